@@ -413,7 +413,7 @@ void MerrowConduit::StopIfNoDesktopFileSpecified(MWHotSyncSettings& settings) {
         return;
     }
     LogAddEntry("No desktop file specified", kActivityError);
-    LogAddEntry("Please specify a file to sync with in your conduit setttings.", kActivityText);
+    LogAddEntry("Please specify a file to sync with in your conduit settings.", kActivityText);
     ThrowSyncErrorCodeException(kSyncErrNotFound);
 }
 

@@ -323,6 +323,31 @@ TEST_F(TextControlsTest, NumericFieldBlocksLettersAndReturnMovesOnAndCommits) {
     EXPECT_EQ(mQueue.GetPendingAction(), nullptr) << "the typing step is finished";
 }
 
+// Every key a number field does not take beeps, one beep a key: a digit
+// past its length, a letter, a sign. Keys it takes are silent.
+TEST_F(TextControlsTest, NumberFieldBeepsAtEveryKeyItRefuses) {
+    struct Row {
+        const char* typed;
+        const char* kept;
+        std::size_t beeps;
+    };
+    const Row rows[] = {
+        {"12345678901", "1234", 7}, {"12ab", "12", 2},   {"-5", "5", 1},
+        {"3.5", "35", 1},           {"0042", "0042", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        auto field = NewField(10);
+        field->UseNumericKeyFilter();
+        field->SetMaximumLength(4);
+        field->GrabKeyboardFocus();
+        const std::size_t beeps = Driver().GetBeeps().size();
+        Driver().Type(row.typed);
+        EXPECT_EQ(Text(*field), row.kept);
+        EXPECT_EQ(Driver().GetBeeps().size() - beeps, row.beeps);
+    }
+}
+
 TEST_F(TextControlsTest, CommandKeyPassesTheFilterWithoutATypingStep) {
     auto field = NewField(10);
     field->GrabKeyboardFocus();

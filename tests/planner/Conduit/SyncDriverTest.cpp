@@ -447,7 +447,7 @@ TEST_F(SyncDriver, AFailureIsReportedWithWhereItWasThrownAndKeepsTheSyncType) {
     const std::string log = HotSyncLog();
     EXPECT_TRUE(std::regex_search(
         log, std::regex("21\tNo desktop file specified\n-1\tPlease specify a file to sync with "
-                        "in your conduit setttings.\n-1\t *OpenConduit\n22\t +"
+                        "in your conduit settings.\n-1\t *OpenConduit\n22\t +"
                         "SyncErrorCodeException: thrown from MerrowConduitSync.cpp, line "
                         "[0-9]+.  Error code 0x4003.\n")))
         << log;

@@ -30,8 +30,10 @@
 #include <CoreServices/InternetConfig.h>
 #include <CoreServices/Processes.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -277,17 +279,40 @@ void Application::Quit(OSType saveOption) {
     sQuitInProgress = true;
     sQuitSaveOption = saveOption;
     // What is being typed counts among the changes to save. An edit that
-    // first asks a question keeps the program running for the answer.
+    // first asks a question keeps the program running for the answer; the
+    // quit goes on once every question is answered, and a Cancel ends it.
     if (saveOption != kAENo) {
-        bool asking = false;
+        std::vector<DocumentWindow*> asking;
         for (DocumentWindow* window : std::vector(DocumentWindow::GetOpenDocumentWindows())) {
-            asking = !window->CommitFieldBeingEdited() || asking;
+            if (!window->CommitFieldBeingEdited()) {
+                asking.push_back(window);
+            }
         }
-        if (asking) {
+        if (!asking.empty()) {
             CancelQuit();
+            struct Answers {
+                std::size_t waiting = 0;
+                bool cancelled = false;
+            };
+            auto answers = std::make_shared<Answers>();
+            answers->waiting = asking.size();
+            for (DocumentWindow* window : asking) {
+                window->WaitForEditQuestion([this, saveOption, answers](bool answered) {
+                    answers->cancelled = answers->cancelled || !answered;
+                    if (--answers->waiting == 0 && !answers->cancelled) {
+                        sQuitInProgress = true;
+                        sQuitSaveOption = saveOption;
+                        QuitCommitted(saveOption);
+                    }
+                });
+            }
             return;
         }
     }
+    QuitCommitted(saveOption);
+}
+
+void Application::QuitCommitted(OSType saveOption) {
     if (saveOption == kAENo) {
         DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
         QuitApplication();

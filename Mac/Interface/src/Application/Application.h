@@ -106,7 +106,9 @@ public:
     // window, 'yes ' saves every modified document, 'ask ' saves those that
     // save themselves and asks about the rest: one window's save-changes
     // sheet, or the review dialog for several. The loop ends once nothing
-    // is left to ask.
+    // is left to ask. Fields being edited are committed first; where one
+    // asks a question, the quit waits for every answer and goes on, or
+    // ends at a Cancel.
     virtual void Quit(OSType saveOption);
 
     // ---- Answers of the review dialog ----
@@ -162,6 +164,9 @@ protected:
 private:
     // Dispatches the launch event that Main(argc, argv) left.
     void HandleLaunchEvent();
+    // The quit once the fields being edited are committed: closes, saves or
+    // asks about the document windows as the option says.
+    void QuitCommitted(OSType saveOption);
 
     static bool sQuitInProgress;
     static OSType sQuitSaveOption;

@@ -300,6 +300,7 @@ bool EditText::FilterText(Control& target, std::u16string& text, UInt32& modifie
     }
     std::u16string kept;
     bool commit = false;
+    bool refused = false;
     for (char16_t c : text) {
         if (c == kLeftArrowCharCode || c == kRightArrowCharCode || c == kUpArrowCharCode ||
             c == kDownArrowCharCode || c == kBackspaceCharCode || c == kHomeCharCode ||
@@ -320,7 +321,15 @@ bool EditText::FilterText(Control& target, std::u16string& text, UInt32& modifie
             kept += c;
         } else if (!mNumeric) {
             kept += c;
+        } else {
+            // A letter or sign in a number field: refused aloud, as a
+            // digit past the field's length is, so that the person knows
+            // it was not taken.
+            refused = true;
         }
+    }
+    if (refused) {
+        SysBeep(1);
     }
     if (commit) {
         CommitFieldChanges(this);

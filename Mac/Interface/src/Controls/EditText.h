@@ -66,6 +66,8 @@ public:
              short widthInCharacters, Entry entry = Entry::kVisible);
     ~EditText() override;
 
+    // A field of digits: a typed letter or sign is refused with a beep;
+    // Return moves on and commits, Enter commits.
     void UseNumericKeyFilter() { mNumeric = true; }
     // A number field that keeps the keys' usual meanings (Return presses
     // the default button) but refuses, with a beep, a typed character that

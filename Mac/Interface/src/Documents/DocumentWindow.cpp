@@ -147,22 +147,21 @@ OSStatus DocumentWindow::UpdateMenuCommandStatus(const HICommand& command) {
 OSStatus DocumentWindow::ProcessCommand(const HICommand& command, UInt32 modifiers) {
     switch (command.commandID) {
     case kSaveCommand:
+    case kSaveAsCommand: {
         // The edit being typed is saved too; one that asks a question first
         // is saved once answered.
-        if (CommitFieldBeingEdited() && mDocument->ReadyToSave()) {
-            if (mDocument->HasFile()) {
-                mDocument->Save();
-                ClearUIStateModifications();
-            } else {
-                HandleSaveAs();
-            }
+        const bool saveAs = command.commandID == kSaveAsCommand;
+        if (CommitFieldBeingEdited()) {
+            SaveCommitted(saveAs);
+        } else {
+            WaitForEditQuestion([this, saveAs](bool answered) {
+                if (answered) {
+                    SaveCommitted(saveAs);
+                }
+            });
         }
         return noErr;
-    case kSaveAsCommand:
-        if (CommitFieldBeingEdited() && mDocument->ReadyToSave()) {
-            HandleSaveAs();
-        }
-        return noErr;
+    }
     case kRevertCommand:
         if (!CanRevertToSaved()) {
             break;
@@ -234,14 +233,49 @@ void DocumentWindow::WindowActivated() {
 
 // ---- Closing ----
 
+void DocumentWindow::SaveCommitted(bool saveAs) {
+    if (!mDocument->ReadyToSave()) {
+        return;
+    }
+    if (mDocument->HasFile() && !saveAs) {
+        mDocument->Save();
+        ClearUIStateModifications();
+    } else {
+        HandleSaveAs();
+    }
+}
+
+void DocumentWindow::WaitForEditQuestion(std::function<void(bool answered)> next) {
+    mAfterEditQuestion = std::move(next);
+}
+
+void DocumentWindow::EditQuestionAnswered(bool answered) {
+    const AppleEventWrappers::ObjectReference hold(this);
+    if (std::function<void(bool)> next = std::exchange(mAfterEditQuestion, {})) {
+        next(answered);
+    }
+}
+
 void DocumentWindow::HandleCloseRequest(OSType saving, CFURLRef) {
     const AppleEventWrappers::ObjectReference hold(this);
     if (saving != kAENo && !CommitFieldBeingEdited()) {
         if (sReviewingBeforeQuit) {
             CancelReview();
+        } else {
+            // The window closes once the question is answered, with the
+            // answer applied and counted among the changes.
+            WaitForEditQuestion([this, saving](bool answered) {
+                if (answered) {
+                    CloseCommitted(saving);
+                }
+            });
         }
         return;
     }
+    CloseCommitted(saving);
+}
+
+void DocumentWindow::CloseCommitted(OSType saving) {
     // A sheet of another command is finished or cancelled first: asking
     // over it is refused, and closing would drop what it holds.
     if (saving == kAEAsk && ShowsAnotherSheet()) {

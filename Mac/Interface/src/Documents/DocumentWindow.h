@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <vector>
 
 struct NavReplyRecord;
@@ -54,6 +55,13 @@ public:
     // occurrences of a repeating event it changes): what asked for the
     // commit waits for the answer, or the edit would be lost.
     bool CommitFieldBeingEdited();
+    // What asked for a commit that put a question (save, save as, close,
+    // quit) waits for the answer: the sheet that asked tells the window
+    // here once it is answered, and the waiting command goes on with true,
+    // or is dropped with false (Cancel). A later wait replaces an earlier
+    // one; the window's closing drops it.
+    void WaitForEditQuestion(std::function<void(bool answered)> next);
+    void EditQuestionAnswered(bool answered);
     // 'docu': the document's specifier, or the missing value.
     void GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
                      std::uint32_t requestedType) override;
@@ -174,6 +182,11 @@ private:
     static void EndReviewAfterFailure(const std::exception& error);
     // The revert alert; true when the person chose Revert.
     bool ConfirmRevert();
+    // Save ('save') or Save As ('svas') once the field being edited is
+    // committed.
+    void SaveCommitted(bool saveAs);
+    // The close sequence once the field being edited is committed.
+    void CloseCommitted(OSType saving);
 
     static std::vector<DocumentWindow*> sOpenDocumentWindows;
     static bool sReviewingBeforeQuit;
@@ -188,6 +201,7 @@ private:
     Timer mSheetTimer;
     OSType mCloseAfterSheet = 0;
     bool mCloseAfterSheetForReview = false;
+    std::function<void(bool)> mAfterEditQuestion;
 };
 
 } // namespace MacFramework

@@ -2,11 +2,13 @@
 
 #include "Engine/ModifyAppointmentAction.h"
 #include "Engine/WishRecord.h"
+#include "Interface/AppleEvents/ObjectReference.h"
 #include "Interface/Controls/PushButton.h"
 #include "Interface/Controls/RadioButton.h"
 #include "Interface/Controls/RadioGroup.h"
 #include "Interface/Controls/RootControl.h"
 #include "Interface/Controls/VariableText.h"
+#include "Interface/Documents/DocumentWindow.h"
 #include "Interface/Layouts/PushButtonRowLayout.h"
 #include "Interface/Layouts/VerticalLayout.h"
 #include "Interface/Text/DateTimeFormat.h"
@@ -97,7 +99,7 @@ OSStatus AppointmentModSheet::ProcessCommand(const HICommand& command, UInt32 mo
         } else if (mCheck && mAction) {
             mCheck->Apply(mActionName, std::move(mAction), choice, mField);
         }
-        Finish();
+        Finish(true);
         return noErr;
     }
     case kHICommandCancel:
@@ -107,7 +109,7 @@ OSStatus AppointmentModSheet::ProcessCommand(const HICommand& command, UInt32 mo
             mDetails->SetAllDetailsFromAppointment();
         }
         mAction.reset();
-        Finish();
+        Finish(false);
         return noErr;
     default:
         return MacFramework::Window::ProcessCommand(command, modifiers);
@@ -117,14 +119,23 @@ OSStatus AppointmentModSheet::ProcessCommand(const HICommand& command, UInt32 mo
 void AppointmentModSheet::ParentClosing() {
     mDetails = nullptr;
     mField = nullptr;
+    mParentClosing = true;
     SheetWindow::ParentClosing();
 }
 
-void AppointmentModSheet::Finish() {
+void AppointmentModSheet::Finish(bool answered) {
     if (mCheck) {
         mCheck->Answered();
     }
+    // A save, close or quit that waited for the answer goes on (or is
+    // dropped at Cancel) once the sheet is off the window, which may then
+    // show a sheet of its own.
+    MacFramework::Window* parent = mParentClosing ? nullptr : GetParentWindow();
+    const AppleEventWrappers::ObjectReference hold(parent);
     Close(); // deletes this
+    if (auto* window = dynamic_cast<MacFramework::DocumentWindow*>(parent)) {
+        window->EditQuestionAnswered(answered);
+    }
 }
 
 } // namespace Vantrell::Merrow::Interface

@@ -58,7 +58,9 @@ protected:
     ~AppointmentModSheet() override;
 
 private:
-    void Finish();
+    // Closes the sheet; the window goes on with what waited for the answer
+    // when it was answered, else drops it.
+    void Finish(bool answered);
 
     AppointmentModificationCheck* mCheck = nullptr;
     RefcountedReference<AppointmentRecord> mAppointment;
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<ModifyAppointmentAction> mAction;
     AppointmentDetails* mDetails = nullptr;
     MacFramework::EditText* mField = nullptr;
+    bool mParentClosing = false;
 
     std::unique_ptr<MacFramework::VerticalLayout> mContent;
     std::unique_ptr<MacFramework::VariableText> mQuestion;

@@ -2,7 +2,8 @@
 // are checked without a display; under xvfb-run with xdotool the program is
 // started on a document in scratch folders and driven with real clicks and
 // keys: New Task at once in a new window, edits applied when the keys leave
-// a field or the program quits, the quit's sheet beside the reminders, a
+// a field or the program quits (or saves, once the question of a repeating
+// event is answered), the quit's sheet beside the reminders, a
 // second start handing its file to the first, and Ctrl-Q ending it.
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Date.h"
@@ -28,6 +29,7 @@
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
+#include "STL/AppointmentRepeatRule.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SpawnedProgram.h"
@@ -445,6 +447,125 @@ TEST_F(MerrowGuiTest, AnEventsDateLeftWithTabMovesTheEvent) {
         reread->AppointmentsForWish(dentist.GetWishID());
     ASSERT_TRUE(moved->IsValid());
     EXPECT_EQ(Date(moved->GetAppointment()->GetStartTime()).mMonth, month);
+    reread->Close();
+}
+
+// With an occurrence's date half typed, Ctrl-S asks which occurrences the
+// change is for, and the answer alone saves: the file's time moves without
+// a second Ctrl-S. Ctrl-Q with a date half typed asks too, and the answer
+// alone saves the file and ends the run.
+//
+// A run of its own (its own X server): the case leaves the screen so that
+// the place name case, when it comes next on the same screen, now and
+// then misses its keys.
+using OccurrenceQuestionGuiTest = ProgramOnScreen::ProgramOnScreenTest;
+TEST_F(OccurrenceQuestionGuiTest, ASaveOrQuitAskedAboutAnOccurrenceGoesOnOnceAnswered) {
+    Carbon::EnsureGuiApplication();
+    const fs::path events = PathOf("Series.mwd");
+    const Rect frame{60, 40, 740, 1000};
+    HIPoint eventBox{}, monthField{};
+    // Months of 31 days, neither of them this one.
+    const int current = Date(Time::Now()).mMonth;
+    const int saved = current == 5 ? 7 : 5;
+    const int quit = current == 8 ? 10 : 8;
+    {
+        CarbonDriver driver;
+        MerrowApplication application;
+        // A document of one task with an event every day from today.
+        MerrowDocument* document = application.GetDocumentOpener().MakeNewDocument(false);
+        auto* window = dynamic_cast<MerrowWindow*>(document->GetWindow());
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(SetWindowBounds(window->GetWindowRef(), kWindowStructureRgn, &frame), noErr);
+        document->Perform(MacFramework::String::UTF8("New task"),
+                          std::make_unique<NewWishAction>(
+                              *document, Wish(), MacFramework::String::UTF8("Stretch"), 0));
+        const Wish stretch = document->FindWishByName("Stretch");
+        ASSERT_TRUE(stretch);
+        document->Perform(
+            std::make_unique<CreateAppointmentAction>(*document, stretch, Time::Now(), false));
+        const std::unique_ptr<AppointmentEnumerator> found =
+            document->AppointmentsForWish(stretch.GetWishID());
+        ASSERT_TRUE(found->IsValid());
+        const Context::Appointment event(found->GetAppointment());
+        event->SetRepeatType(kRepeatDaily);
+        document->Deselect();
+        SaveInto(*document, events);
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+
+        // The file opened as the program will open it: where today's
+        // occurrence is, and the month part of the date field once it is
+        // selected.
+        application.GetDocumentOpener().OpenFile(events, false, MacFramework::String());
+        ASSERT_EQ(MerrowDocument::AllDocuments().size(), 1u);
+        document = MerrowDocument::AllDocuments()[0];
+        window = dynamic_cast<MerrowWindow*>(document->GetWindow());
+        ASSERT_NE(window, nullptr);
+        driver.Pump();
+        // Drawn, the lists lay their events out.
+        ASSERT_TRUE(Carbon::WriteWindowPNG(window->GetWindowRef(), PathOf("series.png").c_str()));
+        AppointmentList& today =
+            window->GetMonthPanel().GetMonthView().GetDayList(Date(Time::Now()).mDay);
+        ASSERT_FALSE(today.GetLayoutInfos().empty());
+        eventBox = InWindow(window->GetWindowRef(), today.GetControlRef(),
+                            Middle(today.GetLayoutInfos()[0].mFrame));
+        const std::unique_ptr<AppointmentEnumerator> opened =
+            document->AppointmentsForWish(document->FindWishByName("Stretch").GetWishID());
+        ASSERT_TRUE(opened->IsValid());
+        const Context::Appointment series(opened->GetAppointment());
+        ASSERT_NE(series->GetRepeatType(), kRepeatNone);
+        document->Select(series, series->GetStartTime(), false);
+        driver.Pump();
+        MacFramework::ClockControl& clock =
+            window->GetDetailsPanel().GetAppointmentDetails().GetDateClock();
+        HIRect clockFrame{};
+        HIViewGetFrame(clock.GetControlRef(), &clockFrame);
+        monthField = InWindow(window->GetWindowRef(), clock.GetControlRef(),
+                              CGPointMake(8, clockFrame.size.height / 2));
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
+    const fs::file_time_type written = fs::last_write_time(events);
+
+    {
+        SpawnedProgram program({Merrow(), events.string()}, PathOf("series.out"),
+                               PathOf("series.err"));
+        ASSERT_TRUE(program.Started());
+        const std::string window = WaitForWindow("Series.mwd");
+        ASSERT_FALSE(window.empty()) << program.Errors();
+        ASSERT_FALSE(WaitForMenuBar().empty()) << program.Errors();
+        ASSERT_TRUE(ClickIn(window, eventBox));
+        ASSERT_TRUE(ClickIn(window, monthField));
+        ASSERT_TRUE(Xdotool("type --window " + window + " " + std::to_string(saved)));
+        ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+s"));
+        // The question, a sheet of the framework's own (no name of its
+        // own), answered with its default button: all occurrences.
+        const std::string question = WaitForMenu();
+        ASSERT_FALSE(question.empty()) << program.Errors();
+        EXPECT_EQ(fs::last_write_time(events), written) << "nothing is saved before the answer";
+        ASSERT_TRUE(Xdotool("key --window " + question + " Return"));
+        bool moved = false;
+        for (int attempt = 0; attempt < 200 && !moved; ++attempt) {
+            moved = fs::last_write_time(events) != written;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(moved) << "the answer saves the file";
+
+        ASSERT_TRUE(ClickIn(window, monthField));
+        ASSERT_TRUE(Xdotool("type --window " + window + " " + std::to_string(quit)));
+        ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+q"));
+        const std::string second = WaitForMenu();
+        ASSERT_FALSE(second.empty()) << program.Errors();
+        // The quit goes on: the file's changes are saved and the run ends.
+        ASSERT_TRUE(Xdotool("key --window " + second + " Return"));
+        EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
+    }
+    auto* reread = new MerrowDocument(false);
+    reread->Open(VantPlatform::FileSpecification(events));
+    const Wish stretch = reread->FindWishByName("Stretch");
+    ASSERT_TRUE(stretch);
+    const std::unique_ptr<AppointmentEnumerator> series =
+        reread->AppointmentsForWish(stretch.GetWishID());
+    ASSERT_TRUE(series->IsValid());
+    EXPECT_EQ(Date(series->GetAppointment()->GetStartTime()).mMonth, quit);
     reread->Close();
 }
 

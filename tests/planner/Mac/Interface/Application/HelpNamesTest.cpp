@@ -186,6 +186,15 @@ private:
     std::map<std::string, std::set<std::string>> mNames;
 };
 
+// The folder of the help pages, in the program's resources.
+fs::path HelpBook() {
+    CFURLRef resources = CFBundleCopyBundleURL(CFBundleGetMainBundle());
+    UInt8 path[4096] = {};
+    CFURLGetFileSystemRepresentation(resources, true, path, sizeof path);
+    CFRelease(resources);
+    return fs::path(reinterpret_cast<const char*>(path)) / "Help";
+}
+
 // The bold names of each help page, with the page's file name.
 std::vector<std::pair<std::string, std::string>> HelpNames(const fs::path& book) {
     std::vector<std::pair<std::string, std::string>> names;
@@ -418,18 +427,38 @@ TEST_F(HelpNamesTest, EveryNameTheHelpGivesIsOneTheProgramShows) {
     }
     names.AddAlerts("files.html", mDriver);
 
-    const fs::path book = [] {
-        CFURLRef resources = CFBundleCopyBundleURL(CFBundleGetMainBundle());
-        UInt8 path[4096] = {};
-        CFURLGetFileSystemRepresentation(resources, true, path, sizeof path);
-        CFRelease(resources);
-        return fs::path(reinterpret_cast<const char*>(path)) / "Help";
-    }();
+    const fs::path book = HelpBook();
     const auto help = HelpNames(book);
     ASSERT_GT(help.size(), 50u) << "the help names too little: " << book;
     for (const auto& [page, name] : help) {
         EXPECT_TRUE(names.Has(page, name))
             << page << " names \u201C" << Normal(name) << "\u201D, which the program does not show";
+    }
+}
+
+// What the help says of the To Do list's lock when a document is new is
+// what a new document and the sample show.
+TEST_F(HelpNamesTest, TheHelpSaysHowTheToDoListOfANewDocumentStarts) {
+    std::ifstream in(HelpBook() / "todo-and-places.html");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string page = std::regex_replace(text.str(), std::regex("\\s+"), " ");
+    std::smatch said;
+    ASSERT_TRUE(
+        std::regex_search(page, said, std::regex("list of a new document starts (un)?locked")))
+        << "the help tells how the list starts";
+    const bool helpSaysLocked = !said[1].matched;
+
+    QuietApplication application;
+    ASSERT_TRUE(application.Initialize());
+    for (bool sample : {false, true}) {
+        SCOPED_TRACE(sample ? "the sample" : "a new document");
+        MerrowDocument* document = application.GetDocumentOpener().MakeNewDocument(sample);
+        ASSERT_NE(document, nullptr);
+        auto* window = dynamic_cast<MerrowWindow*>(document->GetWindow());
+        ASSERT_NE(window, nullptr);
+        mDriver.Pump();
+        EXPECT_EQ(window->GetToDoListPanel().IsLocked(), helpSaysLocked);
     }
 }
 

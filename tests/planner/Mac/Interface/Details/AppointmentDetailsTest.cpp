@@ -38,13 +38,16 @@
 #include "Support/TestPictures.h"
 
 #include <Carbon/MacWindows.h>
+#include <Carbon/Navigation.h>
 #include <Carbon/TextEditing.h>
 #include <CoreFoundation/CFLocale.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <unistd.h>
@@ -543,6 +546,55 @@ TEST_F(AppointmentDetailsTest, ClosingWithATypedDateOfASeriesAsksFirst) {
     Press("OK");
     EXPECT_FALSE(meeting->OccursAt(second));
     EXPECT_EQ(Date(Document().GetSelection().GetTime()).mDay, 31);
+}
+
+// Save, Save As and Close with a date still being typed ask the question
+// first; once it is answered the command goes on (the untitled document's
+// save sheet, the question about its changes), and Cancel drops it.
+TEST_F(AppointmentDetailsTest, ACommandThatAskedGoesOnOnceAnswered) {
+    using Client = MacFramework::NavigationDialog::Client;
+    struct Row {
+        const char* name;
+        std::function<void(MacFramework::DocumentWindow&)> command;
+        const char* answer;
+        std::uint32_t dialog;
+    };
+    const auto save = [](UInt32 id) {
+        return [id](MacFramework::DocumentWindow& window) {
+            window.ProcessCommand(HICommand{0, id, {}}, 0);
+        };
+    };
+    const auto close = [](MacFramework::DocumentWindow& window) {
+        window.HandleCloseRequest('ask ', nullptr);
+    };
+    const Row rows[] = {
+        {"Save, OK", save('save'), "OK", Client::kSaveAsDialog},
+        {"Save As, OK", save('svas'), "OK", Client::kSaveAsDialog},
+        {"Close, OK", close, "OK", Client::kSaveChangesDialog},
+        {"Save, Cancel", save('save'), "Cancel", Client::kNoDialog},
+        {"Close, Cancel", close, "Cancel", Client::kNoDialog},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Appointment event =
+            NewEvent(NewCalendarTask(row.name, Time()), Date(2026, 12, 1, 9, 0), true, true);
+        const Time second = Date(2026, 12, 2, 9, 0);
+        Select(event, second);
+        Details().GetDateClock().GrabKeyboardFocus();
+        Driver().Type("/28");
+        row.command(Window());
+        ASSERT_NE(Sheet(), nullptr);
+        EXPECT_EQ(Window().GetDialogKind(), Client::kNoDialog) << "nothing before the answer";
+        Press(row.answer);
+        EXPECT_EQ(Sheet(), nullptr);
+        EXPECT_EQ(Window().GetDialogKind(), row.dialog);
+        EXPECT_EQ(event->OccursAt(second), row.dialog == Client::kNoDialog);
+        // The sheet the command went on to goes with Cancel.
+        if (row.dialog != Client::kNoDialog) {
+            EXPECT_TRUE(Driver().AnswerNav(kNavUserActionCancel));
+            Driver().Pump();
+        }
+    }
 }
 
 // Seven toggles, Sunday first; one click flips one day and sends the

@@ -675,7 +675,9 @@ TEST_F(MenuCommandsTest, TabEndsANamesEditAndKeepsTheKeysInTheOutline) {
 }
 
 // Ctrl-Q from every focus ends the run; what is being typed in a field is
-// kept with the document, which saves itself on quitting.
+// kept with the document, which saves itself on quitting. A date that asks
+// which occurrences it is for holds the run until answered, and the answer
+// alone lets the quit go on.
 TEST_F(MenuCommandsTest, QuitEndsTheRunFromEveryFocusKeepingTheFieldsEdit) {
     struct Case {
         Focus focus;
@@ -711,9 +713,10 @@ TEST_F(MenuCommandsTest, QuitEndsTheRunFromEveryFocusKeepingTheFieldsEdit) {
         }
         mDriver.Type(c.typed);
         mDriver.PressKey(kKeyQ, 'q', cmdKey);
-        if (AnswerAllOccurrences()) {
+        if (Carbon::GetWindowSheet(mWindow->GetWindowRef()) != nullptr) {
+            // The run waits for the answer, and goes on to end with it.
             EXPECT_FALSE(LoopEnded()) << "the run waits for the answer";
-            mDriver.PressKey(kKeyQ, 'q', cmdKey);
+            AnswerAllOccurrences();
         }
         EXPECT_TRUE(LoopEnded());
         MacFramework::DocumentWindow::CancelReview(); // the run goes on here
