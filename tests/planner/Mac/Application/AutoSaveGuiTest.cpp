@@ -160,7 +160,7 @@ TEST_F(AutoSaveGuiTest, ANoteBeingTypedSurvivesAKillAndIsRecovered) {
         // the focus, one an earlier program may have closed.
         Xdotool("windowfocus --sync " + window);
         ASSERT_TRUE(ClickIn(window, noteView));
-        ASSERT_TRUE(Xdotool("type --window " + window + " '" + typed + "'"));
+        ASSERT_TRUE(KeysTo(window, "type '" + typed + "'"));
         // The caret stays in the note: the copy saved aside holds the note
         // all the same, within a few of the program's auto-saves.
         bool saved = false;
@@ -182,10 +182,10 @@ TEST_F(AutoSaveGuiTest, ANoteBeingTypedSurvivesAKillAndIsRecovered) {
         ASSERT_TRUE(program.Started());
         const std::string alert = WaitForMenu(); // the alert, untitled
         ASSERT_FALSE(alert.empty()) << program.Errors();
-        ASSERT_TRUE(Xdotool("key --window " + alert + " Return"));
+        ASSERT_TRUE(KeysTo(alert, "key Return"));
         const std::string window = WaitForWindow("Shopping.mwd");
         ASSERT_FALSE(window.empty()) << program.Errors();
-        ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+s ctrl+q"));
+        ASSERT_TRUE(KeysTo(window, "key ctrl+s ctrl+q"));
         EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
     }
     EXPECT_EQ(NoteIn(shopping, "Groceries"), typed);

@@ -231,8 +231,8 @@ TEST_F(MerrowGuiTest, AClickOnTheFirstCheckBoxAndCtrlSMarkTheTaskDone) {
     const std::string at =
         std::to_string(static_cast<int>(click.x)) + " " + std::to_string(static_cast<int>(click.y));
     ASSERT_EQ(std::system(("xdotool mousemove " + at + " click 1").c_str()), 0);
-    ASSERT_EQ(std::system(("xdotool key --window " + window + " ctrl+s").c_str()), 0);
-    ASSERT_EQ(std::system(("xdotool key --window " + window + " ctrl+q").c_str()), 0);
+    ASSERT_TRUE(KeysTo(window, "key ctrl+s"));
+    ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
     EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
 
     auto* reread = new MerrowDocument(false);
@@ -255,21 +255,21 @@ TEST_F(MerrowGuiTest, ANewDocumentMakesATaskWithCtrlKAtOnce) {
     const std::string first = WaitForWindow("Untitled 1");
     ASSERT_FALSE(first.empty()) << program.Errors();
     ASSERT_FALSE(WaitForMenuBar().empty()) << program.Errors();
-    ASSERT_TRUE(Xdotool("key --window " + first + " ctrl+n"));
+    ASSERT_TRUE(KeysTo(first, "key ctrl+n"));
     const std::string window = WaitForWindow("Untitled 2");
     ASSERT_FALSE(window.empty()) << program.Errors();
-    ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+k"));
-    ASSERT_TRUE(Xdotool("type --window " + window + " 'Water the plants'"));
-    ASSERT_TRUE(Xdotool("key --window " + window + " Return ctrl+s"));
+    ASSERT_TRUE(KeysTo(window, "key ctrl+k"));
+    ASSERT_TRUE(KeysTo(window, "type 'Water the plants'"));
+    ASSERT_TRUE(KeysTo(window, "key Return ctrl+s"));
     // The save sheet's name field takes a whole path.
     const std::string sheet = WaitForWindow("^Save$");
     ASSERT_FALSE(sheet.empty()) << program.Errors();
     const fs::path saved = PathOf("Garden.mwd");
-    ASSERT_TRUE(Xdotool("key --window " + sheet + " ctrl+a"));
-    ASSERT_TRUE(Xdotool("type --window " + sheet + " '" + saved.string() + "'"));
-    ASSERT_TRUE(Xdotool("key --window " + sheet + " Return"));
+    ASSERT_TRUE(KeysTo(sheet, "key ctrl+a"));
+    ASSERT_TRUE(KeysTo(sheet, "type '" + saved.string() + "'"));
+    ASSERT_TRUE(KeysTo(sheet, "key Return"));
     ASSERT_FALSE(WaitForWindow("Garden.mwd").empty()) << program.Errors();
-    ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+q"));
+    ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
     EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
 
     auto* reread = new MerrowDocument(false);
@@ -434,9 +434,9 @@ TEST_F(MerrowGuiTest, AnEventsDateLeftWithTabMovesTheEvent) {
         ASSERT_FALSE(WaitForMenuBar().empty()) << program.Errors();
         ASSERT_TRUE(ClickIn(window, eventBox));
         ASSERT_TRUE(ClickIn(window, monthField));
-        ASSERT_TRUE(Xdotool("type --window " + window + " " + std::to_string(month)));
+        ASSERT_TRUE(KeysTo(window, "type " + std::to_string(month)));
         // One Tab leaves the field, from whichever of its parts.
-        ASSERT_TRUE(Xdotool("key --window " + window + " Tab ctrl+s ctrl+q"));
+        ASSERT_TRUE(KeysTo(window, "key Tab ctrl+s ctrl+q"));
         EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
     }
     auto* reread = new MerrowDocument(false);
@@ -613,9 +613,9 @@ TEST_F(MerrowGuiTest, QuitWithAPlacesNameFocusedKeepsTheName) {
         ASSERT_TRUE(ClickIn(window, homeRow));
         ASSERT_TRUE(ClickIn(window, nameField));
         // The name typed after "Home".
-        ASSERT_TRUE(Xdotool("key --window " + window + " End"));
-        ASSERT_TRUE(Xdotool("type --window " + window + " ' office'"));
-        ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+q"));
+        ASSERT_TRUE(KeysTo(window, "key End"));
+        ASSERT_TRUE(KeysTo(window, "type ' office'"));
+        ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
         EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
     }
     auto* reread = new MerrowDocument(false);
@@ -690,9 +690,9 @@ TEST_F(MerrowGuiTest, TheQuitSheetAnswersWithTheRemindersShowing) {
     ASSERT_FALSE(window.empty()) << program.Errors();
     // A change, then Task > Show Reminders, its last item, chosen with the
     // mouse once the menu bar shows.
-    ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+k"));
-    ASSERT_TRUE(Xdotool("type --window " + window + " 'Oil the gate'"));
-    ASSERT_TRUE(Xdotool("key --window " + window + " Return"));
+    ASSERT_TRUE(KeysTo(window, "key ctrl+k"));
+    ASSERT_TRUE(KeysTo(window, "type 'Oil the gate'"));
+    ASSERT_TRUE(KeysTo(window, "key Return"));
     ASSERT_FALSE(WaitForMenuBar().empty()) << program.Errors();
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(static_cast<int>(taskMenu.x)) + " " +
                         std::to_string(static_cast<int>(taskMenu.y)) + " click 1"));
@@ -703,14 +703,14 @@ TEST_F(MerrowGuiTest, TheQuitSheetAnswersWithTheRemindersShowing) {
     const int height = std::atoi(size.c_str() + size.find("HEIGHT=") + 7);
     ASSERT_TRUE(ClickIn(menu, HIPoint{width / 2.0, height - 12.0}));
     ASSERT_FALSE(WaitForWindow("Merrow reminders").empty()) << program.Errors();
-    ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+q"));
+    ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
     // The sheet shows, then goes with Cancel: the run goes on.
     std::string sheet = WaitForAlert();
     ASSERT_FALSE(sheet.empty()) << program.Errors();
     ASSERT_TRUE(ClickIn(sheet, cancel));
     EXPECT_FALSE(program.WaitForExit(std::chrono::seconds(1))) << program.Errors();
     EXPECT_TRUE(WaitForAlert(1).empty());
-    ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+q"));
+    ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
     sheet = WaitForAlert();
     ASSERT_FALSE(sheet.empty()) << program.Errors();
     ASSERT_TRUE(ClickIn(sheet, dontSave));
@@ -732,7 +732,7 @@ TEST_F(MerrowGuiTest, ASecondStartHandsItsFileToTheFirstAndCtrlQEndsIt) {
     }
     EXPECT_FALSE(WaitForWindow("Other.mwd").empty()) << first.Errors();
 
-    ASSERT_EQ(std::system(("xdotool key --window " + window + " ctrl+q").c_str()), 0);
+    ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
     EXPECT_EQ(first.WaitForExit(std::chrono::seconds(10)), 0) << first.Errors();
 }
 

@@ -33,6 +33,34 @@ inline bool Xdotool(const std::string& arguments) {
     return std::system(("xdotool " + arguments).c_str()) == 0;
 }
 
+// Whether the X window has the input focus.
+inline bool HasFocus(const std::string& window) {
+    const std::string focus = CommandOutput("xdotool getwindowfocus 2>/dev/null");
+    return !window.empty() && focus.substr(0, focus.find('\n')) == window;
+}
+
+// Keys for a window of the program (an xdotool command, "key ctrl+s" or
+// "type 'Oat milk'"), typed as a person types them: on the keyboard
+// (XTEST), into the window that has the focus, once the window has it
+// (waited for, bounded). xdotool's own --window picks between the
+// keyboard and an event sent to the window key by key, by where the focus
+// is at that moment: when a key moves the focus (Ctrl-S shows a sheet
+// that takes it, Ctrl-Q closes the window), the key pressed on the
+// keyboard is released by a sent event, which the X server never hears.
+// The key then stays down on the server, which drops the next press of it
+// (the first "s" typed into the sheet) and repeats it into whatever has
+// the focus. A window that never takes the focus is sent the keys.
+inline bool KeysTo(const std::string& window, const std::string& command, int attempts = 100) {
+    for (int attempt = 0; attempt < attempts && !HasFocus(window); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (HasFocus(window)) {
+        return Xdotool(command);
+    }
+    const std::size_t verb = command.find(' ');
+    return Xdotool(command.substr(0, verb) + " --window " + window + command.substr(verb));
+}
+
 // Where the X window is on the screen.
 inline HIPoint WindowOrigin(const std::string& window) {
     const std::string shell = CommandOutput("xdotool getwindowgeometry --shell " + window);
