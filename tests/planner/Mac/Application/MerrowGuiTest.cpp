@@ -534,14 +534,14 @@ TEST_F(OccurrenceQuestionGuiTest, ASaveOrQuitAskedAboutAnOccurrenceGoesOnOnceAns
         ASSERT_FALSE(WaitForMenuBar().empty()) << program.Errors();
         ASSERT_TRUE(ClickIn(window, eventBox));
         ASSERT_TRUE(ClickIn(window, monthField));
-        ASSERT_TRUE(Xdotool("type --window " + window + " " + std::to_string(saved)));
-        ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+s"));
+        ASSERT_TRUE(KeysTo(window, "type " + std::to_string(saved)));
+        ASSERT_TRUE(KeysTo(window, "key ctrl+s"));
         // The question, a sheet of the framework's own (no name of its
         // own), answered with its default button: all occurrences.
         const std::string question = WaitForMenu();
         ASSERT_FALSE(question.empty()) << program.Errors();
         EXPECT_EQ(fs::last_write_time(events), written) << "nothing is saved before the answer";
-        ASSERT_TRUE(Xdotool("key --window " + question + " Return"));
+        ASSERT_TRUE(KeysTo(question, "key Return"));
         bool moved = false;
         for (int attempt = 0; attempt < 200 && !moved; ++attempt) {
             moved = fs::last_write_time(events) != written;
@@ -550,12 +550,12 @@ TEST_F(OccurrenceQuestionGuiTest, ASaveOrQuitAskedAboutAnOccurrenceGoesOnOnceAns
         EXPECT_TRUE(moved) << "the answer saves the file";
 
         ASSERT_TRUE(ClickIn(window, monthField));
-        ASSERT_TRUE(Xdotool("type --window " + window + " " + std::to_string(quit)));
-        ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+q"));
+        ASSERT_TRUE(KeysTo(window, "type " + std::to_string(quit)));
+        ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
         const std::string second = WaitForMenu();
         ASSERT_FALSE(second.empty()) << program.Errors();
         // The quit goes on: the file's changes are saved and the run ends.
-        ASSERT_TRUE(Xdotool("key --window " + second + " Return"));
+        ASSERT_TRUE(KeysTo(second, "key Return"));
         EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
     }
     auto* reread = new MerrowDocument(false);
