@@ -491,6 +491,7 @@ TEST_F(WindowServerTest, AFloatingWindowShownByTheProgramLeavesTheKeysWhereTheyA
         EXPECT_EQ(CreateCheckBoxControl(window, &inside, title, 0, true, &box), noErr);
         HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content);
         HIViewAddSubview(content, box);
+        Carbon::ReleaseView(box); // the content view keeps it
         return box;
     };
     ControlRef documentBox = checkBox(document, CFSTR("Document"));
