@@ -318,7 +318,7 @@ TEST_F(MerrowApplicationTest, ADamagedSQLiteDocumentAsksBeforeItsRepairs) {
         std::int32_t tasks = 0;
         {
             SQLiteContext file(path.c_str(), true);
-            tasks = file.CountExistingWishes();
+            tasks = static_cast<std::int32_t>(file.CountExistingWishes());
             for (std::string sql : c.damage) {
                 // The file keeps an ID in its signed 64 bits.
                 for (const auto& [name, id] : {std::pair{"@first", file.GetFirstWishID()},
