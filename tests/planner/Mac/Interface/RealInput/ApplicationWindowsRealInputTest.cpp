@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -769,16 +770,27 @@ TEST_F(ApplicationWindows, EverySheetMetByEveryWayOfClosingEndsAsItsAnswerSays) 
     auto hasKept = [&](const char* title) {
         return windowOf(title) != nullptr && bool(documentOf(title).FindWishByName(kept));
     };
-    // What the file on the disk holds.
+    // What the file on the disk holds. The program may save the file again
+    // while it is read (a save puts a new file in its place): the read is
+    // then tried again.
     auto savedWithKept = [&](const fs::path& path) {
-        if (!fs::exists(path)) {
-            return false;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (!fs::exists(path)) {
+                return false;
+            }
+            auto* document = new MerrowDocument(false);
+            try {
+                document->Open(VantPlatform::FileSpecification(path));
+                const bool found = bool(document->FindWishByName(kept));
+                document->Close();
+                return found;
+            } catch (const std::exception& e) {
+                document->Close();
+                std::cerr << "reading " << path << " again after: " << e.what() << '\n';
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
         }
-        auto* document = new MerrowDocument(false);
-        document->Open(VantPlatform::FileSpecification(path));
-        const bool found = bool(document->FindWishByName(kept));
-        document->Close();
-        return found;
+        return false;
     };
     // Every alert that shows is an error here, but for Revert's question.
     int alertsSeen = 0;
