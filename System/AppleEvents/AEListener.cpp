@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -226,33 +227,132 @@ bool MakeAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
-// Removes a socket (or a link) that a program that ended left at the path;
-// anything else there is not ours to remove.
-OSErr ClearStale(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
-        return errno == ENOENT ? OSErr{noErr} : OSErr{ioErr};
-    }
-    if (!S_ISSOCK(status.st_mode) && !S_ISLNK(status.st_mode)) {
-        return afpAccessDenied;
-    }
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT ? OSErr{noErr} : OSErr{ioErr};
+// Says on standard error, in words, what keeps the program from listening
+// and what to do; the caller reports that it does not listen.
+void TellCannotListen(const std::string& what) {
+    std::fprintf(stderr, "Apple events: %s.\n", what.c_str());
 }
 
-// Listens at the path, in place of a socket that a program that ended left
-// there (the caller holds the identifier's lock, so no living program
-// listens there). The socket is bound, given its mode and set listening
-// under a name of its own in the same folder, then renamed into place: a
-// sender that finds the name can connect at once.
-OSErr Bind(const std::string& path, const std::string& unready, int& listenSocket) {
+// Whether a socket at the path accepts connections: a program listens there.
+// Only a refused connection means that nobody does; a listener too busy to
+// take one more counts as alive. The peer's user is set when it accepted.
+bool Accepts(const std::string& path, uid_t& peerUser) {
+    sockaddr_un address{};
+    if (!MakeAddress(path, address)) {
+        return false;
+    }
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0) {
+        return true;
+    }
+    bool alive = true;
+    if (::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        pid_t pid = 0;
+        if (!AESockets::PeerCredentials(probe, peerUser, pid)) {
+            peerUser = ::geteuid();
+        }
+    } else {
+        peerUser = ::geteuid();
+        alive = errno != ECONNREFUSED && errno != ENOENT;
+    }
+    ::close(probe);
+    return alive;
+}
+
+// Moves a folder that holds things aside, under a new name in the same
+// folder, so that nothing in it is lost; the new name in moved.
+bool MoveAside(const std::string& path, std::string& moved) {
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        moved = path + ".moved-" + std::to_string(attempt);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Frees one of the names of the identifier's socket. The caller holds the
+// identifier's lock, so no copy of the program that keeps to it listens
+// there. A socket that still accepts connections is left alone all the
+// same (a copy whose lock went with a cleaned folder, or someone else's):
+// dupFNErr for a copy of ours, which takes the program's events. Anything
+// else that stands there is stale or stray, and the folder is the
+// program's own: a socket nobody listens on, a link (removed, never
+// followed), a file, an empty folder are removed; a folder that holds
+// things is moved aside. What cannot be freed is said in words.
+OSErr FreeName(const std::string& identifier, const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            return noErr;
+        }
+        TellCannotListen(path + " cannot be looked at (" + std::strerror(error) + ")");
+        return ioErr;
+    }
+    if (S_ISSOCK(status.st_mode)) {
+        uid_t user = 0;
+        if (Accepts(path, user)) {
+            if (user == ::geteuid()) {
+                return dupFNErr;
+            }
+            TellCannotListen("another user's program listens on " + path +
+                             "; end it, or remove the socket as that user");
+            return afpAccessDenied;
+        }
+    }
+    int error = 0;
+    if (S_ISDIR(status.st_mode)) {
+        if (::rmdir(path.c_str()) == 0) {
+            return noErr;
+        }
+        error = errno;
+        if (error == ENOTEMPTY || error == EEXIST) {
+            std::string moved;
+            if (MoveAside(path, moved)) {
+                std::fprintf(stderr,
+                             "Apple events: a folder stood where %s listens; it was moved, with "
+                             "what it holds, to %s.\n",
+                             identifier.c_str(), moved.c_str());
+                return noErr;
+            }
+            error = errno;
+        }
+    } else {
+        if (::unlink(path.c_str()) == 0) {
+            return noErr;
+        }
+        error = errno;
+    }
+    if (error == ENOENT) {
+        return noErr;
+    }
+    const char* what = S_ISDIR(status.st_mode)    ? "a folder"
+                       : S_ISLNK(status.st_mode)  ? "a link"
+                       : S_ISSOCK(status.st_mode) ? "an old socket"
+                                                  : "a file";
+    TellCannotListen(std::string(what) + " stands at " + path + " and cannot be removed (" +
+                     std::strerror(error) + "); remove it by hand");
+    return error == EACCES || error == EPERM ? afpAccessDenied : ioErr;
+}
+
+// Listens at the path, in place of whatever stale or stray thing stood
+// there (see FreeName). The socket is bound, given its mode and set
+// listening under a name of its own in the same folder, then renamed into
+// place: a sender that finds the name can connect at once.
+OSErr Bind(const std::string& identifier, const std::string& path, const std::string& unready,
+           int& listenSocket) {
     sockaddr_un address{};
     if (!MakeAddress(path, address) || !MakeAddress(unready, address)) {
         return bdNamErr;
     }
-    if (OSErr status = ClearStale(unready); status != noErr) {
+    if (OSErr status = FreeName(identifier, unready); status != noErr) {
         return status;
     }
-    if (OSErr status = ClearStale(path); status != noErr) {
+    if (OSErr status = FreeName(identifier, path); status != noErr) {
         return status;
     }
     listenSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -303,7 +403,8 @@ OSErr AEStartListening(const char* bundleIdentifier, AEArrivalNotifyProc notify)
     const std::string path = AESockets::SocketPath(folder, bundleIdentifier);
     int listenSocket = -1;
     int stopPipe[2] = {-1, -1};
-    OSErr status = Bind(path, AESockets::UnreadySocketPath(folder, bundleIdentifier), listenSocket);
+    OSErr status = Bind(bundleIdentifier, path,
+                        AESockets::UnreadySocketPath(folder, bundleIdentifier), listenSocket);
     if (status == noErr && ::pipe2(stopPipe, O_CLOEXEC) != 0) {
         status = ioErr;
     }

@@ -64,8 +64,10 @@ AppleEventListening::AppleEventListening() {
     const OSErr status = AEStartListening(identifier.c_str(), PostArrival);
     // Another copy of the program already listening is no fault of ours.
     if (status != noErr && status != dupFNErr) {
-        std::fprintf(stderr, "Apple events: cannot listen as %s (error %d)\n", identifier.c_str(),
-                     status);
+        std::fprintf(stderr,
+                     "Apple events: cannot listen as %s (error %d): a copy of the program started "
+                     "now will run beside this one instead of handing its documents to it.\n",
+                     identifier.c_str(), status);
     }
 }
 

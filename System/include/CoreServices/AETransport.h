@@ -14,11 +14,16 @@
 using AEArrivalNotifyProc = void (*)();
 
 // Starts listening under the bundle identifier (letters, digits, '.', '-'
-// and '_', not starting with '.'). A socket left behind by a program that
-// ended is replaced. paramErr for another identifier, dupFNErr while another
-// program listens under it, afpAccessDenied when the socket folder is not a
-// folder of this user's that only the user may enter, or the error of the
-// socket calls. Listening again under another identifier stops the first.
+// and '_', not starting with '.'). Whatever else stands at the socket's
+// names in the program's own folder gives way: a socket nobody listens on,
+// a file, a link (never followed) or an empty folder is removed, a folder
+// that holds things is moved aside; a socket that still accepts is never
+// touched. paramErr for another identifier, dupFNErr while another program
+// of this user's listens under it, afpAccessDenied when the socket folder
+// is not a folder of this user's that only the user may enter, or the
+// error of the file or socket calls (what could not be removed is then
+// said in words on standard error). Listening again under another
+// identifier stops the first.
 OSErr AEStartListening(const char* bundleIdentifier, AEArrivalNotifyProc notify);
 // Stops listening; events received and not yet processed are dropped, and
 // their senders see the connection close.

@@ -1,7 +1,8 @@
 // Apple events between our programs: this test sends to a peer program that
 // it starts (wait-reply, no-reply, timeout, the peer killed mid-request, a
-// stale socket, oversized messages, object tokens) and listens itself where
-// it plays the other side (another user, sends to ourselves).
+// stale socket or stray things at its names, oversized messages, object
+// tokens) and listens itself where it plays the other side (another user,
+// sends to ourselves, a live socket left alone).
 #include "Platform/AnotherApplication.h"
 #include "Support/ChildProgram.h"
 #include "Support/ScratchFolder.h"
@@ -23,6 +24,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -322,6 +325,92 @@ TEST_F(Transport, AStaleSocketIsReplaced) {
     EXPECT_EQ(TextResult(reply), "fresh");
     QuitPeer();
     EXPECT_FALSE(fs::exists(path));
+}
+
+// Whatever else stands at the socket's names in the program's own folder (a
+// file, a folder with or without things in it, a link going nowhere or out
+// of the folder) gives way, and a copy started later reaches the program
+// that listens; what a folder held is kept, and nothing a link points to
+// is touched.
+TEST_F(Transport, StrayThingsAtTheSocketsNamesGiveWay) {
+    std::string folder;
+    ASSERT_EQ(AESockets::SocketFolder(true, folder), noErr);
+    const fs::path outside = fs::path(sRuntime) / "outside.txt";
+    std::ofstream(outside) << "outside";
+    struct Kind {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Kind kinds[] = {
+        {"a file", [](const fs::path& at) { std::ofstream(at) << "stray"; }},
+        {"an empty folder", [](const fs::path& at) { fs::create_directory(at); }},
+        {"a folder holding things",
+         [](const fs::path& at) {
+             fs::create_directory(at);
+             std::ofstream(at / "kept.txt") << "kept";
+         }},
+        {"a link going nowhere",
+         [](const fs::path& at) { fs::create_symlink(fs::path(sRuntime) / "nowhere", at); }},
+        {"a link out of the folder", [&](const fs::path& at) { fs::create_symlink(outside, at); }},
+    };
+    for (const bool unready : {false, true}) {
+        for (const Kind& kind : kinds) {
+            const fs::path at = unready ? AESockets::UnreadySocketPath(folder, mID)
+                                        : AESockets::SocketPath(folder, mID);
+            SCOPED_TRACE(std::string(kind.name) + " at " + at.filename().string());
+            kind.make(at);
+            ASSERT_TRUE(mPeer.Start());
+            OwnedDesc echo = EventTo(mID, 'echo');
+            AEPutParamPtr(echo.get(), keyDirectObject, typeUTF8Text, "reached", 7);
+            OwnedDesc reply;
+            const OSErr sent = Send(echo, reply);
+            EXPECT_EQ(sent, noErr);
+            if (sent != noErr) {
+                mPeer.Kill();
+                fs::remove_all(at);
+                continue;
+            }
+            EXPECT_EQ(TextResult(reply), "reached");
+            QuitPeer();
+            EXPECT_FALSE(fs::exists(fs::symlink_status(at)));
+            const fs::path moved = at.string() + ".moved-1";
+            if (fs::exists(moved)) {
+                std::ifstream kept(moved / "kept.txt");
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+                fs::remove_all(moved);
+            } else {
+                EXPECT_STRNE(kind.name, "a folder holding things");
+            }
+            std::ifstream target(outside);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "outside");
+        }
+    }
+}
+
+// A socket that still accepts connections is a running program's, even when
+// its lock is gone (a cleaned folder): it is left alone under either name,
+// and the running program takes the events.
+TEST_F(Transport, ALiveSocketIsNeverReplaced) {
+    const std::string us = "org.example.held";
+    std::string folder;
+    ASSERT_EQ(AESockets::SocketFolder(true, folder), noErr);
+    for (const std::string& path :
+         {AESockets::SocketPath(folder, us), AESockets::UnreadySocketPath(folder, us)}) {
+        SCOPED_TRACE(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int live = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::bind(live, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(live, 4), 0);
+        EXPECT_EQ(AEStartListening(us.c_str(), Arrived), dupFNErr);
+        EXPECT_FALSE(AEIsListening());
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(probe);
+        ::close(live);
+        ::unlink(path.c_str());
+    }
 }
 
 // A sender that finds the socket's name can connect, however slowly the
