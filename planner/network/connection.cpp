@@ -8,6 +8,7 @@
 #include <boost/asio/write.hpp>
 
 #include <cctype>
+#include <cstdio>
 
 namespace http::server {
 
@@ -62,7 +63,13 @@ void connection::wait(std::chrono::steady_clock::time_point until) {
     mPhase = phase::waiting;
     mWaitUntil = until;
     begin();
-    read_some();
+    if (head_complete()) {
+        // Back from a place, waiting for its body's bytes: nothing more is
+        // read until they are granted.
+        arm_deadline();
+    } else {
+        read_some();
+    }
 }
 
 void connection::refuse() {
@@ -105,7 +112,6 @@ void connection::discard_until_closed() {
 void connection::start() {
     mPhase = phase::reading;
     begin();
-    mRequestDeadline = std::chrono::steady_clock::now() + mLimits.request_deadline;
     if (head_complete()) {
         // The headers came while the connection waited.
         proceed(mHeadResult);
@@ -120,6 +126,7 @@ void connection::stop() {
     boost::system::error_code ignored;
     mSocket.close(ignored);
     mDeadline.cancel();
+    mReadingBody = false;
     if (mHeldBodyBytes != 0) {
         mManager.release_body(mHeldBodyBytes);
         mHeldBodyBytes = 0;
@@ -132,12 +139,37 @@ void connection::stop() {
     mReply.body.clear();
 }
 
+std::optional<std::chrono::steady_clock::time_point>
+connection::behind_from(std::chrono::milliseconds grace) const {
+    if (!mReadingBody || mLimits.min_body_rate == 0) {
+        return std::nullopt;
+    }
+    const std::chrono::duration<double> earned(static_cast<double>(mRequest.body.size()) /
+                                               static_cast<double>(mLimits.min_body_rate));
+    return mBodyStart + grace +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(earned);
+}
+
+void connection::log_slow_body(const std::string& outcome) {
+    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - mBodyStart;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", taken.count());
+    Vantrell::Debugging::DebugDestination::Write(
+        Vantrell::Debugging::kAllMessages,
+        "Phone sync: the body of " + mRequest.method + " " + mRequest.uri + " from " +
+            peer_address(mSocket) + " came too slowly (" + std::to_string(mRequest.body.size()) +
+            " of " + std::to_string(mParser.body_length()) + " bytes in " + seconds + " s); " +
+            outcome + ".");
+}
+
 void connection::arm_deadline() {
     const auto now = std::chrono::steady_clock::now();
-    auto when = mPhase == phase::waiting ? mWaitUntil
-                                         : std::min(mRequestDeadline, now + mLimits.idle_deadline);
+    auto when = mPhase == phase::waiting ? mWaitUntil : now + mLimits.idle_deadline;
     if (!head_complete()) {
         when = std::min({when, mHeadDeadline, now + mLimits.idle_deadline});
+    }
+    if (const auto due = behind_from(mLimits.body_grace)) {
+        when = std::min(when, *due);
     }
     set_deadline(when);
 }
@@ -176,9 +208,10 @@ void connection::handle_read(const boost::system::error_code& error, std::size_t
             return;
         }
         if (result == request_parser::good || result == request_parser::indeterminate) {
-            // The rest waits, unread, for a place.
+            // The rest waits, unread, for a place, which may be given now.
             mHeadResult = result;
             arm_deadline();
+            mManager.headers_in(shared_from_this());
             return;
         }
         // A malformed request is answered at once; it needs no place.
@@ -191,12 +224,17 @@ void connection::handle_read(const boost::system::error_code& error, std::size_t
 void connection::proceed(request_parser::result_type result) {
     if ((result == request_parser::good || result == request_parser::indeterminate) &&
         mParser.body_length() != 0 && mHeldBodyBytes == 0) {
-        if (!mManager.reserve_body(mParser.body_length())) {
-            mReply = reply::stock_reply(reply::service_unavailable);
-            write_reply();
+        if (!mManager.reserve_body(mParser.body_length(), shared_from_this())) {
+            mHeadResult = result;
+            mManager.wait_for_bytes(shared_from_this());
             return;
         }
         mHeldBodyBytes = mParser.body_length();
+        // The body's storage, once its bytes are granted: one allocation
+        // instead of a copy at every doubling.
+        mRequest.body.reserve(mHeldBodyBytes);
+        mReadingBody = true;
+        mBodyStart = std::chrono::steady_clock::now();
     }
     // The headers are in and the body is still to come: a peer that asked
     // to hear first is told to go on.
@@ -205,6 +243,9 @@ void connection::proceed(request_parser::result_type result) {
         mContinueSent = true;
         write_continue();
         return;
+    }
+    if (result != request_parser::indeterminate) {
+        mReadingBody = false;
     }
     switch (result) {
     case request_parser::good:
@@ -259,6 +300,8 @@ void connection::write_continue() {
                 }
                 return;
             }
+            // The peer sends its body only now.
+            self->mBodyStart = std::chrono::steady_clock::now();
             self->read_some();
         });
 }
@@ -301,6 +344,9 @@ void connection::handle_deadline(const boost::system::error_code& error) {
         if (mPhase == phase::waiting && mWaitUntil <= now) {
             mManager.waited_too_long(shared_from_this());
         } else {
+            if (mReadingBody) {
+                log_slow_body("the connection is closed");
+            }
             mManager.stop(shared_from_this());
         }
     }

@@ -15,6 +15,8 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace http::server {
 
@@ -33,9 +35,10 @@ public:
     // waiting.
     void start();
     // Reads the request line and headers while the connection waits for a
-    // place, and no further until the manager starts it; at the deadline
-    // the manager refuses it. A peer that has not sent its headers by the
-    // header deadline is cut off.
+    // place (or, with its headers in, for its body's bytes), and no further
+    // until the manager starts it; at the deadline the manager refuses it.
+    // A peer that has not sent its headers by the header deadline is cut
+    // off.
     void wait(std::chrono::steady_clock::time_point until);
     // The request line and headers are in.
     bool head_complete() const { return mHeadComplete || mParser.body_length() != 0; }
@@ -47,16 +50,30 @@ public:
     // with operation_aborted.
     void stop();
 
+    // While the body is being read: the moment from which it is behind the
+    // least rate, allowing the grace at its start, if no more of it comes.
+    // No value when no body is being read.
+    std::optional<std::chrono::steady_clock::time_point>
+    behind_from(std::chrono::milliseconds grace) const;
+    // The body bytes reserved for this connection.
+    std::size_t held_body_bytes() const { return mHeldBodyBytes; }
+    // The body bytes it needs and has not been granted yet.
+    std::size_t body_bytes_wanted() const {
+        return mHeldBodyBytes == 0 ? mParser.body_length() : 0;
+    }
+    // Logs that the body came too slowly, and what became of the request.
+    void log_slow_body(const std::string& outcome);
+
 private:
-    // Sets the deadline, starts the request deadlines once and takes the
-    // body's storage.
+    // Once: starts the header deadline and takes the body's storage.
     void begin();
     void read_some();
     void handle_read(const boost::system::error_code& error, std::size_t transferred);
     // Acts on what the parser made of the bytes so far.
     void proceed(request_parser::result_type result);
     // The deadline of the current phase: the wait's end, the headers', the
-    // request's and the one between reads, whichever comes first.
+    // body's by the least rate and the one between reads, whichever comes
+    // first.
     void arm_deadline();
     void write_reply();
     void handle_write(const boost::system::error_code& error);
@@ -77,9 +94,12 @@ private:
     request_parser mParser;
     reply mReply;
     std::chrono::steady_clock::time_point mHeadDeadline;
-    std::chrono::steady_clock::time_point mRequestDeadline;
     std::chrono::steady_clock::time_point mWaitUntil;
+    // When reading the body began (after "100 Continue", when one was sent).
+    std::chrono::steady_clock::time_point mBodyStart;
     std::size_t mHeldBodyBytes = 0;
+    // The body's bytes are being read.
+    bool mReadingBody = false;
     enum class phase { reading, waiting, refusing };
     phase mPhase = phase::reading;
     bool mContinueSent = false;

@@ -333,9 +333,8 @@ request_parser::result_type request_parser::end_of_headers(request& req, char in
     }
     mBodyLength = length;
     mBodyRemaining = length;
-    // The length is within the limit: one allocation instead of a copy at
-    // every doubling.
-    req.body.reserve(length);
+    // The storage is reserved by the server once the body's bytes are
+    // granted, not on a header that costs its sender nothing.
     mState = body;
     return indeterminate;
 }

@@ -42,7 +42,7 @@ server::server(const std::string& address, const std::string& port,
     , mIOContext(1)
     , mAcceptor(mIOContext)
     , mAcceptRetry(mIOContext)
-    , mConnectionManager(limits)
+    , mConnectionManager(mIOContext, limits)
     , mRequestHandler(std::move(delegate)) {
     DebugBlock block('ipsy', "server");
     boost::asio::ip::tcp::resolver resolver(mIOContext);

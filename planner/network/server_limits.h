@@ -17,12 +17,25 @@ struct server_limits {
     std::size_t max_body = 256 * 1024 * 1024;
     // From the accept to the end of the request line and headers, however
     // the bytes come: a peer that trickles its headers gives up its place
-    // soon instead of holding it for the whole request deadline.
+    // soon.
     std::chrono::milliseconds header_deadline{5'000};
-    // From the accept to the last byte of the request.
-    std::chrono::milliseconds request_deadline{30'000};
     // Between two reads that bring data.
     std::chrono::milliseconds idle_deadline{10'000};
+    // A body is read to its end, however long it takes, while it keeps
+    // coming at this least rate (bytes a second, 0 for none) since its
+    // headers were in, its first body_grace not counted: at every moment it
+    // has brought min_body_rate * (time since then - body_grace) bytes.
+    // What it brings ahead of that is credit for a later pause, which
+    // idle_deadline still bounds. A phone on a slow link (16 KB/s and
+    // more) is far above it; a peer that trickles a few bytes a second is
+    // cut off soon after the grace.
+    std::size_t min_body_rate = 4 * 1024;
+    std::chrono::milliseconds body_grace{5'000};
+    // While a request whose headers are in waits for a place, or a body for
+    // room among the held body bytes, a body that is behind the least rate
+    // with only this grace gives up its place and its bytes to it: a
+    // trickling peer never holds back one that keeps up.
+    std::chrono::milliseconds crowded_body_grace{1'000};
     // For the whole reply.
     std::chrono::milliseconds write_deadline{30'000};
     // Connections served at once; those accepted beyond wait for a place.
@@ -44,8 +57,12 @@ struct server_limits {
     // none is closed unanswered.
     std::size_t max_refusing_connections = 64;
     std::chrono::milliseconds refusal_linger{2'000};
-    // The bodies announced by all open connections together; a request that
-    // would go beyond gets 503.
+    // The bodies announced by all open connections together, reserved
+    // whole once a body is to be read, so that every body let in can be
+    // read to its end. A request that would go beyond takes the bytes of
+    // bodies behind the least rate (see crowded_body_grace), else gives up
+    // its place and waits for the bytes as for a place (503 with
+    // "Retry-After" at wait_deadline, or at once without room to wait).
     std::size_t max_held_body_bytes = std::size_t{512} * 1024 * 1024;
     // Request and reply bodies' storage kept between requests: this many
     // buffers (one request's body and its reply), each of at most this size;

@@ -61,7 +61,7 @@ TEST_F(ServerLife, StoppingClosesHalfReadConnectionsWithoutAReply) {
 TEST_F(ServerLife, ManyPeersAreServedBesideSlowAndStuckOnes) {
     const std::size_t before = OpenDescriptors();
     http::server::server_limits limits;
-    limits.request_deadline = std::chrono::milliseconds(2000);
+    limits.header_deadline = std::chrono::milliseconds(2000);
     limits.idle_deadline = std::chrono::milliseconds(1000);
     limits.write_deadline = std::chrono::milliseconds(1000);
     // All the peers here share the loopback address.
@@ -123,9 +123,10 @@ TEST_F(ServerLife, ConnectionsBeyondTheCapAreToldToComeAgainAndBodiesBeyondTheBu
     const std::string header = std::string("SQLite format 3\0", 16) + std::string(84, 'h');
     const int first = Connect();
     SendAll(first, "POST /open/ HTTP/1.0\r\nContent-Length: 108\r\n\r\n" + header + "abc");
+    // A body beyond the budget, with no room to wait for its bytes in.
     const int second = Connect();
     SendAll(second, "POST /open/ HTTP/1.0\r\nContent-Length: 108\r\n\r\n");
-    EXPECT_EQ(ReadAll(second), TextReply("503 Service Unavailable", "Service Unavailable"));
+    EXPECT_EQ(ReadAll(second), kTryAgain);
     // The first and the third fill the two places; with no place to wait
     // in, the fourth is told to come again.
     const int third = Connect();
@@ -300,6 +301,151 @@ TEST_F(ServerLife, PeersTricklingTheirHeadersAreCutOffAndARequestBesideThemServe
     done = true;
     trickle.join();
     for (int fd : slow) {
+        ::close(fd);
+    }
+}
+
+namespace {
+
+// The headers of a POST of a new document announcing a body of the length.
+std::string PostHead(std::size_t length) {
+    return "POST /open/ HTTP/1.0\r\nHost: phone\r\nContent-Length: " + std::to_string(length) +
+           "\r\n\r\n";
+}
+
+// Sends the body a piece every tenth of a second until it is all sent, the
+// server closes or done is set; false when the server closed first.
+bool Pace(int fd, const std::string& body, std::size_t piece, const std::atomic<bool>& done) {
+    for (std::size_t at = 0; at < body.size() && !done;) {
+        const std::size_t count = std::min(piece, body.size() - at);
+        if (::send(fd, body.data() + at, count, MSG_NOSIGNAL) != static_cast<ssize_t>(count)) {
+            return false;
+        }
+        at += count;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// A document's bytes as the phone sends them: a SQLite file's header first.
+std::string Document(std::size_t size) {
+    std::string bytes = std::string("SQLite format 3\0", 16) + std::string(84, 'h');
+    for (std::size_t i = 0; bytes.size() < size; ++i) {
+        bytes += static_cast<char>('a' + i % 26);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// A body that keeps coming above the least rate is read to its end however
+// long it takes (here longer than the grace and the time allowed between
+// reads together); one that stops coming, or trickles a few bytes a second,
+// is cut off without a reply soon after, and its place serves a request
+// that waited for it.
+TEST_F(ServerLife, ASlowBodyThatKeepsComingIsReadToItsEndAndAStalledOneCutOff) {
+    http::server::server_limits limits;
+    limits.min_body_rate = 8 * 1024;
+    limits.body_grace = std::chrono::milliseconds(500);
+    limits.crowded_body_grace = std::chrono::milliseconds(250);
+    limits.idle_deadline = std::chrono::milliseconds(2000);
+    limits.max_connections = 3;
+    StartServer(limits);
+
+    struct Upload {
+        const char* name;
+        // Sent at once, then a piece every tenth of a second.
+        std::size_t atOnce;
+        std::size_t piece;
+        std::string reply;
+    };
+    // 40 KiB/s for 2.5 s; the first 40 KiB, then nothing; 160 bytes/s.
+    Upload uploads[] = {{"keeps coming", 0, 4 * 1024, TextReply("200 OK", "")},
+                        {"stops coming", 40 * 1024, 0, ""},
+                        {"trickles", 0, 16, ""}};
+    const std::string body = Document(100 * 1024);
+    std::atomic<bool> done = false;
+    std::vector<std::thread> peers;
+    std::vector<std::string> replies(std::size(uploads));
+    for (std::size_t i = 0; i < std::size(uploads); ++i) {
+        const int fd = Connect();
+        ASSERT_GE(fd, 0);
+        SendAll(fd, PostHead(body.size()) + body.substr(0, uploads[i].atOnce));
+        peers.emplace_back([&, i, fd] {
+            std::thread reader([&, fd] { replies[i] = ReadAll(fd); });
+            if (uploads[i].piece != 0) {
+                Pace(fd, body.substr(uploads[i].atOnce), uploads[i].piece, done);
+            }
+            reader.join();
+            ::close(fd);
+        });
+    }
+    // Waits for a place, which the trickling or the stalled upload gives up.
+    EXPECT_EQ(Get("/open/").substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    for (std::size_t i = 0; i < std::size(uploads); ++i) {
+        peers[i].join();
+        EXPECT_EQ(replies[i], uploads[i].reply) << uploads[i].name;
+    }
+    EXPECT_TRUE(mDelegate->received == std::vector<std::string>{body});
+}
+
+// More peers than there are places send their headers and then trickle
+// their bodies, far below the least rate but each byte well within the time
+// allowed between reads, and their announced bodies take every body byte
+// the server may hold. A GET from the same address and a POST from another
+// are answered while they trickle: the bodies behind the least rate give up
+// their places and bytes to requests that wait, long before their own
+// grace is over. Every trickler is cut off without a reply.
+TEST_F(ServerLife, TricklingBodiesHoldBackNoOtherRequest) {
+    constexpr std::size_t kAnnounced = 64 * 1024;
+    http::server::server_limits limits;
+    limits.max_connections = 4;
+    limits.max_connections_per_peer = 4;
+    limits.max_held_body_bytes = 4 * kAnnounced;
+    limits.min_body_rate = 1024;
+    limits.body_grace = std::chrono::milliseconds(60'000);
+    limits.crowded_body_grace = std::chrono::milliseconds(200);
+    limits.idle_deadline = std::chrono::milliseconds(2'000);
+    StartServer(limits);
+
+    const std::string body = Document(kAnnounced);
+    std::vector<int> tricklers;
+    for (int i = 0; i < 12; ++i) {
+        tricklers.push_back(ConnectFrom("127.0.0.1", mServer->port()));
+        ASSERT_GE(tricklers.back(), 0);
+        SendAll(tricklers.back(), PostHead(body.size()) + body.substr(0, 100));
+    }
+    std::atomic<bool> done = false;
+    std::thread trickle([&] {
+        std::vector<bool> cut(tricklers.size(), false);
+        for (std::size_t at = 100; at < body.size() && !done; ++at) {
+            for (std::size_t i = 0; i < tricklers.size(); ++i) {
+                if (!cut[i] && ::send(tricklers[i], &body[at], 1, MSG_NOSIGNAL) != 1) {
+                    cut[i] = true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+
+    // The GET needs a place of the tricklers' own address; the POST a place
+    // and the bytes three tricklers hold.
+    const int get = ConnectFrom("127.0.0.1", mServer->port());
+    SendAll(get, "GET /open/ HTTP/1.0\r\n\r\n");
+    const int post = ConnectFrom("127.0.0.2", mServer->port());
+    const std::string document = Document(3 * kAnnounced);
+    SendAll(post, PostHead(document.size()) + document);
+    EXPECT_EQ(ReadAll(get).substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    EXPECT_EQ(ReadAll(post), TextReply("200 OK", ""));
+    ::close(get);
+    ::close(post);
+    EXPECT_TRUE(mDelegate->received == std::vector<std::string>{document});
+
+    // Those still trickling then stop, and are cut off too.
+    done = true;
+    trickle.join();
+    for (int fd : tricklers) {
+        EXPECT_EQ(ReadAll(fd), "");
         ::close(fd);
     }
 }
