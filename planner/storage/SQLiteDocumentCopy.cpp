@@ -28,13 +28,19 @@ std::filesystem::path Companion(const std::filesystem::path& document, const cha
     return document.string() + suffix;
 }
 
-// What stands at the path when it is no file, links followed.
+// What stands at the path when it is no file, links followed (a link that
+// leads nowhere is told as such).
 std::optional<CompanionNotAFile::Kind> NotAFile(const std::filesystem::path& path) {
     using Kind = CompanionNotAFile::Kind;
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error == std::errc::too_many_symbolic_link_levels) {
         return Kind::kLinkLoop;
+    }
+    std::error_code ignored;
+    if (status.type() == std::filesystem::file_type::not_found &&
+        std::filesystem::is_symlink(std::filesystem::symlink_status(path, ignored))) {
+        return Kind::kDanglingLink;
     }
     switch (status.type()) {
     case std::filesystem::file_type::directory:

@@ -27,7 +27,7 @@ namespace Vantrell::Merrow {
 // that do not tell it apart, an ErrorCodeException with notAFileErr.
 class CompanionNotAFile : public ErrorCodeException {
 public:
-    enum class Kind { kFolder, kPipe, kDevice, kSocket, kLinkLoop };
+    enum class Kind { kFolder, kPipe, kDevice, kSocket, kLinkLoop, kDanglingLink };
 
     CompanionNotAFile(std::filesystem::path companion, Kind kind);
 
@@ -50,7 +50,8 @@ class SQLiteDocumentCopy {
 public:
     // Copies the document; throws ErrorCodeException: fnfErr when it is
     // missing or no regular file, CompanionNotAFile when its journal or log
-    // is a folder, a pipe, a device, a socket or a loop of links, permErr
+    // is a folder, a pipe, a device, a socket, a loop of links or a link to
+    // nothing, permErr
     // when it or its journal cannot be opened, ioErr when they cannot be
     // copied; Vantrell::SQLite::Exception when SQLite cannot read the copy.
     explicit SQLiteDocumentCopy(const std::filesystem::path& document);
