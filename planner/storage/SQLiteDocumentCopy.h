@@ -63,7 +63,8 @@ public:
 
     // Removes, with their journals, the copies in the private temporary
     // folder that no live copy of any process holds: those of a program
-    // that was killed. Never throws.
+    // that was killed. Only files under the names copies and their journals
+    // are made under go. Never throws.
     static void RemoveLeftBehind();
     // Removes the files of every live copy of this process, for a program
     // that ends at once without unwinding; the objects stay valid to

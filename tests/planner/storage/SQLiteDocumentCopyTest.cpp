@@ -341,7 +341,8 @@ TEST_F(SQLiteDocumentCopyTest, AUniqueIndexTheRowsNoLongerFitIsDropped) {
 // A copy whose program was killed is removed at the next start, with its
 // journal, and so is a journal whose copy is gone; a copy that a running
 // program holds (this one's, another process's) stays until that program
-// ends, however it ends.
+// ends, however it ends, and the user's own items stay, whatever their
+// names begin with.
 TEST_F(SQLiteDocumentCopyTest, OnlyTheCopiesOfEndedProgramsAreRemoved) {
     using Vantrell::Merrow::SQLiteDocumentCopy;
     const std::filesystem::path file = WriteDocument("Tasks.mwsql", 3);
@@ -375,16 +376,40 @@ TEST_F(SQLiteDocumentCopyTest, OnlyTheCopiesOfEndedProgramsAreRemoved) {
     const std::string theirs(buffer, static_cast<std::size_t>(length));
     // A journal whose copy went without it.
     std::ofstream(CopiesFolder() / "mwsqlcopyGone00-wal") << "log";
+    // The user's own items that merely look alike.
+    std::vector<std::string> users = {"mwsqlcopy-notes.txt", "mwsqlcopy",       "mwsqlcopyABCDE",
+                                      "mwsqlcopyABCDEFG",    "mwsqlcopyAB-DEF", "mwsqlcopy.txt-wal",
+                                      "Mwsqlcopyabcdef"};
+    for (const std::string& name : users) {
+        std::ofstream(CopiesFolder() / name) << "the user's";
+    }
+    std::filesystem::create_directory(CopiesFolder() / "mwsqlcopyFolder");
+    std::filesystem::create_directory(CopiesFolder() / "mwsqlcopyGone01-journal");
+    users.push_back("mwsqlcopyFolder");
+    users.push_back("mwsqlcopyGone01-journal");
 
     SQLiteDocumentCopy::RemoveLeftBehind();
-    std::vector<std::string> expected{held, theirs, theirs + "-journal"};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Listing(CopiesFolder()), expected[0] + " " + expected[1] + " " + expected[2]);
+    std::vector<std::string> expected = users;
+    expected.insert(expected.end(), {held, theirs, theirs + "-journal"});
+    const auto listing = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        std::string text;
+        for (const std::string& name : names) {
+            text += (text.empty() ? "" : " ") + name;
+        }
+        return text;
+    };
+    EXPECT_EQ(Listing(CopiesFolder()), listing(expected));
 
     ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
     SQLiteDocumentCopy::RemoveLeftBehind();
-    EXPECT_EQ(Listing(CopiesFolder()), held);
+    expected = users;
+    expected.push_back(held);
+    EXPECT_EQ(Listing(CopiesFolder()), listing(expected));
+    for (const std::string& name : users) {
+        std::filesystem::remove(CopiesFolder() / name);
+    }
 }
 
 } // namespace
