@@ -1,9 +1,11 @@
 // A SQLite document beside a desktop document of the same generated data
 // (1,000 to 100,000 tasks): opening the file with its To Do list brought up
 // to date and read back, against loading the desktop file with its first
-// recompute; the SQLite To Do update and read on their own; and the copy of
+// recompute; the SQLite To Do update and read on their own; the copy of
 // the generated data set into a new SQLite document, which is also how the
-// SQLite file is filled: `CopyFrom` runs in one transaction of the file.
+// SQLite file is filled: `CopyFrom` runs in one transaction of the file;
+// and the building again of a file's indexes that every opening and every
+// received file goes through, with and without an index a person added.
 //
 //   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=SQLite
 #include "GeneratedDocument.h"
@@ -12,7 +14,9 @@
 #include "Engine/PlaceRecord.h"
 #include "Engine/PriorityList.h"
 #include "storage/DesktopContext.h"
+#include "storage/SQLite.h"
 #include "storage/SQLiteContext.h"
+#include "storage/SQLiteDocumentCopy.h"
 
 #include <benchmark/benchmark.h>
 
@@ -141,6 +145,36 @@ void SQLiteRetrieveToDoList(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// The indexes of a private copy built again, as an opening does before it
+// reads the copy; the copy itself is made untimed. The second argument is
+// the number of indexes a person added to the tasks table.
+void SQLiteMendIndexes(benchmark::State& state) {
+    Generated& generated = GeneratedOf(static_cast<int>(state.range(0)));
+    const std::filesystem::path withExtra =
+        BenchmarkScratchFolder() / ("extra-" + std::to_string(state.range(0)) + ".mwsql");
+    std::filesystem::copy_file(generated.mSQLitePath, withExtra,
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+        Vantrell::SQLite::Database database(withExtra.c_str());
+        for (std::int64_t i = 0; i < state.range(1); ++i) {
+            const std::string sql =
+                "CREATE INDEX own" + std::to_string(i) + " ON wishes (contextID, wishID, name)";
+            database.Execute(sql.c_str());
+        }
+    }
+    const std::filesystem::path copy = BenchmarkScratchFolder() / "mend.mwsql";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(withExtra, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        Vantrell::Merrow::MendIndexes(copy);
+    }
+    std::filesystem::remove(copy);
+    std::filesystem::remove(withExtra);
+    state.SetComplexityN(state.range(0));
+}
+
 BENCHMARK(DesktopOpenWithToDoList)
     ->Arg(1000)
     ->Arg(10000)
@@ -153,6 +187,9 @@ BENCHMARK(SQLiteOpenWithToDoList)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SQLiteUpdateToDoList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLiteMendIndexes)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(SQLiteRetrieveToDoList)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);

@@ -21,6 +21,8 @@ namespace Vantrell::Merrow {
 namespace {
 
 constexpr const char* kPrefix = "mwsqlcopy";
+// The letters and digits mkstemp puts after the prefix.
+constexpr std::size_t kUniqueLetters = 6;
 constexpr std::array<const char*, 3> kCompanionSuffixes{"-journal", "-wal", "-shm"};
 
 // The file beside the document that SQLite keeps while writing it.
@@ -28,13 +30,19 @@ std::filesystem::path Companion(const std::filesystem::path& document, const cha
     return document.string() + suffix;
 }
 
-// What stands at the path when it is no file, links followed.
+// What stands at the path when it is no file, links followed (a link that
+// leads nowhere is told as such).
 std::optional<CompanionNotAFile::Kind> NotAFile(const std::filesystem::path& path) {
     using Kind = CompanionNotAFile::Kind;
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error == std::errc::too_many_symbolic_link_levels) {
         return Kind::kLinkLoop;
+    }
+    std::error_code ignored;
+    if (status.type() == std::filesystem::file_type::not_found &&
+        std::filesystem::is_symlink(std::filesystem::symlink_status(path, ignored))) {
+        return Kind::kDanglingLink;
     }
     switch (status.type()) {
     case std::filesystem::file_type::directory:
@@ -68,6 +76,18 @@ std::string OwnerOfCompanion(const std::string& name) {
         }
     }
     return {};
+}
+
+// Whether the name is one that a copy is made under: the prefix, then the
+// letters and digits that make it unique, nothing else.
+bool IsCopyName(const std::string& name) {
+    const std::string prefix(kPrefix);
+    return name.size() == prefix.size() + kUniqueLetters && name.starts_with(prefix) &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9');
+                       });
 }
 
 // The live copies of this process.
@@ -149,11 +169,14 @@ void SQLiteDocumentCopy::RemoveLeftBehind() {
     std::error_code error;
     std::filesystem::directory_iterator entries(folder, error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        // Only the names the copies and their journals are made under: a
+        // file of the user's that merely begins alike stays.
         const std::string name = entries->path().filename().string();
-        if (!name.starts_with(kPrefix)) {
-            continue;
+        if (IsCopyName(name)) {
+            copies.push_back(entries->path());
+        } else if (IsCopyName(OwnerOfCompanion(name))) {
+            companions.push_back(entries->path());
         }
-        (OwnerOfCompanion(name).empty() ? copies : companions).push_back(entries->path());
     }
     for (const std::filesystem::path& copy : copies) {
         PrivateTemporaryFile::RemoveUnlessHeld(copy, Companions(copy));
@@ -164,7 +187,8 @@ void SQLiteDocumentCopy::RemoveLeftBehind() {
         std::error_code ignored;
         const std::filesystem::path owner =
             folder / OwnerOfCompanion(companion.filename().string());
-        if (!std::filesystem::exists(std::filesystem::symlink_status(owner, ignored))) {
+        if (!std::filesystem::exists(std::filesystem::symlink_status(owner, ignored)) &&
+            std::filesystem::is_regular_file(std::filesystem::symlink_status(companion, ignored))) {
             std::filesystem::remove(companion, ignored);
         }
     }

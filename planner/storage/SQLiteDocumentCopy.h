@@ -27,7 +27,7 @@ namespace Vantrell::Merrow {
 // that do not tell it apart, an ErrorCodeException with notAFileErr.
 class CompanionNotAFile : public ErrorCodeException {
 public:
-    enum class Kind { kFolder, kPipe, kDevice, kSocket, kLinkLoop };
+    enum class Kind { kFolder, kPipe, kDevice, kSocket, kLinkLoop, kDanglingLink };
 
     CompanionNotAFile(std::filesystem::path companion, Kind kind);
 
@@ -50,7 +50,8 @@ class SQLiteDocumentCopy {
 public:
     // Copies the document; throws ErrorCodeException: fnfErr when it is
     // missing or no regular file, CompanionNotAFile when its journal or log
-    // is a folder, a pipe, a device, a socket or a loop of links, permErr
+    // is a folder, a pipe, a device, a socket, a loop of links or a link to
+    // nothing, permErr
     // when it or its journal cannot be opened, ioErr when they cannot be
     // copied; Vantrell::SQLite::Exception when SQLite cannot read the copy.
     explicit SQLiteDocumentCopy(const std::filesystem::path& document);
@@ -62,7 +63,8 @@ public:
 
     // Removes, with their journals, the copies in the private temporary
     // folder that no live copy of any process holds: those of a program
-    // that was killed. Never throws.
+    // that was killed. Only files under the names copies and their journals
+    // are made under go. Never throws.
     static void RemoveLeftBehind();
     // Removes the files of every live copy of this process, for a program
     // that ends at once without unwinding; the objects stay valid to

@@ -7,6 +7,7 @@
 
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,18 +90,45 @@ constexpr char kSelectColumns[] =
     "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)";
 constexpr char kSelectIndexColumns[] =
     "SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno";
-constexpr char kSelectIndexUnique[] = "SELECT \"unique\" FROM pragma_index_list(?) WHERE name = ?";
+constexpr char kSelectIndexUnique[] =
+    "SELECT \"unique\" FROM pragma_index_list(?) WHERE name = ? COLLATE NOCASE";
+constexpr char kSelectIndexesOn[] = "SELECT name FROM pragma_index_list(?)";
 
 std::string Text(sqlite3_stmt* statement, int column) {
     const auto* text = sqlite3_column_text(statement, column);
     return text ? std::string(reinterpret_cast<const char*>(text)) : std::string("\x01null");
 }
 
+// SQLite compares the names of tables and indexes without regard to the
+// case of ASCII letters ("WISHIDS" is the index wishIDs), and so do we.
+std::string Folded(std::string name) {
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return name;
+}
+
+// The name as an SQL identifier of the main database, whatever it holds:
+// `REINDEX name` alone would take a collation's name for the collation.
+std::string QualifiedIdentifier(const std::string& name) {
+    std::string quoted = "main.\"";
+    for (const char c : name) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + '"';
+}
+
 // One object's layout as text rows, so that two layouts compare as
-// vectors.
+// vectors; its table's name folded, its own as stored.
 struct Layout {
     std::string mType;
     std::string mTable;
+    std::string mName;
     std::vector<std::string> mRows;
 };
 
@@ -119,6 +147,7 @@ std::vector<std::string> Rows(Vantrell::SQLite::Database& database, const char* 
     return rows;
 }
 
+// The layouts by folded name.
 std::map<std::string, Layout> ReadLayouts(Vantrell::SQLite::Database& database,
                                           bool& hasTriggerOrView) {
     std::map<std::string, Layout> layouts;
@@ -126,21 +155,23 @@ std::map<std::string, Layout> ReadLayouts(Vantrell::SQLite::Database& database,
     {
         Vantrell::SQLite::Statement objects(database, kSelectObjects);
         while (objects.Step()) {
-            Layout layout{Text(objects.GetHandle(), 0), Text(objects.GetHandle(), 2), {}};
+            const std::string name = Text(objects.GetHandle(), 1);
+            Layout layout{
+                Text(objects.GetHandle(), 0), Folded(Text(objects.GetHandle(), 2)), name, {}};
             if (layout.mType == "trigger" || layout.mType == "view") {
                 hasTriggerOrView = true;
             }
-            layouts.emplace(Text(objects.GetHandle(), 1), std::move(layout));
+            layouts.emplace(Folded(name), std::move(layout));
         }
     }
     for (auto& [name, layout] : layouts) {
         if (layout.mType == "table") {
-            layout.mRows = Rows(database, kSelectColumns, name, 5);
+            layout.mRows = Rows(database, kSelectColumns, layout.mName, 5);
         } else if (layout.mType == "index") {
-            layout.mRows = Rows(database, kSelectIndexColumns, name, 2);
+            layout.mRows = Rows(database, kSelectIndexColumns, layout.mName, 2);
             Vantrell::SQLite::Statement unique(database, kSelectIndexUnique);
             unique.Bind(1, layout.mTable);
-            unique.Bind(2, name);
+            unique.Bind(2, layout.mName);
             layout.mRows.push_back(unique.Step() ? Text(unique.GetHandle(), 0) : "?");
         }
     }
@@ -278,9 +309,10 @@ int Verify(Vantrell::SQLite::Database& database) {
 void RebuildIndexes(Vantrell::SQLite::Database& database) {
     // Decided by the layouts the check compares, not by the stored texts: a
     // file the check accepts may spell a type in other letters, part words
-    // with tabs or, made by a later version, add columns. Each index is made
-    // again by our own statement, so that building it evaluates nothing a
-    // file could have written into its text (a partial index's condition).
+    // with tabs, name an index in other letters or, made by a later
+    // version, add columns. Each index of ours is made again by our own
+    // statement, so that building it evaluates nothing a file could have
+    // written into its text (a partial index's condition).
     bool hasTriggerOrView = false;
     const std::map<std::string, Layout> actual = ReadLayouts(database, hasTriggerOrView);
     if (hasTriggerOrView) {
@@ -288,6 +320,7 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
         return;
     }
     Vantrell::SQLite::Transaction transaction(database);
+    std::set<std::string> made;
     for (const char* sql : kCreateStatements) {
         const std::string statement(sql);
         if (!statement.starts_with("CREATE ") || statement.find(" INDEX ") == std::string::npos) {
@@ -295,7 +328,7 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
         }
         const std::size_t nameStart = statement.find(" INDEX ") + 7;
         const std::string name =
-            statement.substr(nameStart, statement.find(' ', nameStart) - nameStart);
+            Folded(statement.substr(nameStart, statement.find(' ', nameStart) - nameStart));
         const Layout& expected = ExpectedLayouts().at(name);
         const auto index = actual.find(name);
         const auto table = actual.find(expected.mTable);
@@ -304,13 +337,47 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
             !KeyColumnsMatch(ExpectedLayouts().at(expected.mTable), table->second, expected)) {
             continue;
         }
-        database.Execute(("DROP INDEX " + name).c_str());
+        database.Execute(("DROP INDEX " + QualifiedIdentifier(index->second.mName)).c_str());
         try {
             database.Execute(sql);
+            made.insert(name);
         } catch (const Vantrell::SQLite::Exception& error) {
             // A unique key stored twice: the index stays dropped.
             if ((error.GetCode() & 0xff) != SQLITE_CONSTRAINT) {
                 throw;
+            }
+        }
+    }
+    // Any other index on the document's tables (a person's own, one that
+    // another program made) may be damaged as well, and a lookup or count
+    // may go through it. It is built again where it stands, by its own
+    // definition, which SQLite evaluates on every write to its table
+    // anyway, so that the person keeps it; one that the rows no longer fit
+    // (a unique index over a value stored twice) is dropped, as ours is.
+    for (const auto& [tableName, layout] : ExpectedLayouts()) {
+        if (layout.mType != "table") {
+            continue;
+        }
+        std::vector<std::string> others;
+        {
+            Vantrell::SQLite::Statement indexes(database, kSelectIndexesOn);
+            indexes.Bind(1, layout.mName);
+            while (indexes.Step()) {
+                const std::string name = Text(indexes.GetHandle(), 0);
+                if (!made.contains(Folded(name))) {
+                    others.push_back(name);
+                }
+            }
+        }
+        for (const std::string& name : others) {
+            const std::string identifier = QualifiedIdentifier(name);
+            try {
+                database.Execute(("REINDEX " + identifier).c_str());
+            } catch (const Vantrell::SQLite::Exception& error) {
+                if ((error.GetCode() & 0xff) != SQLITE_CONSTRAINT) {
+                    throw;
+                }
+                database.Execute(("DROP INDEX " + identifier).c_str());
             }
         }
     }
@@ -364,7 +431,8 @@ std::vector<const KeyTable*> TablesWithDuplicateKeys(Vantrell::SQLite::Database&
     std::vector<const KeyTable*> tables;
     for (const KeyTable& table : kKeyTables) {
         Vantrell::SQLite::Statement index(
-            database, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+            database,
+            "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE");
         index.Bind(1, table.mIndex);
         if (index.Step() && sqlite3_column_int(index.GetHandle(), 0) != 0) {
             continue;

@@ -14,8 +14,9 @@ extern const char kCreateGlobals[];
 
 // Returns the file's schema version (0 for a new file). Throws
 // StorableObject::DataFormatError unless every table and index of ours that
-// the file has is laid out as that version says, the file holds no trigger
-// and no view, and its quick check passes. Tables it does not know are left
+// the file has (names compared as SQLite does, without regard to case) is
+// laid out as that version says, the file holds no trigger and no view, and
+// its quick check passes. Tables and indexes it does not know are left
 // alone. Only reads.
 int Verify(Vantrell::SQLite::Database& database);
 
@@ -26,13 +27,14 @@ void UpgradeFromVersion1(Vantrell::SQLite::Database& database);
 
 // Makes again, by our own statement, every index of ours that the file lays
 // out as ours, on key columns its table defines as ours (the layouts the
-// check compares, whatever the stored texts say), so that a damaged index
-// (which the quick check does not compare with its table) can hide no row
-// from lookups and counts. A unique key index that its table's rows no
-// longer fit, because a key is stored twice, is left dropped instead:
-// reading then takes each key once and the consistency check repairs the
-// table. Writes, in one transaction: only for a file no one else uses (a
-// private copy of a document, a received file).
+// check compares, whatever the stored texts say or however the names are
+// cased), and builds every other index on the document's tables again by
+// its own definition, so that no damaged index (which the quick check does
+// not compare with its table) can hide a row from lookups and counts. An
+// index that its table's rows no longer fit, because a unique key is stored
+// twice, is left dropped instead: reading then takes each key once and the
+// consistency check repairs the table. Writes, in one transaction: only for
+// a file no one else uses (a private copy of a document, a received file).
 void RebuildIndexes(Vantrell::SQLite::Database& database);
 
 // A record table whose unique key index another program dropped, and

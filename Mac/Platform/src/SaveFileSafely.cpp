@@ -3,15 +3,20 @@
 #include "Platform/DebugBlock.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/OpenFileHandle.h"
+#include "Platform/ScopeExit.h"
 
 #include <CoreServices/Files.h>
 #include <CoreServices/NavigationReply.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -19,8 +24,12 @@ namespace VantPlatform {
 
 namespace {
 
-// A temporary not changed for this long belongs to no save still running.
+// Where files cannot be locked, a temporary not changed for this long
+// belongs to no save still running.
 constexpr auto kStaleTemporaryAge = std::chrono::minutes(10);
+// The files SQLite keeps beside a database it writes, as it does beside a
+// temporary that a SQLite document is saved into.
+constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
 constexpr const char* kTemporarySuffix = ".saving";
 // The hex digits between the name and the suffix: 8 of the tag, 16 random.
 constexpr std::size_t kTagDigits = 8;
@@ -88,19 +97,73 @@ bool IsTemporaryOf(const std::string& fileName, const std::string& tag) {
            IsHex(fileName, start, digits);
 }
 
+// Takes the lock on the descriptor, waiting while another holds it; false
+// when the file system has no locks (or the call fails otherwise).
+bool Lock(int descriptor, int how) {
+    while (::flock(descriptor, how) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the path still names the regular file open on the descriptor.
+bool StillNamed(int descriptor, const std::filesystem::path& path) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(descriptor, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino && S_ISREG(named.st_mode);
+}
+
+enum class Hold { kHeld, kUnheld, kGone };
+
+// Locks the temporary for the save's lifetime: the lock is the kernel's
+// (flock), so it ends with the process however that ends, and a sweep tells
+// a temporary a running save writes from one a killed save left. kGone when
+// a sweep took the file before it was held; kUnheld, with the save going
+// on, where the file system has no locks.
+Hold HoldTemporary(const FileSpecification& file, int& descriptor) {
+    const std::filesystem::path path = file.AsPath();
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (descriptor < 0) {
+        return errno == ENOENT ? Hold::kGone : Hold::kUnheld;
+    }
+    if (!Lock(descriptor, LOCK_EX)) {
+        ::close(descriptor);
+        descriptor = -1;
+        return Hold::kUnheld;
+    }
+    if (!StillNamed(descriptor, path)) {
+        ::close(descriptor);
+        descriptor = -1;
+        return Hold::kGone;
+    }
+    return Hold::kHeld;
+}
+
 // A new, hidden temporary in the folder, created exclusively under a random
-// name: a name in use is never reused, and another one is drawn.
+// name and held (the descriptor of its lock, -1 where there are no locks):
+// a name in use is never reused, and another one is drawn, as it is when a
+// sweep took the new file before it was held.
 FileSpecification NewTemporaryBeside(const FileSpecification& folder,
-                                     const MacFramework::String& name, const FileType& type) {
+                                     const MacFramework::String& name, const FileType& type,
+                                     int& lockDescriptor) {
     for (int attempt = 0;; ++attempt) {
         FileSpecification file(folder);
         try {
             file.CreateFile(TemporaryName(name), type.GetCreator(), type.GetType());
-            return file;
         } catch (const ErrorCodeException& error) {
             if (error.GetErrorCode() != dupFNErr || attempt == 8) {
                 throw;
             }
+            continue;
+        }
+        if (HoldTemporary(file, lockDescriptor) != Hold::kGone) {
+            return file;
+        }
+        if (attempt == 8) {
+            ThrowErrorCodeException(ErrorCodeException::kUnknown, ioErr);
         }
     }
 }
@@ -161,7 +224,7 @@ SaveFileSafely::SaveFileSafely(const FileSpecification& target, const FileType& 
     , mFolder(ParentOf(target)) {
     DebugBlock block('SFSf', "SaveFileSafely::SaveFileSafely");
     mTargetName = target.GetName();
-    mNewFile = NewTemporaryBeside(mFolder, mTargetName, type);
+    mNewFile = NewTemporaryBeside(mFolder, mTargetName, type, mLockDescriptor);
     mNewFileName = mNewFile.GetName();
     mOwner = OwnerOf(mNewFile);
 }
@@ -185,7 +248,7 @@ SaveFileSafely::SaveFileSafely(const FileSpecification& folder, const MacFramewo
         mReplacing = false;
         mTarget = folder;
     }
-    mNewFile = NewTemporaryBeside(mFolder, name, type);
+    mNewFile = NewTemporaryBeside(mFolder, name, type, mLockDescriptor);
     mNewFileName = mNewFile.GetName();
     mOwner = OwnerOf(mNewFile);
 }
@@ -197,6 +260,7 @@ SaveFileSafely::~SaveFileSafely() {
         // A destructor may run while another exception unwinds; the new
         // file then stays where it is, and the target is untouched.
     }
+    ReleaseTemporary();
 }
 
 FileSpecification SaveFileSafely::SaveWasSuccessful() {
@@ -211,6 +275,9 @@ void SaveFileSafely::Close() {
     }
     mClosed = true;
     DebugBlock block('SFSf', "SaveFileSafely::Close");
+    // Held to the end, past this save's own sweep, which must not take
+    // the new file for a left one.
+    const ScopeExit release([this] { ReleaseTemporary(); });
     if (!mNewFile.IsFile()) {
         // The writer may have put another file at the new file's path.
         FileSpecification again(mFolder);
@@ -223,6 +290,11 @@ void SaveFileSafely::Close() {
             return; // nothing left to remove
         }
         mNewFile = again;
+        // The lock was the replaced file's.
+        int descriptor = -1;
+        HoldTemporary(mNewFile, descriptor);
+        ReleaseTemporary();
+        mLockDescriptor = descriptor;
     }
     if (!mSuccess) {
         RemoveNewFile();
@@ -260,6 +332,13 @@ void SaveFileSafely::Close() {
     RemoveStaleTemporaries(mFolder, mOwner);
 }
 
+void SaveFileSafely::ReleaseTemporary() {
+    if (mLockDescriptor >= 0) {
+        ::close(mLockDescriptor);
+        mLockDescriptor = -1;
+    }
+}
+
 void SaveFileSafely::RemoveStaleTemporariesIn(const FileSpecification& folder) {
     // Tidying up never fails the opening that asked for it.
     try {
@@ -268,7 +347,7 @@ void SaveFileSafely::RemoveStaleTemporariesIn(const FileSpecification& folder) {
     }
 }
 
-// Every document's stale temporaries in the folder, not only this one's: a
+// Every document's left temporaries in the folder, not only this one's: a
 // first save that crashed leaves a temporary of a document that is never
 // saved again under its name.
 void SaveFileSafely::RemoveStaleTemporaries(const FileSpecification& folder, std::uint32_t owner) {
@@ -282,18 +361,44 @@ void SaveFileSafely::RemoveStaleTemporaries(const FileSpecification& folder, std
             continue;
         }
         std::error_code ignored;
-        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)) ||
-            std::filesystem::last_write_time(path, ignored) > staleBefore || ignored) {
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored))) {
+            continue;
+        }
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (descriptor < 0) {
+            continue;
+        }
+        const ScopeExit closing([descriptor] { ::close(descriptor); });
+        // Held by a save that is still running (of any process, this one's
+        // included), it stays. Taken here, it is removed while this lock
+        // keeps a new save from taking it up. Where files cannot be locked,
+        // only its age tells.
+        if (!Lock(descriptor, LOCK_EX | LOCK_NB)) {
+            if (errno == EWOULDBLOCK ||
+                std::filesystem::last_write_time(path, ignored) > staleBefore || ignored) {
+                continue;
+            }
+        }
+        struct stat status {};
+        if (!StillNamed(descriptor, path) || ::fstat(descriptor, &status) != 0 ||
+            status.st_uid != owner) {
             continue;
         }
         try {
-            FileSpecification file(path);
-            if (OwnerOf(file) == owner) {
-                file.Delete();
-            }
+            FileSpecification(path).Delete();
         } catch (const ErrorCodeException&) {
             // Gone meanwhile or not ours to remove: the save or the opening
             // itself succeeded.
+            continue;
+        }
+        // What SQLite kept beside it, when a SQLite document was being
+        // saved into it.
+        for (const char* suffix : kCompanionSuffixes) {
+            const std::filesystem::path companion = path.string() + suffix;
+            if (std::filesystem::is_regular_file(
+                    std::filesystem::symlink_status(companion, ignored))) {
+                std::filesystem::remove(companion, ignored);
+            }
         }
     }
 }

@@ -4,8 +4,9 @@
 // place, in one rename after its data reached the disk. A save that fails
 // at any point, or is abandoned, leaves the target as it was and removes
 // the new file. The new file is hidden and named at random (created
-// exclusively, so no name can run out); a successful save removes what
-// saves of the same document interrupted by a crash left behind.
+// exclusively, so no name can run out) and held by a lock while the save
+// lives; a successful save removes what saves in the same folder that a
+// crash or a kill interrupted left behind, which no lock holds.
 #pragma once
 
 #include "Platform/FileSpecification.h"
@@ -52,18 +53,21 @@ public:
     void Close();
 
     // Removes the temporaries that saves in the folder interrupted by a
-    // crash left: names of our pattern, regular files of the user running
-    // this program, not changed for some minutes. Opening a document calls
-    // it for the document's folder, since a document whose first save
-    // crashed is never saved again under its name. Failures are ignored.
+    // crash or a kill left: names of our pattern, regular files of the user
+    // running this program that no save of any process holds (where files
+    // cannot be locked, those not changed for some minutes), with what
+    // SQLite kept beside them. Opening a document calls it for the
+    // document's folder, since a document whose first save crashed is never
+    // saved again under its name. Failures are ignored.
     static void RemoveStaleTemporariesIn(const FileSpecification& folder);
 
 private:
     // Removes the new file by its name, if it is still there.
     void RemoveNewFile();
-    // Removes the temporaries that interrupted saves in the folder left:
-    // names of our pattern, regular files of the given owner, not changed
-    // for some minutes (another save may be writing a newer one).
+    // Gives up the lock that holds the new file.
+    void ReleaseTemporary();
+    // Removes the temporaries that interrupted saves in the folder left, as
+    // RemoveStaleTemporariesIn does, of the given owner.
     static void RemoveStaleTemporaries(const FileSpecification& folder, std::uint32_t owner);
 
     FileType mFileType;
@@ -77,6 +81,9 @@ private:
     // The document's name in the folder (the target's, or the one it takes).
     MacFramework::String mTargetName;
     std::uint32_t mOwner = 0; // of the new file: ours
+    // The lock that holds the new file while the save lives, so that no
+    // sweep takes it for a left one; -1 where files cannot be locked.
+    int mLockDescriptor = -1;
 };
 
 } // namespace VantPlatform

@@ -13,14 +13,19 @@
 
 #include <CoreServices/FilesFaultInjection.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using MacFramework::String;
 using VantPlatform::FileSpecification;
@@ -183,29 +188,100 @@ TEST_F(OpenFiles, SavesInterruptedByCrashesNeverBlockTheNextSave) {
         }
     }
     ASSERT_GE(leftovers.size(), 15u);
-    // A save still runs beside them, and succeeds.
-    save();
-    EXPECT_EQ(Read(PathOf("Plan.mwd")), document);
-
-    // Once they are old, the next save removes them; a fresh one (another
-    // save may be writing it), a link and the user's own files stay.
-    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const auto& path : leftovers) {
-        std::filesystem::last_write_time(path, old);
-    }
-    const std::filesystem::path fresh = leftovers.front();
-    std::filesystem::last_write_time(fresh, std::filesystem::file_time_type::clock::now());
+    // A save still runs beside them, succeeds and removes them, since no
+    // process holds them any more; so is the temporary of another document
+    // whose first save crashed. A link and the user's own files stay.
     const std::filesystem::path link = PathOf(".Plan.mwd.0000000000000000000000ff.saving");
     std::filesystem::create_symlink(PathOf("Plan-2.mwd"), link);
-    // So does an old temporary of another document whose first save crashed.
     Write(".Other.mwd.0123abcd0123456789abcdef.saving", "crashed first save");
-    std::filesystem::last_write_time(PathOf(".Other.mwd.0123abcd0123456789abcdef.saving"), old);
     save();
-    std::vector<std::string> kept = {fresh.filename().string(), link.filename().string(),
-                                     "Plan-2.mwd", "Plan.mwd"};
+    EXPECT_EQ(Read(PathOf("Plan.mwd")), document);
+    std::vector<std::string> kept = {link.filename().string(), "Plan-2.mwd", "Plan.mwd"};
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(Listing(), kept[0] + " " + kept[1] + " " + kept[2] + " " + kept[3]);
+    EXPECT_EQ(Listing(), kept[0] + " " + kept[1] + " " + kept[2]);
     EXPECT_EQ(Read(PathOf("Plan-2.mwd")), "the user's own");
+}
+
+// A save's temporary is held while its save runs, in whatever process: a
+// save beside it and an opening's tidying up leave the temporary of a save
+// still running, remove at once the one a killed save left (with the
+// journal SQLite kept beside it), and leave the user's look-alike items.
+TEST_F(OpenFiles, OnlyTemporariesThatNoSaveHoldsAreRemoved) {
+    Write("Plan.mwd", "old");
+    // A save in a child process that has made its temporary and is writing
+    // it; the temporary's name.
+    const auto startSave = [this](pid_t& child) {
+        int ready[2] = {-1, -1};
+        EXPECT_EQ(::pipe(ready), 0);
+        child = ::fork();
+        if (child == 0) {
+            try {
+                SaveFileSafely save(FileSpecification(PathOf("Plan.mwd")),
+                                    FileType::MerrowDocument());
+                WriteThrough(save.GetNewFile(), "half");
+                const std::string name = save.GetNewFile().GetName().to_utf8();
+                std::ofstream(PathOf(name + "-journal")) << "journal";
+                if (::write(ready[1], name.data(), name.size()) !=
+                    static_cast<ssize_t>(name.size())) {
+                    ::_exit(1);
+                }
+                ::pause();
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        char buffer[256] = {};
+        const ssize_t length = ::read(ready[0], buffer, sizeof buffer);
+        ::close(ready[0]);
+        return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+    };
+    pid_t running = 0;
+    const std::string held = startSave(running);
+    pid_t killed = 0;
+    const std::string left = startSave(killed);
+    ASSERT_FALSE(held.empty());
+    ASSERT_FALSE(left.empty());
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+    std::vector<std::string> users = {".Plan.mwd.saving",
+                                      ".Plan.mwd.0123.saving",
+                                      "Plan.mwd.0123abcd0123456789abcdef.saving",
+                                      ".Plan.mwd.0123ABCD0123456789ABCDEF.saving",
+                                      ".Plan.mwd.0123abcd0123456789abcdef.saving.txt",
+                                      ".Plan.mwd.0123abcd0123456789abcdef.saving-notes"};
+    for (const std::string& name : users) {
+        Write(name, "the user's");
+    }
+    std::filesystem::create_directory(PathOf(".Plan.mwd.0123abcd0123456789abcdee.saving"));
+    users.push_back(".Plan.mwd.0123abcd0123456789abcdee.saving");
+    const auto listing = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        std::string text;
+        for (const std::string& name : names) {
+            text += (text.empty() ? "" : " ") + name;
+        }
+        return text;
+    };
+
+    {
+        SaveFileSafely save(FileSpecification(PathOf("Plan.mwd")), FileType::MerrowDocument());
+        WriteThrough(save.GetNewFile(), "new");
+        save.SaveWasSuccessful();
+    }
+    EXPECT_EQ(Read(PathOf("Plan.mwd")), "new");
+    std::vector<std::string> expected = users;
+    expected.insert(expected.end(), {"Plan.mwd", held, held + "-journal"});
+    EXPECT_EQ(Listing(), listing(expected));
+    SaveFileSafely::RemoveStaleTemporariesIn(FileSpecification(mFolder));
+    EXPECT_EQ(Listing(), listing(expected));
+
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    SaveFileSafely::RemoveStaleTemporariesIn(FileSpecification(mFolder));
+    expected = users;
+    expected.push_back("Plan.mwd");
+    EXPECT_EQ(Listing(), listing(expected));
 }
 
 TEST_F(OpenFiles, AFirstSaveInterruptedAtEveryStepLeavesNoDocumentOrTheWholeOne) {

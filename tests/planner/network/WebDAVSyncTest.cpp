@@ -5,16 +5,19 @@
 #include "network/WebDAVSync.h"
 
 #include "Engine/FixedClock.h"
+#include "Engine/PlaceRecord.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/FocusedChannel.h"
 #include "Platform/UIChannel.h"
+#include "STL/AppointmentRecord.h"
 #include "Support/ScratchFolder.h"
 #include "network/CocoaConnector.h"
 #include "network/WebDAVRequest.h"
 #include "planner/network/WebDAVSyncSupport.h"
+#include "planner/support/DamagedIndex.h"
 #include "storage/DesktopContext.h"
 #include "storage/MerrowDataDocument.h"
 #include "storage/SQLite.h"
@@ -256,6 +259,47 @@ TEST_F(WebDAVSyncTest, ADamagedIndexInTheServersCopyHidesNoTask) {
     ASSERT_TRUE(outcome.succeeded) << outcome.message;
     EXPECT_TRUE(mLocal.FindWishByName("Office work 1"));
     EXPECT_EQ(ServerDump(), TestSupport::DumpDataSet(mLocal));
+}
+
+// The server's copy with a damaged index of another name (a person's own,
+// a key index in other letters) that lacks the renamed task, the place or
+// the event made there: the merge brings each of them, and the file put
+// back on the server is whole, with the person's index.
+TEST_F(WebDAVSyncTest, ADamagedIndexOfAnotherNameInTheServersCopyHidesNoRecord) {
+    for (const TestSupport::DamagedIndex& index : TestSupport::DamagedIndexesOfOtherNames()) {
+        SCOPED_TRACE(index.mCase);
+        GiveServerAFile();
+        const std::string renamed = "Office work " + std::to_string(mRenames);
+        const auto path = Write("damaged.mwsql", mServer.file);
+        PlaceID place = 0;
+        AppointmentID event = 0;
+        {
+            SQLiteContext remote(path.c_str(), false);
+            place = remote.CreatePlace(String::UTF8("Garden " + std::to_string(mRenames)), 0)
+                        ->GetPlaceID();
+            event = remote.CreateAppointment(mWorkID, kNow, true, 0)->GetAppointmentID();
+        }
+        const std::map<std::string, std::string> hidden = {
+            {"wishes", "name = '" + renamed + "'"},
+            {"places", "placeID = " + std::to_string(static_cast<std::int64_t>(place))},
+            {"appointments",
+             "appointmentID = " + std::to_string(static_cast<std::int64_t>(event))}};
+        TestSupport::DamageIndex(path, index, hidden.at(index.mTable));
+        ASSERT_NE(TestSupport::IntegrityCheck(path), "ok");
+        mServer.file = Read(path);
+        std::filesystem::remove(path);
+
+        const SyncOutcome outcome = Sync();
+        EXPECT_TRUE(outcome.succeeded) << outcome.message;
+        EXPECT_TRUE(mLocal.FindWishByName(renamed.c_str()));
+        EXPECT_TRUE(mLocal.FindPlace(place));
+        EXPECT_TRUE(mLocal.FindAppointment(event));
+        EXPECT_EQ(ServerDump(), TestSupport::DumpDataSet(mLocal));
+        const auto copy = Write("server-copy.mwsql", mServer.file);
+        EXPECT_EQ(TestSupport::IntegrityCheck(copy), "ok");
+        EXPECT_TRUE(TestSupport::HasIndex(copy, index.mIndex));
+        std::filesystem::remove(copy);
+    }
 }
 
 TEST_F(WebDAVSyncTest, AGivenAggregatorTakesTheMerge) {

@@ -4,11 +4,16 @@
 // user's files stay as they were.
 #include "storage/SQLiteDocumentCopy.h"
 
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/PlaceEnumerator.h"
+#include "Engine/PlaceRecord.h"
 #include "Engine/SanityChecker.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 #include "SQLiteDocumentFixture.h"
+#include "STL/AppointmentRecord.h"
 #include "Support/TestData.h"
+#include "planner/support/DamagedIndex.h"
 #include "storage/DesktopContext.h"
 #include "storage/ReceivedFile.h"
 #include "storage/SQLiteContext.h"
@@ -23,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +60,23 @@ std::string Names(Context& context) {
     return names;
 }
 
+// What a data set shows of its tasks, places and events, each counted and
+// walked: "5 tasks (Task 1 ...), places Home, 1 event".
+std::string Whole(Context& context) {
+    std::string places;
+    for (auto all = context.AllPlaces(); all->IsValid(); all->Next()) {
+        places += " " + all->GetPlace()->GetName().to_utf8();
+    }
+    std::uint32_t events = 0;
+    for (auto all = context.AllAppointmentsAfter(0); all->IsValid(); all->Next()) {
+        ++events;
+    }
+    return std::to_string(context.CountWishes()) + " tasks (" + Names(context) + "), " +
+           std::to_string(context.CountExistingPlaces()) + " places" + places + ", " +
+           std::to_string(context.CountAllAppointments()) + "/" + std::to_string(events) +
+           " events";
+}
+
 class SQLiteDocumentCopyTest : public SQLiteDocumentFixture {
 protected:
     void SetUp() override {
@@ -68,14 +91,20 @@ protected:
         SQLiteDocumentFixture::TearDown();
     }
 
-    // A document of tasks named "Task 1", "Task 2"...
-    std::filesystem::path WriteDocument(const std::string& name, int tasks) {
+    // A document of tasks named "Task 1", "Task 2"..., with a place "Home"
+    // and an event on the first task when asked.
+    std::filesystem::path WriteDocument(const std::string& name, int tasks,
+                                        bool placeAndEvent = false) {
         const std::filesystem::path path = PathOf(name);
         SQLiteContext context(path.c_str(), false);
         Vantrell::SQLite::Transaction transaction(context.GetDatabase());
         for (WishID id = 1; id <= static_cast<WishID>(tasks); ++id) {
             context.CreateBlankWish(id)->SetName(
                 MacFramework::String::UTF8("Task " + std::to_string(id)));
+        }
+        if (placeAndEvent) {
+            context.CreatePlace(MacFramework::String::UTF8("Home"), 0);
+            context.CreateAppointment(1, Time(221000000), true, 0);
         }
         transaction.Commit();
         return path;
@@ -246,10 +275,74 @@ TEST_F(SQLiteDocumentCopyTest, ADamagedIndexHidesNoTask) {
     }
 }
 
+// An index of another name than ours (one a person added to a record
+// table, a key index stored in other letters), damaged so that the quick
+// check passes: no task, place or event is hidden from a copy of the
+// document nor from a received file's merge, the user's file stays as it
+// was, and the received file, written back by a sync, comes out whole with
+// the person's index kept.
+TEST_F(SQLiteDocumentCopyTest, ADamagedIndexOfAnotherNameHidesNoRecord) {
+    const std::map<std::string, std::string> hidden = {
+        {"wishes", "wishID = 5"}, {"places", "contextID = 0"}, {"appointments", "contextID = 0"}};
+    const std::string whole = "5 tasks (Task 1 Task 2 Task 3 Task 4 Task 5), 1 places Home, 1/1 "
+                              "events";
+    for (const TestSupport::DamagedIndex& index : TestSupport::DamagedIndexesOfOtherNames()) {
+        SCOPED_TRACE(index.mCase);
+        const std::filesystem::path file = WriteDocument("other.mwsql", 5, true);
+        TestSupport::DamageIndex(file, index, hidden.at(index.mTable));
+        ASSERT_EQ(One(file, "PRAGMA quick_check"), "ok");
+        ASSERT_NE(TestSupport::IntegrityCheck(file), "ok");
+        const std::string before = Read(file);
+        {
+            const Vantrell::Merrow::SQLiteDocumentCopy copy(file);
+            SQLiteContext source(copy.GetPath().c_str(), false);
+            EXPECT_EQ(Whole(source), whole);
+            DesktopContext document(false);
+            document.CopyFrom(source);
+            EXPECT_EQ(Whole(document), whole);
+        }
+        EXPECT_TRUE(Read(file) == before);
+        {
+            Vantrell::Merrow::ReceivedFile received(Vantrell::Merrow::OpenReceivedDocument(file));
+            DesktopContext local(false);
+            received.MergeInto(local, nullptr, [&] { local.SyncWith(received.GetData()); });
+            EXPECT_EQ(Whole(local), whole);
+            EXPECT_EQ(Whole(received.GetData()), whole);
+        }
+        EXPECT_EQ(TestSupport::IntegrityCheck(file), "ok");
+        EXPECT_TRUE(TestSupport::HasIndex(file, index.mIndex));
+        std::filesystem::remove(file);
+    }
+}
+
+// A unique index of a person's own that the rows no longer fit (a name
+// stored twice while it lacked the first): it cannot be built again, so it
+// goes, as a key index of ours does, and every task is read.
+TEST_F(SQLiteDocumentCopyTest, AUniqueIndexTheRowsNoLongerFitIsDropped) {
+    const std::filesystem::path file = WriteDocument("unique.mwsql", 5);
+    const TestSupport::DamagedIndex index{"",   "wishes", "uniqueNames", "(contextID, name)",
+                                          true, nullptr};
+    ASSERT_EQ(Sql(file, "UPDATE wishes SET name = 'Task 4' WHERE wishID = 5;"), "");
+    TestSupport::DamageIndex(file, index, "wishID = 5");
+    {
+        const Vantrell::Merrow::SQLiteDocumentCopy copy(file);
+        SQLiteContext source(copy.GetPath().c_str(), false);
+        EXPECT_EQ(Names(source), "Task 1 Task 2 Task 3 Task 4 Task 4");
+        EXPECT_EQ(source.CountWishes(), 5u);
+    }
+    {
+        Vantrell::Merrow::ReceivedFile received(Vantrell::Merrow::OpenReceivedDocument(file));
+        EXPECT_EQ(received.GetData().CountWishes(), 5u);
+    }
+    EXPECT_EQ(TestSupport::IntegrityCheck(file), "ok");
+    EXPECT_FALSE(TestSupport::HasIndex(file, "uniqueNames"));
+}
+
 // A copy whose program was killed is removed at the next start, with its
 // journal, and so is a journal whose copy is gone; a copy that a running
 // program holds (this one's, another process's) stays until that program
-// ends, however it ends.
+// ends, however it ends, and the user's own items stay, whatever their
+// names begin with.
 TEST_F(SQLiteDocumentCopyTest, OnlyTheCopiesOfEndedProgramsAreRemoved) {
     using Vantrell::Merrow::SQLiteDocumentCopy;
     const std::filesystem::path file = WriteDocument("Tasks.mwsql", 3);
@@ -283,16 +376,40 @@ TEST_F(SQLiteDocumentCopyTest, OnlyTheCopiesOfEndedProgramsAreRemoved) {
     const std::string theirs(buffer, static_cast<std::size_t>(length));
     // A journal whose copy went without it.
     std::ofstream(CopiesFolder() / "mwsqlcopyGone00-wal") << "log";
+    // The user's own items that merely look alike.
+    std::vector<std::string> users = {"mwsqlcopy-notes.txt", "mwsqlcopy",       "mwsqlcopyABCDE",
+                                      "mwsqlcopyABCDEFG",    "mwsqlcopyAB-DEF", "mwsqlcopy.txt-wal",
+                                      "Mwsqlcopyabcdef"};
+    for (const std::string& name : users) {
+        std::ofstream(CopiesFolder() / name) << "the user's";
+    }
+    std::filesystem::create_directory(CopiesFolder() / "mwsqlcopyFolder");
+    std::filesystem::create_directory(CopiesFolder() / "mwsqlcopyGone01-journal");
+    users.push_back("mwsqlcopyFolder");
+    users.push_back("mwsqlcopyGone01-journal");
 
     SQLiteDocumentCopy::RemoveLeftBehind();
-    std::vector<std::string> expected{held, theirs, theirs + "-journal"};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Listing(CopiesFolder()), expected[0] + " " + expected[1] + " " + expected[2]);
+    std::vector<std::string> expected = users;
+    expected.insert(expected.end(), {held, theirs, theirs + "-journal"});
+    const auto listing = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        std::string text;
+        for (const std::string& name : names) {
+            text += (text.empty() ? "" : " ") + name;
+        }
+        return text;
+    };
+    EXPECT_EQ(Listing(CopiesFolder()), listing(expected));
 
     ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
     SQLiteDocumentCopy::RemoveLeftBehind();
-    EXPECT_EQ(Listing(CopiesFolder()), held);
+    expected = users;
+    expected.push_back(held);
+    EXPECT_EQ(Listing(CopiesFolder()), listing(expected));
+    for (const std::string& name : users) {
+        std::filesystem::remove(CopiesFolder() / name);
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // A SQLite document from outside must be opened or refused within bounded
-// memory, never loop: it is read as the program reads one (opened, checked
-// and copied into a desktop data set) and its outline walked both ways. A
+// memory, never loop, and lose no record to a damaged index: it is read as
+// the program reads one (opened, checked and copied into a desktop data
+// set), its outline walked both ways, and its tasks, places and events
+// counted against the rows of their tables read past every index. A
 // failure aborts, so libFuzzer and the corpus replay both see it.
 #include "planner/storage/SQLiteDocumentFuzzTarget.h"
 
+#include "Engine/PlaceEnumerator.h"
 #include "Engine/SanityChecker.h"
 #include "Engine/StorableObject.h"
 #include "Engine/WishRecord.h"
@@ -41,6 +44,22 @@ void WalkOutline(Context& context) {
     }
 }
 
+// The records of a table that the data set holds, counted by a scan of the
+// table itself, which no damaged index can shorten.
+std::uint32_t RowsOf(SQLiteContext& context, const char* sql) {
+    Vantrell::SQLite::Statement count(context.GetDatabase(), sql);
+    Require(count.Step(), "a count gives no row");
+    return static_cast<std::uint32_t>(sqlite3_column_int64(count.GetHandle(), 0));
+}
+
+std::uint32_t CountPlaces(Context& context) {
+    std::uint32_t places = 0;
+    for (auto all = context.AllPlaces(); all->IsValid(); all->Next()) {
+        ++places;
+    }
+    return places;
+}
+
 } // namespace
 
 void ExerciseSQLiteDocument(const std::uint8_t* data, std::size_t size) {
@@ -63,7 +82,17 @@ void ExerciseSQLiteDocument(const std::uint8_t* data, std::size_t size) {
         DesktopContext document(false);
         document.CopyFrom(source);
         WalkOutline(document);
-        Require(document.CountWishes() == source.CountWishes(), "the copy lost tasks");
+        const std::uint32_t tasks =
+            RowsOf(source, "SELECT count(*) FROM wishes NOT INDEXED WHERE contextID = 0");
+        Require(source.CountWishes() == tasks, "an index hides tasks");
+        Require(document.CountWishes() == tasks, "the copy lost tasks");
+        Require(CountPlaces(document) ==
+                    RowsOf(source, "SELECT count(*) FROM places NOT INDEXED WHERE contextID = 0"),
+                "the copy lost places");
+        Require(
+            document.CountAllAppointments() ==
+                RowsOf(source, "SELECT count(*) FROM appointments NOT INDEXED WHERE contextID = 0"),
+            "the copy lost events");
     } catch (const StorableObject::DataFormatError&) {
     } catch (const Vantrell::SQLite::Exception&) {
     } catch (const ErrorCodeException&) {

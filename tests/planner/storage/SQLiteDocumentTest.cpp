@@ -109,6 +109,8 @@ TEST_F(SQLiteDocumentTest, FilesThatAreNotOursAreRefusedUntouched) {
         {"renamed column", "ALTER TABLE wishes RENAME COLUMN notes TO remarks;"},
         {"index on other columns",
          "DROP INDEX wishIDs; CREATE UNIQUE INDEX wishIDs ON wishes (wishID);"},
+        {"index named in other letters on other columns",
+         "DROP INDEX wishIDs; CREATE UNIQUE INDEX WISHIDS ON wishes (wishID);"},
         {"version 1 with version 2 places", "UPDATE globals SET value = 1 WHERE id = 1;"},
         {"globals of another shape",
          "DROP TABLE globals; CREATE TABLE globals (id TEXT, value, modstamp INTEGER);"},

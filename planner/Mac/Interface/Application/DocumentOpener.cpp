@@ -120,6 +120,9 @@ String CompanionCause(Vantrell::Merrow::CompanionNotAFile::Kind kind) {
         return String::Localized("is a device, not a file", "why a journal cannot be read");
     case Kind::kSocket:
         return String::Localized("is a socket, not a file", "why a journal cannot be read");
+    case Kind::kDanglingLink:
+        return String::Localized("is a symbolic link to an item that does not exist",
+                                 "why a journal cannot be read");
     case Kind::kLinkLoop:
         break;
     }

@@ -57,6 +57,10 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using AppleEventWrappers::Desc;
 using namespace AppleEventWrappers;
 using MacFramework::String;
@@ -193,21 +197,25 @@ TEST_F(MerrowDocumentTest, AReadOnlyFileOpens) {
 }
 
 // A crashed first save leaves a temporary of a document that is never saved
-// again under its name: opening any document of the folder removes it. A
-// temporary still being written (recent) and other hidden files stay.
+// again under its name: opening any document of the folder removes it, new
+// as it may be. A temporary that a running save holds (by its lock) and
+// other hidden files stay.
 TEST_F(MerrowDocumentTest, OpeningRemovesTheFoldersStaleSaveTemporaries) {
     const fs::path path = SavedDocument();
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
     const fs::path crashed = Write("docs/.Other.mwd.0123abcd0123456789abcdef.saving", "x");
-    fs::last_write_time(crashed, old);
     const fs::path other = Write("docs/.notes.saving", "x");
     fs::last_write_time(other, old);
     const fs::path writing = Write("docs/.Other.mwd.0123abcd00000000000000ff.saving", "x");
+    const int held = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
     DocumentPtr document = NewDocument();
     document->Open(FileSpecification(path));
     EXPECT_FALSE(fs::exists(crashed));
     EXPECT_TRUE(fs::exists(other));
     EXPECT_TRUE(fs::exists(writing));
+    ::close(held);
 }
 
 // Cut inside the task slot: the error passes, the document stays unbound

@@ -4,12 +4,15 @@
 #include "Mac/Sources/MacDocumentDelegate.h"
 #include "Mac/Sources/SyncServer.h"
 
+#include "Engine/PlaceRecord.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/DebuggingHooks.h"
 #include "Platform/DualChannel.h"
+#include "STL/AppointmentRecord.h"
 #include "Support/ScratchFolder.h"
+#include "planner/support/DamagedIndex.h"
 #include "planner/support/DataSetDump.h"
 #include "planner/support/FaultyVFS.h"
 #include "planner/support/OutlineFixture.h"
@@ -29,6 +32,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -216,6 +220,49 @@ TEST_F(PhoneSync, ADamagedIndexInAPostedCopyHidesNoTask) {
                                   "contextID = 0 ORDER BY name;"),
               "ok\nHome\nPaint the fence\nWork\n");
     EXPECT_TRUE(mAlerts.Messages().empty());
+}
+
+// A posted copy with a damaged index of another name (a person's own, a
+// key index in other letters) that lacks the task, the place or the event
+// the phone changed: each change is merged, and the file sent back is
+// whole, with the person's index.
+TEST_F(PhoneSync, ADamagedIndexOfAnotherNameInAPostedCopyHidesNoRecord) {
+    Context& desktop = mDocument->mContext;
+    const WishID task = desktop.FindWishByName("Paint")->GetWishID();
+    const Place place = desktop.CreatePlace(String::UTF8("Garden"), 0);
+    const Context::Appointment event = desktop.CreateAppointment(task, Time(221000000), true, 0);
+    const auto id = [](std::uint64_t value) {
+        return std::to_string(static_cast<std::int64_t>(value));
+    };
+    const std::map<std::string, std::string> hidden = {
+        {"wishes", "wishID = " + id(task)},
+        {"places", "placeID = " + id(place->GetPlaceID())},
+        {"appointments", "appointmentID = " + id(event->GetAppointmentID())}};
+    int round = 0;
+    for (const TestSupport::DamagedIndex& index : TestSupport::DamagedIndexesOfOtherNames()) {
+        SCOPED_TRACE(index.mCase);
+        const std::string n = std::to_string(++round);
+        Fetch("phone.mwsql");
+        const std::string stamp = "modificationStamp = (SELECT value FROM globals WHERE id = 10)";
+        SQL("phone.mwsql", "UPDATE globals SET value = value + 1 WHERE id = 10; UPDATE wishes SET "
+                           "name = 'Paint " +
+                               n + "', " + stamp + " WHERE contextID = 0 AND " +
+                               hidden.at("wishes") + "; UPDATE places SET name = 'Garden " + n +
+                               "', " + stamp + " WHERE contextID = 0 AND " + hidden.at("places") +
+                               "; UPDATE appointments SET notes = 'Dentist " + n + "', " + stamp +
+                               " WHERE contextID = 0 AND " + hidden.at("appointments") + ";");
+        TestSupport::DamageIndex(PathOf("phone.mwsql"), index, hidden.at(index.mTable));
+        ASSERT_NE(TestSupport::IntegrityCheck(PathOf("phone.mwsql")), "ok");
+
+        EXPECT_EQ(CurlToFile(PostFile(PathOf("phone.mwsql")), DocumentPath(), "merged.mwsql"),
+                  "200");
+        EXPECT_EQ(desktop.FindWish(task)->GetName().to_utf8(), "Paint " + n);
+        EXPECT_EQ(place->GetName().to_utf8(), "Garden " + n);
+        EXPECT_EQ(event->GetNotes().to_utf8(), "Dentist " + n);
+        EXPECT_EQ(TestSupport::IntegrityCheck(PathOf("merged.mwsql")), "ok");
+        EXPECT_TRUE(TestSupport::HasIndex(PathOf("merged.mwsql"), index.mIndex));
+        EXPECT_TRUE(mAlerts.Messages().empty());
+    }
 }
 
 TEST_F(PhoneSync, APostedNewDocumentIsOpenedUnsaved) {

@@ -570,6 +570,11 @@ TEST_F(MerrowApplicationTest, AJournalOrLogThatIsNoFileIsToldForWhatItIs) {
          "is a symbolic link that leads back to itself, directly or through other links"},
         {"-wal", [](const auto& at) { std::filesystem::create_symlink("/dev/null", at); },
          "is a device, not a file"},
+        {"-wal", [](const auto& at) { std::filesystem::create_symlink(at.string() + "-gone", at); },
+         "is a symbolic link to an item that does not exist"},
+        {"-journal",
+         [](const auto& at) { std::filesystem::create_symlink("no-such-folder/journal", at); },
+         "is a symbolic link to an item that does not exist"},
     };
     for (const auto& c : cases) {
         const std::filesystem::path path = PathOf("Plans.mwsql");
