@@ -19,6 +19,7 @@
 #include "Platform/AEDescWrapper.h"
 #include "Platform/AEParameter.h"
 #include "Platform/AEStreamWrapper.h"
+#include "Platform/ActionQueue.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 
@@ -86,6 +87,28 @@ private:
 
 } // namespace
 
+class ToDoListPanel::PlaceMemento : public Action::Memento {
+public:
+    PlaceMemento(const std::shared_ptr<ToDoListPanel*>& panel, PlaceID place)
+        : mPanel(panel)
+        , mPlace(place) {}
+
+    void Restore() override {
+        const std::shared_ptr<ToDoListPanel*> panel = mPanel.lock();
+        if (!panel) {
+            return;
+        }
+        ToDoListPanel& p = **panel;
+        p.mPlaceID = mPlace;
+        p.mPlacePopup.SetPlaceID(mPlace);
+        p.UpdateIfUnlocked();
+    }
+
+private:
+    std::weak_ptr<ToDoListPanel*> mPanel;
+    PlaceID mPlace;
+};
+
 ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& document,
                              MainWindowServices& window)
     : PrintingPanel(parent, kPageFormatSlot)
@@ -106,7 +129,10 @@ ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& docu
     , mButtonRow(*this)
     , mLockToggle(mButtonRow)
     , mUpdateButton(mButtonRow, String::Localized("Update", "to do list Update button").Get(),
-                    kUpdateCommand, false) {
+                    kUpdateCommand, false)
+    , mClockTimer(
+          fastdelegate::FastDelegate0<void>(this, &ToDoListPanel::ClockReachedOpeningOrClosing))
+    , mLifetime(std::make_shared<ToDoListPanel*>(this)) {
     SetPrintable(mWishList);
     mWishList.SetMainWindowServices(&window);
     mUpdateButton.UseSmallVersion();
@@ -122,19 +148,47 @@ ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& docu
     PlaceMonitor::MonitorChannel(context.GetPlaceUIChannel());
 }
 
-ToDoListPanel::~ToDoListPanel() = default;
+ToDoListPanel::~ToDoListPanel() {
+    mLifetime.reset();
+}
 
 Context& ToDoListPanel::GetContext() const {
     return mDocument->GetDataSet();
 }
 
-std::unique_ptr<WishCursor> ToDoListPanel::NewCursor() {
+std::unique_ptr<WishPriorityCursor> ToDoListPanel::NewCursor() {
     return std::make_unique<WishPriorityCursor>(GetContext(), mPriorityList, mPlaceID,
                                                 mIncludeClosedPlaces);
 }
 
 void ToDoListPanel::ReplaceCursor() {
-    mWishList.ReplaceCursor(NewCursor());
+    std::unique_ptr<WishPriorityCursor> cursor = NewCursor();
+    ScheduleClockUpdate(*cursor);
+    mWishList.ReplaceCursor(std::move(cursor));
+}
+
+void ToDoListPanel::ScheduleClockUpdate(const WishPriorityCursor& cursor) {
+    // The cursor's filter holds the places open at the moment it was made;
+    // the next opening or closing among the places it looks at is the
+    // first moment a new one could hold others. One timer for that moment,
+    // set again by the update it brings.
+    const Time next =
+        IsLocked() ? Time()
+                   : cursor.GetFilter().NextOpeningOrClosing(cursor.GetFilter().GetWindowEnd());
+    if (!next.IsSet()) {
+        mClockTimer.StopTimer();
+        return;
+    }
+    const double delay = double((next - cursor.GetFilter().GetWindowEnd()).GetValue()) * 60.0;
+    if (mClockTimer.IsRunning()) {
+        mClockTimer.ResetTimer(delay);
+    } else {
+        mClockTimer.StartTimer(delay, 0);
+    }
+}
+
+void ToDoListPanel::ClockReachedOpeningOrClosing() {
+    UpdateIfUnlocked();
 }
 
 // ---- Settings and updates ----
@@ -210,10 +264,12 @@ void ToDoListPanel::SetIsModified(bool modified) {
 
 void ToDoListPanel::SuspendAllTimers() {
     mWishList.SuspendAllTimers();
+    mClockTimer.Suspend();
 }
 
 void ToDoListPanel::ResumeAllTimers() {
     mWishList.ResumeAllTimers();
+    mClockTimer.Resume();
 }
 
 void ToDoListPanel::Print() {
@@ -258,6 +314,9 @@ void ToDoListPanel::ToggleLock() {
 }
 
 void ToDoListPanel::LockChanged() {
+    if (IsLocked()) {
+        mClockTimer.StopTimer();
+    }
     UpdateIfUnlocked();
     SetIsModified(true);
 }
@@ -309,10 +368,27 @@ void ToDoListPanel::ChangedWishes() {
     UpdateIfUnlocked();
 }
 
+void ToDoListPanel::CreatedPlace(PlaceRecord*) {
+    UpdateIfUnlocked();
+}
+
+void ToDoListPanel::ChangedIncludedPlaces(PlaceRecord*) {
+    UpdateIfUnlocked();
+}
+
+void ToDoListPanel::ChangedPlaceHours(PlaceRecord*) {
+    UpdateIfUnlocked();
+}
+
 void ToDoListPanel::DeletedPlace(PlaceID deleted, PlaceID substitute) {
     if (mPlaceID == deleted) {
         mPlaceID = substitute;
+        // Undoing the deletion brings the place back, and the list with it.
+        if (Action* performing = GetContext().GetActionQueue().GetPerformingAction()) {
+            performing->AttachMemento(std::make_unique<PlaceMemento>(mLifetime, deleted));
+        }
     }
+    UpdateIfUnlocked();
 }
 
 void ToDoListPanel::ChangedPlaces() {
@@ -321,6 +397,7 @@ void ToDoListPanel::ChangedPlaces() {
     if (mPlaceID != kPlaceAnywhere && mPlaceID != kPlaceAnyOpen) {
         mPlaceID = FollowPlaceSubstitutes(GetContext(), mPlaceID);
     }
+    UpdateIfUnlocked();
 }
 
 // ---- Saved state ----
@@ -455,8 +532,7 @@ void ToDoListPanel::SetProperty(std::uint32_t code, const AEDesc* value) {
             return;
         }
         mLockToggle.SetIsLocked(locked);
-        UpdateIfUnlocked();
-        SetIsModified(true);
+        LockChanged();
         return;
     }
     default:
