@@ -3,6 +3,7 @@
 #include "Engine/ContextAggregator.h"
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
+#include "Engine/FixedClock.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/Prioritizer.h"
 #include "Engine/PrioritizerBase.h"
@@ -24,8 +25,11 @@
 #include "Platform/String.h"
 
 #include <Carbon/CarbonEvents.h>
+#include <CoreFoundation/CFDate.h>
 #include <CoreServices/AEObjects.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -47,6 +51,16 @@ public:
     void Stage(unsigned short) override {}
     void Step() override {}
 };
+
+// How far the wall clock is into its minute, in seconds: a time counted in
+// whole minutes is that much nearer. None while a fixed clock stands in.
+double SecondsIntoMinute() {
+    Time fixed;
+    if (FixedClock::Current(fixed)) {
+        return 0.0;
+    }
+    return std::fmod(CFAbsoluteTimeGetCurrent(), 60.0);
+}
 
 // Holds back the list cursors' change notices while the priorities are
 // worked out: the update marks tasks one at a time, and a list that
@@ -171,15 +185,18 @@ void ToDoListPanel::ScheduleClockUpdate(const WishPriorityCursor& cursor) {
     // The cursor's filter holds the places open at the moment it was made;
     // the next opening or closing among the places it looks at is the
     // first moment a new one could hold others. One timer for that moment,
-    // set again by the update it brings.
-    const Time next =
-        IsLocked() ? Time()
-                   : cursor.GetFilter().NextOpeningOrClosing(cursor.GetFilter().GetWindowEnd());
+    // set again by the update it brings (a timer that comes a little early
+    // finds nothing changed and is set again for the rest of the wait).
+    const Time made = cursor.GetFilter().GetWindowEnd();
+    const Time next = IsLocked() ? Time() : cursor.GetFilter().NextOpeningOrClosing(made);
     if (!next.IsSet()) {
         mClockTimer.StopTimer();
         return;
     }
-    const double delay = double((next - cursor.GetFilter().GetWindowEnd()).GetValue()) * 60.0;
+    // The seconds are read first: should the minute turn in between, the
+    // timer comes early rather than a minute late.
+    const double seconds = SecondsIntoMinute();
+    const double delay = std::max(0.0, double((next - Time::Now()).GetValue()) * 60.0 - seconds);
     if (mClockTimer.IsRunning()) {
         mClockTimer.ResetTimer(delay);
     } else {
