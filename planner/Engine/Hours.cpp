@@ -111,6 +111,23 @@ bool Hours::IsOpenBetween(Time start, Time end) const {
     return IsOpenAtSameTimeAs(window);
 }
 
+Time Hours::NextChange(Time after) const {
+    // The grid repeats every week: a week of boundaries holds every change
+    // there is.
+    constexpr int kSlots = kDays * kSlotsPerDay;
+    const int minute = after.MinutesIntoWeek().GetValue();
+    const int slot = minute / 30;
+    const bool open = Bit(slot);
+    Time boundary = after + Minutes(30 - minute % 30);
+    for (int step = 1; step <= kSlots; ++step) {
+        if (Bit((slot + step) % kSlots) != open) {
+            return boundary;
+        }
+        boundary = boundary + Minutes(30);
+    }
+    return Time();
+}
+
 bool Hours::AlwaysOpen() const {
     return std::all_of(mBytes.begin(), mBytes.end(), [](std::uint8_t b) { return b == 0xFF; });
 }

@@ -33,6 +33,9 @@ public:
     // Whether the place is open at some moment from start to end; an end
     // before the start wraps around the end of the week.
     bool IsOpenBetween(Time start, Time end) const;
+    // The first half-hour boundary after the time at which the place opens or
+    // closes; unset when it never does (always open or always closed).
+    Time NextChange(Time after) const;
 
     bool AlwaysOpen() const;
     bool AlwaysClosed() const;

@@ -78,6 +78,32 @@ std::vector<PlaceID> IncludedPlaceFilter::ComputeIncludedPlaces() const {
     return list;
 }
 
+Time IncludedPlaceFilter::NextOpeningOrClosing(Time after) const {
+    Time next;
+    const auto consider = [&](const PlaceRecord* place) {
+        const Time change = place->GetHours().NextChange(after);
+        if (change.IsSet() && (!next.IsSet() || change < next)) {
+            next = change;
+        }
+    };
+    if (mPlaceID == kPlaceAnywhere || mIncludeClosedPlaces) {
+        return next;
+    }
+    if (mPlaceID == kPlaceAnyOpen) {
+        for (auto places = mContext.AllExistingPlacesByName(); places->IsValid(); places->Next()) {
+            consider(places->GetPlace());
+        }
+        return next;
+    }
+    consider(mPlace.Get());
+    for (PlaceID included : mPlace->GetIncludedPlaces()) {
+        if (const Place place = mContext.FindPlace(included)) {
+            consider(place.Get());
+        }
+    }
+    return next;
+}
+
 void IncludedPlaceFilter::RecomputeIncludedPlaces() {
     std::vector<PlaceID> list = ComputeIncludedPlaces();
     if (list == mIncludedPlaces) {

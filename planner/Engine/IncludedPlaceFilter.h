@@ -31,6 +31,11 @@ public:
     bool IncludesPlace(PlaceID place) const;
     // Recomputes the list and tells the monitors when it differs.
     void RecomputeIncludedPlaces();
+    // The first moment after the given one at which a place whose hours
+    // decide what passes opens or closes, so that a filter built then may
+    // pass other places; unset when no hours decide anything (anywhere,
+    // closed places included) or none of those places ever opens or closes.
+    Time NextOpeningOrClosing(Time after) const;
 
     PlaceID GetPlace() const { return mPlaceID; }
     bool GetIncludeClosedPlaces() const { return mIncludeClosedPlaces; }

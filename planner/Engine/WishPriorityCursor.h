@@ -33,6 +33,7 @@ public:
     void RepositionIterator();
 
     Vantrell::Merrow::IncludedPlaceFilter& GetFilter() { return mFilter; }
+    const Vantrell::Merrow::IncludedPlaceFilter& GetFilter() const { return mFilter; }
 
     void IncludedPlaceFilterChanged() override;
     void ChangedWishPlace(Wish wish, PlaceID oldPlace) override;

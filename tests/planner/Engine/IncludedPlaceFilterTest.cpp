@@ -109,6 +109,31 @@ TEST_F(PlaceFilterTest, TheIncludedListForEachChoice) {
     }
 }
 
+// The next time at which a filter made then could pass other places: an
+// opening or closing of a place whose hours the filter asks.
+TEST_F(PlaceFilterTest, TheNextOpeningOrClosingOfThePlacesThatMatter) {
+    const Time officeCloses = Date(2026, 3, 2, 17, 0);
+    struct Row {
+        const char* name;
+        PlaceID place;
+        bool closedToo;
+        Time next;
+    };
+    const Row rows[] = {
+        {"anywhere", kPlaceAnywhere, false, Time()},
+        {"any open place", kPlaceAnyOpen, false, officeCloses},
+        {"any place, closed too", kPlaceAnyOpen, true, Time()},
+        {"the shop, through the office it includes", mShop.GetPlaceID(), false, officeCloses},
+        {"the shop, closed too", mShop.GetPlaceID(), true, Time()},
+        {"home, always open, with the shop, always closed", mHome.GetPlaceID(), false, Time()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const IncludedPlaceFilter filter(mContext, row.place, row.closedToo, kMorning, kMorning);
+        EXPECT_EQ(filter.NextOpeningOrClosing(kMorning), row.next);
+    }
+}
+
 TEST_F(PlaceFilterTest, RecomputingTellsTheMonitorsOnlyOfChanges) {
     IncludedPlaceFilter filter(mContext, mShop.GetPlaceID(), false, kMorning, kMorning + 60);
     CountingFilterMonitor monitor(filter);

@@ -183,6 +183,42 @@ TEST(Hours, IsOpenBetween) {
     }
 }
 
+TEST(Hours, NextChange) {
+    Hours office(nullptr, 0);
+    office.SetRange(1, 5, 480, 1080, true); // Monday to Friday 08:00-18:00
+    Hours lunch = office;
+    lunch.SetRange(1, 5, 720, 750, false); // and closed 12:00-12:30
+    Hours saturdayNight(nullptr, 0);
+    saturdayNight.SetRange(6, 6, 1410, 1440, true); // the week's last half hour
+    const Time monday = At(2010, 3, 1);
+    ASSERT_EQ(monday.DayOfWeek(), 1);
+    struct Row {
+        const char* name;
+        Hours hours;
+        Time after;
+        Time change;
+    };
+    const Row rows[] = {
+        {"open: the closing time", office, monday + Minutes(570), monday + Minutes(1080)},
+        {"at the opening time itself: the closing", office, monday + Minutes(480),
+         monday + Minutes(1080)},
+        {"a minute before opening", office, monday + Minutes(479), monday + Minutes(480)},
+        {"Friday evening: Monday morning", office, monday + Minutes(4 * 1440 + 1090),
+         monday + Minutes(7 * 1440 + 480)},
+        {"a break inside the day", lunch, monday + Minutes(600), monday + Minutes(720)},
+        {"Friday to the week's last half hour", saturdayNight, monday + Minutes(4 * 1440),
+         monday + Minutes(5 * 1440 + 1410)},
+        {"open at the week's end: it closes when the next begins", saturdayNight,
+         monday + Minutes(5 * 1440 + 1420), monday + Minutes(6 * 1440)},
+        {"always open", Hours(), monday, Time()},
+        {"always closed", Hours(nullptr, 0), monday, Time()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.hours.NextChange(row.after), row.change);
+    }
+}
+
 TEST(Time, CoreFoundationConversions) {
     ScopedTimeZone berlin("Europe/Berlin");
     // 2010-07-01 12:00 GMT is 14:00 in Berlin (summer time).

@@ -3,6 +3,7 @@
 #include "Engine/ContextAggregator.h"
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
+#include "Engine/FixedClock.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/Prioritizer.h"
 #include "Engine/PrioritizerBase.h"
@@ -19,12 +20,16 @@
 #include "Platform/AEDescWrapper.h"
 #include "Platform/AEParameter.h"
 #include "Platform/AEStreamWrapper.h"
+#include "Platform/ActionQueue.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 
 #include <Carbon/CarbonEvents.h>
+#include <CoreFoundation/CFDate.h>
 #include <CoreServices/AEObjects.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -46,6 +51,16 @@ public:
     void Stage(unsigned short) override {}
     void Step() override {}
 };
+
+// How far the wall clock is into its minute, in seconds: a time counted in
+// whole minutes is that much nearer. None while a fixed clock stands in.
+double SecondsIntoMinute() {
+    Time fixed;
+    if (FixedClock::Current(fixed)) {
+        return 0.0;
+    }
+    return std::fmod(CFAbsoluteTimeGetCurrent(), 60.0);
+}
 
 // Holds back the list cursors' change notices while the priorities are
 // worked out: the update marks tasks one at a time, and a list that
@@ -86,6 +101,28 @@ private:
 
 } // namespace
 
+class ToDoListPanel::PlaceMemento : public Action::Memento {
+public:
+    PlaceMemento(const std::shared_ptr<ToDoListPanel*>& panel, PlaceID place)
+        : mPanel(panel)
+        , mPlace(place) {}
+
+    void Restore() override {
+        const std::shared_ptr<ToDoListPanel*> panel = mPanel.lock();
+        if (!panel) {
+            return;
+        }
+        ToDoListPanel& p = **panel;
+        p.mPlaceID = mPlace;
+        p.mPlacePopup.SetPlaceID(mPlace);
+        p.UpdateIfUnlocked();
+    }
+
+private:
+    std::weak_ptr<ToDoListPanel*> mPanel;
+    PlaceID mPlace;
+};
+
 ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& document,
                              MainWindowServices& window)
     : PrintingPanel(parent, kPageFormatSlot)
@@ -106,7 +143,10 @@ ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& docu
     , mButtonRow(*this)
     , mLockToggle(mButtonRow)
     , mUpdateButton(mButtonRow, String::Localized("Update", "to do list Update button").Get(),
-                    kUpdateCommand, false) {
+                    kUpdateCommand, false)
+    , mClockTimer(
+          fastdelegate::FastDelegate0<void>(this, &ToDoListPanel::ClockReachedOpeningOrClosing))
+    , mLifetime(std::make_shared<ToDoListPanel*>(this)) {
     SetPrintable(mWishList);
     mWishList.SetMainWindowServices(&window);
     mUpdateButton.UseSmallVersion();
@@ -122,19 +162,50 @@ ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& docu
     PlaceMonitor::MonitorChannel(context.GetPlaceUIChannel());
 }
 
-ToDoListPanel::~ToDoListPanel() = default;
+ToDoListPanel::~ToDoListPanel() {
+    mLifetime.reset();
+}
 
 Context& ToDoListPanel::GetContext() const {
     return mDocument->GetDataSet();
 }
 
-std::unique_ptr<WishCursor> ToDoListPanel::NewCursor() {
+std::unique_ptr<WishPriorityCursor> ToDoListPanel::NewCursor() {
     return std::make_unique<WishPriorityCursor>(GetContext(), mPriorityList, mPlaceID,
                                                 mIncludeClosedPlaces);
 }
 
 void ToDoListPanel::ReplaceCursor() {
-    mWishList.ReplaceCursor(NewCursor());
+    std::unique_ptr<WishPriorityCursor> cursor = NewCursor();
+    ScheduleClockUpdate(*cursor);
+    mWishList.ReplaceCursor(std::move(cursor));
+}
+
+void ToDoListPanel::ScheduleClockUpdate(const WishPriorityCursor& cursor) {
+    // The cursor's filter holds the places open at the moment it was made;
+    // the next opening or closing among the places it looks at is the
+    // first moment a new one could hold others. One timer for that moment,
+    // set again by the update it brings (a timer that comes a little early
+    // finds nothing changed and is set again for the rest of the wait).
+    const Time made = cursor.GetFilter().GetWindowEnd();
+    const Time next = IsLocked() ? Time() : cursor.GetFilter().NextOpeningOrClosing(made);
+    if (!next.IsSet()) {
+        mClockTimer.StopTimer();
+        return;
+    }
+    // The seconds are read first: should the minute turn in between, the
+    // timer comes early rather than a minute late.
+    const double seconds = SecondsIntoMinute();
+    const double delay = std::max(0.0, double((next - Time::Now()).GetValue()) * 60.0 - seconds);
+    if (mClockTimer.IsRunning()) {
+        mClockTimer.ResetTimer(delay);
+    } else {
+        mClockTimer.StartTimer(delay, 0);
+    }
+}
+
+void ToDoListPanel::ClockReachedOpeningOrClosing() {
+    UpdateIfUnlocked();
 }
 
 // ---- Settings and updates ----
@@ -210,10 +281,12 @@ void ToDoListPanel::SetIsModified(bool modified) {
 
 void ToDoListPanel::SuspendAllTimers() {
     mWishList.SuspendAllTimers();
+    mClockTimer.Suspend();
 }
 
 void ToDoListPanel::ResumeAllTimers() {
     mWishList.ResumeAllTimers();
+    mClockTimer.Resume();
 }
 
 void ToDoListPanel::Print() {
@@ -258,6 +331,9 @@ void ToDoListPanel::ToggleLock() {
 }
 
 void ToDoListPanel::LockChanged() {
+    if (IsLocked()) {
+        mClockTimer.StopTimer();
+    }
     UpdateIfUnlocked();
     SetIsModified(true);
 }
@@ -309,10 +385,27 @@ void ToDoListPanel::ChangedWishes() {
     UpdateIfUnlocked();
 }
 
+void ToDoListPanel::CreatedPlace(PlaceRecord*) {
+    UpdateIfUnlocked();
+}
+
+void ToDoListPanel::ChangedIncludedPlaces(PlaceRecord*) {
+    UpdateIfUnlocked();
+}
+
+void ToDoListPanel::ChangedPlaceHours(PlaceRecord*) {
+    UpdateIfUnlocked();
+}
+
 void ToDoListPanel::DeletedPlace(PlaceID deleted, PlaceID substitute) {
     if (mPlaceID == deleted) {
         mPlaceID = substitute;
+        // Undoing the deletion brings the place back, and the list with it.
+        if (Action* performing = GetContext().GetActionQueue().GetPerformingAction()) {
+            performing->AttachMemento(std::make_unique<PlaceMemento>(mLifetime, deleted));
+        }
     }
+    UpdateIfUnlocked();
 }
 
 void ToDoListPanel::ChangedPlaces() {
@@ -321,6 +414,7 @@ void ToDoListPanel::ChangedPlaces() {
     if (mPlaceID != kPlaceAnywhere && mPlaceID != kPlaceAnyOpen) {
         mPlaceID = FollowPlaceSubstitutes(GetContext(), mPlaceID);
     }
+    UpdateIfUnlocked();
 }
 
 // ---- Saved state ----
@@ -455,8 +549,7 @@ void ToDoListPanel::SetProperty(std::uint32_t code, const AEDesc* value) {
             return;
         }
         mLockToggle.SetIsLocked(locked);
-        UpdateIfUnlocked();
-        SetIsModified(true);
+        LockChanged();
         return;
     }
     default:

@@ -2,8 +2,10 @@
 // that can be done now at a chosen place, highest priority first, in a task
 // list with its due dates; above it the place popup and "Include closed
 // places", below it the lock and "Update". While the lock is open, every
-// change that priorities depend on queues one update for the next turn of
-// the event loop, however many changes come; while it is closed the list
+// change that the list depends on (a task, an event, a place's hours, its
+// included places, its deletion, and the clock passing a time at which a
+// place that matters opens or closes) queues one update for the next turn
+// of the event loop, however many changes come; while it is closed the list
 // keeps its order until the user asks. The panel saves its settings (and,
 // while locked, the frozen order) in the window's state and is the To Do
 // list object that scripts address.
@@ -17,6 +19,7 @@
 #include "Interface/Controls/CheckBox.h"
 #include "Interface/Controls/PushButton.h"
 #include "Interface/Controls/ScrollBar.h"
+#include "Interface/Events/Timer.h"
 #include "Interface/Layouts/HorizontalLayout.h"
 #include "Interface/Layouts/ListBoxFrame.h"
 #include "Mac/Interface/Common/PrintingPanel.h"
@@ -29,6 +32,7 @@
 
 class MerrowDocument;
 class WishCursor;
+class WishPriorityCursor;
 
 namespace Vantrell::Merrow::Interface {
 
@@ -145,14 +149,29 @@ private:
     void ImportedWishes() override;
     void MovedWishSection(Wish wish) override;
     void ChangedWishes() override;
+    // Which places' tasks are listed follows the places: their hours, what
+    // they include, their deletion and their return (an undone deletion
+    // makes the place anew); names and notes do not matter.
+    void CreatedPlace(PlaceRecord* place) override;
+    void ChangedIncludedPlaces(PlaceRecord* place) override;
+    void ChangedPlaceHours(PlaceRecord* place) override;
     void DeletedPlace(PlaceID deleted, PlaceID substitute) override;
     void ChangedPlaces() override;
+
+    // Puts the list back on the place whose deletion moved it to the
+    // substitute, when the deletion is undone.
+    class PlaceMemento;
 
     // The lock was opened or closed: an open lock queues an update, and the
     // lock is part of the saved state.
     void LockChanged();
-    std::unique_ptr<WishCursor> NewCursor();
+    std::unique_ptr<WishPriorityCursor> NewCursor();
     void ReplaceCursor();
+    // An open list is updated when the clock reaches the next time at which
+    // a place whose hours decide the list opens or closes; a closed one
+    // waits for the user.
+    void ScheduleClockUpdate(const WishPriorityCursor& cursor);
+    void ClockReachedOpeningOrClosing();
     Context& GetContext() const;
 
     PriorityList mPriorityList;
@@ -172,6 +191,10 @@ private:
     bool mReadSavedState = false;
     // A frozen order of at least one task was read.
     bool mReadFrozenOrder = false;
+    MacFramework::Timer mClockTimer;
+    // Mementos of the panel's place hold it weakly: an action may outlive
+    // the window.
+    std::shared_ptr<ToDoListPanel*> mLifetime;
 };
 
 } // namespace Vantrell::Merrow::Interface
