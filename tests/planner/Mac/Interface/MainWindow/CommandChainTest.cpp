@@ -4,6 +4,7 @@
 // which decides what the Task menu acts on.
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Date.h"
+#include "Engine/WishCursor.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/ClockControl.h"
 #include "Interface/Controls/EditText.h"
@@ -28,6 +29,7 @@
 #include "STL/AppointmentRepeatRule.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
+#include "planner/support/OutlineFixture.h"
 #include "planner/support/ProcessFolders.h"
 
 #include <Carbon/AppleHelp.h>
@@ -214,6 +216,53 @@ TEST_F(CommandChainTest, AnOpenedWindowTakesTheKeysInTheListOnView) {
         if (c.page == MerrowWindow::kOutlinePage) {
             EXPECT_TRUE(MakeTaskByKeys(document, "Oil the hinges"));
         }
+    }
+}
+
+// Ctrl-K in the To Do list, locked or open, opens the new task's name on a
+// row of its own after the selected task's, and every key typed after it
+// lands there: the outline ends One, Two, Three and the list shows Three.
+// An open list waits with its update until the name is typed.
+TEST_F(CommandChainTest, TheNameTypedAfterNewTaskInTheToDoListIsKept) {
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "open");
+        ASSERT_TRUE(mDriver.ChooseMenuCommand('new '));
+        MerrowWindow* window = FrontMainWindow();
+        ASSERT_NE(window, nullptr);
+        MerrowDocument& document = window->GetMerrowDocument();
+        const TestSupport::OutlineFixture tasks(document.GetDataSet(), "One1 Two1");
+        window->GetLeftTabs().ShowPage(MerrowWindow::kToDoListPage);
+        ToDoListPanel& panel = window->GetToDoListPanel();
+        panel.GetLockToggle().SetIsLocked(locked);
+        panel.Update();
+        WishList& list = panel.GetWishList();
+        // A click on Two's colour strip selects it and gives the list the
+        // keys.
+        const CGRect two = list.GetWishBounds(tasks["Two"].GetWishID());
+        mDriver.Click(list.GetControlRef(),
+                      CGPointMake(two.origin.x + 3, two.origin.y + two.size.height / 2));
+        ASSERT_TRUE(document.GetSelectedWish() == tasks["Two"]);
+
+        mDriver.PressKey(kKeyK, 'k', cmdKey);
+        const Wish made = document.GetSelectedWish();
+        ASSERT_TRUE(made && made != tasks["Two"]);
+        EXPECT_TRUE(list.GetEditingWish() == made);
+        EXPECT_TRUE(list.GetTextField().HasKeyboardFocus());
+        const CGRect row = list.GetWishBounds(made.GetWishID());
+        EXPECT_EQ(CGRectGetMinY(row), CGRectGetMaxY(list.GetWishBounds(tasks["Two"].GetWishID())));
+        HIRect field{};
+        HIViewGetFrame(list.GetTextField().GetControlRef(), &field);
+        EXPECT_TRUE(CGRectContainsPoint(row, CGPointMake(field.origin.x + field.size.width / 2,
+                                                         field.origin.y + field.size.height / 2)));
+        mDriver.Pump();
+        mDriver.Type("Three");
+        EXPECT_EQ(list.GetTextField().GetText().to_utf8(), "Three");
+        EXPECT_EQ(panel.IsUpdatePending(), !locked);
+        mDriver.PressKey(kVK_Return, '\r');
+        mDriver.Pump();
+        EXPECT_EQ(TestSupport::DescribeExisting(document.GetDataSet()), "One Two Three");
+        EXPECT_TRUE(list.GetCursor()->Contains(made));
+        EXPECT_FALSE(panel.IsUpdatePending());
     }
 }
 
