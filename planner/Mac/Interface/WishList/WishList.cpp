@@ -1054,6 +1054,10 @@ void WishList::NewWish(int levelOffset) {
     if (MakeWishVisible(created)) {
         ShowField(created);
         GetTextField().GrabKeyboardFocus();
+    } else if (mWindow != nullptr) {
+        // A list that cannot show the task (the accomplishments, a place
+        // the task is not at): its name is typed in the outline.
+        mWindow->EditWishNameInOutline(created);
     }
 }
 

@@ -239,8 +239,9 @@ public:
     DesktopContext& GetContext() const;
     WishCursor* GetCursor() const { return mCursor.get(); }
     // The window that shows a task's schedule or notes when the due date or
-    // the notes icon is clicked; set once by the panel that holds the list.
-    // Without one those clicks only select.
+    // the notes icon is clicked, and the outline where the name of a task
+    // made here is typed when this list cannot show it; set once by the
+    // panel that holds the list. Without one those clicks only select.
     void SetMainWindowServices(MainWindowServices* window) { mWindow = window; }
     // Puts a task just made from the list among its rows, for a list whose
     // cursor does not take new tasks by itself (the To Do list's stored
