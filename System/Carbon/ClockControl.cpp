@@ -298,18 +298,18 @@ struct ClockState final : Carbon::Internal::KindState {
     }
     // The field being typed in is left: what was typed must be a number it
     // holds (a year of two digits is read near now), else the field takes
-    // back its value, with a beep.
-    void FinishField() {
+    // back its value, with a beep; false then.
+    bool FinishField() {
         const Field* field = FieldOf(view->focusPart);
         if (!typing || !field) {
             StopTyping();
-            return;
+            return true;
         }
         if (typed.empty()) {
             date.*field->value = before;
             StopTyping();
             HIViewSetNeedsDisplay(view, true);
-            return;
+            return true;
         }
         int value = NumberOf(typed);
         if (field->value == &LongDateRec::year && typed.size() <= 2) {
@@ -317,23 +317,27 @@ struct ClockState final : Carbon::Internal::KindState {
         }
         if (value < field->minimum || value > field->maximum) {
             Refuse(*field);
-            return;
+            return false;
         }
         date.*field->value = static_cast<SInt16>(value);
         StopTyping();
         HIViewSetNeedsDisplay(view, true);
+        return true;
     }
     // The edit ends (the keys leave the clock, or Return): a day its month
     // does not have makes the whole date go back to what it was, with a
-    // beep. What is left is the value the next edit starts from.
-    void FinishEdit() {
-        FinishField();
+    // beep. What is left is the value the next edit starts from. False when
+    // what was typed was refused.
+    bool FinishEdit() {
+        bool stands = FinishField();
         if (IsDate() && date.day > DaysIn(date.year, date.month)) {
             date = entered;
             SysBeep(1);
             HIViewSetNeedsDisplay(view, true);
+            stands = false;
         }
         entered = date;
+        return stands;
     }
     // A date or time pasted whole: its numbers in the fields' order, each
     // within its field (and the day within its month). Anything else
@@ -755,11 +759,14 @@ OSStatus ClockStandardHandler(ControlRef view, EventTargetRef target, EventHandl
 
 } // namespace
 
-OSStatus Carbon::EndClockEdit(ControlRef clock) {
+OSStatus Carbon::EndClockEdit(ControlRef clock, Boolean* outRefused) {
     if (!clock || clock->kind != ViewKind::kClock) {
         return paramErr;
     }
-    StateOf(clock).FinishEdit();
+    const bool stands = StateOf(clock).FinishEdit();
+    if (outRefused) {
+        *outRefused = !stands;
+    }
     return noErr;
 }
 

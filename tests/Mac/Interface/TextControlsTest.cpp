@@ -657,7 +657,9 @@ TEST_F(TextControlsTest, ClockTabLeavesFromAnyFieldWithOneReport) {
 
 // What a date or time field holds once the keys leave it, typed or pasted
 // in each locale's order and separators, and what the person was told: a
-// beep for a number a field cannot hold, which keeps the value it had.
+// beep for a number a field cannot hold, which keeps the value it had. A
+// value typed is read alike when it is read while the keys are still in the
+// field (as a sheet's button reads it): then it is not yet reported.
 TEST_F(TextControlsTest, ClockReadsTypedAndPastedValuesInTheLocalesOrder) {
     struct Row {
         const char* locale;
@@ -684,6 +686,19 @@ TEST_F(TextControlsTest, ClockReadsTypedAndPastedValuesInTheLocalesOrder) {
         // whole date back when the keys leave.
         {"en_US", kControlClockTypeMonthDayYear, "2/30/2026", false, 2026, 6, 15, 0, 0, 1, 0},
         {"en_US", kControlClockTypeMonthDayYear, "1/1/1500", false, 2026, 6, 15, 0, 0, 1, 0},
+        // The year part: one or two digits are the year of that ending
+        // nearest today (80 years back to 19 ahead), four are the year; three,
+        // or four outside 1601 to 5000, take the whole date back.
+        {"en_US", kControlClockTypeMonthDayYear, "12/15/17", false, 2017, 12, 15, 0, 0, 0, 1},
+        {"en_US", kControlClockTypeMonthDayYear, "12/15/7", false, 2007, 12, 15, 0, 0, 0, 1},
+        {"en_US", kControlClockTypeMonthDayYear, "12/15/00", false, 2000, 12, 15, 0, 0, 0, 1},
+        {"en_US", kControlClockTypeMonthDayYear, "12/15/99", false, 1999, 12, 15, 0, 0, 0, 1},
+        {"en_US", kControlClockTypeMonthDayYear, "12/15/2017", false, 2017, 12, 15, 0, 0, 0, 1},
+        {"en_US", kControlClockTypeMonthDayYear, "12/15/201", false, 2026, 6, 15, 0, 0, 1, 0},
+        {"en_US", kControlClockTypeMonthDayYear, "12/15/1600", false, 2026, 6, 15, 0, 0, 1, 0},
+        {"en_US", kControlClockTypeMonthDayYear, "12/15/5001", false, 2026, 6, 15, 0, 0, 1, 0},
+        {"de_DE", kControlClockTypeMonthDayYear, "15.12.17", false, 2017, 12, 15, 0, 0, 0, 1},
+        {"sv_SE", kControlClockTypeMonthDayYear, "17-12-15", false, 2017, 12, 15, 0, 0, 0, 1},
         // Pasted whole.
         {"en_US", kControlClockTypeMonthDayYear, "12/18/2026", true, 2026, 12, 18, 0, 0, 0, 1},
         {"de_DE", kControlClockTypeMonthDayYear, "18.12.26", true, 2026, 12, 18, 0, 0, 0, 1},
@@ -696,36 +711,51 @@ TEST_F(TextControlsTest, ClockReadsTypedAndPastedValuesInTheLocalesOrder) {
         {"en_US", kControlClockTypeHourMinute, "18:30", true, 2026, 6, 15, 18, 30, 0, 1},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.locale) + " " + row.input);
-        CFLocaleSetCurrentIdentifier(row.locale);
-        {
-            ClockControl clock(*mPane, row.type, 0);
-            auto after = NewField(60);
-            int reports = 0;
-            clock.SetChangeCallback([&reports] { ++reports; });
-            clock.SetDate(static_cast<Time>(Date(2026, 6, 15, 14, 20)));
-            const std::size_t beeps = Driver().GetBeeps().size();
-            clock.GrabKeyboardFocus();
-            if (row.paste) {
-                const std::string input = row.input; // ASCII
-                Paste(std::u16string(input.begin(), input.end()));
-            } else {
-                Driver().Type(row.input);
+        for (const bool leave : {true, false}) {
+            if (row.paste && !leave) {
+                continue;
             }
-            Driver().Type("\t");
-            EXPECT_TRUE(after->HasKeyboardFocus());
-            const LongDateRec held = DateOf(clock);
-            EXPECT_EQ(held.year, row.year);
-            EXPECT_EQ(held.month, row.month);
-            EXPECT_EQ(held.day, row.day);
-            if (row.type == kControlClockTypeHourMinute) {
-                EXPECT_EQ(held.hour, row.hour);
-                EXPECT_EQ(held.minute, row.minute);
+            SCOPED_TRACE(std::string(row.locale) + " " + row.input +
+                         (leave ? ", then Tab" : ", read while typing"));
+            CFLocaleSetCurrentIdentifier(row.locale);
+            {
+                ClockControl clock(*mPane, row.type, 0);
+                auto after = NewField(60);
+                int reports = 0;
+                clock.SetChangeCallback([&reports] { ++reports; });
+                clock.SetDate(static_cast<Time>(Date(2026, 6, 15, 14, 20)));
+                const std::size_t beeps = Driver().GetBeeps().size();
+                clock.GrabKeyboardFocus();
+                if (row.paste) {
+                    const std::string input = row.input; // ASCII
+                    Paste(std::u16string(input.begin(), input.end()));
+                } else {
+                    Driver().Type(row.input);
+                }
+                LongDateRec held{};
+                if (leave) {
+                    Driver().Type("\t");
+                    EXPECT_TRUE(after->HasKeyboardFocus());
+                    held = DateOf(clock);
+                    EXPECT_EQ(reports, row.reports);
+                } else {
+                    clock.GetDate(held);
+                    EXPECT_TRUE(clock.HasKeyboardFocus());
+                    EXPECT_EQ(reports, 0);
+                    const LongDateRec shown = DateOf(clock);
+                    EXPECT_TRUE(ClockControl::Equal(shown, held));
+                }
+                EXPECT_EQ(held.year, row.year);
+                EXPECT_EQ(held.month, row.month);
+                EXPECT_EQ(held.day, row.day);
+                if (row.type == kControlClockTypeHourMinute) {
+                    EXPECT_EQ(held.hour, row.hour);
+                    EXPECT_EQ(held.minute, row.minute);
+                }
+                EXPECT_EQ(Driver().GetBeeps().size() - beeps, row.beeps);
             }
-            EXPECT_EQ(Driver().GetBeeps().size() - beeps, row.beeps);
-            EXPECT_EQ(reports, row.reports);
+            CFLocaleSetCurrentIdentifier(nullptr);
         }
-        CFLocaleSetCurrentIdentifier(nullptr);
     }
 }
 

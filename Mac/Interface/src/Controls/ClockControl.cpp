@@ -58,6 +58,9 @@ void ClockControl::SetTime(Minutes minutes) {
 }
 
 void ClockControl::GetDate(LongDateRec& date) {
+    // What is being typed is read as leaving the field would read it: a
+    // year of two digits near today, not the year 17 held up to 1601.
+    EndEdit();
     ControlRef view = GetControlRef();
     ThrowIfError(GetControlData(view, kControlNoPart, kControlClockLongDateTag, sizeof(date), &date,
                                 nullptr));
@@ -95,20 +98,29 @@ void ClockControl::ReadValue(LongDateRec& date) const {
                                 sizeof(date), &date, nullptr));
 }
 
-void ClockControl::SendCommandIfValueChanged() {
+bool ClockControl::EndEdit() {
     // What is being typed counts as if the keys left the clock.
-    ThrowIfError(Carbon::EndClockEdit(GetControlRef()));
+    Boolean refused = false;
+    ThrowIfError(Carbon::EndClockEdit(GetControlRef(), &refused));
     LongDateRec value{};
     ReadValue(value);
-    if (Equal(value, mLastValue)) {
-        return;
-    }
     // A year typed outside the range is refused, as the clock refuses a
     // month or day it does not have: the value last seen comes back.
     const bool seen = mLastValue.year != 0;
-    if (seen && (value.year < mMinimumYear || value.year > mMaximumYear)) {
+    if (seen && !Equal(value, mLastValue) &&
+        (value.year < mMinimumYear || value.year > mMaximumYear)) {
         SetDate(mLastValue);
         SysBeep(1);
+        return false;
+    }
+    return !refused;
+}
+
+void ClockControl::SendCommandIfValueChanged() {
+    EndEdit();
+    LongDateRec value{};
+    ReadValue(value);
+    if (Equal(value, mLastValue)) {
         return;
     }
     GetDate(value);

@@ -26,8 +26,14 @@ public:
     void SetDate(Time time);
     // 1 January 2000 at midnight plus the minutes, for a time-only clock.
     void SetTime(Minutes minutes);
-    // The control's value with the year held to 1601...5000 (the held value
-    // is written back).
+    // Ends the edit being typed as the keys leaving the clock would: the
+    // field typed in takes its number, a year of one or two digits is the
+    // one of that ending nearest today (from 80 years back to 19 ahead). A
+    // year typed outside 1601...5000, or a number the clock cannot hold, is
+    // refused with a beep and the value it had comes back: false then.
+    bool EndEdit();
+    // The control's value, what is being typed read as EndEdit reads it,
+    // with the year held to 1601...5000 (the held value is written back).
     void GetDate(LongDateRec& date);
     // Midnight of the control's day.
     Time GetDate();

@@ -1,8 +1,9 @@
 // What the panels and sheets of a document's main window ask of the window:
-// showing a task's schedule or notes in the details, the check of edits to
-// repeating events, the section pictures the balance charts share, and the
-// calendar sync's reset question. The window hands itself to the panels it
-// builds, so that no view has to find it by casting the document's window.
+// showing a task's schedule or notes in the details, or its name in the
+// outline, the check of edits to repeating events, the section pictures the
+// balance charts share, and the calendar sync's reset question. The window
+// hands itself to the panels it builds, so that no view has to find it by
+// casting the document's window.
 #pragma once
 
 class Wish;
@@ -26,6 +27,10 @@ public:
     // on a list's due date or notes icon.
     virtual void DisplayWishTimePanel(const Wish& wish) = 0;
     virtual void DisplayWishNotesPanel(const Wish& wish) = 0;
+    // Brings the outline forward with the name field open on the task, for
+    // a task made from a list that cannot show it. A window without an
+    // outline ignores it.
+    virtual void EditWishNameInOutline(const Wish&) {}
     // Asks whether to forget the calendar sync's bookkeeping, from the
     // calendar sync settings' Reset button. A window without that alert
     // ignores it.

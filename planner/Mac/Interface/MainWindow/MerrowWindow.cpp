@@ -280,6 +280,16 @@ void MerrowWindow::DisplayWishNotesPanel(const Wish&) {
     mDetailsPanel.DisplayWishNotesPanel();
 }
 
+void MerrowWindow::EditWishNameInOutline(const Wish& wish) {
+    mLeftTabs.ShowPage(kOutlinePage);
+    Outline& outline = mOutlinePanel.GetOutline();
+    outline.GrabKeyboardFocus();
+    if (outline.MakeWishVisible(wish)) {
+        outline.ShowField(wish);
+        outline.GetTextField().GrabKeyboardFocus();
+    }
+}
+
 void MerrowWindow::RegisterPieChart(MerrowPieChart* chart) {
     mSectionGraphics.RegisterPieChart(chart);
 }

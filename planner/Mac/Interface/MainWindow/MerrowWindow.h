@@ -168,6 +168,7 @@ public:
 
     void DisplayWishTimePanel(const Wish& wish) override;
     void DisplayWishNotesPanel(const Wish& wish) override;
+    void EditWishNameInOutline(const Wish& wish) override;
     AppointmentModificationCheck* GetAppointmentModificationCheck() override {
         return &mAppointmentCheck;
     }

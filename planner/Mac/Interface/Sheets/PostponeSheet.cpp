@@ -99,6 +99,14 @@ OSStatus PostponeSheet::ProcessCommand(const HICommand& command, UInt32 modifier
 }
 
 bool PostponeSheet::Confirm() {
+    // A date or time refused as it was typed (a year outside 1601 to 5000,
+    // a day its month does not have) has come back as it was, with a beep:
+    // the sheet stays, so that nothing is postponed to a date not chosen.
+    const bool dateStands = mDate.EndEdit();
+    const bool timeStands = mTime.EndEdit();
+    if (!dateStands || !timeStands) {
+        return false;
+    }
     // A sync may have completed, deleted or rescheduled the task while the
     // sheet showed; then there is nothing left to postpone.
     if (mWish && mWish->GetRecordExistence() == kRecordExists &&

@@ -157,6 +157,9 @@ ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& docu
     mPlacePopup.SetPlaceID(mPlaceID);
     mIncludeClosedCheckBox.SetCommandID(kIncludeClosedCommand);
     mWishList.DisplayDueDates(true);
+    mWishList.SetNewWishPlacer(
+        [this](const Wish& made, const Wish& after) { PlaceNewWish(made, after); });
+    mWishList.SetNameTypingEnded([this] { NameTypingEnded(); });
     Context& context = document.GetDataSet();
     WishMonitor::MonitorChannel(context.GetWishUIChannel());
     PlaceMonitor::MonitorChannel(context.GetPlaceUIChannel());
@@ -164,6 +167,10 @@ ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& docu
 
 ToDoListPanel::~ToDoListPanel() {
     mLifetime.reset();
+    // The list outlives the lock and the button, which go first: what it
+    // tells the panel as it goes must not reach them.
+    mWishList.SetNewWishPlacer(nullptr);
+    mWishList.SetNameTypingEnded(nullptr);
 }
 
 Context& ToDoListPanel::GetContext() const {
@@ -318,6 +325,14 @@ OSStatus ToDoListPanel::ProcessCommand(const HICommand& command, UInt32 modifier
         LockChanged();
         return noErr;
     case kUpdateCommand:
+        // The update queued by a change waits while a name is typed in the
+        // list, so that the rows do not move (or the task leave) under the
+        // keys; the Update button does not wait.
+        if (mUpdatePending && (command.attributes & kHICommandFromControl) == 0 &&
+            mWishList.IsTypingName()) {
+            mUpdateAfterTyping = true;
+            return noErr;
+        }
         Update();
         return noErr;
     default:
@@ -336,6 +351,46 @@ void ToDoListPanel::LockChanged() {
     }
     UpdateIfUnlocked();
     SetIsModified(true);
+}
+
+void ToDoListPanel::PlaceNewWish(const Wish& made, const Wish& after) {
+    // The task takes the row after the task it was made from (the last row
+    // when that one is not listed), with its priority, so that a locked list
+    // keeps it where its name was typed; an open list puts it in its place
+    // at its next update.
+    std::vector<PriorityList::PriorityPair> pairs = mPriorityList.GetPairs();
+    auto at = after ? std::find_if(pairs.begin(), pairs.end(),
+                                   [&](const PriorityList::PriorityPair& pair) {
+                                       return pair.second == after.GetWishID();
+                                   })
+                    : pairs.end();
+    double priority = 0.0;
+    if (at != pairs.end()) {
+        priority = at->first;
+        ++at;
+    } else if (!pairs.empty()) {
+        priority = pairs.back().first;
+    }
+    pairs.insert(at, PriorityList::PriorityPair(priority, made.GetWishID()));
+    mPriorityList.SetPriorities(pairs.begin(), pairs.end(), mPriorityList.GetTime());
+    ReplaceCursor();
+    if (IsLocked()) {
+        // The frozen order is part of what the window saves.
+        SetIsModified(true);
+    }
+}
+
+void ToDoListPanel::NameTypingEnded() {
+    if (!mUpdateAfterTyping) {
+        return;
+    }
+    mUpdateAfterTyping = false;
+    if (IsLocked()) {
+        // Closed meanwhile: the list keeps its order.
+        mUpdatePending = false;
+        return;
+    }
+    QueueCommand(kUpdateCommand);
 }
 
 void ToDoListPanel::UserSelectedThisTab() {

@@ -165,6 +165,10 @@ private:
     // The lock was opened or closed: an open lock queues an update, and the
     // lock is part of the saved state.
     void LockChanged();
+    // Gives a task made in the list a row, after the task it was made from.
+    void PlaceNewWish(const Wish& made, const Wish& after);
+    // Runs the update that waited for a name's typing to end.
+    void NameTypingEnded();
     std::unique_ptr<WishPriorityCursor> NewCursor();
     void ReplaceCursor();
     // An open list is updated when the clock reaches the next time at which
@@ -188,6 +192,9 @@ private:
     MacFramework::PushButton mUpdateButton;
     bool mIsModified = false;
     bool mUpdatePending = false;
+    // The queued update came while a name was typed in the list: it runs
+    // when the typing ends.
+    bool mUpdateAfterTyping = false;
     bool mReadSavedState = false;
     // A frozen order of at least one task was read.
     bool mReadFrozenOrder = false;

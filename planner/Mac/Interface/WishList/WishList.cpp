@@ -932,6 +932,9 @@ std::function<void()> WishList::StoreFieldEditForCopy(MacFramework::Control* con
 void WishList::LostKeyboardFocus(MacFramework::Control* control) {
     CustomHIView::LostKeyboardFocus(control);
     mNameEditor.LostFocus(control);
+    if (control == &GetTextField() && mNameTypingEnded) {
+        mNameTypingEnded();
+    }
 }
 
 void WishList::DestinationRectChanged(MacFramework::Control*, const CGRect& destination) {
@@ -1033,14 +1036,28 @@ void WishList::NewWish(int levelOffset) {
     if (FieldHasFocus()) {
         mNameEditor.CommitTyping();
     }
-    context.Perform(String::Localized("New task", "name of new task"),
-                    std::make_unique<NewWishAction>(
-                        context, context.GetSelectedWish(),
-                        String::Localized("New task", "name of new task"), levelOffset));
+    const Wish after = context.GetSelectedWish();
+    context.Perform(
+        String::Localized("New task", "name of new task"),
+        std::make_unique<NewWishAction>(
+            context, after, String::Localized("New task", "name of new task"), levelOffset));
     const Wish created = context.GetSelectedWish();
-    if (created && MakeWishVisible(created)) {
+    if (!created || created == after) {
+        return;
+    }
+    // A list whose rows are a stored order (the To Do list) has no row for
+    // the task yet: its holder gives it one, after the task it was made
+    // from, so that its name is typed there.
+    if (mNewWishPlacer && mCursor != nullptr && !mCursor->Contains(created)) {
+        mNewWishPlacer(created, after);
+    }
+    if (MakeWishVisible(created)) {
         ShowField(created);
         GetTextField().GrabKeyboardFocus();
+    } else if (mWindow != nullptr) {
+        // A list that cannot show the task (the accomplishments, a place
+        // the task is not at): its name is typed in the outline.
+        mWindow->EditWishNameInOutline(created);
     }
 }
 

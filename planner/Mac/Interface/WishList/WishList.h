@@ -32,6 +32,7 @@
 #include "Platform/String.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,9 +239,20 @@ public:
     DesktopContext& GetContext() const;
     WishCursor* GetCursor() const { return mCursor.get(); }
     // The window that shows a task's schedule or notes when the due date or
-    // the notes icon is clicked; set once by the panel that holds the list.
-    // Without one those clicks only select.
+    // the notes icon is clicked, and the outline where the name of a task
+    // made here is typed when this list cannot show it; set once by the
+    // panel that holds the list. Without one those clicks only select.
     void SetMainWindowServices(MainWindowServices* window) { mWindow = window; }
+    // Puts a task just made from the list among its rows, for a list whose
+    // cursor does not take new tasks by itself (the To Do list's stored
+    // order): called with the new task and the task selected before, none
+    // when nothing was. Set once by the panel that holds the list.
+    using NewWishPlacer = std::function<void(const Wish& made, const Wish& after)>;
+    void SetNewWishPlacer(NewWishPlacer placer) { mNewWishPlacer = std::move(placer); }
+    // Told when the name field gives the keys up: a name's typing is over.
+    void SetNameTypingEnded(std::function<void()> ended) { mNameTypingEnded = std::move(ended); }
+    // Whether a name is being typed in the list's field.
+    bool IsTypingName() const { return FieldHasFocus(); }
     MacFramework::TextView& GetTextField() { return mNameEditor.GetField(); }
     WishNameEditor& GetNameEditor() { return mNameEditor; }
     MacFramework::ScrollBar& GetScrollBar() const { return *mScrollBar; }
@@ -309,6 +321,8 @@ private:
     // Whether the cursor has a task after (or before) the selected one.
     bool CanSelectAdjacent(bool next) const;
     MainWindowServices* mWindow = nullptr;
+    NewWishPlacer mNewWishPlacer;
+    std::function<void()> mNameTypingEnded;
 
     MacFramework::EventHandler::EventTypes mListEventTypes;
     double mRedrawDelay = -1.0;

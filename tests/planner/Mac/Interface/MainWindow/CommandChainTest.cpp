@@ -4,6 +4,8 @@
 // which decides what the Task menu acts on.
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Date.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/WishCursor.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/ClockControl.h"
 #include "Interface/Controls/EditText.h"
@@ -19,6 +21,7 @@
 #include "Mac/Interface/Places/PlaceDetails.h"
 #include "Mac/Interface/Places/PlaceList.h"
 #include "Mac/Interface/Places/PlacesPanel.h"
+#include "Mac/Interface/Places/PlacesPopupButton.h"
 #include "Mac/Interface/WishList/ToDoListPanel.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Mac/Sources/ReminderWindow.h"
@@ -28,6 +31,7 @@
 #include "STL/AppointmentRepeatRule.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
+#include "planner/support/OutlineFixture.h"
 #include "planner/support/ProcessFolders.h"
 
 #include <Carbon/AppleHelp.h>
@@ -51,6 +55,7 @@
 
 using Vantrell::Merrow::Interface::MerrowApplication;
 using Vantrell::Merrow::Interface::MerrowWindow;
+using Vantrell::Merrow::Interface::PlacesPopupButton;
 using Vantrell::Merrow::Interface::ToDoListPanel;
 using Vantrell::Merrow::Interface::WishList;
 
@@ -149,10 +154,13 @@ protected:
         return path;
     }
 
-    // Ctrl-K, a name typed and Return, as a person makes a task: true when
-    // the document then has a task of that name.
-    bool MakeTaskByKeys(MerrowDocument& document, const std::string& name) {
-        mDriver.PressKey(kKeyK, 'k', cmdKey);
+    // Ctrl-K (unless the task is made already), a name typed and Return, as
+    // a person makes a task: true when the document then has a task of that
+    // name.
+    bool MakeTaskByKeys(MerrowDocument& document, const std::string& name, bool newTask = true) {
+        if (newTask) {
+            mDriver.PressKey(kKeyK, 'k', cmdKey);
+        }
         mDriver.Type(name);
         mDriver.PressKey(kVK_Return, '\r');
         return static_cast<bool>(document.FindWishByName(name.c_str()));
@@ -214,6 +222,105 @@ TEST_F(CommandChainTest, AnOpenedWindowTakesTheKeysInTheListOnView) {
         if (c.page == MerrowWindow::kOutlinePage) {
             EXPECT_TRUE(MakeTaskByKeys(document, "Oil the hinges"));
         }
+    }
+}
+
+// Ctrl-K in the To Do list, locked or open, opens the new task's name on a
+// row of its own after the selected task's, and every key typed after it
+// lands there: the outline ends One, Two, Three and the list shows Three.
+// An open list waits with its update until the name is typed.
+TEST_F(CommandChainTest, TheNameTypedAfterNewTaskInTheToDoListIsKept) {
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "open");
+        ASSERT_TRUE(mDriver.ChooseMenuCommand('new '));
+        MerrowWindow* window = FrontMainWindow();
+        ASSERT_NE(window, nullptr);
+        MerrowDocument& document = window->GetMerrowDocument();
+        const TestSupport::OutlineFixture tasks(document.GetDataSet(), "One1 Two1");
+        window->GetLeftTabs().ShowPage(MerrowWindow::kToDoListPage);
+        ToDoListPanel& panel = window->GetToDoListPanel();
+        panel.GetLockToggle().SetIsLocked(locked);
+        panel.Update();
+        WishList& list = panel.GetWishList();
+        // A click on Two's colour strip selects it and gives the list the
+        // keys.
+        const CGRect two = list.GetWishBounds(tasks["Two"].GetWishID());
+        mDriver.Click(list.GetControlRef(),
+                      CGPointMake(two.origin.x + 3, two.origin.y + two.size.height / 2));
+        ASSERT_TRUE(document.GetSelectedWish() == tasks["Two"]);
+
+        mDriver.PressKey(kKeyK, 'k', cmdKey);
+        const Wish made = document.GetSelectedWish();
+        ASSERT_TRUE(made && made != tasks["Two"]);
+        EXPECT_TRUE(list.GetEditingWish() == made);
+        EXPECT_TRUE(list.GetTextField().HasKeyboardFocus());
+        const CGRect row = list.GetWishBounds(made.GetWishID());
+        EXPECT_EQ(CGRectGetMinY(row), CGRectGetMaxY(list.GetWishBounds(tasks["Two"].GetWishID())));
+        HIRect field{};
+        HIViewGetFrame(list.GetTextField().GetControlRef(), &field);
+        EXPECT_TRUE(CGRectContainsPoint(row, CGPointMake(field.origin.x + field.size.width / 2,
+                                                         field.origin.y + field.size.height / 2)));
+        mDriver.Pump();
+        mDriver.Type("Three");
+        EXPECT_EQ(list.GetTextField().GetText().to_utf8(), "Three");
+        EXPECT_EQ(panel.IsUpdatePending(), !locked);
+        mDriver.PressKey(kVK_Return, '\r');
+        mDriver.Pump();
+        EXPECT_EQ(TestSupport::DescribeExisting(document.GetDataSet()), "One Two Three");
+        EXPECT_TRUE(list.GetCursor()->Contains(made));
+        EXPECT_FALSE(panel.IsUpdatePending());
+    }
+}
+
+// A list that cannot show a new task (the accomplishments, the To Do list
+// at a place the task is not at): Ctrl-K there brings the outline forward
+// with the new task's name open, and the name typed is kept.
+TEST_F(CommandChainTest, TheNameOfATaskAListCannotShowIsTypedInTheOutline) {
+    ASSERT_TRUE(mDriver.ChooseMenuCommand('new '));
+    MerrowWindow* window = FrontMainWindow();
+    ASSERT_NE(window, nullptr);
+    MerrowDocument& document = window->GetMerrowDocument();
+    Context& data = document.GetDataSet();
+    // Chore, done at the office, is part of a section kept at home: a task
+    // made after it belongs at home too.
+    const TestSupport::OutlineFixture tasks(data, "Home1 Chore2");
+    tasks["Home"]->SetWishPlaceID(
+        data.CreatePlace(MacFramework::String::UTF8("Home"), 0).GetPlaceID());
+    const PlaceID office = data.CreatePlace(MacFramework::String::UTF8("Office"), 0).GetPlaceID();
+    tasks["Chore"]->SetWishPlaceID(office);
+    ToDoListPanel& panel = window->GetToDoListPanel();
+    panel.GetPlacePopup().SetPlaceID(office);
+    HICommand chosen{};
+    chosen.commandID = PlacesPopupButton::kCommandID;
+    panel.ProcessCommand(chosen, 0);
+    panel.Update();
+
+    struct Case {
+        const char* name;
+        int page;
+        WishList* list;
+        const char* outline;
+    };
+    const Case cases[] = {
+        {"the accomplishments", MerrowWindow::kBalancePage,
+         &window->GetBalancePanel().GetWishList(), "Home Chore Sweep"},
+        {"the To Do list at the office", MerrowWindow::kToDoListPage, &panel.GetWishList(),
+         "Home Chore Dust Sweep"},
+    };
+    const char* names[] = {"Sweep", "Dust"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        window->GetLeftTabs().ShowPage(c.page);
+        data.Select(tasks["Chore"]);
+        c.list->GrabKeyboardFocus();
+        mDriver.PressKey(kKeyK, 'k', cmdKey);
+        EXPECT_EQ(MerrowWindow::GetShownPage(window->GetLeftTabs()), MerrowWindow::kOutlinePage);
+        WishList& outline = window->GetOutlinePanel().GetOutline();
+        EXPECT_TRUE(outline.GetEditingWish() == document.GetSelectedWish());
+        EXPECT_TRUE(outline.GetTextField().HasKeyboardFocus());
+        EXPECT_TRUE(MakeTaskByKeys(document, names[i], false));
+        EXPECT_EQ(TestSupport::DescribeExisting(data), c.outline);
     }
 }
 

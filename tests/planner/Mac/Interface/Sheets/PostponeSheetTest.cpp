@@ -1,12 +1,15 @@
 // The postpone sheet: the time it proposes, postponing by date and by
-// calendar (all-day keeps the date only), Undo, Cancel, and a task that can
-// no longer be postponed.
+// calendar (all-day keeps the date only), a year still being typed, Undo,
+// Cancel, and a task that can no longer be postponed.
 #include "Mac/Interface/Sheets/PostponeSheet.h"
 
+#include "Engine/Date.h"
 #include "Engine/PostponeAction.h"
 #include "Engine/WishRecord.h"
 #include "STL/AppointmentRecord.h"
 #include "planner/Mac/Interface/Sheets/SheetsFixture.h"
+
+#include <CoreFoundation/CFLocale.h>
 
 using Vantrell::Merrow::Interface::PostponeSheet;
 
@@ -67,6 +70,38 @@ TEST_F(PostponeSheetTest, PostponeSetsTheChosenTimeAndUndoRestoresIt) {
     EXPECT_EQ(UndoName(), "Postpone Task");
     DataSet().GetActionQueue().Undo();
     EXPECT_EQ(vacuum->GetScheduledTime(), due);
+}
+
+// Postpone clicked while the keys are still in the date's year: one or two
+// digits are the year of that ending nearest today; a year the date cannot
+// hold beeps and comes back as it was, and the sheet stays for another.
+TEST_F(PostponeSheetTest, AYearStillBeingTypedMeansWhatThePersonMeans) {
+    CFLocaleSetCurrentIdentifier("en_US");
+    const Wish vacuum = DueAt("Vacuum", Today() + Minutes(1440 + 870));
+    PostponeSheet* sheet = Open(vacuum);
+    sheet->GetDateClock().GrabKeyboardFocus();
+    mDriver.Type("12/15/17");
+    Press(sheet->GetWindowRef(), "Postpone");
+    EXPECT_FALSE(SheetShows());
+    EXPECT_EQ(vacuum->GetScheduledTime(), static_cast<Time>(Date(2017, 12, 15, 14, 30)));
+
+    for (const char* typed : {"12/15/201", "12/15/6000"}) {
+        SCOPED_TRACE(typed);
+        sheet = Open(vacuum);
+        const Time proposed = sheet->GetDateClock().GetDate();
+        const std::uint32_t serial = Serial();
+        const std::size_t beeps = mDriver.GetBeeps().size();
+        sheet->GetDateClock().GrabKeyboardFocus();
+        mDriver.Type(typed);
+        Press(sheet->GetWindowRef(), "Postpone");
+        EXPECT_TRUE(SheetShows());
+        EXPECT_EQ(mDriver.GetBeeps().size(), beeps + 1);
+        EXPECT_EQ(sheet->GetDateClock().GetDate(), proposed);
+        EXPECT_EQ(Serial(), serial);
+        Press(sheet->GetWindowRef(), "Cancel");
+        EXPECT_FALSE(SheetShows());
+    }
+    CFLocaleSetCurrentIdentifier(nullptr);
 }
 
 TEST_F(PostponeSheetTest, AnAllDayCalendarTaskKeepsTheDateOnly) {

@@ -1,0 +1,167 @@
+// New Task in the To Do list, through the application's menu bar and keys on
+// a desktop with a window manager (the test runs under
+// tests/Support/with-window-manager), driven with real input: Ctrl-K after
+// a click on a task, a name typed and Return, with the list locked and open.
+// The name field opens on the new task's own row and every key typed after
+// Ctrl-K lands in it. Each picture of the screen is kept for a person to
+// look at.
+#include "Engine/WishCursor.h"
+#include "Engine/WishRecord.h"
+#include "Interface/Controls/TextView.h"
+#include "Interface/Documents/DocumentWindow.h"
+#include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Interface/MainWindow/MerrowWindow.h"
+#include "Mac/Interface/WishList/ToDoListPanel.h"
+#include "Mac/Interface/WishList/WishList.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "planner/Mac/Interface/RealInput/RealInputFixture.h"
+#include "planner/support/OutlineFixture.h"
+
+#include <Carbon/Menus.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using Vantrell::Merrow::Interface::MerrowApplication;
+using Vantrell::Merrow::Interface::MerrowWindow;
+using Vantrell::Merrow::Interface::ToDoListPanel;
+using Vantrell::Merrow::Interface::WishList;
+
+namespace {
+
+using namespace RealInput;
+namespace fs = std::filesystem;
+
+class NewTaskRealInput : public RealInputFixture {
+protected:
+    void SetUp() override {
+        RealInputFixture::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        const char* manager = std::getenv("MERROW_WINDOW_MANAGER");
+        if (manager == nullptr || *manager == '\0') {
+            GTEST_SKIP() << "needs a window manager: run under with-window-manager";
+        }
+        // A home of its own: preferences and recent files start empty.
+        const fs::path home = mFolder / "new-task-home";
+        fs::remove_all(home);
+        for (const char* folder : {"config", "data"}) {
+            fs::create_directories(home / folder);
+        }
+        Remember("XDG_CONFIG_HOME", (home / "config").string());
+        Remember("XDG_DATA_HOME", (home / "data").string());
+        Carbon::ShowMenuBar(true);
+        mApplication = std::make_unique<MerrowApplication>();
+        ASSERT_TRUE(mApplication->Initialize());
+    }
+    void TearDown() override {
+        if (mApplication) {
+            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+            mApplication.reset();
+            Carbon::ShowMenuBar(false);
+        }
+        for (const auto& [name, value] : mEnvironment) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        RealInputFixture::TearDown();
+    }
+
+    void Remember(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        mEnvironment.emplace_back(name,
+                                  old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    // A new document of the two tasks One and Two, its window in front
+    // showing the To Do list, locked or open and worked out.
+    MerrowWindow& Open(bool locked) {
+        MerrowDocument* document = mApplication->GetDocumentOpener().MakeNewDocument(false);
+        mTasks.emplace(document->GetDataSet(), "One1 Two1");
+        auto* window = dynamic_cast<MerrowWindow*>(document->GetWindow());
+        EXPECT_NE(window, nullptr);
+        const Rect content{80, 60, 620, 900};
+        SetWindowBounds(window->GetWindowRef(), kWindowContentRgn, &content);
+        window->GetLeftTabs().ShowPage(MerrowWindow::kToDoListPage);
+        ToDoListPanel& panel = window->GetToDoListPanel();
+        panel.GetLockToggle().SetIsLocked(locked);
+        panel.Update();
+        SelectWindow(window->GetWindowRef());
+        return *window;
+    }
+
+    Wish Task(const std::string& name) { return (*mTasks)[name]; }
+
+    // The global point in the middle of the task's colour strip, which
+    // selects it without opening its name.
+    static HIPoint Strip(WishList& list, const Wish& wish) {
+        const CGRect row = list.GetWishBounds(wish.GetWishID());
+        return CarbonDriver::ToGlobal(list.GetControlRef(),
+                                      CGPointMake(row.origin.x + 3, MidY(row)));
+    }
+    // The row's rectangle in the window's content.
+    static CGRect RowInWindow(WishList& list, const Wish& wish) {
+        CGRect row = list.GetWishBounds(wish.GetWishID());
+        HIViewConvertRect(&row, list.GetControlRef(), nullptr);
+        return row;
+    }
+
+    std::unique_ptr<MerrowApplication> mApplication;
+    std::optional<TestSupport::OutlineFixture> mTasks;
+    std::vector<std::pair<std::string, std::optional<std::string>>> mEnvironment;
+};
+
+} // namespace
+
+TEST_F(NewTaskRealInput, CtrlKInTheToDoListTakesTheTypedNameOnTheNewTasksRow) {
+    for (const bool locked : {true, false}) {
+        const std::string state = locked ? "locked" : "open";
+        SCOPED_TRACE(state);
+        MerrowWindow& window = Open(locked);
+        MerrowDocument& document = window.GetMerrowDocument();
+        ToDoListPanel& panel = window.GetToDoListPanel();
+        WishList& list = panel.GetWishList();
+        const Wish two = Task("Two");
+        Wish made;
+        EXPECT_TRUE(Drive(
+            {Step(ClickAt(Strip(list, two)),
+                  [&] { return document.GetSelectedWish() == two && list.HasKeyboardFocus(); }),
+             // The name field opens at once, on a row of its own after Two's.
+             Step({"key", "ctrl+k"},
+                  [&] {
+                      made = document.GetSelectedWish();
+                      return made && made != two && list.GetEditingWish() == made &&
+                             list.GetTextField().HasKeyboardFocus();
+                  }),
+             Step({"type", "--delay", "20", "Three"},
+                  [&] { return list.GetTextField().GetText().to_utf8() == "Three"; })}))
+            << list.GetTextField().GetText().to_utf8();
+        ASSERT_TRUE(made);
+        const CGRect row = list.GetWishBounds(made.GetWishID());
+        EXPECT_EQ(CGRectGetMinY(row), CGRectGetMaxY(list.GetWishBounds(two.GetWishID())));
+        // The field lies on that row and leaves Two's uncovered.
+        HIRect field{};
+        HIViewGetFrame(list.GetTextField().GetControlRef(), &field);
+        EXPECT_TRUE(CGRectContainsPoint(row, CGPointMake(MidX(field), MidY(field))));
+        EXPECT_FALSE(CGRectIntersectsRect(field, list.GetWishBounds(two.GetWishID())));
+        Keep(window.GetWindowRef(), "new-task-typing-" + state);
+
+        EXPECT_TRUE(Drive({Step({"key", "Return"})}, [&] {
+            return TestSupport::DescribeExisting(document.GetDataSet()) == "One Two Three" &&
+                   !panel.IsUpdatePending() && list.GetCursor()->Contains(made);
+        })) << TestSupport::DescribeExisting(document.GetDataSet());
+        EXPECT_EQ(made->GetName().to_utf8(), "Three");
+        Keep(window.GetWindowRef(), "new-task-named-" + state);
+        EXPECT_GT(DarkPixels(mLastGrab, RowInWindow(list, made)), 20);
+    }
+}
