@@ -594,6 +594,13 @@ void DocumentOpener::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
     if (!info.GetAutoSaveAlias().HasAlias()) {
         return;
     }
+    // Until the question is answered and the answer carried out, the record
+    // is saved with the preferences: a start cut short meanwhile (a logout,
+    // a signal, a kill) asks again at the next start. Once it is settled,
+    // what the answer did (a window that adopted the copy, a copy deleted)
+    // is what the next save records.
+    MWUserPrefs& prefs = MWUserPrefs::Get();
+    const auto settled = [&prefs, &info] { prefs.SettlePreviousOpenDocumentInfo(&info); };
     FileSpecification autoSaveFile = FileSpecification::ResolveAlias(
         info.GetAutoSaveAlias().GetAlias(), FileSpecification::kAllowUserInterface);
     // An empty file holds no changes (an auto-save cut off by a crash in an
@@ -601,8 +608,18 @@ void DocumentOpener::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
     std::error_code error;
     if (std::filesystem::file_size(autoSaveFile.AsPath(), error) == 0 && !error) {
         autoSaveFile.Delete();
+        settled();
         return;
     }
+    // The changes come back in a window that takes the copy over as its
+    // own auto-save file.
+    const auto recover = [&](const FileSpecification* bindTo) {
+        MerrowDocument* document = OpenMerrowDocument(autoSaveFile, bindTo, true);
+        settled();
+        if (document != nullptr) {
+            mApplication.AdoptAutoSaveFile(*document->GetWindow(), autoSaveFile);
+        }
+    };
     const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
     alert->SetOKButton(String::Localized("Recover", "recover auto-saved changes"));
     const String title = String::Localized("Recover auto-save file?", "title of recovery alert");
@@ -613,12 +630,11 @@ void DocumentOpener::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
                                                   "from your previous session?",
                                                   "recovery of an untitled document")) ==
             kAlertStdAlertOKButton) {
-            if (MerrowDocument* document = OpenMerrowDocument(autoSaveFile, nullptr, true)) {
-                mApplication.AdoptAutoSaveFile(*document->GetWindow(), autoSaveFile);
-            }
+            recover(nullptr);
         } else {
             // Discarded changes are not offered again.
             autoSaveFile.Delete();
+            settled();
         }
         return;
     }
@@ -634,15 +650,16 @@ void DocumentOpener::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
                                          "recovery of a saved document"),
                        documentFile.GetDisplayName()));
     if (answer == kAlertStdAlertOKButton) {
-        if (MerrowDocument* document = OpenMerrowDocument(autoSaveFile, &documentFile, true)) {
-            mApplication.AdoptAutoSaveFile(*document->GetWindow(), autoSaveFile);
-        }
+        recover(&documentFile);
     } else if (answer == kAlertStdAlertCancelButton) {
         // The saved file wins: once it is open, the changes are not offered
         // again. Should it fail to open, they are kept on disk.
         if (OpenMerrowDocument(documentFile, &documentFile, false) != nullptr) {
             autoSaveFile.Delete();
         }
+        settled();
+    } else {
+        settled();
     }
 }
 
