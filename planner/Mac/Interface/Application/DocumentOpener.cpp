@@ -240,6 +240,7 @@ void DocumentOpener::OpenAtStart() {
     } catch (const std::exception&) {
         // Without the folder there are no favourites to open or add.
     }
+    Recovering recovering(*this);
     for (std::uint32_t i = 0; i < prefs.CountPreviousOpenDocumentInfo(); ++i) {
         const OpenDocumentInfo& info = *prefs.GetPreviousOpenDocumentInfo(i);
         try {
@@ -257,6 +258,7 @@ void DocumentOpener::OpenAtStart() {
     if (!transferred) {
         prefs.SetTransferred3xOpenFiles(true);
     }
+    recovering.End();
     if (favourites) {
         try {
             MacFramework::FileSystemIterator items(&favourites->GetFolder().GetFSRef(), 0);
@@ -280,8 +282,16 @@ void DocumentOpener::OpenAtStart() {
 
 void DocumentOpener::OpenDocuments(const std::vector<std::filesystem::path>& paths,
                                    const String& searchText) {
+    if (mRecovering) {
+        // Handed over while the start asks about the last session's
+        // changes (a second start): opened once the questions are answered,
+        // so that nothing is asked twice and no document opens twice.
+        mHandedOver.push_back({paths, searchText});
+        return;
+    }
     ReportMissingLaunchFiles();
     MWUserPrefs& prefs = MWUserPrefs::Get();
+    Recovering recovering(*this);
     for (std::uint32_t i = 0; i < prefs.CountPreviousOpenDocumentInfo(); ++i) {
         // A record whose files are gone must not keep the files named now
         // from opening.
@@ -293,6 +303,12 @@ void DocumentOpener::OpenDocuments(const std::vector<std::filesystem::path>& pat
         }
     }
     prefs.FreeAllPreviousOpenDocumentInfo();
+    recovering.End();
+    OpenFiles(paths, searchText);
+}
+
+void DocumentOpener::OpenFiles(const std::vector<std::filesystem::path>& paths,
+                               const String& searchText) {
     // One file's failure is shown, and the others still open.
     for (const std::filesystem::path& path : paths) {
         try {
@@ -301,6 +317,27 @@ void DocumentOpener::OpenDocuments(const std::vector<std::filesystem::path>& pat
             ReportOpenFailure(path.string(), OpenActionText(path), error);
             Vantrell::DisplayErrorAlert(OpenActionText(path), error);
         }
+    }
+}
+
+DocumentOpener::Recovering::Recovering(DocumentOpener& opener)
+    : mOpener(opener) {
+    mOpener.mRecovering = true;
+}
+
+DocumentOpener::Recovering::~Recovering() {
+    mOpener.mRecovering = false;
+}
+
+void DocumentOpener::Recovering::End() {
+    mOpener.mRecovering = false;
+    // What was handed over meanwhile, in turn; more may come while these
+    // open.
+    while (!mOpener.mHandedOver.empty()) {
+        HandedOver files = std::move(mOpener.mHandedOver.front());
+        mOpener.mHandedOver.erase(mOpener.mHandedOver.begin());
+        mOpener.ReportMissingLaunchFiles();
+        mOpener.OpenFiles(files.paths, files.searchText);
     }
 }
 

@@ -2,9 +2,9 @@
 // virtual screen under a window manager with real keys and clicks. The
 // start's question whether to recover the last session's changes keeps what
 // it asks about until it is answered: a signal ends the program and the
-// next start asks again; Ctrl-Q waits for the answer, and Ctrl-W and the
-// window manager's close do nothing; whatever is answered then is what
-// happens. A signal while a menu
+// next start asks again; Ctrl-Q and a second start's document wait for
+// the answer, and Ctrl-W and the window manager's close do nothing;
+// whatever is answered then is what happens. A signal while a menu
 // is open, a button is held over the outline or a task is dragged out of
 // the window is answered at once: the changes are saved aside and the next
 // start offers them.
@@ -143,7 +143,7 @@ TEST_F(InterruptionGuiTest, TheStartsQuestionKeepsWhatItAsksAboutUntilAnswered) 
     Carbon::EnsureGuiApplication();
     const HIPoint revert = RevertFromBottomRight();
 
-    enum class Interruption { kSignal, kCtrlQ, kCtrlW, kClose };
+    enum class Interruption { kSignal, kCtrlQ, kCtrlW, kClose, kHandOver };
     enum class Answer { kRecover, kRevert, kCancel, kDiscard };
     struct Case {
         const char* name;
@@ -175,6 +175,10 @@ TEST_F(InterruptionGuiTest, TheStartsQuestionKeepsWhatItAsksAboutUntilAnswered) 
         // (Alt-F4) close the question; the answer then works as without
         // them.
         {"saved, Alt-F4, Recover", true, Interruption::kClose, 0, Answer::kRecover, true, false},
+        // A second start hands the document over: it opens once the
+        // question is answered, asked once, in one window.
+        {"saved, handed over, Recover", true, Interruption::kHandOver, 0, Answer::kRecover, true,
+         false},
         {"saved, Ctrl-W, Recover", true, Interruption::kCtrlW, 0, Answer::kRecover, true, false},
         {"saved, Ctrl-W, Revert", true, Interruption::kCtrlW, 0, Answer::kRevert, false, false},
         {"saved, Ctrl-W, Cancel", true, Interruption::kCtrlW, 0, Answer::kCancel, false, true},
@@ -247,6 +251,12 @@ TEST_F(InterruptionGuiTest, TheStartsQuestionKeepsWhatItAsksAboutUntilAnswered) 
         case Interruption::kClose:
             ASSERT_TRUE(KeysTo(alert, "key alt+F4"));
             break;
+        case Interruption::kHandOver: {
+            SpawnedProgram second({MERROW_PROGRAM, document.string()},
+                                  PathOf(prefix + "-second.out"), PathOf(prefix + "-second.err"));
+            EXPECT_EQ(second.WaitForExit(std::chrono::seconds(20)), 0) << second.Errors();
+            break;
+        }
         }
         switch (c.answer) {
         case Answer::kRecover:
