@@ -108,6 +108,12 @@ OSStatus ForwardButtonCommand(EventHandlerCallRef, EventRef event, void* data) {
     return noErr;
 }
 
+// A request to close the alert's window (the window manager's close key)
+// answers nothing: the question stays up until a button answers it.
+OSStatus KeepTheQuestion(EventHandlerCallRef, EventRef, void*) {
+    return noErr;
+}
+
 // Fills the window with the alert's views and returns the content height.
 CGFloat Fill(DialogRef alert, WindowRef window) {
     const Carbon::AlertDescription& d = Carbon::GetAlertDescription(alert);
@@ -188,6 +194,8 @@ bool Carbon::DialogAlertPresenter::PresentAlert(DialogRef alert) {
     bounds.bottom = static_cast<short>(std::lround(Fill(alert, window)));
     SetWindowBounds(window, kWindowContentRgn, &bounds);
     SetWindowModality(window, kWindowModalityAppModal, nullptr);
+    const EventTypeSpec close{kEventClassWindow, kEventWindowClose};
+    InstallEventHandler(GetWindowEventTarget(window), KeepTheQuestion, 1, &close, nullptr, nullptr);
     RepositionWindow(window, nullptr, kWindowAlertPositionOnMainScreen);
     ShowWindow(window);
     SelectWindow(window);

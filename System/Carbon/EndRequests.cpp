@@ -8,6 +8,8 @@
 
 #include <Carbon/CarbonEvents.h>
 
+#include "EventInternal.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -101,6 +103,10 @@ bool Prepare() {
         static const EventTypeSpec kTypes[] = {{kEventClassEndRequest, kEventEndRequested},
                                                {kEventClassEndRequest, kEventSessionSaveRequested}};
         InstallEventHandler(target, HandleRequest, 2, kTypes, nullptr, nullptr);
+        // A menu held open or a button held down must not keep them waiting.
+        for (const EventTypeSpec& kind : kTypes) {
+            Carbon::Internal::ServeWhileTracking(kind);
+        }
         sTarget.store(target);
         std::thread(WatchThePipe, sPipe[0]).detach();
         return true;
@@ -142,6 +148,10 @@ void Carbon::SetEndRequestHandler(void (*handler)()) {
         action.sa_flags = SA_RESTART;
         ::sigaction(number, &action, nullptr);
     }
+}
+
+bool Carbon::IsEndRequested() {
+    return sPending != 0;
 }
 
 void Carbon::SetSessionSaveHandler(void (*handler)()) {

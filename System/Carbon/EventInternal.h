@@ -42,5 +42,12 @@ bool HasEventLoopHooks();
 void FireDueTimers();
 // Writes a line about a fault that the toolbox absorbs to standard error.
 void LogFault(const char* what);
+// Events of the kind are handed on also by the loops that otherwise wait
+// for the mouse alone (an open menu, a button held, a drag), rather than
+// waiting in the queue until the button goes up: requests that must be
+// answered whatever the person holds. From any thread.
+void ServeWhileTracking(const EventTypeSpec& kind);
+// The kinds so served.
+std::vector<EventTypeSpec> KindsServedWhileTracking();
 
 } // namespace Carbon::Internal

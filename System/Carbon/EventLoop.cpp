@@ -271,6 +271,28 @@ void Carbon::Internal::FireDueTimers() {
     }
 }
 
+namespace {
+
+std::mutex gServedWhileTrackingMutex;
+std::vector<EventTypeSpec> gServedWhileTracking;
+
+} // namespace
+
+void Carbon::Internal::ServeWhileTracking(const EventTypeSpec& kind) {
+    std::lock_guard lock(gServedWhileTrackingMutex);
+    for (const EventTypeSpec& served : gServedWhileTracking) {
+        if (served.eventClass == kind.eventClass && served.eventKind == kind.eventKind) {
+            return;
+        }
+    }
+    gServedWhileTracking.push_back(kind);
+}
+
+std::vector<EventTypeSpec> Carbon::Internal::KindsServedWhileTracking() {
+    std::lock_guard lock(gServedWhileTrackingMutex);
+    return gServedWhileTracking;
+}
+
 EventTime Carbon::SystemEventClock::Now() const {
     auto since = std::chrono::steady_clock::now().time_since_epoch();
     return std::chrono::duration<double>(since).count();

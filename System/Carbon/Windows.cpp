@@ -944,17 +944,27 @@ void Carbon::Internal::ForgetFocusIn(WindowRef window, ControlRef subtree) {
 
 namespace {
 
+bool IsServedWhileTracking(EventRef event, const std::vector<EventTypeSpec>& served) {
+    return std::any_of(served.begin(), served.end(), [event](const EventTypeSpec& kind) {
+        return kind.eventClass == GetEventClass(event) && kind.eventKind == GetEventKind(event);
+    });
+}
+
 // Waits for the next mouse event the kinds ask for and takes it from the
 // queue. With keys, a key pressed meanwhile ends the wait too: it is handed
 // over (one reference for the caller) as kMouseTrackingUserCancelled. The
 // wheel turned meanwhile is dropped where keys are asked for: it belongs to
-// the menu that is open, not to the window behind it.
+// the menu that is open, not to the window behind it. A request that must
+// not wait for the button (a signal to end the program) is handed on to
+// its target meanwhile, and the wait goes on.
 MouseTrackingResult WaitForMouse(EventTimeout timeout, bool presses, HIPoint& global,
                                  UInt32& modifiers, EventRef* key) {
     std::vector<EventTypeSpec> kinds{{kEventClassMouse, kEventMouseUp},
                                      {kEventClassMouse, kEventMouseDragged},
                                      {kEventClassMouse, kEventMouseMoved},
                                      {Carbon::kEventClassClock, Carbon::kEventClockAdvance}};
+    const std::vector<EventTypeSpec> served = Carbon::Internal::KindsServedWhileTracking();
+    kinds.insert(kinds.end(), served.begin(), served.end());
     if (presses) {
         kinds.push_back({kEventClassMouse, kEventMouseDown});
     }
@@ -985,6 +995,11 @@ MouseTrackingResult WaitForMouse(EventTimeout timeout, bool presses, HIPoint& gl
             }
             return manualClock && timeout < 0 && !presses ? kMouseTrackingMouseUp
                                                           : kMouseTrackingTimedOut;
+        }
+        if (IsServedWhileTracking(event, served)) {
+            Carbon::Internal::DispatchPostedEvent(event);
+            ReleaseEvent(event);
+            continue;
         }
         UInt32 eventClass = GetEventClass(event), kind = GetEventKind(event);
         if (eventClass == Carbon::kEventClassClock) {

@@ -264,9 +264,22 @@ void MWUserPrefs::FreeOpenDocumentInfo(OpenDocumentInfo* info) {
     });
 }
 
+void MWUserPrefs::SettlePreviousOpenDocumentInfo(const OpenDocumentInfo* info) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    const bool previous = std::any_of(
+        mPreviousOpenDocuments.begin(), mPreviousOpenDocuments.end(),
+        [info](const std::unique_ptr<OpenDocumentInfo>& owned) { return owned.get() == info; });
+    if (previous &&
+        std::find(mSettledPreviousOpenDocuments.begin(), mSettledPreviousOpenDocuments.end(),
+                  info) == mSettledPreviousOpenDocuments.end()) {
+        mSettledPreviousOpenDocuments.push_back(info);
+    }
+}
+
 void MWUserPrefs::FreeAllPreviousOpenDocumentInfo() {
     DebugBlock block('ASav', "MWUserPrefs::FreeAllPreviousOpenDocumentInfo");
     std::lock_guard<std::mutex> lock(mMutex);
+    mSettledPreviousOpenDocuments.clear();
     mPreviousOpenDocuments.clear();
     SaveInternal();
 }
@@ -323,9 +336,18 @@ void MWUserPrefs::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint
 }
 
 void MWUserPrefs::WriteSlots(DataOutputStream& stream) {
-    for (const std::unique_ptr<OpenDocumentInfo>& info : mCurrentOpenDocuments) {
+    const auto write = [&stream](const OpenDocumentInfo& info) {
         SlotWriter slot(stream, kUserPrefsOpenDocInfoCode);
-        stream << info->GetDocumentAlias() << info->GetAutoSaveAlias();
+        stream << info.GetDocumentAlias() << info.GetAutoSaveAlias();
+    };
+    for (const std::unique_ptr<OpenDocumentInfo>& info : mCurrentOpenDocuments) {
+        write(*info);
+    }
+    for (const std::unique_ptr<OpenDocumentInfo>& info : mPreviousOpenDocuments) {
+        if (std::find(mSettledPreviousOpenDocuments.begin(), mSettledPreviousOpenDocuments.end(),
+                      info.get()) == mSettledPreviousOpenDocuments.end()) {
+            write(*info);
+        }
     }
     StorableObject::WriteSlots(stream);
 }

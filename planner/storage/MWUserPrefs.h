@@ -89,7 +89,10 @@ public:
     // exception and is kept.
     ContextID GetICalContextID();
 
-    // The documents open when the slot file was last written.
+    // The documents open when the slot file was last written. Until the
+    // start has dealt with a record (settled it, or freed them all), every
+    // save writes it again: a start cut short (a signal, a kill) while it
+    // asks about a record leaves it for the next start.
     std::uint32_t CountPreviousOpenDocumentInfo() const;
     // Null for an index beyond the count. The object keeps the record.
     OpenDocumentInfo* GetPreviousOpenDocumentInfo(std::uint32_t index) const;
@@ -101,10 +104,15 @@ public:
     OpenDocumentInfo* AllocateOpenDocumentInfo();
     // Removes and destroys the record; null does nothing.
     void FreeOpenDocumentInfo(OpenDocumentInfo* info);
+    // The start has dealt with the previous run's record: later saves leave
+    // it out. The record stays readable until FreeAllPreviousOpenDocumentInfo;
+    // one that is not the previous run's changes nothing.
+    void SettlePreviousOpenDocumentInfo(const OpenDocumentInfo* info);
     // Destroys the previous run's records and saves.
     void FreeAllPreviousOpenDocumentInfo();
-    // Writes the slot file with this run's records (a failure leaves the old
-    // file and is not reported), then the preferences domain.
+    // Writes the slot file with this run's records and the previous run's
+    // not yet settled (a failure leaves the old file and is not reported),
+    // then the preferences domain.
     void Save();
 
 protected:
@@ -119,6 +127,8 @@ private:
 
     std::mutex mMutex;
     RecordList mPreviousOpenDocuments;
+    // Those of mPreviousOpenDocuments no longer written.
+    std::vector<const OpenDocumentInfo*> mSettledPreviousOpenDocuments;
     RecordList mCurrentOpenDocuments;
     MacFramework::Preferences mPreferences;
 };

@@ -8,10 +8,12 @@
 #include "DesktopDrag.h"
 
 #include <Carbon/Drag.h>
+#include <Carbon/EndRequests.h>
 
 #include <QDrag>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include <unistd.h>
@@ -25,6 +27,9 @@ namespace {
 
 constexpr const char* kOwnDragType = "application/x-vantrell-merrow-drag";
 constexpr const char* kFlavorTypePrefix = "application/x-vantrell-merrow-flavor-";
+// How often a drag out of the program's windows looks for a request to end
+// the program, in milliseconds.
+constexpr int kEndRequestCheckInterval = 100;
 
 // The drag handed to the windowing system, while it is.
 struct OwnDrag {
@@ -92,7 +97,18 @@ Carbon::DesktopDragEnd RunDesktopDrag(DragRef drag, const std::function<void(HIP
     auto* qtDrag = new QDrag(QGuiApplication::instance());
     qtDrag->setMimeData(MimeDataOf(drag, own.token));
     gOwnDrag = &own;
+    // The windowing system's loop runs the drag and takes none of the main
+    // queue's events: a request to end the program (a logout, a shutdown)
+    // ends the drag, so that it is answered at once.
+    QTimer ending;
+    QObject::connect(&ending, &QTimer::timeout, [] {
+        if (Carbon::IsEndRequested()) {
+            QDrag::cancel();
+        }
+    });
+    ending.start(kEndRequestCheckInterval);
     const ::Qt::DropAction action = qtDrag->exec(::Qt::CopyAction, ::Qt::CopyAction);
+    ending.stop();
     gOwnDrag = nullptr;
     qtDrag->deleteLater();
     if (own.droppedHere) {

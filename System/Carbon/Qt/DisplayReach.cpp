@@ -6,12 +6,15 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -21,12 +24,51 @@ std::string Variable(const char* name) {
     return value != nullptr ? value : "";
 }
 
+// The connection of the X display's first answer, held until the windowing
+// library has one of its own: an X server whose last client leaves resets
+// itself, and turns away a client that connects meanwhile.
+std::mutex gHeldMutex;
+xcb_connection_t* gHeld = nullptr;
+
+// A test hook: MERROW_FAIL_DISPLAY_PROBES=n makes the first n attempts to
+// reach the X display fail, as if it did not answer.
+bool ProbeFailsForTest() {
+    static int remaining = [] {
+        const char* count = std::getenv("MERROW_FAIL_DISPLAY_PROBES");
+        return count != nullptr ? std::atoi(count) : 0;
+    }();
+    if (remaining <= 0) {
+        return false;
+    }
+    --remaining;
+    return true;
+}
+
+// Whether the X display answers. One that turns the connection away is
+// asked again a few times over a second and a half: a server that resets
+// (its last client just left) or that is slow to answer turns clients
+// away for a moment.
 bool XDisplayAnswers() {
-    int screen = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
+    std::lock_guard lock(gHeldMutex);
+    if (gHeld != nullptr) {
+        return true;
+    }
+    constexpr int kWaits[] = {50, 100, 200, 400, 800}; // milliseconds
+    for (std::size_t attempt = 0;; ++attempt) {
+        if (!ProbeFailsForTest()) {
+            int screen = 0;
+            xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+            if (xcb_connection_has_error(connection) == 0) {
+                gHeld = connection;
+                return true;
+            }
+            xcb_disconnect(connection);
+        }
+        if (attempt == std::size(kWaits)) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWaits[attempt]));
+    }
 }
 
 // The compositor's socket: WAYLAND_DISPLAY, a path or a name in
@@ -74,6 +116,14 @@ bool PlatformCanStart(std::string_view platform) {
 }
 
 } // namespace
+
+void Carbon::ReleaseDisplayProbe() {
+    std::lock_guard lock(gHeldMutex);
+    if (gHeld != nullptr) {
+        xcb_disconnect(gHeld);
+        gHeld = nullptr;
+    }
+}
 
 std::string Carbon::DisplayProblem() {
     const std::string platforms = Variable("QT_QPA_PLATFORM");

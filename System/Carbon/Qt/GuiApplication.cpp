@@ -50,7 +50,11 @@ bool Carbon::HasGuiApplication() {
 }
 
 bool Carbon::CanMakeGuiApplication() {
-    return HasGuiApplication() || DisplayProblem().empty();
+    return GuiApplicationProblem().empty();
+}
+
+std::string Carbon::GuiApplicationProblem() {
+    return HasGuiApplication() ? std::string() : DisplayProblem();
 }
 
 void Carbon::EnsureGuiApplication() {
@@ -76,6 +80,7 @@ void Carbon::EnsureGuiApplication() {
     static char* argv[] = {name, nullptr};
     static QGuiApplication* application = new QGuiApplication(argc, argv);
     (void)application;
+    ReleaseDisplayProbe();
     InstallQtTextEditing();
     InstallQtHTMLPages();
     InstallQtAttentionRequester();

@@ -17,6 +17,10 @@ namespace Carbon {
 // that the program was started ignoring (nohup) stays ignored. Null puts
 // back the signals' default action. Call it on the main thread.
 void SetEndRequestHandler(void (*handler)());
+// Whether such a signal came and its handler has not yet returned: a loop
+// that does not take the main queue's events (the windowing system's own,
+// carrying a drag to other programs) ends itself, so that the handler runs.
+bool IsEndRequested();
 
 // Calls the handler on the main thread, as an event on the main queue, when
 // the desktop's session manager asks the program to save its work ahead of

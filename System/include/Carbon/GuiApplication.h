@@ -16,8 +16,18 @@ bool HasGuiApplication();
 bool CanMakeGuiApplication();
 // Why the application object cannot be made, as a sentence without its
 // full stop ("No display is set", "The display :1 cannot be reached");
-// empty when it can.
+// empty when it can. One answer decides: a program that must say why calls
+// this once, rather than asking CanMakeGuiApplication first (the display
+// may answer one call and not the other). A display that turns the
+// connection away is asked again for a second and a half; one that
+// answered stays answered, its connection held until the application
+// object has its own.
+std::string GuiApplicationProblem();
+// The same, without asking whether the application object exists.
 std::string DisplayProblem();
+// Lets go of the connection that answered (EnsureGuiApplication does, once
+// the application object has its own).
+void ReleaseDisplayProbe();
 // Makes Qt Multimedia the sound engine unless another is installed; done by
 // EnsureGuiApplication.
 void InstallQtSoundEngine();

@@ -169,11 +169,10 @@ int main(int argc, char* argv[]) {
     }
     TakeEndingSignals();
     const Vantrell::Debugging::StdErrDestination log(0xCB, "Merrow Reminder Monitor");
-    if (!Carbon::CanMakeGuiApplication()) {
+    if (const std::string problem = Carbon::GuiApplicationProblem(); !problem.empty()) {
         // Reminders are kept and saved, but no window can show them: without
         // a display, or with one that no longer answers (a virtual screen
         // that went away before the monitor started).
-        const std::string problem = Carbon::DisplayProblem();
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         Vantrell::Debugging::DebugDestination::Write(
             1, problem + ": reminders cannot be shown, only kept");

@@ -62,10 +62,10 @@ int main(int argc, char* argv[]) {
         const std::filesystem::path full = std::filesystem::absolute(file, error);
         missing.push_back(error ? file : full.string());
     }
-    if (!Carbon::CanMakeGuiApplication()) {
+    if (const std::string problem = Carbon::GuiApplicationProblem(); !problem.empty()) {
         std::fprintf(stderr,
                      "Merrow: %s: no window can be shown (set DISPLAY, or QT_QPA_PLATFORM)\n",
-                     Carbon::DisplayProblem().c_str());
+                     problem.c_str());
         return 1;
     }
     Carbon::EnsureGuiApplication();

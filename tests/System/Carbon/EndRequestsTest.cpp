@@ -1,10 +1,13 @@
 // The requests to end the program from outside: SIGTERM, SIGHUP and SIGINT
 // call the program's handler on the main thread, through the event queue;
 // a second signal before the handler ran ends the program as by default,
-// and a signal the program was started ignoring stays ignored. Each case
-// runs in a program of its own.
+// a signal the program was started ignoring stays ignored, and a signal
+// while the mouse is tracked (a menu open, a button held) is answered at
+// once, not when the button goes up. Each case runs in a program of its
+// own.
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/EndRequests.h>
+#include <Carbon/MacWindows.h>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,22 @@ TEST(EndRequestsDeathTest, ASecondSignalEndsTheProgramAtOnce) {
 TEST(EndRequestsDeathTest, ASignalIgnoredAtTheStartStaysIgnored) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(SignalAndRun({SIGHUP, SIGTERM}, SIGHUP), ::testing::ExitedWithCode(7), "");
+}
+
+// A menu open or a button held waits for the mouse alone (here without
+// end: no mouse event comes); the signal's handler runs all the same.
+void SignalWhileTrackingTheMouse() {
+    Carbon::SetEndRequestHandler(EndOnTheMainThread);
+    ::raise(SIGTERM);
+    Point where{};
+    MouseTrackingResult result = 0;
+    TrackMouseLocationWithOptions(nullptr, 0, 10.0, &where, nullptr, &result);
+    std::_Exit(9);
+}
+
+TEST(EndRequestsDeathTest, ASignalWhileTheMouseIsTrackedReachesTheHandler) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(SignalWhileTrackingTheMouse(), ::testing::ExitedWithCode(7), "");
 }
 
 } // namespace

@@ -184,6 +184,33 @@ TEST_F(MWUserPrefsTest, SlotFileRecordsAreReadAndOnlyThisRunsAreWritten) {
     EXPECT_EQ(MWUserPrefs().CountPreviousOpenDocumentInfo(), 2u);
 }
 
+// A start cut short while it asks about a record (a signal ends it) saves
+// what it has: the previous run's records it has not dealt with go with
+// this run's, so the next start finds them again.
+TEST_F(MWUserPrefsTest, PreviousRecordsAreWrittenUntilSettled) {
+    WriteSlotFile(Slot('ODoc', AliasField("doc-1") + AliasField("auto-1")) +
+                  Slot('ODoc', AliasField("") + AliasField("auto-2")) + U32(0));
+    MWUserPrefs prefs;
+    ASSERT_EQ(prefs.CountPreviousOpenDocumentInfo(), 2u);
+    prefs.AllocateOpenDocumentInfo()->SetDocumentAlias(AliasOfBytes("now-1"));
+    prefs.Save();
+    EXPECT_EQ(Read(SlotFile()), Slot('ODoc', AliasField("now-1") + AliasField("")) +
+                                    Slot('ODoc', AliasField("doc-1") + AliasField("auto-1")) +
+                                    Slot('ODoc', AliasField("") + AliasField("auto-2")) + U32(0));
+
+    prefs.SettlePreviousOpenDocumentInfo(prefs.GetPreviousOpenDocumentInfo(0));
+    OpenDocumentInfo other;
+    prefs.SettlePreviousOpenDocumentInfo(&other); // not the previous run's: nothing
+    prefs.Save();
+    EXPECT_EQ(Read(SlotFile()), Slot('ODoc', AliasField("now-1") + AliasField("")) +
+                                    Slot('ODoc', AliasField("") + AliasField("auto-2")) + U32(0));
+    EXPECT_EQ(BytesOf(prefs.GetPreviousOpenDocumentInfo(0)->GetAutoSaveAlias()), "auto-1")
+        << "a settled record is still read until all are freed";
+
+    prefs.FreeAllPreviousOpenDocumentInfo();
+    EXPECT_EQ(Read(SlotFile()), Slot('ODoc', AliasField("now-1") + AliasField("")) + U32(0));
+}
+
 TEST_F(MWUserPrefsTest, DamagedSlotFileKeepsTheRecordsBeforeTheDamage) {
     // The second record's alias runs past its slot into the terminator.
     const std::string bad = Slot('ODoc', AliasField("doc-1") + AliasField("")) +

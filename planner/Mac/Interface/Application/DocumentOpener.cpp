@@ -243,6 +243,7 @@ void DocumentOpener::OpenAtStart() {
     } catch (const std::exception&) {
         // Without the folder there are no favourites to open or add.
     }
+    Recovering recovering(*this);
     for (std::uint32_t i = 0; i < prefs.CountPreviousOpenDocumentInfo(); ++i) {
         const OpenDocumentInfo& info = *prefs.GetPreviousOpenDocumentInfo(i);
         try {
@@ -260,6 +261,7 @@ void DocumentOpener::OpenAtStart() {
     if (!transferred) {
         prefs.SetTransferred3xOpenFiles(true);
     }
+    recovering.End();
     if (favourites) {
         try {
             MacFramework::FileSystemIterator items(&favourites->GetFolder().GetFSRef(), 0);
@@ -283,8 +285,16 @@ void DocumentOpener::OpenAtStart() {
 
 void DocumentOpener::OpenDocuments(const std::vector<std::filesystem::path>& paths,
                                    const String& searchText) {
+    if (mRecovering) {
+        // Handed over while the start asks about the last session's
+        // changes (a second start): opened once the questions are answered,
+        // so that nothing is asked twice and no document opens twice.
+        mHandedOver.push_back({paths, searchText});
+        return;
+    }
     ReportMissingLaunchFiles();
     MWUserPrefs& prefs = MWUserPrefs::Get();
+    Recovering recovering(*this);
     for (std::uint32_t i = 0; i < prefs.CountPreviousOpenDocumentInfo(); ++i) {
         // A record whose files are gone must not keep the files named now
         // from opening.
@@ -296,6 +306,12 @@ void DocumentOpener::OpenDocuments(const std::vector<std::filesystem::path>& pat
         }
     }
     prefs.FreeAllPreviousOpenDocumentInfo();
+    recovering.End();
+    OpenFiles(paths, searchText);
+}
+
+void DocumentOpener::OpenFiles(const std::vector<std::filesystem::path>& paths,
+                               const String& searchText) {
     // One file's failure is shown, and the others still open.
     for (const std::filesystem::path& path : paths) {
         try {
@@ -304,6 +320,27 @@ void DocumentOpener::OpenDocuments(const std::vector<std::filesystem::path>& pat
             ReportOpenFailure(path.string(), OpenActionText(path), error);
             Vantrell::DisplayErrorAlert(OpenActionText(path), error);
         }
+    }
+}
+
+DocumentOpener::Recovering::Recovering(DocumentOpener& opener)
+    : mOpener(opener) {
+    mOpener.mRecovering = true;
+}
+
+DocumentOpener::Recovering::~Recovering() {
+    mOpener.mRecovering = false;
+}
+
+void DocumentOpener::Recovering::End() {
+    mOpener.mRecovering = false;
+    // What was handed over meanwhile, in turn; more may come while these
+    // open.
+    while (!mOpener.mHandedOver.empty()) {
+        HandedOver files = std::move(mOpener.mHandedOver.front());
+        mOpener.mHandedOver.erase(mOpener.mHandedOver.begin());
+        mOpener.ReportMissingLaunchFiles();
+        mOpener.OpenFiles(files.paths, files.searchText);
     }
 }
 
@@ -597,6 +634,13 @@ void DocumentOpener::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
     if (!info.GetAutoSaveAlias().HasAlias()) {
         return;
     }
+    // Until the question is answered and the answer carried out, the record
+    // is saved with the preferences: a start cut short meanwhile (a logout,
+    // a signal, a kill) asks again at the next start. Once it is settled,
+    // what the answer did (a window that adopted the copy, a copy deleted)
+    // is what the next save records.
+    MWUserPrefs& prefs = MWUserPrefs::Get();
+    const auto settled = [&prefs, &info] { prefs.SettlePreviousOpenDocumentInfo(&info); };
     FileSpecification autoSaveFile = FileSpecification::ResolveAlias(
         info.GetAutoSaveAlias().GetAlias(), FileSpecification::kAllowUserInterface);
     // An empty file holds no changes (an auto-save cut off by a crash in an
@@ -604,8 +648,18 @@ void DocumentOpener::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
     std::error_code error;
     if (std::filesystem::file_size(autoSaveFile.AsPath(), error) == 0 && !error) {
         autoSaveFile.Delete();
+        settled();
         return;
     }
+    // The changes come back in a window that takes the copy over as its
+    // own auto-save file.
+    const auto recover = [&](const FileSpecification* bindTo) {
+        MerrowDocument* document = OpenMerrowDocument(autoSaveFile, bindTo, true);
+        settled();
+        if (document != nullptr) {
+            mApplication.AdoptAutoSaveFile(*document->GetWindow(), autoSaveFile);
+        }
+    };
     const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
     alert->SetOKButton(String::Localized("Recover", "recover auto-saved changes"));
     const String title = String::Localized("Recover auto-save file?", "title of recovery alert");
@@ -616,12 +670,11 @@ void DocumentOpener::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
                                                   "from your previous session?",
                                                   "recovery of an untitled document")) ==
             kAlertStdAlertOKButton) {
-            if (MerrowDocument* document = OpenMerrowDocument(autoSaveFile, nullptr, true)) {
-                mApplication.AdoptAutoSaveFile(*document->GetWindow(), autoSaveFile);
-            }
+            recover(nullptr);
         } else {
             // Discarded changes are not offered again.
             autoSaveFile.Delete();
+            settled();
         }
         return;
     }
@@ -637,15 +690,16 @@ void DocumentOpener::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
                                          "recovery of a saved document"),
                        documentFile.GetDisplayName()));
     if (answer == kAlertStdAlertOKButton) {
-        if (MerrowDocument* document = OpenMerrowDocument(autoSaveFile, &documentFile, true)) {
-            mApplication.AdoptAutoSaveFile(*document->GetWindow(), autoSaveFile);
-        }
+        recover(&documentFile);
     } else if (answer == kAlertStdAlertCancelButton) {
         // The saved file wins: once it is open, the changes are not offered
         // again. Should it fail to open, they are kept on disk.
         if (OpenMerrowDocument(documentFile, &documentFile, false) != nullptr) {
             autoSaveFile.Delete();
         }
+        settled();
+    } else {
+        settled();
     }
 }
 

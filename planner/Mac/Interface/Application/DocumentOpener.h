@@ -5,6 +5,8 @@
 // document gets its main window through the application's window seams.
 #pragma once
 
+#include "Platform/String.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,7 +16,6 @@ class OpenDocumentInfo;
 
 namespace MacFramework {
 class DocumentWindow;
-class String;
 } // namespace MacFramework
 
 namespace VantPlatform {
@@ -48,6 +49,8 @@ public:
     // Files given by an open event: the previous run's auto-saved changes
     // are offered first; one file's failure is shown and the others still
     // open. A search text selects each document's first matching task.
+    // Files handed over while the start asks about those changes open once
+    // it has its answers.
     void OpenDocuments(const std::vector<std::filesystem::path>& paths,
                        const MacFramework::String& searchText);
 
@@ -92,6 +95,28 @@ public:
     void NewDocumentFromCalendars();
 
 private:
+    // Files an open event handed over while the start asked its questions.
+    struct HandedOver {
+        std::vector<std::filesystem::path> paths;
+        MacFramework::String searchText;
+    };
+    // While the previous run's changes are offered; End (or the scope's end)
+    // stops it, and End opens what was handed over meanwhile.
+    class Recovering {
+    public:
+        explicit Recovering(DocumentOpener& opener);
+        ~Recovering();
+        Recovering(const Recovering&) = delete;
+        Recovering& operator=(const Recovering&) = delete;
+        void End();
+
+    private:
+        DocumentOpener& mOpener;
+    };
+
+    // Each file in turn; a failure is shown and the others still open.
+    void OpenFiles(const std::vector<std::filesystem::path>& paths,
+                   const MacFramework::String& searchText);
     // The open-error alert for a file that is no document and that no
     // conversion takes.
     static void ShowUnreadableFileAlert(const std::filesystem::path& path);
@@ -105,6 +130,8 @@ private:
 
     MerrowApplication& mApplication;
     std::vector<std::string> mMissingLaunchFiles;
+    bool mRecovering = false;
+    std::vector<HandedOver> mHandedOver;
 };
 
 } // namespace Vantrell::Merrow::Interface

@@ -27,6 +27,7 @@
 #include "Platform/ErrorMessages.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileType.h"
+#include "Platform/ScopeExit.h"
 #include "Vantrell/HotSync/BestLibrary.h"
 #include "Vantrell/LaunchBundleRelativeApplication.h"
 #include "Vantrell/Pasteboard.h"
@@ -264,6 +265,40 @@ void MerrowApplication::SaveForSession() {
     }
 }
 
+// ---- Quitting ----
+
+void MerrowApplication::Quit(OSType saveOption) {
+    if (mOpening > 0) {
+        mHeldQuit = saveOption;
+        return;
+    }
+    Application::Quit(saveOption);
+}
+
+void MerrowApplication::BeginOpening() {
+    ++mOpening;
+}
+
+void MerrowApplication::EndOpening() {
+    if (--mOpening > 0 || !mHeldQuit) {
+        return;
+    }
+    // Run from the loop, once the open event has returned.
+    try {
+        CallDelegateInMainThread(
+            fastdelegate::FastDelegate0<void>(this, &MerrowApplication::QuitHeld));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Merrow: the quit asked for while documents opened is lost: %s\n",
+                     e.what());
+    }
+}
+
+void MerrowApplication::QuitHeld() {
+    if (const std::optional<OSType> option = std::exchange(mHeldQuit, std::nullopt)) {
+        Quit(*option);
+    }
+}
+
 // ---- Events ----
 
 OSStatus MerrowApplication::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
@@ -410,6 +445,8 @@ void MerrowApplication::ShowAboutWindow() {
 // ---- Opening documents ----
 
 OSErr MerrowApplication::OpenApplication(const AppleEvent* event, AppleEvent*) {
+    BeginOpening();
+    const ScopeExit opened([this] { EndOpening(); });
     mOpener.AddMissingLaunchFiles(GetUnopenedFiles(event));
     mOpener.OpenAtStart();
     TellUpdaterApplicationDidFinishLaunching();
@@ -423,6 +460,8 @@ OSErr MerrowApplication::ReopenApplication(const AppleEvent* event, AppleEvent*)
 }
 
 OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
+    BeginOpening();
+    const ScopeExit opened([this] { EndOpening(); });
     mOpener.AddMissingLaunchFiles(GetUnopenedFiles(event));
     const String searchText =
         AppleEventWrappers::AEParameter<String, typeUnicodeText>(event, 'stxt', String()).Get();

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,13 @@ public:
     // still be cancelled: the changes are saved aside and the preferences
     // saved; the program goes on.
     static void SaveForSession();
+
+    // While an open event opens its documents (the launch, or files handed
+    // over), a quit (Ctrl-Q, the quit Apple event) waits until it is done:
+    // the questions asked meanwhile (whether to recover the last session's
+    // changes, whether to repair a damaged file) are answered and their
+    // answers carried out first; the quit then goes on as usual.
+    void Quit(OSType saveOption) override;
 
     OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
     OSErr HandleAppleEventAsDirectObject(std::uint32_t eventClass, std::uint32_t eventID,
@@ -187,6 +195,12 @@ protected:
 private:
     static MerrowApplication* sApplication;
 
+    // An open event begins and ends (nested ones counted); at the end of
+    // the last, a quit held meanwhile is posted to run next.
+    void BeginOpening();
+    void EndOpening();
+    void QuitHeld();
+
     EventTypes mEventTypes;
     Vantrell::Merrow::HotSyncMenu mHotSyncMenu;
     bool mHotSyncAvailable = false;
@@ -196,6 +210,10 @@ private:
     std::unique_ptr<Vantrell::SoftwareUpdate> mSoftwareUpdate;
     std::unique_ptr<Vantrell::Merrow::Interface::RecentFilesMenu> mRecentFilesMenu;
     DocumentOpener mOpener{*this};
+    // The open events being handled, and the saving option of a quit that
+    // waits for them.
+    int mOpening = 0;
+    std::optional<OSType> mHeldQuit;
     MacFramework::AppleEventHandler<MerrowApplication> mReopenApplication{
         *this, 'aevt', 'rapp', &MerrowApplication::ReopenApplication};
 };

@@ -1,5 +1,6 @@
 // Standard alerts and sheets drawn as dialogs: where their parts go, and a
-// person's Return, Escape and click answering them through the real window.
+// person's Return, Escape and click answering them through the real window
+// (a request to close the window answering nothing).
 // One alert and one sheet are written to PNG (alert-dialog.png and
 // alert-sheet.png in the working folder) for a person to look at.
 #include "GuiApplication.h"
@@ -165,6 +166,20 @@ TEST(AlertDialog, APersonAnswersWithReturnEscapeOrAClick) {
              d.Click(button, CGPointMake(frame.size.width / 2, frame.size.height / 2));
          },
          1, 3},
+        {"a request to close the window (the window manager's) answers nothing",
+         [](CarbonDriver& d, DialogRef alert) {
+             WindowRef window = Carbon::GetAlertDialogWindow(alert);
+             EventRef close = nullptr;
+             CreateEvent(nullptr, kEventClassWindow, kEventWindowClose, GetCurrentEventTime(),
+                         kEventAttributeUserEvent, &close);
+             SetEventParameter(close, kEventParamDirectObject, typeWindowRef, sizeof window,
+                               &window);
+             SendEventToEventTarget(close, GetWindowEventTarget(window));
+             ReleaseEvent(close);
+             ASSERT_TRUE(IsWindowVisible(window));
+             d.PressKey(kVK_Escape, 0x1B);
+         },
+         1, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -4,7 +4,8 @@
 // keys: New Task at once in a new window, edits applied when the keys leave
 // a field or the program quits (or saves, once the question of a repeating
 // event is answered), the quit's sheet beside the reminders, a
-// second start handing its file to the first, and Ctrl-Q ending it.
+// second start handing its file to the first, Ctrl-Q ending it, and a start
+// whose display turns it away at first (or for good).
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Date.h"
 #include "Engine/ModifyAppointmentAction.h"
@@ -734,6 +735,38 @@ TEST_F(MerrowGuiTest, ASecondStartHandsItsFileToTheFirstAndCtrlQEndsIt) {
 
     ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
     EXPECT_EQ(first.WaitForExit(std::chrono::seconds(10)), 0) << first.Errors();
+}
+
+// A start either shows its window or says why it cannot. A display that
+// turns the first connections away (an X server resetting as its last
+// client leaves) is asked again: the window shows. One that never answers
+// is named, with the reason, in one line.
+TEST_F(MerrowGuiTest, AStartShowsItsWindowOrSaysWhyNot) {
+    const fs::path plans = SaveSample("Plans.mwd");
+    {
+        const ScopedEnvironment failing("MERROW_FAIL_DISPLAY_PROBES", "1");
+        SpawnedProgram program({Merrow(), plans.string()}, PathOf("retried.out"),
+                               PathOf("retried.err"));
+        ASSERT_TRUE(program.Started());
+        const std::string window = WaitForWindow("Plans.mwd");
+        ASSERT_FALSE(window.empty()) << program.Errors();
+        ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
+        EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
+    }
+    {
+        const ScopedEnvironment failing("MERROW_FAIL_DISPLAY_PROBES", "1000");
+        SpawnedProgram program({Merrow(), plans.string()}, PathOf("unreached.out"),
+                               PathOf("unreached.err"));
+        ASSERT_TRUE(program.Started());
+        EXPECT_EQ(program.WaitForExit(std::chrono::seconds(20)), 1) << program.Errors();
+        const std::string errors = program.Errors();
+        EXPECT_NE(errors.find("Merrow: The display " + std::string(std::getenv("DISPLAY")) +
+                              " cannot be reached: no window can be shown (set DISPLAY, or "
+                              "QT_QPA_PLATFORM)\n"),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(errors.find("Merrow: :"), std::string::npos) << errors;
+    }
 }
 
 } // namespace

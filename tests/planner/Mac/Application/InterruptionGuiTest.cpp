@@ -1,0 +1,442 @@
+// The Merrow program interrupted while it waits for the person, on the
+// virtual screen under a window manager with real keys and clicks. The
+// start's question whether to recover the last session's changes keeps what
+// it asks about until it is answered: a signal ends the program and the
+// next start asks again; Ctrl-Q and a second start's document wait for
+// the answer, and Ctrl-W and the window manager's close do nothing;
+// whatever is answered then is what happens. A signal while a menu
+// is open, a button is held over the outline or a task is dragged out of
+// the window is answered at once: the changes are saved aside and the next
+// start offers them.
+#include "Engine/NewWishAction.h"
+#include "Engine/WishRecord.h"
+#include "Interface/Documents/DocumentWindow.h"
+#include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Interface/MainWindow/MerrowWindow.h"
+#include "Mac/Interface/Outline/Outline.h"
+#include "Mac/Interface/Outline/OutlinePanel.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileSystemAlias.h"
+#include "Platform/String.h"
+#include "Support/CarbonDriver.h"
+#include "Support/SpawnedProgram.h"
+#include "planner/Mac/Application/ProgramOnScreen.h"
+#include "storage/MWUserPrefs.h"
+#include "storage/OpenDocumentInfo.h"
+
+#include <Carbon/DialogAlertPresenter.h>
+#include <Carbon/Dialogs.h>
+#include <Carbon/GuiApplication.h>
+#include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Vantrell::Merrow::Interface::MerrowApplication;
+using Vantrell::Merrow::Interface::MerrowWindow;
+using Vantrell::Merrow::Interface::Outline;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using namespace ProgramOnScreen;
+
+constexpr const char* kChange = "Oat milk";
+
+// Whether the document file has the task; false when it cannot be read.
+bool HasTask(const fs::path& file, const char* task) {
+    auto* document = new MerrowDocument(false);
+    bool found = false;
+    try {
+        document->Open(VantPlatform::FileSpecification(file));
+        found = static_cast<bool>(document->FindWishByName(task));
+    } catch (const std::exception&) {
+    }
+    document->Close();
+    return found;
+}
+
+FSRef RefOf(const fs::path& path) {
+    FSRef ref{};
+    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
+    return ref;
+}
+
+std::string At(HIPoint point) {
+    return std::to_string(static_cast<int>(point.x)) + " " +
+           std::to_string(static_cast<int>(point.y));
+}
+
+// The size of the X window.
+HIPoint WindowSize(const std::string& window) {
+    const std::string shell = CommandOutput("xdotool getwindowgeometry --shell " + window);
+    auto value = [&](const std::string& key) {
+        const std::size_t at = shell.find(key + "=");
+        return at == std::string::npos ? 0.0 : std::atof(shell.c_str() + at + key.size() + 1);
+    };
+    return HIPoint{value("WIDTH"), value("HEIGHT")};
+}
+
+using InterruptionGuiTest = ProgramOnScreenTest;
+
+// Where the start's question about a saved document shows its Revert
+// button, from the alert window's bottom right corner: the buttons stand
+// in a row along its bottom, whatever the text above them.
+HIPoint RevertFromBottomRight() {
+    Carbon::DialogAlertPresenter presenter;
+    Carbon::AlertDescription d;
+    d.type = kAlertCautionAlert;
+    d.message = "Recover auto-save file?";
+    d.okText = "Recover";
+    d.cancelText = "Revert";
+    d.otherText = "Cancel";
+    d.defaultButton = kAlertStdAlertOKButton;
+    d.cancelButton = kAlertStdAlertOtherButton;
+    DialogRef alert = nullptr;
+    EXPECT_EQ(Carbon::CreateAlert(d, &alert), noErr);
+    EXPECT_TRUE(presenter.PresentAlert(alert));
+    Rect content{};
+    GetWindowBounds(Carbon::GetAlertDialogWindow(alert), kWindowContentRgn, &content);
+    HIRect revert{};
+    HIViewGetFrame(Carbon::GetAlertDialogButton(alert, kAlertStdAlertCancelButton), &revert);
+    presenter.DismissAlert(alert);
+    DisposeDialog(alert);
+    return HIPoint{content.right - content.left - Middle(revert).x,
+                   content.bottom - content.top - Middle(revert).y};
+}
+
+// A previous session's changes waiting to be recovered: the sample data
+// with one task more, saved aside, and the record that points to the copy
+// (and, for a saved document, to the document without the task). Written
+// as the program writes them when it is ended by a signal.
+void LeaveChangesAside(const fs::path& copy, const fs::path* document) {
+    auto* changed = new MerrowDocument(true);
+    changed->Perform(
+        MacFramework::String::UTF8("New task"),
+        std::make_unique<NewWishAction>(*changed, Wish(), MacFramework::String::UTF8(kChange), 0));
+    std::ofstream(copy) << "";
+    changed->SaveAs(RefOf(copy), false);
+    changed->Close();
+    MWUserPrefs prefs;
+    prefs.FreeAllPreviousOpenDocumentInfo();
+    OpenDocumentInfo* record = prefs.AllocateOpenDocumentInfo();
+    if (document != nullptr) {
+        record->SetDocumentAlias(VantPlatform::FileSystemAlias(RefOf(*document)));
+    }
+    record->SetAutoSaveAlias(VantPlatform::FileSystemAlias(RefOf(copy)));
+    prefs.Save();
+}
+
+TEST_F(InterruptionGuiTest, TheStartsQuestionKeepsWhatItAsksAboutUntilAnswered) {
+    Carbon::EnsureGuiApplication();
+    const HIPoint revert = RevertFromBottomRight();
+
+    enum class Interruption { kSignal, kCtrlQ, kCtrlW, kClose, kHandOver };
+    enum class Answer { kRecover, kRevert, kCancel, kDiscard };
+    struct Case {
+        const char* name;
+        bool saved; // a saved document's changes, else an untitled one's
+        Interruption interruption;
+        int signal;
+        Answer answer;
+        bool changeKept; // in the document, or in the untitled one saved
+        bool copyKept;
+    };
+    const Case cases[] = {
+        // A signal ends the program; the next start asks again and Recover
+        // brings the change back.
+        {"saved, SIGTERM", true, Interruption::kSignal, SIGTERM, Answer::kRecover, true, false},
+        {"saved, SIGHUP", true, Interruption::kSignal, SIGHUP, Answer::kRecover, true, false},
+        {"untitled, SIGTERM", false, Interruption::kSignal, SIGTERM, Answer::kRecover, true, false},
+        {"untitled, SIGINT", false, Interruption::kSignal, SIGINT, Answer::kRecover, true, false},
+        // Ctrl-Q waits for the answer, then quits as usual: the recovered
+        // change of a saved document is saved with it, an untitled one's is
+        // asked about.
+        {"saved, Ctrl-Q, Recover", true, Interruption::kCtrlQ, 0, Answer::kRecover, true, false},
+        {"saved, Ctrl-Q, Revert", true, Interruption::kCtrlQ, 0, Answer::kRevert, false, false},
+        {"saved, Ctrl-Q, Cancel", true, Interruption::kCtrlQ, 0, Answer::kCancel, false, true},
+        {"untitled, Ctrl-Q, Recover", false, Interruption::kCtrlQ, 0, Answer::kRecover, true,
+         false},
+        {"untitled, Ctrl-Q, Discard", false, Interruption::kCtrlQ, 0, Answer::kDiscard, false,
+         false},
+        // Ctrl-W closes nothing, nor does the window manager's close key
+        // (Alt-F4) close the question; the answer then works as without
+        // them.
+        {"saved, Alt-F4, Recover", true, Interruption::kClose, 0, Answer::kRecover, true, false},
+        // A second start hands the document over: it opens once the
+        // question is answered, asked once, in one window.
+        {"saved, handed over, Recover", true, Interruption::kHandOver, 0, Answer::kRecover, true,
+         false},
+        {"saved, Ctrl-W, Recover", true, Interruption::kCtrlW, 0, Answer::kRecover, true, false},
+        {"saved, Ctrl-W, Revert", true, Interruption::kCtrlW, 0, Answer::kRevert, false, false},
+        {"saved, Ctrl-W, Cancel", true, Interruption::kCtrlW, 0, Answer::kCancel, false, true},
+        {"untitled, Ctrl-W, Recover", false, Interruption::kCtrlW, 0, Answer::kRecover, true,
+         false},
+        {"untitled, Ctrl-W, Discard", false, Interruption::kCtrlW, 0, Answer::kDiscard, false,
+         false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string prefix = "case" + std::to_string(++number);
+        const fs::path document = PathOf(prefix + ".mwd");
+        const fs::path copy = PathOf(prefix + "-copy.mwd");
+        // Where an untitled document's recovered changes are saved.
+        const fs::path untitledSaved = PathOf(prefix + "-untitled.mwd");
+        if (c.saved) {
+            SaveSample(document.filename().string());
+            LeaveChangesAside(copy, &document);
+        } else {
+            LeaveChangesAside(copy, nullptr);
+        }
+        const std::string title = c.saved ? document.filename().string() : "Untitled";
+        const std::string untitledTitle = untitledSaved.filename().string();
+        int start = 0;
+
+        // A start that shows the question, which takes the keys.
+        std::unique_ptr<SpawnedProgram> program;
+        std::string alert;
+        const auto startAndAsk = [&] {
+            ++start;
+            program = std::make_unique<SpawnedProgram>(
+                std::vector<std::string>{MERROW_PROGRAM},
+                PathOf(prefix + "-" + std::to_string(start) + ".out"),
+                PathOf(prefix + "-" + std::to_string(start) + ".err"));
+            alert = program->Started() ? WaitForMenu() : std::string();
+            if (!alert.empty()) {
+                Xdotool("keyup Control_L Control_R q w");
+                Xdotool("windowfocus --sync " + alert);
+            }
+        };
+        // The untitled document's changes saved under a name typed into
+        // the save dialog that shows.
+        const auto saveUntitled = [&] {
+            const std::string dialog = WaitForWindow("^Save$");
+            fs::path typed = untitledSaved;
+            typed.replace_extension();
+            return !dialog.empty() && KeysTo(dialog, "type '" + typed.string() + "'") &&
+                   KeysTo(dialog, "key Return");
+        };
+
+        startAndAsk();
+        ASSERT_FALSE(alert.empty()) << program->Errors();
+        switch (c.interruption) {
+        case Interruption::kSignal:
+            program->Signal(c.signal);
+            EXPECT_EQ(program->WaitForExit(std::chrono::seconds(20)), 0) << program->Errors();
+            EXPECT_TRUE(fs::exists(copy)) << "the copy stays";
+            EXPECT_FALSE(c.saved && HasTask(document, kChange));
+            // The next start asks again.
+            startAndAsk();
+            ASSERT_FALSE(alert.empty()) << program->Errors();
+            break;
+        case Interruption::kCtrlQ:
+            ASSERT_TRUE(KeysTo(alert, "key ctrl+q"));
+            break;
+        case Interruption::kCtrlW:
+            ASSERT_TRUE(KeysTo(alert, "key ctrl+w"));
+            break;
+        case Interruption::kClose:
+            ASSERT_TRUE(KeysTo(alert, "key alt+F4"));
+            break;
+        case Interruption::kHandOver: {
+            SpawnedProgram second({MERROW_PROGRAM, document.string()},
+                                  PathOf(prefix + "-second.out"), PathOf(prefix + "-second.err"));
+            EXPECT_EQ(second.WaitForExit(std::chrono::seconds(20)), 0) << second.Errors();
+            break;
+        }
+        }
+        switch (c.answer) {
+        case Answer::kRecover:
+            ASSERT_TRUE(KeysTo(alert, "key Return"));
+            break;
+        case Answer::kCancel:
+        case Answer::kDiscard:
+            ASSERT_TRUE(KeysTo(alert, "key Escape"));
+            break;
+        case Answer::kRevert: {
+            const HIPoint size = WindowSize(alert);
+            ASSERT_TRUE(ClickIn(alert, HIPoint{size.x - revert.x, size.y - revert.y}));
+            break;
+        }
+        }
+        if (c.interruption == Interruption::kCtrlQ) {
+            // The quit goes on once the answer is carried out: an untitled
+            // document's recovered changes are asked about (Save, then a
+            // name); nothing else asks.
+            if (c.answer == Answer::kRecover && !c.saved) {
+                const std::string sheet = WaitForAlert();
+                ASSERT_FALSE(sheet.empty()) << program->Errors();
+                ASSERT_TRUE(KeysTo(sheet, "key Return"));
+                ASSERT_TRUE(saveUntitled()) << program->Errors();
+            }
+        } else if (c.answer == Answer::kRecover) {
+            // The change is back in a window: saved, then Ctrl-Q.
+            const std::string window = WaitForWindow(title);
+            ASSERT_FALSE(window.empty()) << program->Errors();
+            ASSERT_TRUE(KeysTo(window, "key ctrl+s"));
+            if (!c.saved) {
+                ASSERT_TRUE(saveUntitled()) << program->Errors();
+            }
+            const std::string named = WaitForWindow(c.saved ? title : untitledTitle);
+            ASSERT_FALSE(named.empty()) << program->Errors();
+            ASSERT_TRUE(KeysTo(named, "key ctrl+q"));
+        } else {
+            // The saved document, or the sample when nothing opened.
+            const std::string window =
+                WaitForWindow(c.answer == Answer::kRevert ? title : "Untitled");
+            ASSERT_FALSE(window.empty()) << program->Errors();
+            ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
+        }
+        EXPECT_EQ(program->WaitForExit(std::chrono::seconds(20)), 0) << program->Errors();
+
+        if (c.saved) {
+            EXPECT_EQ(HasTask(document, kChange), c.changeKept);
+        } else {
+            EXPECT_EQ(HasTask(untitledSaved, kChange), c.changeKept);
+        }
+        EXPECT_EQ(fs::exists(copy), c.copyKept);
+    }
+}
+
+// A change waits to be saved while the person holds something: a menu
+// opened with a click, the button held down on a task's name, a task
+// dragged by its bullet out of the window. A signal is answered at once
+// all the same: the change is saved aside, the program ends, and the next
+// start offers it; Recover brings it back.
+TEST_F(InterruptionGuiTest, ASignalIsAnsweredWhileAMenuIsOpenOrAButtonIsHeld) {
+    Carbon::EnsureGuiApplication();
+    const Rect frame{60, 40, 740, 1000};
+    HIPoint fileMenu{};
+    HIPoint name{};
+    HIPoint bullet{};
+    // A document for each case, each with the window's frame.
+    const fs::path documents[] = {PathOf("Menu.mwd"), PathOf("Held.mwd"), PathOf("Dragged.mwd")};
+    {
+        // The sample saved with its window's frame; the same window laid
+        // out here says where a task's name and bullet are.
+        CarbonDriver driver;
+        MerrowApplication application;
+        ASSERT_TRUE(application.Initialize());
+        const std::vector<MenuRef> menus = GetMenuBarMenus();
+        const std::vector<CGRect> titles = Carbon::GetMenuBarTitleBounds();
+        for (std::size_t i = 0; i < menus.size() && i < titles.size(); ++i) {
+            if (GetMenuID(menus[i]) == 131) {
+                fileMenu = Middle(titles[i]);
+            }
+        }
+        ASSERT_GT(fileMenu.x, 0) << "the File menu's title";
+        MerrowDocument* sample = application.GetDocumentOpener().MakeNewDocument(true);
+        auto* window = dynamic_cast<MerrowWindow*>(sample->GetWindow());
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(SetWindowBounds(window->GetWindowRef(), kWindowStructureRgn, &frame), noErr);
+        driver.Pump();
+        for (const fs::path& document : documents) {
+            SaveInto(*sample, document);
+        }
+        Outline& outline = window->GetOutlinePanel().GetOutline();
+        CGRect row{};
+        const Wish wish = sample->FindWishByName("Wash dishes");
+        ASSERT_TRUE(wish);
+        CGRect bounds{};
+        HIViewGetBounds(outline.GetControlRef(), &bounds);
+        for (CGFloat y = 2; y < bounds.size.height; y += 4) {
+            if (outline.FindWish(CGPointMake(bounds.size.width / 2, y), row) == wish->GetWishID()) {
+                break;
+            }
+        }
+        CGRect box{};
+        ASSERT_TRUE(outline.GetWidgetBounds(wish, row, Outline::kSubclassWidget, box));
+        bullet = CarbonDriver::ToGlobal(outline.GetControlRef(), Middle(box));
+        name = CarbonDriver::ToGlobal(outline.GetControlRef(),
+                                      HIPoint{CGRectGetMaxX(box) + 40, Middle(box).y});
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
+
+    // What the person holds, and what shows that the program holds it too.
+    const HIPoint titleBar{(frame.left + frame.right) / 2.0, frame.top + 10.0};
+    const struct {
+        const char* name;
+        std::string held;
+        std::function<bool(const std::string& window)> holding;
+    } cases[] = {
+        {"a menu open", "mousemove " + At(fileMenu) + " click 1",
+         [](const std::string&) { return !WaitForMenu().empty(); }},
+        {"the button held on the title bar, moving the window",
+         "mousemove " + At(titleBar) + " mousedown 1 sleep 0.2 mousemove " +
+             At(HIPoint{titleBar.x + 30, titleBar.y + 20}),
+         [frame](const std::string& window) {
+             for (int attempt = 0; attempt < 200; ++attempt) {
+                 if (WindowOrigin(window).y > frame.top + 10) {
+                     return true;
+                 }
+                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             }
+             return false;
+         }},
+        {"a task dragged out of the window by its bullet",
+         "mousemove " + At(bullet) + " mousedown 1 sleep 0.2 mousemove " +
+             At(HIPoint{bullet.x + 10, bullet.y + 10}) + " sleep 0.2 mousemove " +
+             At(HIPoint{frame.right + 100.0, bullet.y}) + " sleep 0.2 mousemove " +
+             At(HIPoint{frame.right + 120.0, bullet.y + 20}),
+         // The windowing system's drag shows its own small window.
+         [](const std::string&) { return !WaitForProgramWindow("[ \"$WIDTH\" -le 4 ]").empty(); }},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const fs::path& document = documents[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(HasTask(document, kChange));
+        {
+            SpawnedProgram program({MERROW_PROGRAM, document.string()},
+                                   PathOf(std::string(c.name) + ".out"),
+                                   PathOf(std::string(c.name) + ".err"));
+            ASSERT_TRUE(program.Started());
+            const std::string window = WaitForWindow(document.filename().string());
+            ASSERT_FALSE(window.empty()) << program.Errors();
+            ASSERT_FALSE(WaitForMenuBar().empty()) << program.Errors();
+            Xdotool("keyup Control_L Control_R q");
+            ASSERT_TRUE(Xdotool("windowfocus --sync " + window));
+            ASSERT_TRUE(Xdotool("key ctrl+k"));
+            ASSERT_TRUE(Xdotool("type '" + std::string(kChange) + "'"));
+            ASSERT_TRUE(Xdotool("key Return"));
+            ASSERT_TRUE(Xdotool(c.held));
+            // Shown once the program took the keys and the mouse before it.
+            ASSERT_TRUE(c.holding(window)) << program.Errors();
+            program.Signal(SIGTERM);
+            // Bounded only so that a program that never answers fails the
+            // test rather than hanging it.
+            EXPECT_EQ(program.WaitForExit(std::chrono::seconds(15)), 0) << program.Errors();
+            Xdotool("mouseup 1");
+        }
+        EXPECT_FALSE(HasTask(document, kChange)) << "the document itself was not saved";
+        {
+            SpawnedProgram program({MERROW_PROGRAM}, PathOf(std::string(c.name) + "-next.out"),
+                                   PathOf(std::string(c.name) + "-next.err"));
+            ASSERT_TRUE(program.Started());
+            const std::string alert = WaitForMenu();
+            ASSERT_FALSE(alert.empty()) << program.Errors();
+            ASSERT_TRUE(KeysTo(alert, "key Return"));
+            const std::string window = WaitForWindow(document.filename().string());
+            ASSERT_FALSE(window.empty()) << program.Errors();
+            ASSERT_TRUE(KeysTo(window, "key ctrl+s"));
+            ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
+            EXPECT_EQ(program.WaitForExit(std::chrono::seconds(20)), 0) << program.Errors();
+        }
+        EXPECT_TRUE(HasTask(document, kChange));
+    }
+}
+
+} // namespace
