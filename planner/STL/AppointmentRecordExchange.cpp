@@ -11,6 +11,7 @@
 #include "Engine/xCalRecur.h"
 #include "Engine/xCalTimeZone.h"
 #include "Platform/ErrorCodeException.h"
+#include "STL/CalendarRange.h"
 
 #include <VantXML/XMLReader.h>
 #include <VantXML/XMLWriter.h>
@@ -27,27 +28,18 @@ namespace {
 
 constexpr std::int32_t kLargestFrequency = std::numeric_limits<std::uint16_t>::max();
 
-// The years the planner's date fields take. A time outside them cannot be
-// held: its minute count would wrap, or meet the "never" value.
-constexpr std::int32_t kFirstHeldYear = 1601;
-constexpr std::int32_t kLastHeldYear = 5000;
-
 constexpr const char* kDateNotHeld = "DATE_NOT_HELD";
 
-bool IsHeldYear(std::int32_t year) {
-    return year >= kFirstHeldYear && year <= kLastHeldYear;
-}
-
 // The local time at which the zone's clock shows the date and time, or
-// none where the planner cannot hold it: outside its years, or on the first
-// minute of 1601 or before (the value 0 there means "unset").
+// none where the planner cannot hold it: outside the calendar's years, or on
+// the first minute of 1601 or before (the value 0 there means "unset").
 std::optional<Time> HeldLocalTime(const xCal::TimeZone& zone, const xCal::Date& date,
                                   const xCal::Time& time) {
-    if (!IsHeldYear(date.year)) {
+    if (!IsCalendarYear(date.year)) {
         return std::nullopt;
     }
     const Time local = zone.ToLocal(date, time);
-    if (local.GetValue() <= 0) {
+    if (local.GetValue() <= 0 || local > kLastCalendarMinute) {
         return std::nullopt;
     }
     return local;
@@ -811,7 +803,7 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
                          "The recurrence rule does not have a frequency which Merrow supports."));
         return;
     }
-    if (recur.untilDate.day >= 1 && !IsHeldYear(recur.untilDate.year)) {
+    if (recur.untilDate.day >= 1 && !IsCalendarYear(recur.untilDate.year)) {
         report(rule, MacFramework::String::Localized(kDateNotHeld));
         return;
     }

@@ -880,6 +880,8 @@ struct DateRangeRow {
     const char* vevent;
     const char* report;  // the handler's element=text, or empty
     const char* dtstart; // as the planner then writes it
+    // Where given, every occurrence of the series.
+    std::vector<Time> occurrences = {};
 };
 
 // kNow, where the task's reader puts an event whose start it cannot read.
@@ -910,6 +912,12 @@ const std::vector<DateRangeRow> kDateRanges = {
      "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:rrule>FREQ=DAILY</xcal:rrule>"
      "<xcal:exdate>20240116T090000,99991231T090000</xcal:exdate>",
      "xcal:exdate=20240116T090000,99991231T090000", "20240115T090000"},
+    // A series ends with the calendar's last day.
+    {"YearlyFromTheYearBeforeTheLast",
+     "<xcal:dtstart>49990601T090000</xcal:dtstart><xcal:rrule>FREQ=YEARLY</xcal:rrule>",
+     "",
+     "49990601T090000",
+     {Date(4999, 6, 1, 9, 0), Date(5000, 6, 1, 9, 0)}},
 };
 
 class DateRange : public ExchangeFile, public testing::WithParamInterface<DateRangeRow> {};
@@ -937,6 +945,18 @@ TEST_P(DateRange, IsHeldOrReported) {
     EXPECT_EQ(ElementText(text, "dtstart"), row.dtstart);
     EXPECT_EQ(ElementText(text, "duration"), "(none)");
     EXPECT_EQ(ElementText(text, "exdate"), "(none)");
+    if (!row.occurrences.empty()) {
+        std::vector<Context::Appointment> appointments;
+        mContext.ExistingAppointmentsForWish(wishes[0]->GetWishID(), appointments);
+        ASSERT_EQ(appointments.size(), 1u);
+        std::vector<Time> occurrences;
+        for (Time at = appointments[0]->NextOccurrence(Time(), false);
+             at.IsSet() && occurrences.size() <= row.occurrences.size();
+             at = appointments[0]->NextOccurrence(at, false)) {
+            occurrences.push_back(at);
+        }
+        EXPECT_EQ(occurrences, row.occurrences);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, DateRange, testing::ValuesIn(kDateRanges),
