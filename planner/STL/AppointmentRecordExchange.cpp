@@ -623,43 +623,42 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
         const VantXML::UnicodeString name = reader.GetName().qualifiedName;
         auto is = [&](const char* local) { return IsElement(reader, namespaceURI, local); };
         if (is("exdate")) {
-            // One date or a comma-separated list of them.
+            // One date or a comma-separated list of them; each value that
+            // cannot be read or held is reported by itself, and the others
+            // count.
             std::string zoneName;
             const VantXML::UnicodeString text = readValue(zoneName);
             const std::optional<xCal::TimeZone> zone = zoneOf(name, text, zoneName);
             if (!zone) {
                 return;
             }
-            xCal::Position p = text.c_str();
-            std::vector<std::pair<xCal::Date, xCal::Time>> dates;
-            bool valid = true;
-            do {
+            bool own = repeat.own;
+            std::size_t from = 0;
+            for (;;) {
+                const std::size_t end = std::min(text.find(',', from), text.size());
+                const VantXML::UnicodeString value = text.substr(from, end - from);
                 xCal::Date date;
                 xCal::Time time;
-                valid = xCal::ScanDateOptionalTime(p, date, time);
-                if (valid) {
-                    dates.emplace_back(date, time);
+                xCal::Position p = value.c_str();
+                if (!xCal::ScanDateOptionalTime(p, date, time) || *p != 0) {
+                    report(name, value, kBadDate);
+                } else {
+                    // A floating time counts in the start's zone.
+                    const xCal::TimeZone& in = zoneName.empty() ? repeat.zone : *zone;
+                    const std::optional<Time> local = HeldLocalTime(in.For(time), date, time);
+                    if (local) {
+                        own = own && zoneName.empty() && !time.utc;
+                        repeat.exceptions.push_back(*local);
+                    } else {
+                        report(name, value, kDateNotHeld);
+                    }
                 }
-            } while (valid && xCal::ScanKeyword(p, ","));
-            if (!valid || *p != 0) {
-                report(name, text, kBadDate);
-                return;
-            }
-            // A floating time counts in the start's zone.
-            std::vector<Time> excluded;
-            bool own = repeat.own;
-            for (const auto& [date, time] : dates) {
-                own = own && zoneName.empty() && !time.utc;
-                const xCal::TimeZone& in = zoneName.empty() ? repeat.zone : *zone;
-                const std::optional<Time> local = HeldLocalTime(in.For(time), date, time);
-                if (!local) {
-                    report(name, text, kDateNotHeld);
-                    return;
+                if (end == text.size()) {
+                    break;
                 }
-                excluded.push_back(*local);
+                from = end + 1;
             }
             repeat.own = own;
-            repeat.exceptions.insert(repeat.exceptions.end(), excluded.begin(), excluded.end());
         } else if (is("dtstart") || is("dtend")) {
             const bool isStart = is("dtstart");
             std::string zoneName;

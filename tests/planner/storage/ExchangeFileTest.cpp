@@ -874,12 +874,18 @@ namespace {
 
 // An event whose dates the planner can or cannot hold: its years are the
 // date fields' 1601 to 5000, and the first minute of 1601 is its "unset". A
-// date outside is reported and not read, never taken for another.
+// date outside is reported and not read, never taken for another; the values
+// beside it are read.
+enum class Problem { kDate, kUnreadable };
+
 struct DateRangeRow {
     const char* name;
     const char* vevent;
     const char* report;  // the handler's element=text, or empty
     const char* dtstart; // as the planner then writes it
+    const char* duration = "(none)";
+    const char* exdate = "(none)"; // every one, separated by commas
+    Problem problem = Problem::kDate;
     // Where given, every occurrence of the series.
     std::vector<Time> occurrences = {};
 };
@@ -908,17 +914,48 @@ const std::vector<DateRangeRow> kDateRanges = {
     {"EndPastTheLastYear",
      "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:dtend>99991231T100000</xcal:dtend>",
      "xcal:dtend=99991231T100000", "20240115T090000"},
+    // Each excluded date by itself: the good ones stay excluded.
     {"ExcludedPastTheLastYear",
      "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:rrule>FREQ=DAILY</xcal:rrule>"
      "<xcal:exdate>20240116T090000,99991231T090000</xcal:exdate>",
-     "xcal:exdate=20240116T090000,99991231T090000", "20240115T090000"},
+     "xcal:exdate=99991231T090000", "20240115T090000", "(none)", "20240116T090000"},
+    {"ExcludedUnreadableBetweenGoodOnes",
+     "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:rrule>FREQ=DAILY</xcal:rrule>"
+     "<xcal:exdate>20240116T090000,2024-01-17,20240118T090000</xcal:exdate>",
+     "xcal:exdate=2024-01-17", "20240115T090000", "(none)", "20240116T090000,20240118T090000",
+     Problem::kUnreadable},
     // A series ends with the calendar's last day.
     {"YearlyFromTheYearBeforeTheLast",
      "<xcal:dtstart>49990601T090000</xcal:dtstart><xcal:rrule>FREQ=YEARLY</xcal:rrule>",
      "",
      "49990601T090000",
+     "(none)",
+     "(none)",
+     Problem::kDate,
      {Date(4999, 6, 1, 9, 0), Date(5000, 6, 1, 9, 0)}},
 };
+
+// The texts of every element of the name, separated by commas.
+std::string ElementTexts(const std::string& text, const std::string& element) {
+    const std::string open = "<xcal:" + element + ">";
+    std::string texts;
+    for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+        const std::size_t from = at + open.size();
+        texts += (texts.empty() ? "" : ",") + text.substr(from, text.find('<', from) - from);
+    }
+    return texts.empty() ? "(none)" : texts;
+}
+
+const char* MessageOf(Problem problem) {
+    switch (problem) {
+    case Problem::kDate:
+        return "The date is outside the range Merrow can hold, from 1 January 1601 00:01 to 31 "
+               "December 5000.";
+    case Problem::kUnreadable:
+        return "The string does not represent a valid date or date and time.";
+    }
+    return "";
+}
 
 class DateRange : public ExchangeFile, public testing::WithParamInterface<DateRangeRow> {};
 
@@ -937,14 +974,12 @@ TEST_P(DateRange, IsHeldOrReported) {
     EXPECT_EQ(handler.errors,
               *row.report ? std::vector<std::string>{row.report} : std::vector<std::string>{});
     if (*row.report) {
-        EXPECT_EQ(handler.messages,
-                  std::vector<std::string>{"The date is outside the range Merrow can hold, from 1 "
-                                           "January 1601 00:01 to 31 December 5000."});
+        EXPECT_EQ(handler.messages, std::vector<std::string>{MessageOf(row.problem)});
     }
     const std::string text = Export(mContext);
     EXPECT_EQ(ElementText(text, "dtstart"), row.dtstart);
-    EXPECT_EQ(ElementText(text, "duration"), "(none)");
-    EXPECT_EQ(ElementText(text, "exdate"), "(none)");
+    EXPECT_EQ(ElementText(text, "duration"), row.duration);
+    EXPECT_EQ(ElementTexts(text, "exdate"), row.exdate);
     if (!row.occurrences.empty()) {
         std::vector<Context::Appointment> appointments;
         mContext.ExistingAppointmentsForWish(wishes[0]->GetWishID(), appointments);
