@@ -29,6 +29,7 @@ namespace {
 constexpr std::int32_t kLargestFrequency = std::numeric_limits<std::uint16_t>::max();
 
 constexpr const char* kDateNotHeld = "DATE_NOT_HELD";
+constexpr const char* kDurationNotHeld = "DURATION_NOT_HELD";
 
 // The local time at which the zone's clock shows the date and time, or
 // none where the planner cannot hold it: outside the calendar's years, or on
@@ -43,6 +44,14 @@ std::optional<Time> HeldLocalTime(const xCal::TimeZone& zone, const xCal::Date& 
         return std::nullopt;
     }
     return local;
+}
+
+// A duration's minutes, in full: the scanner holds its total to 32 bits.
+std::int64_t TotalMinutes(const xCal::Duration& duration, bool negative) {
+    const std::int64_t total = std::int64_t(duration.days) * 1440 +
+                               std::int64_t(duration.hours) * 60 + std::int64_t(duration.minutes) +
+                               std::int64_t(duration.weeks) * 10080;
+    return negative ? -total : total;
 }
 
 void WriteXCalElement(VantXML::XMLWriter& writer, const char* name, const xCal::Text& text) {
@@ -588,6 +597,15 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
     }
     Time start, end;
     bool haveStart = false, haveEnd = false;
+    // The duration element that gave the duration, unless a start and end
+    // gave it after; its end is checked once the start is known.
+    struct ReadDuration {
+        VantXML::UnicodeString name;
+        VantXML::UnicodeString text;
+        std::int64_t minutes;
+        Minutes before;
+    };
+    std::optional<ReadDuration> duration;
     auto report = [&](const VantXML::UnicodeString& name, const VantXML::UnicodeString& text,
                       const char* message) {
         Wish wish = GetWish();
@@ -697,20 +715,25 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
                 SetIsSpecificTime(time.hasTime);
                 if (haveEnd) {
                     SetDuration(end - start);
+                    duration.reset();
                 }
             } else {
                 end = value;
                 haveEnd = true;
                 if (haveStart) {
                     SetDuration(end - start);
+                    duration.reset();
                 }
             }
         } else if (is("duration")) {
             std::string ignored;
             const VantXML::UnicodeString text = readValue(ignored);
-            xCal::Duration duration;
-            if (xCal::ScanDuration(text, duration)) {
-                SetDuration(duration.total);
+            xCal::Duration value;
+            xCal::Position p = text.c_str();
+            const bool negative = *p == '-';
+            if (xCal::ScanDuration(p, value)) {
+                duration = ReadDuration{name, text, TotalMinutes(value, negative), GetDuration()};
+                SetDuration(value.total);
             } else {
                 report(name, text, "The string does not represent a valid duration.");
             }
@@ -744,6 +767,16 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
     }
     if (!repeat.start.IsSet()) {
         repeat.start = GetStartTime();
+    }
+    // An event ends within the calendar's days: a longer duration (up to
+    // what the minutes field holds, longer still in the text) is reported
+    // and not read.
+    if (duration) {
+        const std::int64_t ends = std::int64_t(GetStartTime().GetValue()) + duration->minutes;
+        if (ends <= 0 || ends > kCalendarEnd.GetValue()) {
+            report(duration->name, duration->text, kDurationNotHeld);
+            SetDuration(duration->before);
+        }
     }
     if (!repeat.rules.empty() || repeat.other) {
         ReadForeignRule(repeat, handler);

@@ -874,9 +874,9 @@ namespace {
 
 // An event whose dates the planner can or cannot hold: its years are the
 // date fields' 1601 to 5000, and the first minute of 1601 is its "unset". A
-// date outside is reported and not read, never taken for another; the values
-// beside it are read.
-enum class Problem { kDate, kUnreadable };
+// date outside, or a duration that ends outside, is reported and not read,
+// never taken for another; the values beside it are read.
+enum class Problem { kDate, kDuration, kUnreadable };
 
 struct DateRangeRow {
     const char* name;
@@ -924,6 +924,35 @@ const std::vector<DateRangeRow> kDateRanges = {
      "<xcal:exdate>20240116T090000,2024-01-17,20240118T090000</xcal:exdate>",
      "xcal:exdate=2024-01-17", "20240115T090000", "(none)", "20240116T090000,20240118T090000",
      Problem::kUnreadable},
+    // A duration ends within the calendar's last day; beyond, or beyond
+    // what the minutes of a duration hold, it is reported.
+    {"DurationToTheEndOfTheLastDay",
+     "<xcal:dtstart>50001231</xcal:dtstart><xcal:duration>P1D</xcal:duration>", "", "50001231",
+     "P1D"},
+    {"DurationToTheLastMinute",
+     "<xcal:dtstart>50001231T235900</xcal:dtstart><xcal:duration>PT1M</xcal:duration>", "",
+     "50001231T235900", "PT1M"},
+    {"DurationAMinutePastTheLastDay",
+     "<xcal:dtstart>50001231T235900</xcal:dtstart><xcal:duration>PT2M</xcal:duration>",
+     "xcal:duration=PT2M", "50001231T235900", "(none)", "(none)", Problem::kDuration},
+    {"DurationOfManyDays",
+     "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:duration>P99999999D</xcal:duration>",
+     "xcal:duration=P99999999D", "20240115T090000", "(none)", "(none)", Problem::kDuration},
+    {"DurationBeyondItsMinutes",
+     "<xcal:dtstart>20240115T090000</xcal:dtstart>"
+     "<xcal:duration>PT99999999999M</xcal:duration>",
+     "xcal:duration=PT99999999999M", "20240115T090000", "(none)", "(none)", Problem::kDuration},
+    {"DurationBackBeforeTheFirstDay",
+     "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:duration>-P99999999D</xcal:duration>",
+     "xcal:duration=-P99999999D", "20240115T090000", "(none)", "(none)", Problem::kDuration},
+    // Checked once the start is known; an end read before it stays.
+    {"DurationBeforeTheStart",
+     "<xcal:duration>P99999999D</xcal:duration><xcal:dtstart>20240115T090000</xcal:dtstart>",
+     "xcal:duration=P99999999D", "20240115T090000", "(none)", "(none)", Problem::kDuration},
+    {"DurationAfterAnEnd",
+     "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:dtend>20240115T100000</xcal:dtend>"
+     "<xcal:duration>P99999999D</xcal:duration>",
+     "xcal:duration=P99999999D", "20240115T090000", "PT1H", "(none)", Problem::kDuration},
     // A series ends with the calendar's last day.
     {"YearlyFromTheYearBeforeTheLast",
      "<xcal:dtstart>49990601T090000</xcal:dtstart><xcal:rrule>FREQ=YEARLY</xcal:rrule>",
@@ -951,6 +980,9 @@ const char* MessageOf(Problem problem) {
     case Problem::kDate:
         return "The date is outside the range Merrow can hold, from 1 January 1601 00:01 to 31 "
                "December 5000.";
+    case Problem::kDuration:
+        return "The event would end outside the range Merrow can hold, from 1 January 1601 00:01 "
+               "to the end of 31 December 5000, so its duration was not read.";
     case Problem::kUnreadable:
         return "The string does not represent a valid date or date and time.";
     }
