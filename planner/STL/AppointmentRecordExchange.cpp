@@ -12,6 +12,7 @@
 #include "Engine/xCalTimeZone.h"
 #include "Platform/ErrorCodeException.h"
 #include "STL/CalendarRange.h"
+#include "STL/LocalSeries.h"
 
 #include <VantXML/XMLReader.h>
 #include <VantXML/XMLWriter.h>
@@ -571,9 +572,10 @@ struct AppointmentRecord::ReadRepeat {
     std::vector<Value> rules;
     std::optional<Value> other;
     // The start as the file gives it, in local time, and the zone its clock
-    // runs in.
+    // runs in, with the start on that zone's clock.
     Time start;
     xCal::TimeZone zone;
+    Time zoneStart;
     // A start was given and could not be read: its series cannot be.
     bool startUnreadable = false;
     // Written by this program: its own file, its namespace, local times
@@ -711,6 +713,7 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
                 haveStart = true;
                 repeat.start = value;
                 repeat.zone = in;
+                repeat.zoneStart = ::Date(date.year, date.month, date.day, time.hour, time.minute);
                 SetStartTime(start);
                 SetIsSpecificTime(time.hasTime);
                 if (haveEnd) {
@@ -840,7 +843,12 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
         return;
     }
     const bool own = repeat.own && IsOwnRuleText(recur, text);
-    const Date given(repeat.start);
+    // A timed start in UTC or in a named zone: the rule runs on that zone's
+    // clock, as the standard says. The series is laid out there first, and
+    // held on the local clock only where it falls on the same instants.
+    const bool zoned = !repeat.zone.IsLocal() && IsSpecificTime();
+    const Time givenStart = zoned ? repeat.zoneStart : repeat.start;
+    const Date given(givenStart);
     if (!HoldsPattern(recur, given)) {
         report(rule, inexact);
         return;
@@ -889,6 +897,7 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
         StoreSchedule(saved);
         report(rule, message);
     };
+    SetStartTime(givenStart);
     try {
         SetRecurrence(recur);
     } catch (const ErrorCodeException& error) {
@@ -898,8 +907,8 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
     }
     // The week-of-month setter may have moved the start back before the
     // given one, where the rule's first occurrence lies after it.
-    if (GetStartTime() < repeat.start) {
-        SetStartTime(NextOccurrence(repeat.start - Minutes(1), false));
+    if (GetStartTime() < givenStart) {
+        SetStartTime(NextOccurrence(givenStart - Minutes(1), false));
     }
 
     // The end: the last occurrence the rule's UNTIL or COUNT allows.
@@ -911,7 +920,9 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
             // A series of days ends with a day.
             until = Time(::Date(untilDate.year, untilDate.month, untilDate.day, 23, 59));
         } else {
-            until = repeat.zone.For(untilTime).ToLocal(untilDate, untilTime);
+            // On the clock the series is laid out on.
+            const xCal::TimeZone clock = zoned ? repeat.zone : xCal::TimeZone();
+            until = repeat.zone.For(untilTime).ToZone(clock, untilDate, untilTime);
         }
         last = PrevOccurrence(until + Minutes(1));
     } else if (count > static_cast<std::int64_t>(kMostOccurrencesChecked)) {
@@ -940,15 +951,13 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
 
     // Each occurrence where the rule puts it: on the start's day of the
     // month or year (the repeat fields move a missing day to the month's
-    // end, the standard skips the month), in the fifth week of its own
-    // month (the repeat fields run into the next month), and at the same
-    // clock time of the file's zone.
+    // end, the standard skips the month), and in the fifth week of its own
+    // month (the repeat fields run into the next month).
     const Date startDate(GetStartTime());
     const bool byDate = GetRepeatType() == kRepeatMonthlyByDate || GetRepeatType() == kRepeatYearly;
     const bool fifthWeekOfMonth =
         GetRepeatType() == kRepeatMonthlyByWeek && GetRepeatOccurrence() == 4 &&
         (recur.frequency == xCal::Recur::kMonthly || !recur.byMonth.empty());
-    const std::int32_t behind = repeat.zone.SecondsBehindLocal(GetStartTime());
     const Time horizon(::Date(startDate.mYear + kYearsChecked, startDate.mMonth, 1, 0, 0));
     std::size_t checked = 0;
     for (Time at = first; at.IsSet() && !at.IsNever() && (last.IsSet() || at < horizon) &&
@@ -958,13 +967,23 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
         const bool holds =
             (!byDate || (date.mDay == startDate.mDay &&
                          (GetRepeatType() != kRepeatYearly || date.mMonth == startDate.mMonth))) &&
-            (!fifthWeekOfMonth || date.mDay >= 29) &&
-            (repeat.zone.IsLocal() || !IsSpecificTime() ||
-             repeat.zone.SecondsBehindLocal(at) == behind);
+            (!fifthWeekOfMonth || date.mDay >= 29);
         if (!holds) {
             single(inexact);
             return;
         }
+    }
+    // And on the local clock at the instants of the zone's.
+    if (zoned) {
+        const std::optional<AppointmentRepeatRule> local =
+            LocalSeries(mSchedule, repeat.zone, horizon, kMostOccurrencesChecked);
+        if (!local) {
+            single(inexact);
+            return;
+        }
+        SetStartTime(local->mStart);
+        SetRepeatLastTime(local->mRepeatLastTime);
+        StoreSchedule(*local);
     }
 
     // Exceptions come last: a COUNT counts the occurrences they remove.

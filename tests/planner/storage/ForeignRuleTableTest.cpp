@@ -146,6 +146,23 @@ const Row kRows[] = {
      "",
      {"2024-01-15 15:00", "2024-01-22 15:00", "2024-01-29 15:00", "2024-02-05 15:00",
       "2024-02-12 15:00", "2024-02-19 15:00", "2024-02-26 15:00"}},
+    // The rule's days are its zone's: 20:00 on a Monday in New York is
+    // 02:00 on a Tuesday here, and 23:30 UTC on a Wednesday is 00:30 on a
+    // Thursday.
+    {"NewYorkMondayEveningsAreTuesdaysHere",
+     kBoth,
+     "20240115T200000",
+     "America/New_York",
+     "FREQ=WEEKLY;BYDAY=MO;COUNT=3",
+     "",
+     {"2024-01-16 02:00", "2024-01-23 02:00", "2024-01-30 02:00"}},
+    {"UtcWednesdayNightsAreThursdaysHere",
+     kBoth,
+     "20241211T233000Z",
+     "",
+     "FREQ=WEEKLY;BYDAY=WE;COUNT=3",
+     "",
+     {"2024-12-12 00:30", "2024-12-19 00:30", "2024-12-26 00:30"}},
     // The local zone named: its clock is the local clock.
     {"BerlinAcrossTheClocksChange",
      kBoth,
