@@ -79,4 +79,11 @@ CFAbsoluteTime TimeZone::AbsoluteTime(::Time wallClock) const {
     return ::Date(here.year, here.month, here.day, here.hour, here.minute);
 }
 
+::Time TimeZone::FromLocal(::Time local) const {
+    if (mKind == kLocal) {
+        return local;
+    }
+    return WallClockAt(TimeZone().AbsoluteTime(local));
+}
+
 } // namespace xCal

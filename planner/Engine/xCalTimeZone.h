@@ -43,6 +43,8 @@ public:
     CFAbsoluteTime AbsoluteTime(::Time wallClock) const;
     // The time this zone's clock shows at the instant (seconds dropped).
     ::Time WallClockAt(CFAbsoluteTime at) const;
+    // The time this zone's clock shows when the local clock shows the time.
+    ::Time FromLocal(::Time local) const;
 
 private:
     enum Kind { kLocal, kUTC, kNamed };

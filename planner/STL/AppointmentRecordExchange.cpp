@@ -29,6 +29,13 @@ namespace {
 
 constexpr std::int32_t kLargestFrequency = std::numeric_limits<std::uint16_t>::max();
 
+// How far a series without an end is followed to see that each of its
+// occurrences falls where its rule says: the patterns that go wrong (a
+// short month, a fifth week, a change of clocks) come round within a few
+// years.
+constexpr std::int32_t kYearsChecked = 10;
+constexpr std::size_t kMostOccurrencesChecked = 100000;
+
 constexpr const char* kDateNotHeld = "DATE_NOT_HELD";
 constexpr const char* kDurationNotHeld = "DURATION_NOT_HELD";
 
@@ -502,6 +509,56 @@ void AppointmentRecord::ApplyRecurrence(const xCal::Recur& recur, bool refuseEnd
     }
 }
 
+void AppointmentRecord::SetRecurrence(const xCal::Recur& recur, const xCal::TimeZone& zone) {
+    if (zone.IsLocal() || !IsSpecificTime()) {
+        SetRecurrence(recur);
+        return;
+    }
+    std::uint16_t frequency = 0;
+    const RepeatType type = CheckRecurrence(recur, frequency);
+    const xCal::Recur::ByDayInfo* numbered = nullptr;
+    for (const auto& entry : recur.byDay) {
+        if (entry.number != 0 && entry.day <= xCal::kSaturday) {
+            numbered = &entry;
+            break;
+        }
+    }
+    // The series on the zone's clock, from the start and the end as that
+    // clock shows them.
+    AppointmentRepeatRule there = mSchedule;
+    there.mExceptions.clear();
+    there.mStart = zone.FromLocal(mSchedule.mStart);
+    if (there.mRepeatLastTime.IsSet() && recur.untilDate.day < 1) {
+        there.mRepeatLastTime =
+            zone.FromLocal(GetEffectiveRepeatLastTime()).DateOnly() + Minutes(9 * 60);
+    }
+    there = RuleAfter(there, recur, type, frequency, numbered);
+    if (there.EndsBeforeItStarts()) {
+        ThrowErrorCodeException(
+            MacFramework::String::Localized("The recurrence rule ends before its first occurrence.")
+                .to_utf8());
+    }
+    const Date start(there.mStart);
+    const std::optional<AppointmentRepeatRule> local =
+        LocalSeries(there, zone, ::Date(start.mYear + kYearsChecked, start.mMonth, 1, 0, 0),
+                    kMostOccurrencesChecked);
+    if (!local) {
+        ThrowErrorCodeException(MacFramework::String::Localized("RULE_NOT_HELD").to_utf8());
+    }
+    // Through the setters, so that the record is stamped and its listeners
+    // hear one change; then exactly the local series, wherever the setters'
+    // own adjustments moved the start.
+    WithDelayedAppointmentChanges scope(this);
+    SetRepeatFrequency(local->mRepeatFrequency);
+    SetRepeatType(local->mRepeatType);
+    SetRepeatStartOfWeek(local->mRepeatStartOfWeek);
+    SetRepeatOccurrence(local->mRepeatOccurrence);
+    SetRepeatDaysOfWeek(local->mRepeatDaysOfWeek);
+    SetStartTime(local->mStart);
+    SetRepeatLastTime(local->mRepeatLastTime);
+    StoreSchedule(*local);
+}
+
 void AppointmentRecord::SetRecurrence(const MacFramework::String& text) {
     ApplyRecurrence(text, true);
 }
@@ -787,17 +844,6 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
     }
     AddExceptionDays(*this, repeat.exceptions);
 }
-
-namespace {
-
-// How far a series without an end is followed to see that each of its
-// occurrences falls where its rule says: the patterns that go wrong (a
-// short month, a fifth week, a change of clocks) come round within a few
-// years.
-constexpr std::int32_t kYearsChecked = 10;
-constexpr std::size_t kMostOccurrencesChecked = 100000;
-
-} // namespace
 
 // A rule from a file: kept when the repeat fields hold exactly the
 // occurrences it means, else reported by its text to the handler while the
