@@ -538,10 +538,7 @@ void AppointmentRecord::SetRecurrence(const xCal::Recur& recur, const xCal::Time
             MacFramework::String::Localized("The recurrence rule ends before its first occurrence.")
                 .to_utf8());
     }
-    const Date start(there.mStart);
-    const std::optional<AppointmentRepeatRule> local =
-        LocalSeries(there, zone, ::Date(start.mYear + kYearsChecked, start.mMonth, 1, 0, 0),
-                    kMostOccurrencesChecked);
+    const std::optional<AppointmentRepeatRule> local = LocalSeries(there, zone);
     if (!local) {
         ThrowErrorCodeException(MacFramework::String::Localized("RULE_NOT_HELD").to_utf8());
     }
@@ -1021,8 +1018,7 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
     }
     // And on the local clock at the instants of the zone's.
     if (zoned) {
-        const std::optional<AppointmentRepeatRule> local =
-            LocalSeries(mSchedule, repeat.zone, horizon, kMostOccurrencesChecked);
+        const std::optional<AppointmentRepeatRule> local = LocalSeries(mSchedule, repeat.zone);
         if (!local) {
             single(inexact);
             return;

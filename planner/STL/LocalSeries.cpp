@@ -4,6 +4,8 @@
 #include "Engine/xCalTimeZone.h"
 #include "STL/CalendarRange.h"
 
+#include <cstddef>
+
 namespace {
 
 constexpr std::int32_t kMinutesPerDay = 1440;
@@ -12,11 +14,13 @@ constexpr std::int32_t kMinutesPerDay = 1440;
 // the default start time of all-day series never counts.
 constexpr Minutes kNoDefaultStart{0};
 
+constexpr std::int32_t kYearsCompared = 28;
+constexpr std::size_t kMostCompared = 2000;
+
 } // namespace
 
 std::optional<AppointmentRepeatRule> LocalSeries(const AppointmentRepeatRule& own,
-                                                 const xCal::TimeZone& zone, Time horizon,
-                                                 std::size_t most) {
+                                                 const xCal::TimeZone& zone) {
     AppointmentRepeatRule there = own;
     there.mExceptions.clear();
     const Time start = zone.ToLocal(there.mStart);
@@ -58,11 +62,12 @@ std::optional<AppointmentRepeatRule> LocalSeries(const AppointmentRepeatRule& ow
     here.NormalizeRepeatDetails();
 
     // Each occurrence at the instant of the zone's, one for one.
+    const Date from(there.mStart);
+    const Time horizon = Date(from.mYear + kYearsCompared, from.mMonth, 1, 0, 0);
     const xCal::TimeZone local;
-    const bool ends = there.mRepeatLastTime.IsSet();
     Time zoned = there.NextOccurrence(Time(), false, kNoDefaultStart);
     Time ours = here.NextOccurrence(Time(), false, kNoDefaultStart);
-    for (std::size_t checked = 0; zoned.IsSet() && (ends || zoned < horizon) && checked < most;
+    for (std::size_t checked = 0; zoned.IsSet() && zoned < horizon && checked < kMostCompared;
          ++checked) {
         if (!ours.IsSet() ||
             (zone.ToLocal(zoned) != ours && zone.AbsoluteTime(zoned) != local.AbsoluteTime(ours))) {
@@ -72,7 +77,7 @@ std::optional<AppointmentRepeatRule> LocalSeries(const AppointmentRepeatRule& ow
         ours = here.NextOccurrence(ours, false, kNoDefaultStart);
     }
     // A series that ends has no local occurrence more.
-    if (ends && !zoned.IsSet() && ours.IsSet()) {
+    if (!zoned.IsSet() && ours.IsSet()) {
         return std::nullopt;
     }
     return here;

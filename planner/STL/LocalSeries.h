@@ -12,7 +12,6 @@
 #include "Engine/Time.h"
 #include "STL/AppointmentRepeatRule.h"
 
-#include <cstddef>
 #include <optional>
 
 namespace xCal {
@@ -22,10 +21,11 @@ class TimeZone;
 // The series laid out on the zone's wall clock (a timed series, its end the
 // date of its last occurrence there, no exceptions) as a series on the local
 // clock, when each of its occurrences falls at the same instant as the
-// zone's: every one of a series that ends, those before the horizon (on the
-// zone's clock) of one that does not, and at most `most` of them. A local
-// time that the local clock shows twice, or skips, counts as the instant
-// the zone's occurrence is.
+// zone's. The clock changes of both zones fall on weekdays of their dates,
+// which come round every 28 years: so many years of the series are compared
+// (all of it when it ends sooner), or the first 2,000 occurrences of a dense
+// one, which show every pattern of the clocks within their first years. A
+// local time that the local clock shows twice, or skips, counts as the
+// instant the zone's occurrence is.
 std::optional<AppointmentRepeatRule> LocalSeries(const AppointmentRepeatRule& own,
-                                                 const xCal::TimeZone& zone, Time horizon,
-                                                 std::size_t most);
+                                                 const xCal::TimeZone& zone);

@@ -252,6 +252,16 @@ const Row kRows[] = {
      "FREQ=WEEKLY",
      "",
      {}},
+    // The Monday after the second Sunday of June (20:00 in Denver is 04:00
+    // here) is the second Monday until 2037, when the second Sunday is the
+    // 14th: the local series would go a week early from then on.
+    {"DenverSundaysOfJuneAcrossTheYears",
+     kBoth,
+     "20270613T200000",
+     "America/Denver",
+     "FREQ=YEARLY;BYMONTH=6;BYDAY=2SU",
+     "",
+     {}},
     // The start cannot be read, and so neither can its series.
     {"UnknownZone",
      kBoth,
