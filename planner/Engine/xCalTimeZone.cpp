@@ -4,10 +4,7 @@
 #include "Engine/Time.h"
 #include "Platform/String.h"
 
-#include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFTimeZone.h>
-
-#include <cmath>
 
 namespace xCal {
 
@@ -21,10 +18,6 @@ CFGregorianDate GregorianOf(const ::Date& date) {
     gregorian.hour = static_cast<SInt8>(date.mHour);
     gregorian.minute = static_cast<SInt8>(date.mMinute);
     return gregorian;
-}
-
-RetainedCFTypeRef<CFTimeZoneRef> SystemZone() {
-    return RetainedCFTypeRef<CFTimeZoneRef>(CFTimeZoneCopySystem());
 }
 
 } // namespace
@@ -47,26 +40,50 @@ std::optional<TimeZone> TimeZone::Named(const std::string& name) {
     return zone;
 }
 
-::Time TimeZone::ToLocal(const Date& date, const xCal::Time& time) const {
-    const ::Date wall(date.year, date.month, date.day, time.hour, time.minute);
-    if (mKind == kLocal) {
-        return wall;
+RetainedCFTypeRef<CFTimeZoneRef> TimeZone::Clock() const {
+    switch (mKind) {
+    case kLocal:
+        return RetainedCFTypeRef<CFTimeZoneRef>(CFTimeZoneCopySystem());
+    case kUTC:
+        return {};
+    case kNamed:
+        break;
     }
-    const CFAbsoluteTime at = CFGregorianDateGetAbsoluteTime(GregorianOf(wall), mZone.Get());
-    const CFGregorianDate local = CFAbsoluteTimeGetGregorianDate(at, SystemZone().Get());
-    return ::Date(local.year, local.month, local.day, local.hour, local.minute);
+    return mZone;
 }
 
-std::int32_t TimeZone::SecondsBehindLocal(::Time local) const {
-    if (mKind == kLocal) {
-        return 0;
+::Time TimeZone::ToZone(const TimeZone& target, const Date& date, const xCal::Time& time) const {
+    const ::Date wall(date.year, date.month, date.day, time.hour, time.minute);
+    if (mKind == kLocal && target.mKind == kLocal) {
+        return wall;
     }
-    const RetainedCFTypeRef<CFTimeZoneRef> system = SystemZone();
-    const CFAbsoluteTime at =
-        CFGregorianDateGetAbsoluteTime(GregorianOf(::Date(local)), system.Get());
-    const double own = mZone.Get() != nullptr ? CFTimeZoneGetSecondsFromGMT(mZone.Get(), at) : 0.0;
-    return static_cast<std::int32_t>(
-        std::lround(CFTimeZoneGetSecondsFromGMT(system.Get(), at) - own));
+    return target.WallClockAt(CFGregorianDateGetAbsoluteTime(GregorianOf(wall), Clock().Get()));
+}
+
+::Time TimeZone::ToLocal(const Date& date, const xCal::Time& time) const {
+    return ToZone(TimeZone(), date, time);
+}
+
+::Time TimeZone::ToLocal(::Time wallClock) const {
+    const ::Date wall(wallClock);
+    return ToLocal(Date{wall.mYear, wall.mMonth, wall.mDay},
+                   xCal::Time{wall.mHour, wall.mMinute, 0, true, false});
+}
+
+CFAbsoluteTime TimeZone::AbsoluteTime(::Time wallClock) const {
+    return CFGregorianDateGetAbsoluteTime(GregorianOf(::Date(wallClock)), Clock().Get());
+}
+
+::Time TimeZone::WallClockAt(CFAbsoluteTime at) const {
+    const CFGregorianDate here = CFAbsoluteTimeGetGregorianDate(at, Clock().Get());
+    return ::Date(here.year, here.month, here.day, here.hour, here.minute);
+}
+
+::Time TimeZone::FromLocal(::Time local) const {
+    if (mKind == kLocal) {
+        return local;
+    }
+    return WallClockAt(TimeZone().AbsoluteTime(local));
 }
 
 } // namespace xCal

@@ -1,14 +1,16 @@
 // Where the clock of an iCalendar date and time runs: the local time of the
 // system (a floating time, without "Z" or TZID), UTC ("Z"), or a zone that
 // a TZID names, looked up in the system's time-zone database. The data
-// model keeps local times only; this turns the others into local times and
-// tells whether the two clocks keep the same distance.
+// model keeps local times only; this turns the others into local times, and
+// a zone's wall-clock times into instants, so that a series laid out on one
+// clock can be compared with the same series on another.
 #pragma once
 
 #include "Engine/xCalValues.h"
 #include "Platform/RetainedCFTypeRef.h"
 
 #include <CoreFoundation/CFBase.h>
+#include <CoreFoundation/CFDate.h>
 
 #include <cstdint>
 #include <optional>
@@ -30,16 +32,25 @@ public:
 
     bool IsLocal() const { return mKind == kLocal; }
 
-    // The local time at which this zone's clock shows the date and time
-    // (seconds dropped).
+    // The time at which the target zone's clock shows the instant that this
+    // zone's clock shows as the date and time (seconds dropped).
+    ::Time ToZone(const TimeZone& target, const Date& date, const xCal::Time& time) const;
+    // The same with the local clock as the target.
     ::Time ToLocal(const Date& date, const xCal::Time& time) const;
-    // How many seconds this zone's clock is behind the local clock at the
-    // local time: constant for every occurrence of a series that the local
-    // clock repeats as this zone's clock does.
-    std::int32_t SecondsBehindLocal(::Time local) const;
+    ::Time ToLocal(::Time wallClock) const;
+    // The instant at which this zone's clock shows the time. A time a clock
+    // change skips counts with the offset before the change.
+    CFAbsoluteTime AbsoluteTime(::Time wallClock) const;
+    // The time this zone's clock shows at the instant (seconds dropped).
+    ::Time WallClockAt(CFAbsoluteTime at) const;
+    // The time this zone's clock shows when the local clock shows the time.
+    ::Time FromLocal(::Time local) const;
 
 private:
     enum Kind { kLocal, kUTC, kNamed };
+    // The CoreFoundation zone of the clock; null for UTC.
+    RetainedCFTypeRef<CFTimeZoneRef> Clock() const;
+
     Kind mKind = kLocal;
     RetainedCFTypeRef<CFTimeZoneRef> mZone;
 };

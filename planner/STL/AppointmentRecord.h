@@ -28,7 +28,8 @@ class XMLWriter;
 } // namespace VantXML
 namespace xCal {
 class Recur;
-}
+class TimeZone;
+} // namespace xCal
 class DataOutputStream;
 class SanityChecker;
 
@@ -212,6 +213,14 @@ public:
     // before its first occurrence (the start it moves to, or the start
     // itself, past its end) throws ErrorCodeException and changes nothing.
     void SetRecurrence(const xCal::Recur& recur);
+    // Applies a rule that runs on the zone's clock (a calendar's event kept
+    // in another zone), the start being the instant it is: held on the
+    // local clock where every occurrence falls at the instant the zone's
+    // does, its days moved with the date (a Monday evening in New York is
+    // a Tuesday morning in Berlin); otherwise it throws ErrorCodeException,
+    // as SetRecurrence does for a rule the record cannot hold, and changes
+    // nothing. The local zone, or an all-day event, is SetRecurrence.
+    void SetRecurrence(const xCal::Recur& recur, const xCal::TimeZone& zone);
     // The repeat type and frequency the rule gives; throws as SetRecurrence
     // does for a rule the record cannot hold.
     static RepeatType CheckRecurrence(const xCal::Recur& recur, std::uint16_t& frequency);

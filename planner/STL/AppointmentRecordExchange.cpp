@@ -11,6 +11,8 @@
 #include "Engine/xCalRecur.h"
 #include "Engine/xCalTimeZone.h"
 #include "Platform/ErrorCodeException.h"
+#include "STL/CalendarRange.h"
+#include "STL/LocalSeries.h"
 
 #include <VantXML/XMLReader.h>
 #include <VantXML/XMLWriter.h>
@@ -27,30 +29,37 @@ namespace {
 
 constexpr std::int32_t kLargestFrequency = std::numeric_limits<std::uint16_t>::max();
 
-// The years the planner's date fields take. A time outside them cannot be
-// held: its minute count would wrap, or meet the "never" value.
-constexpr std::int32_t kFirstHeldYear = 1601;
-constexpr std::int32_t kLastHeldYear = 5000;
+// How far a series without an end is followed to see that each of its
+// occurrences falls where its rule says: the patterns that go wrong (a
+// short month, a fifth week, a change of clocks) come round within a few
+// years.
+constexpr std::int32_t kYearsChecked = 10;
+constexpr std::size_t kMostOccurrencesChecked = 100000;
 
 constexpr const char* kDateNotHeld = "DATE_NOT_HELD";
-
-bool IsHeldYear(std::int32_t year) {
-    return year >= kFirstHeldYear && year <= kLastHeldYear;
-}
+constexpr const char* kDurationNotHeld = "DURATION_NOT_HELD";
 
 // The local time at which the zone's clock shows the date and time, or
-// none where the planner cannot hold it: outside its years, or on the first
-// minute of 1601 or before (the value 0 there means "unset").
+// none where the planner cannot hold it: outside the calendar's years, or on
+// the first minute of 1601 or before (the value 0 there means "unset").
 std::optional<Time> HeldLocalTime(const xCal::TimeZone& zone, const xCal::Date& date,
                                   const xCal::Time& time) {
-    if (!IsHeldYear(date.year)) {
+    if (!IsCalendarYear(date.year)) {
         return std::nullopt;
     }
     const Time local = zone.ToLocal(date, time);
-    if (local.GetValue() <= 0) {
+    if (local.GetValue() <= 0 || local > kLastCalendarMinute) {
         return std::nullopt;
     }
     return local;
+}
+
+// A duration's minutes, in full: the scanner holds its total to 32 bits.
+std::int64_t TotalMinutes(const xCal::Duration& duration, bool negative) {
+    const std::int64_t total = std::int64_t(duration.days) * 1440 +
+                               std::int64_t(duration.hours) * 60 + std::int64_t(duration.minutes) +
+                               std::int64_t(duration.weeks) * 10080;
+    return negative ? -total : total;
 }
 
 void WriteXCalElement(VantXML::XMLWriter& writer, const char* name, const xCal::Text& text) {
@@ -500,6 +509,53 @@ void AppointmentRecord::ApplyRecurrence(const xCal::Recur& recur, bool refuseEnd
     }
 }
 
+void AppointmentRecord::SetRecurrence(const xCal::Recur& recur, const xCal::TimeZone& zone) {
+    if (zone.IsLocal() || !IsSpecificTime()) {
+        SetRecurrence(recur);
+        return;
+    }
+    std::uint16_t frequency = 0;
+    const RepeatType type = CheckRecurrence(recur, frequency);
+    const xCal::Recur::ByDayInfo* numbered = nullptr;
+    for (const auto& entry : recur.byDay) {
+        if (entry.number != 0 && entry.day <= xCal::kSaturday) {
+            numbered = &entry;
+            break;
+        }
+    }
+    // The series on the zone's clock, from the start and the end as that
+    // clock shows them.
+    AppointmentRepeatRule there = mSchedule;
+    there.mExceptions.clear();
+    there.mStart = zone.FromLocal(mSchedule.mStart);
+    if (there.mRepeatLastTime.IsSet() && recur.untilDate.day < 1) {
+        there.mRepeatLastTime =
+            zone.FromLocal(GetEffectiveRepeatLastTime()).DateOnly() + Minutes(9 * 60);
+    }
+    there = RuleAfter(there, recur, type, frequency, numbered);
+    if (there.EndsBeforeItStarts()) {
+        ThrowErrorCodeException(
+            MacFramework::String::Localized("The recurrence rule ends before its first occurrence.")
+                .to_utf8());
+    }
+    const std::optional<AppointmentRepeatRule> local = LocalSeries(there, zone);
+    if (!local) {
+        ThrowErrorCodeException(MacFramework::String::Localized("RULE_NOT_HELD").to_utf8());
+    }
+    // Through the setters, so that the record is stamped and its listeners
+    // hear one change; then exactly the local series, wherever the setters'
+    // own adjustments moved the start.
+    WithDelayedAppointmentChanges scope(this);
+    SetRepeatFrequency(local->mRepeatFrequency);
+    SetRepeatType(local->mRepeatType);
+    SetRepeatStartOfWeek(local->mRepeatStartOfWeek);
+    SetRepeatOccurrence(local->mRepeatOccurrence);
+    SetRepeatDaysOfWeek(local->mRepeatDaysOfWeek);
+    SetStartTime(local->mStart);
+    SetRepeatLastTime(local->mRepeatLastTime);
+    StoreSchedule(*local);
+}
+
 void AppointmentRecord::SetRecurrence(const MacFramework::String& text) {
     ApplyRecurrence(text, true);
 }
@@ -570,9 +626,10 @@ struct AppointmentRecord::ReadRepeat {
     std::vector<Value> rules;
     std::optional<Value> other;
     // The start as the file gives it, in local time, and the zone its clock
-    // runs in.
+    // runs in, with the start on that zone's clock.
     Time start;
     xCal::TimeZone zone;
+    Time zoneStart;
     // A start was given and could not be read: its series cannot be.
     bool startUnreadable = false;
     // Written by this program: its own file, its namespace, local times
@@ -596,6 +653,15 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
     }
     Time start, end;
     bool haveStart = false, haveEnd = false;
+    // The duration element that gave the duration, unless a start and end
+    // gave it after; its end is checked once the start is known.
+    struct ReadDuration {
+        VantXML::UnicodeString name;
+        VantXML::UnicodeString text;
+        std::int64_t minutes;
+        Minutes before;
+    };
+    std::optional<ReadDuration> duration;
     auto report = [&](const VantXML::UnicodeString& name, const VantXML::UnicodeString& text,
                       const char* message) {
         Wish wish = GetWish();
@@ -631,43 +697,42 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
         const VantXML::UnicodeString name = reader.GetName().qualifiedName;
         auto is = [&](const char* local) { return IsElement(reader, namespaceURI, local); };
         if (is("exdate")) {
-            // One date or a comma-separated list of them.
+            // One date or a comma-separated list of them; each value that
+            // cannot be read or held is reported by itself, and the others
+            // count.
             std::string zoneName;
             const VantXML::UnicodeString text = readValue(zoneName);
             const std::optional<xCal::TimeZone> zone = zoneOf(name, text, zoneName);
             if (!zone) {
                 return;
             }
-            xCal::Position p = text.c_str();
-            std::vector<std::pair<xCal::Date, xCal::Time>> dates;
-            bool valid = true;
-            do {
+            bool own = repeat.own;
+            std::size_t from = 0;
+            for (;;) {
+                const std::size_t end = std::min(text.find(',', from), text.size());
+                const VantXML::UnicodeString value = text.substr(from, end - from);
                 xCal::Date date;
                 xCal::Time time;
-                valid = xCal::ScanDateOptionalTime(p, date, time);
-                if (valid) {
-                    dates.emplace_back(date, time);
+                xCal::Position p = value.c_str();
+                if (!xCal::ScanDateOptionalTime(p, date, time) || *p != 0) {
+                    report(name, value, kBadDate);
+                } else {
+                    // A floating time counts in the start's zone.
+                    const xCal::TimeZone& in = zoneName.empty() ? repeat.zone : *zone;
+                    const std::optional<Time> local = HeldLocalTime(in.For(time), date, time);
+                    if (local) {
+                        own = own && zoneName.empty() && !time.utc;
+                        repeat.exceptions.push_back(*local);
+                    } else {
+                        report(name, value, kDateNotHeld);
+                    }
                 }
-            } while (valid && xCal::ScanKeyword(p, ","));
-            if (!valid || *p != 0) {
-                report(name, text, kBadDate);
-                return;
-            }
-            // A floating time counts in the start's zone.
-            std::vector<Time> excluded;
-            bool own = repeat.own;
-            for (const auto& [date, time] : dates) {
-                own = own && zoneName.empty() && !time.utc;
-                const xCal::TimeZone& in = zoneName.empty() ? repeat.zone : *zone;
-                const std::optional<Time> local = HeldLocalTime(in.For(time), date, time);
-                if (!local) {
-                    report(name, text, kDateNotHeld);
-                    return;
+                if (end == text.size()) {
+                    break;
                 }
-                excluded.push_back(*local);
+                from = end + 1;
             }
             repeat.own = own;
-            repeat.exceptions.insert(repeat.exceptions.end(), excluded.begin(), excluded.end());
         } else if (is("dtstart") || is("dtend")) {
             const bool isStart = is("dtstart");
             std::string zoneName;
@@ -702,24 +767,30 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
                 haveStart = true;
                 repeat.start = value;
                 repeat.zone = in;
+                repeat.zoneStart = ::Date(date.year, date.month, date.day, time.hour, time.minute);
                 SetStartTime(start);
                 SetIsSpecificTime(time.hasTime);
                 if (haveEnd) {
                     SetDuration(end - start);
+                    duration.reset();
                 }
             } else {
                 end = value;
                 haveEnd = true;
                 if (haveStart) {
                     SetDuration(end - start);
+                    duration.reset();
                 }
             }
         } else if (is("duration")) {
             std::string ignored;
             const VantXML::UnicodeString text = readValue(ignored);
-            xCal::Duration duration;
-            if (xCal::ScanDuration(text, duration)) {
-                SetDuration(duration.total);
+            xCal::Duration value;
+            xCal::Position p = text.c_str();
+            const bool negative = *p == '-';
+            if (xCal::ScanDuration(p, value)) {
+                duration = ReadDuration{name, text, TotalMinutes(value, negative), GetDuration()};
+                SetDuration(value.total);
             } else {
                 report(name, text, "The string does not represent a valid duration.");
             }
@@ -754,23 +825,22 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
     if (!repeat.start.IsSet()) {
         repeat.start = GetStartTime();
     }
+    // An event ends within the calendar's days: a longer duration (up to
+    // what the minutes field holds, longer still in the text) is reported
+    // and not read.
+    if (duration) {
+        const std::int64_t ends = std::int64_t(GetStartTime().GetValue()) + duration->minutes;
+        if (ends <= 0 || ends > kCalendarEnd.GetValue()) {
+            report(duration->name, duration->text, kDurationNotHeld);
+            SetDuration(duration->before);
+        }
+    }
     if (!repeat.rules.empty() || repeat.other) {
         ReadForeignRule(repeat, handler);
         return;
     }
     AddExceptionDays(*this, repeat.exceptions);
 }
-
-namespace {
-
-// How far a series without an end is followed to see that each of its
-// occurrences falls where its rule says: the patterns that go wrong (a
-// short month, a fifth week, a change of clocks) come round within a few
-// years.
-constexpr std::int32_t kYearsChecked = 10;
-constexpr std::size_t kMostOccurrencesChecked = 100000;
-
-} // namespace
 
 // A rule from a file: kept when the repeat fields hold exactly the
 // occurrences it means, else reported by its text to the handler while the
@@ -811,12 +881,17 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
                          "The recurrence rule does not have a frequency which Merrow supports."));
         return;
     }
-    if (recur.untilDate.day >= 1 && !IsHeldYear(recur.untilDate.year)) {
+    if (recur.untilDate.day >= 1 && !IsCalendarYear(recur.untilDate.year)) {
         report(rule, MacFramework::String::Localized(kDateNotHeld));
         return;
     }
     const bool own = repeat.own && IsOwnRuleText(recur, text);
-    const Date given(repeat.start);
+    // A timed start in UTC or in a named zone: the rule runs on that zone's
+    // clock, as the standard says. The series is laid out there first, and
+    // held on the local clock only where it falls on the same instants.
+    const bool zoned = !repeat.zone.IsLocal() && IsSpecificTime();
+    const Time givenStart = zoned ? repeat.zoneStart : repeat.start;
+    const Date given(givenStart);
     if (!HoldsPattern(recur, given)) {
         report(rule, inexact);
         return;
@@ -865,6 +940,7 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
         StoreSchedule(saved);
         report(rule, message);
     };
+    SetStartTime(givenStart);
     try {
         SetRecurrence(recur);
     } catch (const ErrorCodeException& error) {
@@ -874,8 +950,8 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
     }
     // The week-of-month setter may have moved the start back before the
     // given one, where the rule's first occurrence lies after it.
-    if (GetStartTime() < repeat.start) {
-        SetStartTime(NextOccurrence(repeat.start - Minutes(1), false));
+    if (GetStartTime() < givenStart) {
+        SetStartTime(NextOccurrence(givenStart - Minutes(1), false));
     }
 
     // The end: the last occurrence the rule's UNTIL or COUNT allows.
@@ -887,7 +963,9 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
             // A series of days ends with a day.
             until = Time(::Date(untilDate.year, untilDate.month, untilDate.day, 23, 59));
         } else {
-            until = repeat.zone.For(untilTime).ToLocal(untilDate, untilTime);
+            // On the clock the series is laid out on.
+            const xCal::TimeZone clock = zoned ? repeat.zone : xCal::TimeZone();
+            until = repeat.zone.For(untilTime).ToZone(clock, untilDate, untilTime);
         }
         last = PrevOccurrence(until + Minutes(1));
     } else if (count > static_cast<std::int64_t>(kMostOccurrencesChecked)) {
@@ -916,15 +994,13 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
 
     // Each occurrence where the rule puts it: on the start's day of the
     // month or year (the repeat fields move a missing day to the month's
-    // end, the standard skips the month), in the fifth week of its own
-    // month (the repeat fields run into the next month), and at the same
-    // clock time of the file's zone.
+    // end, the standard skips the month), and in the fifth week of its own
+    // month (the repeat fields run into the next month).
     const Date startDate(GetStartTime());
     const bool byDate = GetRepeatType() == kRepeatMonthlyByDate || GetRepeatType() == kRepeatYearly;
     const bool fifthWeekOfMonth =
         GetRepeatType() == kRepeatMonthlyByWeek && GetRepeatOccurrence() == 4 &&
         (recur.frequency == xCal::Recur::kMonthly || !recur.byMonth.empty());
-    const std::int32_t behind = repeat.zone.SecondsBehindLocal(GetStartTime());
     const Time horizon(::Date(startDate.mYear + kYearsChecked, startDate.mMonth, 1, 0, 0));
     std::size_t checked = 0;
     for (Time at = first; at.IsSet() && !at.IsNever() && (last.IsSet() || at < horizon) &&
@@ -934,13 +1010,22 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
         const bool holds =
             (!byDate || (date.mDay == startDate.mDay &&
                          (GetRepeatType() != kRepeatYearly || date.mMonth == startDate.mMonth))) &&
-            (!fifthWeekOfMonth || date.mDay >= 29) &&
-            (repeat.zone.IsLocal() || !IsSpecificTime() ||
-             repeat.zone.SecondsBehindLocal(at) == behind);
+            (!fifthWeekOfMonth || date.mDay >= 29);
         if (!holds) {
             single(inexact);
             return;
         }
+    }
+    // And on the local clock at the instants of the zone's.
+    if (zoned) {
+        const std::optional<AppointmentRepeatRule> local = LocalSeries(mSchedule, repeat.zone);
+        if (!local) {
+            single(inexact);
+            return;
+        }
+        SetStartTime(local->mStart);
+        SetRepeatLastTime(local->mRepeatLastTime);
+        StoreSchedule(*local);
     }
 
     // Exceptions come last: a COUNT counts the occurrences they remove.

@@ -1,6 +1,7 @@
 #include "STL/AppointmentRepeatRule.h"
 
 #include "Engine/Date.h"
+#include "STL/CalendarRange.h"
 
 #include <algorithm>
 #include <bit>
@@ -324,7 +325,9 @@ Time AppointmentRepeatRule::NextOccurrence(Time after, bool effective,
                 return Time();
             }
             c = NextCandidate(*this, a, b);
-            if (c <= a) {
+            // A series ends with the calendar's last day: the days after
+            // it are none a person can see or pick.
+            if (c <= a || c > kLastCalendarMinute.GetValue()) {
                 return Time();
             }
         }
@@ -355,6 +358,11 @@ Time AppointmentRepeatRule::PrevOccurrence(Time before, Minutes defaultStartTime
     const std::int64_t last = GetEffectiveRepeatLastTime(defaultStartTime).GetValue();
     if (last != 0 && (z == 0 || z > last)) {
         z = last + 1;
+    }
+    // Nothing follows the calendar's last day but a start stored past it.
+    const std::int64_t end = std::max<std::int64_t>(kLastCalendarMinute.GetValue(), b) + 1;
+    if (z > end) {
+        z = end;
     }
     for (;;) {
         if (z == 0 || z <= b) {

@@ -27,7 +27,8 @@ enum AppointmentRepeatType : std::uint32_t {
 // the record's setters never produce (a frequency of 0, an empty day mask, a
 // week of the month outside -1..4, an unknown repeat type): the computations
 // read them as the nearest sound rule and always end. Candidate times are
-// computed in 64 bits; a series ends where times pass 0x7FFFFFFF.
+// computed in 64 bits; a series ends with the calendar's last day, 31
+// December 5000.
 struct AppointmentRepeatRule {
     Time mStart;
     bool mSpecificTime = false;

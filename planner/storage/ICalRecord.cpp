@@ -17,6 +17,7 @@ namespace {
 constexpr std::uint32_t kRecordDataSlot = 'REda';
 constexpr std::uint32_t kOriginalDateSlot = 'REod';
 constexpr std::uint32_t kDetachedSlot = 'REdt';
+constexpr std::uint32_t kStartZoneSlot = 'REzn';
 
 // A present relation key sets the identifier to its first element, or to
 // empty when it holds none.
@@ -90,6 +91,10 @@ void ICalRecord::SetOriginalDate(const Vantrell::CalendarDate& date) {
     mData.mOriginalDate = date;
 }
 
+void ICalRecord::SetStartZone(const MacFramework::String& zone) {
+    mData.mStartZone = zone;
+}
+
 void ICalRecord::ReadFromDictionary(CFDictionaryRef record) {
     const MacFramework::Dictionary dictionary = MacFramework::Dictionary::Retain(record);
     ReadRelation(dictionary, "main event", mData.mMainRecordID);
@@ -128,6 +133,9 @@ void ICalRecord::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint3
         mData.mDetachedIDs.push_back(identifier);
         break;
     }
+    case kStartZoneSlot:
+        stream >> mData.mStartZone;
+        break;
     default:
         StorableObject::ReadSlot(stream, tag, length);
         break;
@@ -148,6 +156,12 @@ void ICalRecord::WriteSlots(DataOutputStream& stream) {
     for (const MacFramework::String& identifier : mData.mDetachedIDs) {
         SlotWriter slot(stream, kDetachedSlot);
         stream << identifier;
+    }
+    // Only where there is one; an older reader keeps it as a slot it does
+    // not know.
+    if (!mData.mStartZone.empty()) {
+        SlotWriter slot(stream, kStartZoneSlot);
+        stream << mData.mStartZone;
     }
     StorableObject::WriteSlots(stream);
 }

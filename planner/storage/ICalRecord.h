@@ -52,6 +52,9 @@ public:
     // The date of the occurrence a detached event replaces; the never-date
     // when none.
     const Vantrell::CalendarDate& GetOriginalDate() const { return mData.mOriginalDate; }
+    // Events: the name of the time zone the calendar keeps the start in,
+    // whose clock its repeat rule runs on; empty for the default zone.
+    const MacFramework::String& GetStartZone() const { return mData.mStartZone; }
 
     // Keep the database's task and appointment indexes up to date.
     void SetWishID(WishID wish);
@@ -60,6 +63,7 @@ public:
     void SetRecurrenceID(const MacFramework::String& identifier);
     void SetCalendarID(const MacFramework::String& identifier);
     void SetOriginalDate(const Vantrell::CalendarDate& date);
+    void SetStartZone(const MacFramework::String& zone);
 
     // Takes the relations from a record of the calendar: "main event", "main
     // task" and "owner" (the last present wins) for the main record,
@@ -87,6 +91,7 @@ private:
         WishID mWish = 0;
         AppointmentID mAppointment = 0;
         Vantrell::CalendarDate mOriginalDate;
+        MacFramework::String mStartZone;
     };
 
     ICalCalendarDB& mDatabase;

@@ -4,11 +4,13 @@
 #include "Engine/Time.h"
 #include "Engine/WishRecord.h"
 #include "Engine/xCalRecur.h"
+#include "Engine/xCalTimeZone.h"
 #include "Platform/CFArray.h"
 #include "Platform/CFDate.h"
 #include "Platform/CalendarDate.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/RetainedCFTypeRef.h"
+#include "Platform/TimeZone.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/ICalCalendar.h"
 #include "storage/ICalCalendarDB.h"
@@ -18,10 +20,12 @@
 
 #include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFDate.h>
+#include <CoreFoundation/CFTimeZone.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace Vantrell::Merrow {
 
@@ -71,9 +75,33 @@ double UntilOfDay(Time day) {
 }
 
 // The date under the key, when it is one with a finite time: a value that
-// is no instant at all is taken as absent.
+// is no instant at all is taken as absent. A date given with its time zone
+// counts as its instant.
 bool GetDate(const MacFramework::Dictionary& record, const char* key, Vantrell::CFDate& date) {
-    return record.Get(key, date) && std::isfinite(CFDateGetAbsoluteTime(date));
+    if (!record.Get(key, date)) {
+        Vantrell::CalendarDate zoned;
+        if (!record.Get(key, zoned)) {
+            return false;
+        }
+        date = Vantrell::CFDate::Retain(DateAt(zoned.GetAbsoluteTime()).Get());
+    }
+    return std::isfinite(CFDateGetAbsoluteTime(date));
+}
+
+// The name of the zone a date under the key is given in; empty for a plain
+// date, or one in the zone the planner runs in.
+MacFramework::String ZoneOfDate(const MacFramework::Dictionary& record, const char* key) {
+    Vantrell::CalendarDate zoned;
+    if (!record.Get(key, zoned)) {
+        return {};
+    }
+    const MacFramework::String name = MacFramework::String::Retain(
+        CFTimeZoneGetName(static_cast<CFTimeZoneRef>(zoned.GetTimeZone())));
+    const Vantrell::TimeZone system = Vantrell::TimeZone::System();
+    if (name == MacFramework::String::Retain(CFTimeZoneGetName(system))) {
+        return {};
+    }
+    return name;
 }
 
 } // namespace
@@ -383,6 +411,9 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
     }
     Time start;
     if (GetFormattedTime(dictionary, "start date", start, allDay)) {
+        // A rule runs on the clock of the zone the start is kept in.
+        record->SetStartZone(allDay ? MacFramework::String()
+                                    : ZoneOfDate(dictionary, "start date"));
         if (allDay) {
             if (start != appointment->GetStartTime().DateOnly()) {
                 appointment->SetStartTime(start.DateOnly());
@@ -575,17 +606,32 @@ void ICalRecordMapping::UpdateAppointmentFromRecurrence(
     if (dictionary.Get("interval", number)) {
         recur.interval = number;
     }
+    // The clock the rule runs on: the zone the calendar keeps the event's
+    // start in, where that is another than the planner's.
+    std::optional<xCal::TimeZone> zone;
+    if (const ICalRecord* event =
+            GetDatabase().FindRecord(appointment->GetAppointmentID(), kICalEventRecord);
+        event && !event->GetStartZone().empty()) {
+        zone = xCal::TimeZone::Named(event->GetStartZone().to_utf8());
+    }
     Vantrell::CFDate until;
     if (GetDate(dictionary, "until", until)) {
-        // The rule keeps the day, hour and minute; the calendar gets the
-        // day's end, as the planner sends it.
-        const Time at(static_cast<CFDateRef>(until));
-        const Date local(at);
-        recur.untilDate = {local.mYear, local.mMonth, local.mDay};
-        recur.untilTime = {local.mHour, local.mMinute, 0, true, false};
-        const double kept = UntilOfDay(at);
-        if (kept != CFDateGetAbsoluteTime(until)) {
-            FormatRecordProperty("until", DateAt(kept).Get());
+        if (zone) {
+            // The day the zone's clock shows; the calendar keeps its own.
+            const Date there(zone->WallClockAt(CFDateGetAbsoluteTime(until)));
+            recur.untilDate = {there.mYear, there.mMonth, there.mDay};
+            recur.untilTime = {there.mHour, there.mMinute, 0, true, false};
+        } else {
+            // The rule keeps the day, hour and minute; the calendar gets the
+            // day's end, as the planner sends it.
+            const Time at(static_cast<CFDateRef>(until));
+            const Date local(at);
+            recur.untilDate = {local.mYear, local.mMonth, local.mDay};
+            recur.untilTime = {local.mHour, local.mMinute, 0, true, false};
+            const double kept = UntilOfDay(at);
+            if (kept != CFDateGetAbsoluteTime(until)) {
+                FormatRecordProperty("until", DateAt(kept).Get());
+            }
         }
     }
     Vantrell::CFArray days;
@@ -617,7 +663,11 @@ void ICalRecordMapping::UpdateAppointmentFromRecurrence(
     PushArrayOfInts(dictionary, "bymonthday", recur.byMonthDay);
     PushArrayOfInts(dictionary, "bymonth", recur.byMonth);
     try {
-        appointment->SetRecurrence(recur);
+        if (zone) {
+            appointment->SetRecurrence(recur, *zone);
+        } else {
+            appointment->SetRecurrence(recur);
+        }
     } catch (const ErrorCodeException&) {
         // A rule the planner cannot hold would otherwise end the whole
         // sync; it stays in the calendar and comes again.

@@ -113,7 +113,10 @@ public:
     // A pulled repeat rule joins the appointment of its related record;
     // without one it is refused.
     void AddRecurrenceRecord(ICalRecord* record, const MacFramework::Dictionary& dictionary);
-    // A rule the appointment cannot hold is refused and changes nothing.
+    // A rule the appointment cannot hold is refused and changes nothing. The
+    // rule of an event whose start the calendar keeps in another zone runs
+    // on that zone's clock; it is held where the local series falls on the
+    // same instants, and refused otherwise.
     void UpdateAppointmentFromRecurrence(AppointmentRecord* appointment,
                                          const MacFramework::Dictionary& dictionary);
     // Every known detached occurrence of the appointment's event becomes an

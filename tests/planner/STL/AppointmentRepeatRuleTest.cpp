@@ -321,35 +321,69 @@ TEST(AppointmentRepeatRule, StoredRulesTheSettersNeverProduceStillEnd) {
     }
 }
 
-TEST(AppointmentRepeatRule, SeriesEndWhereTimesEnd) {
-    // Candidates past 0x7FFFFFFF (24 January 5684, 02:07) end the series
-    // rather than wrapping around.
-    AppointmentRepeatRule rule;
-    rule.mStart = At(5684, 1, 20, 1);
-    rule.mSpecificTime = true;
-    rule.mRepeatType = kRepeatDaily;
-    EXPECT_EQ(WalkForward(rule, rule.mStart, Time::DistantFuture()),
-              (std::vector<std::string>{"5684-01-20 01:00", "5684-01-21 01:00", "5684-01-22 01:00",
-                                        "5684-01-23 01:00", "5684-01-24 01:00"}));
-    EXPECT_EQ(rule.NextOccurrence(Time::DistantFuture(), true, kNine), Time());
+TEST(AppointmentRepeatRule, SeriesEndWithTheCalendarsLastDay) {
+    // No occurrence follows 31 December 5000, the last day a person can see
+    // or pick: the minute count goes on to 0x7FFFFFFF (24 January 5684,
+    // 02:07), but those days are no calendar's.
+    struct Case {
+        const char* name;
+        AppointmentRepeatType type;
+        Time start;
+        std::vector<std::string> occurrences;
+    };
+    const Case cases[] = {
+        {"yearly", kRepeatYearly, At(4999, 6, 1, 9), {"4999-06-01 09:00", "5000-06-01 09:00"}},
+        {"yearly on its last day",
+         kRepeatYearly,
+         At(4998, 12, 31, 23, 59),
+         {"4998-12-31 23:59", "4999-12-31 23:59", "5000-12-31 23:59"}},
+        {"daily", kRepeatDaily, At(5000, 12, 30, 9), {"5000-12-30 09:00", "5000-12-31 09:00"}},
+        {"weekly",
+         kRepeatWeekly,
+         At(5000, 12, 17, 9),
+         {"5000-12-17 09:00", "5000-12-24 09:00", "5000-12-31 09:00"}},
+        {"monthly by date",
+         kRepeatMonthlyByDate,
+         At(5000, 10, 31, 9),
+         {"5000-10-31 09:00", "5000-11-30 09:00", "5000-12-31 09:00"}},
+        {"monthly by week",
+         kRepeatMonthlyByWeek,
+         At(5000, 11, 1, 9),
+         {"5000-11-01 09:00", "5000-12-06 09:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppointmentRepeatRule rule;
+        rule.mStart = c.start;
+        rule.mSpecificTime = true;
+        rule.mRepeatType = c.type;
+        rule.mRepeatDaysOfWeek = static_cast<std::uint8_t>(1 << c.start.DayOfWeek());
+        EXPECT_EQ(WalkForward(rule, rule.mStart, Time::DistantFuture()), c.occurrences);
+        EXPECT_EQ(Text(rule.PrevOccurrence(Time::DistantFuture(), kNine)), c.occurrences.back());
+        EXPECT_TRUE(rule.OccursAt(At(5000, 12, 31, 9), kNine) ==
+                    (c.occurrences.back() == "5000-12-31 09:00"));
+        // An end past the calendar ends with it too.
+        rule.mRepeatLastTime = Time::DistantFuture();
+        EXPECT_EQ(WalkForward(rule, rule.mStart, Time::DistantFuture()), c.occurrences);
+        EXPECT_EQ(Text(rule.PrevOccurrence(Time(), kNine)), c.occurrences.back());
+    }
 
+    // A start stored past the calendar is its series' only occurrence.
     const AppointmentRepeatType kinds[] = {kRepeatDaily, kRepeatWeekly, kRepeatMonthlyByWeek,
                                            kRepeatMonthlyByDate, kRepeatYearly};
     for (const auto kind : kinds) {
         SCOPED_TRACE(kind);
         AppointmentRepeatRule far;
-        far.mStart = At(5600, 1, 1, 9);
+        far.mStart = At(5684, 1, 20, 1);
         far.mSpecificTime = true;
         far.mRepeatType = kind;
-        far.mRepeatFrequency = 65535;
+        far.mRepeatFrequency = kind == kRepeatDaily ? 1 : 65535;
         far.mRepeatDaysOfWeek = static_cast<std::uint8_t>(1 << far.mStart.DayOfWeek());
+        EXPECT_EQ(far.NextOccurrence(Time(), true, kNine), far.mStart);
         EXPECT_EQ(far.NextOccurrence(far.mStart, true, kNine), Time());
+        EXPECT_EQ(far.NextOccurrence(Time::DistantFuture(), true, kNine), Time());
         EXPECT_EQ(far.PrevOccurrence(Time::DistantFuture(), kNine), far.mStart);
     }
-
-    // With the end at the last minute there is, walking back still works.
-    rule.mRepeatLastTime = Time::DistantFuture();
-    EXPECT_EQ(rule.PrevOccurrence(Time(), kNine), At(5684, 1, 24, 1));
 }
 
 TEST(AppointmentRepeatRule, ManyExceptionsAreSteppedOver) {

@@ -874,12 +874,20 @@ namespace {
 
 // An event whose dates the planner can or cannot hold: its years are the
 // date fields' 1601 to 5000, and the first minute of 1601 is its "unset". A
-// date outside is reported and not read, never taken for another.
+// date outside, or a duration that ends outside, is reported and not read,
+// never taken for another; the values beside it are read.
+enum class Problem { kDate, kDuration, kUnreadable };
+
 struct DateRangeRow {
     const char* name;
     const char* vevent;
     const char* report;  // the handler's element=text, or empty
     const char* dtstart; // as the planner then writes it
+    const char* duration = "(none)";
+    const char* exdate = "(none)"; // every one, separated by commas
+    Problem problem = Problem::kDate;
+    // Where given, every occurrence of the series.
+    std::vector<Time> occurrences = {};
 };
 
 // kNow, where the task's reader puts an event whose start it cannot read.
@@ -906,11 +914,80 @@ const std::vector<DateRangeRow> kDateRanges = {
     {"EndPastTheLastYear",
      "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:dtend>99991231T100000</xcal:dtend>",
      "xcal:dtend=99991231T100000", "20240115T090000"},
+    // Each excluded date by itself: the good ones stay excluded.
     {"ExcludedPastTheLastYear",
      "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:rrule>FREQ=DAILY</xcal:rrule>"
      "<xcal:exdate>20240116T090000,99991231T090000</xcal:exdate>",
-     "xcal:exdate=20240116T090000,99991231T090000", "20240115T090000"},
+     "xcal:exdate=99991231T090000", "20240115T090000", "(none)", "20240116T090000"},
+    {"ExcludedUnreadableBetweenGoodOnes",
+     "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:rrule>FREQ=DAILY</xcal:rrule>"
+     "<xcal:exdate>20240116T090000,2024-01-17,20240118T090000</xcal:exdate>",
+     "xcal:exdate=2024-01-17", "20240115T090000", "(none)", "20240116T090000,20240118T090000",
+     Problem::kUnreadable},
+    // A duration ends within the calendar's last day; beyond, or beyond
+    // what the minutes of a duration hold, it is reported.
+    {"DurationToTheEndOfTheLastDay",
+     "<xcal:dtstart>50001231</xcal:dtstart><xcal:duration>P1D</xcal:duration>", "", "50001231",
+     "P1D"},
+    {"DurationToTheLastMinute",
+     "<xcal:dtstart>50001231T235900</xcal:dtstart><xcal:duration>PT1M</xcal:duration>", "",
+     "50001231T235900", "PT1M"},
+    {"DurationAMinutePastTheLastDay",
+     "<xcal:dtstart>50001231T235900</xcal:dtstart><xcal:duration>PT2M</xcal:duration>",
+     "xcal:duration=PT2M", "50001231T235900", "(none)", "(none)", Problem::kDuration},
+    {"DurationOfManyDays",
+     "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:duration>P99999999D</xcal:duration>",
+     "xcal:duration=P99999999D", "20240115T090000", "(none)", "(none)", Problem::kDuration},
+    {"DurationBeyondItsMinutes",
+     "<xcal:dtstart>20240115T090000</xcal:dtstart>"
+     "<xcal:duration>PT99999999999M</xcal:duration>",
+     "xcal:duration=PT99999999999M", "20240115T090000", "(none)", "(none)", Problem::kDuration},
+    {"DurationBackBeforeTheFirstDay",
+     "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:duration>-P99999999D</xcal:duration>",
+     "xcal:duration=-P99999999D", "20240115T090000", "(none)", "(none)", Problem::kDuration},
+    // Checked once the start is known; an end read before it stays.
+    {"DurationBeforeTheStart",
+     "<xcal:duration>P99999999D</xcal:duration><xcal:dtstart>20240115T090000</xcal:dtstart>",
+     "xcal:duration=P99999999D", "20240115T090000", "(none)", "(none)", Problem::kDuration},
+    {"DurationAfterAnEnd",
+     "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:dtend>20240115T100000</xcal:dtend>"
+     "<xcal:duration>P99999999D</xcal:duration>",
+     "xcal:duration=P99999999D", "20240115T090000", "PT1H", "(none)", Problem::kDuration},
+    // A series ends with the calendar's last day.
+    {"YearlyFromTheYearBeforeTheLast",
+     "<xcal:dtstart>49990601T090000</xcal:dtstart><xcal:rrule>FREQ=YEARLY</xcal:rrule>",
+     "",
+     "49990601T090000",
+     "(none)",
+     "(none)",
+     Problem::kDate,
+     {Date(4999, 6, 1, 9, 0), Date(5000, 6, 1, 9, 0)}},
 };
+
+// The texts of every element of the name, separated by commas.
+std::string ElementTexts(const std::string& text, const std::string& element) {
+    const std::string open = "<xcal:" + element + ">";
+    std::string texts;
+    for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+        const std::size_t from = at + open.size();
+        texts += (texts.empty() ? "" : ",") + text.substr(from, text.find('<', from) - from);
+    }
+    return texts.empty() ? "(none)" : texts;
+}
+
+const char* MessageOf(Problem problem) {
+    switch (problem) {
+    case Problem::kDate:
+        return "The date is outside the range Merrow can hold, from 1 January 1601 00:01 to 31 "
+               "December 5000.";
+    case Problem::kDuration:
+        return "The event would end outside the range Merrow can hold, from 1 January 1601 00:01 "
+               "to the end of 31 December 5000, so its duration was not read.";
+    case Problem::kUnreadable:
+        return "The string does not represent a valid date or date and time.";
+    }
+    return "";
+}
 
 class DateRange : public ExchangeFile, public testing::WithParamInterface<DateRangeRow> {};
 
@@ -929,14 +1006,24 @@ TEST_P(DateRange, IsHeldOrReported) {
     EXPECT_EQ(handler.errors,
               *row.report ? std::vector<std::string>{row.report} : std::vector<std::string>{});
     if (*row.report) {
-        EXPECT_EQ(handler.messages,
-                  std::vector<std::string>{"The date is outside the range Merrow can hold, from 1 "
-                                           "January 1601 00:01 to 31 December 5000."});
+        EXPECT_EQ(handler.messages, std::vector<std::string>{MessageOf(row.problem)});
     }
     const std::string text = Export(mContext);
     EXPECT_EQ(ElementText(text, "dtstart"), row.dtstart);
-    EXPECT_EQ(ElementText(text, "duration"), "(none)");
-    EXPECT_EQ(ElementText(text, "exdate"), "(none)");
+    EXPECT_EQ(ElementText(text, "duration"), row.duration);
+    EXPECT_EQ(ElementTexts(text, "exdate"), row.exdate);
+    if (!row.occurrences.empty()) {
+        std::vector<Context::Appointment> appointments;
+        mContext.ExistingAppointmentsForWish(wishes[0]->GetWishID(), appointments);
+        ASSERT_EQ(appointments.size(), 1u);
+        std::vector<Time> occurrences;
+        for (Time at = appointments[0]->NextOccurrence(Time(), false);
+             at.IsSet() && occurrences.size() <= row.occurrences.size();
+             at = appointments[0]->NextOccurrence(at, false)) {
+            occurrences.push_back(at);
+        }
+        EXPECT_EQ(occurrences, row.occurrences);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, DateRange, testing::ValuesIn(kDateRanges),

@@ -146,6 +146,23 @@ const Row kRows[] = {
      "",
      {"2024-01-15 15:00", "2024-01-22 15:00", "2024-01-29 15:00", "2024-02-05 15:00",
       "2024-02-12 15:00", "2024-02-19 15:00", "2024-02-26 15:00"}},
+    // The rule's days are its zone's: 20:00 on a Monday in New York is
+    // 02:00 on a Tuesday here, and 23:30 UTC on a Wednesday is 00:30 on a
+    // Thursday.
+    {"NewYorkMondayEveningsAreTuesdaysHere",
+     kBoth,
+     "20240115T200000",
+     "America/New_York",
+     "FREQ=WEEKLY;BYDAY=MO;COUNT=3",
+     "",
+     {"2024-01-16 02:00", "2024-01-23 02:00", "2024-01-30 02:00"}},
+    {"UtcWednesdayNightsAreThursdaysHere",
+     kBoth,
+     "20241211T233000Z",
+     "",
+     "FREQ=WEEKLY;BYDAY=WE;COUNT=3",
+     "",
+     {"2024-12-12 00:30", "2024-12-19 00:30", "2024-12-26 00:30"}},
     // The local zone named: its clock is the local clock.
     {"BerlinAcrossTheClocksChange",
      kBoth,
@@ -233,6 +250,16 @@ const Row kRows[] = {
      "20240115T090000",
      "America/New_York",
      "FREQ=WEEKLY",
+     "",
+     {}},
+    // The Monday after the second Sunday of June (20:00 in Denver is 04:00
+    // here) is the second Monday until 2037, when the second Sunday is the
+    // 14th: the local series would go a week early from then on.
+    {"DenverSundaysOfJuneAcrossTheYears",
+     kBoth,
+     "20270613T200000",
+     "America/Denver",
+     "FREQ=YEARLY;BYMONTH=6;BYDAY=2SU",
      "",
      {}},
     // The start cannot be read, and so neither can its series.

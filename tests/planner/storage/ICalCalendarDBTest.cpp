@@ -206,6 +206,21 @@ TEST_F(ICalCalendarDBTest, KeepsOtherContextsAndUnknownSlotsWordForWord) {
     EXPECT_EQ(Body(reread.GetICalCalendarDB()), Body(mDB));
 }
 
+// The zone an event's start is kept in stays with its record; a record
+// without one writes what it always wrote.
+TEST_F(ICalCalendarDBTest, AnEventKeepsTheZoneOfItsStart) {
+    mDB.NewRecord(S("ev-zoned").Get(), Vantrell::Merrow::kICalEventRecord)
+        ->SetStartZone(S("America/New_York"));
+    mDB.NewRecord(S("ev-plain").Get(), Vantrell::Merrow::kICalEventRecord);
+    MerrowDataDocument reread(false);
+    ReadBody(reread.GetICalCalendarDB(), Body(mDB));
+    EXPECT_EQ(reread.GetICalCalendarDB().FindRecord(S("ev-zoned").Get())->GetStartZone().to_utf8(),
+              "America/New_York");
+    EXPECT_EQ(reread.GetICalCalendarDB().FindRecord(S("ev-plain").Get())->GetStartZone().to_utf8(),
+              "");
+    EXPECT_EQ(Body(reread.GetICalCalendarDB()), Body(mDB));
+}
+
 struct SettingsCase {
     const char* name;
     int switchByte; // -1: the slot ends before it

@@ -12,7 +12,9 @@
 #include "Platform/CalendarDate.h"
 #include "Platform/Dictionary.h"
 #include "Platform/RetainedCFTypeRef.h"
+#include "Platform/TimeZone.h"
 #include "STL/AppointmentRecord.h"
+#include "Support/ScopedTimeZone.h"
 #include "planner/support/OutlineFixture.h"
 #include "storage/ICalCalendar.h"
 #include "storage/ICalCalendarDB.h"
@@ -22,6 +24,7 @@
 #include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFDictionary.h>
+#include <CoreFoundation/CFTimeZone.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -538,6 +541,104 @@ TEST_F(ICalRecordMappingTest, UnholdableOrUnplacedRulesAreRefused) {
         mDB.NewRecord(S("rule-lost").Get(), Vantrell::Merrow::kICalRecurrenceRecord),
         MacFramework::Dictionary(hourly));
     EXPECT_TRUE(mMapping.mRefused);
+}
+
+// An event the calendar keeps in another zone repeats on that zone's clock:
+// 20:00 on Mondays in New York is 02:00 on Tuesdays in Berlin. The rule is
+// held where every occurrence falls at the zone's instant, and refused (to
+// come again) where the two clocks part, as New York's and Berlin's do in
+// March.
+TEST_F(ICalRecordMappingTest, ARuleRunsOnTheClockOfItsEventsZone) {
+    const ScopedTimeZone berlin("Europe/Berlin");
+    const Vantrell::TimeZone newYork(
+        CFTimeZoneCreateWithName(nullptr, S("America/New_York").Get(), false));
+    auto inNewYork = [&](int day, int hour) {
+        return Vantrell::CalendarDate(2024, 1, static_cast<unsigned>(day),
+                                      static_cast<unsigned>(hour), 0, 0, newYork);
+    };
+    MacFramework::MutableDictionary event;
+    event.SetRelation("calendar", S("cal-work").Get());
+    event.Set("summary", S("Call"));
+    event.Set("all day", false);
+    event.Set("start date", inNewYork(15, 20));
+    event.Set("end date", inNewYork(15, 21));
+    ICalRecord* record = mDB.NewRecord(S("ev-call").Get(), kICalEventRecord);
+    mMapping.AddEventRecord(record, MacFramework::Dictionary(event));
+    ASSERT_FALSE(mMapping.mRefused);
+    EXPECT_EQ(record->GetStartZone().to_utf8(), "America/New_York");
+    const Context::Appointment call = mDocument.FindAppointment(record->GetAppointmentID());
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->GetStartTime(), Time(Date(2024, 1, 16, 2, 0)));
+    EXPECT_EQ(call->GetDuration(), 60);
+
+    struct Case {
+        const char* name;
+        std::vector<const char*> days;
+        int untilDay; // 0: none
+        bool refused;
+        std::vector<Time> occurrences;
+    };
+    const Case cases[] = {
+        {"Mondays until the 29th",
+         {"monday"},
+         29,
+         false,
+         {Date(2024, 1, 16, 2, 0), Date(2024, 1, 23, 2, 0), Date(2024, 1, 30, 2, 0)}},
+        {"Mondays and Wednesdays until the 24th",
+         {"monday", "wednesday"},
+         24,
+         false,
+         {Date(2024, 1, 16, 2, 0), Date(2024, 1, 18, 2, 0), Date(2024, 1, 23, 2, 0),
+          Date(2024, 1, 25, 2, 0)}},
+        {"Mondays without end", {"monday"}, 0, true, {Date(2024, 1, 16, 2, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        call->SetRepeatType(kRepeatNone);
+        call->SetRepeatLastTime(Time());
+        call->SetStartTime(Date(2024, 1, 16, 2, 0));
+        MacFramework::MutableDictionary rule;
+        rule.Set("frequency", S("weekly"));
+        rule.Set("interval", 1);
+        Vantrell::CFMutableArray days;
+        for (const char* day : c.days) {
+            CFArrayAppendValue(days, static_cast<CFStringRef>(S(day)));
+        }
+        rule.Set("bydaydays", static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(days)));
+        if (c.untilDay != 0) {
+            // The end of the day in New York, as a plain date.
+            rule.Set("until",
+                     static_cast<CFTypeRef>(
+                         DateAt(inNewYork(c.untilDay, 23).GetAbsoluteTime() + 3599.0).Get()));
+        }
+        mMapping.mRefused = false;
+        mMapping.UpdateAppointmentFromRecurrence(call.Get(), MacFramework::Dictionary(rule));
+        EXPECT_EQ(mMapping.mRefused, c.refused);
+        EXPECT_EQ(call->GetRepeatType(), c.refused ? kRepeatNone : kRepeatWeekly);
+        std::vector<Time> occurrences;
+        for (Time at = call->NextOccurrence(Time(), false);
+             at.IsSet() && occurrences.size() <= c.occurrences.size();
+             at = call->NextOccurrence(at, false)) {
+            occurrences.push_back(at);
+        }
+        EXPECT_EQ(occurrences, c.occurrences);
+    }
+
+    // Moved to a plain date, the event is the planner's own zone's again,
+    // and so are the days of its rule.
+    event.Set("start date",
+              static_cast<CFTypeRef>(DateAt(Time(Date(2024, 1, 15, 9, 0)).AsAbsoluteTime()).Get()));
+    mMapping.ModifyEvent(record, MacFramework::Dictionary(event));
+    EXPECT_EQ(record->GetStartZone().to_utf8(), "");
+    MacFramework::MutableDictionary rule;
+    rule.Set("frequency", S("weekly"));
+    Vantrell::CFMutableArray monday;
+    CFArrayAppendValue(monday, static_cast<CFStringRef>(S("monday")));
+    rule.Set("bydaydays", static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(monday)));
+    mMapping.mRefused = false;
+    mMapping.UpdateAppointmentFromRecurrence(call.Get(), MacFramework::Dictionary(rule));
+    EXPECT_FALSE(mMapping.mRefused);
+    EXPECT_EQ(call->NextOccurrence(call->GetStartTime(), false), Time(Date(2024, 1, 22, 9, 0)));
 }
 
 TEST(ICalRecordMappingValues, WeekdayNamesAndNumberLists) {

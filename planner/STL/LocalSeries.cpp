@@ -1,0 +1,84 @@
+#include "STL/LocalSeries.h"
+
+#include "Engine/Date.h"
+#include "Engine/xCalTimeZone.h"
+#include "STL/CalendarRange.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr std::int32_t kMinutesPerDay = 1440;
+
+// An all-day series has no clock; only timed occurrences are compared, so
+// the default start time of all-day series never counts.
+constexpr Minutes kNoDefaultStart{0};
+
+constexpr std::int32_t kYearsCompared = 28;
+constexpr std::size_t kMostCompared = 2000;
+
+} // namespace
+
+std::optional<AppointmentRepeatRule> LocalSeries(const AppointmentRepeatRule& own,
+                                                 const xCal::TimeZone& zone) {
+    AppointmentRepeatRule there = own;
+    there.mExceptions.clear();
+    const Time start = zone.ToLocal(there.mStart);
+    if (start.GetValue() <= 0 || start > kLastCalendarMinute) {
+        return std::nullopt;
+    }
+
+    // The local series: the start where the zone's falls, the days of the
+    // rule moved by as many days as the date moved.
+    AppointmentRepeatRule here = there;
+    here.mStart = start;
+    const auto days =
+        static_cast<int>((start.DateOnly() - there.mStart.DateOnly()).GetValue() / kMinutesPerDay);
+    switch (there.mRepeatType) {
+    case kRepeatWeekly:
+        // The week begins a day later too, so that each day keeps its week.
+        here.mRepeatDaysOfWeek =
+            AppointmentRepeatRule::RelativeDaysOfWeek(there.mRepeatDaysOfWeek, -days);
+        here.mRepeatStartOfWeek =
+            static_cast<std::uint8_t>(((there.mRepeatStartOfWeek % 7 + days) % 7 + 7) % 7);
+        break;
+    case kRepeatMonthlyByWeek:
+        // The start's weekday, in the start's week of the month where the
+        // zone's week no longer holds it.
+        here.mRepeatDaysOfWeek = static_cast<std::uint8_t>(1 << start.DayOfWeek());
+        break;
+    default:
+        break;
+    }
+    here.mRepeatLastTime = Time();
+    if (there.mRepeatLastTime.IsSet()) {
+        const Time last = there.PrevOccurrence(Time(), kNoDefaultStart);
+        if (!last.IsSet()) {
+            return std::nullopt;
+        }
+        const Date end(zone.ToLocal(last));
+        here.mRepeatLastTime = Date(end.mYear, end.mMonth, end.mDay, 9, 0);
+    }
+    here.NormalizeRepeatDetails();
+
+    // Each occurrence at the instant of the zone's, one for one.
+    const Date from(there.mStart);
+    const Time horizon = Date(from.mYear + kYearsCompared, from.mMonth, 1, 0, 0);
+    const xCal::TimeZone local;
+    Time zoned = there.NextOccurrence(Time(), false, kNoDefaultStart);
+    Time ours = here.NextOccurrence(Time(), false, kNoDefaultStart);
+    for (std::size_t checked = 0; zoned.IsSet() && zoned < horizon && checked < kMostCompared;
+         ++checked) {
+        if (!ours.IsSet() ||
+            (zone.ToLocal(zoned) != ours && zone.AbsoluteTime(zoned) != local.AbsoluteTime(ours))) {
+            return std::nullopt;
+        }
+        zoned = there.NextOccurrence(zoned, false, kNoDefaultStart);
+        ours = here.NextOccurrence(ours, false, kNoDefaultStart);
+    }
+    // A series that ends has no local occurrence more.
+    if (!zoned.IsSet() && ours.IsSet()) {
+        return std::nullopt;
+    }
+    return here;
+}

@@ -1,0 +1,31 @@
+// A series whose rule runs on another zone's clock (a start with a TZID or in
+// UTC), held on the local clock. The planner keeps local times only, so a
+// weekly series from New York at 20:00 on Mondays is, in Berlin, a series
+// on Tuesdays at 02:00: the start, the weekdays and the first day of the
+// week all move with the date, and the rest of the rule stays. Where the two
+// clocks drift apart (they change for summer time on other days), or where
+// a shifted day falls otherwise on the local calendar (the first Monday's
+// next day is not always the first Tuesday), the local series is not the
+// zone's, and there is none.
+#pragma once
+
+#include "Engine/Time.h"
+#include "STL/AppointmentRepeatRule.h"
+
+#include <optional>
+
+namespace xCal {
+class TimeZone;
+}
+
+// The series laid out on the zone's wall clock (a timed series, its end the
+// date of its last occurrence there, no exceptions) as a series on the local
+// clock, when each of its occurrences falls at the same instant as the
+// zone's. The clock changes of both zones fall on weekdays of their dates,
+// which come round every 28 years: so many years of the series are compared
+// (all of it when it ends sooner), or the first 2,000 occurrences of a dense
+// one, which show every pattern of the clocks within their first years. A
+// local time that the local clock shows twice, or skips, counts as the
+// instant the zone's occurrence is.
+std::optional<AppointmentRepeatRule> LocalSeries(const AppointmentRepeatRule& own,
+                                                 const xCal::TimeZone& zone);
