@@ -1,7 +1,10 @@
 // The outline view on a generated document of 100,000 tasks: one screen
 // scrolled (layout and drawing), Collapse All and Expand All, and the
 // nearest drop place of a hovering task with the snapped image's place.
+// And the first click on a task in a document just opened, against a later
+// click, in documents of 1,000 and 100,000 tasks.
 #include "GeneratedDocument.h"
+#include "SavedDocument.h"
 
 #include "Engine/FixedClock.h"
 #include "Engine/PlaceRecord.h"
@@ -10,9 +13,13 @@
 #include "Interface/Controls/RootControl.h"
 #include "Interface/Controls/ScrollBar.h"
 #include "Interface/Documents/DocumentWindow.h"
+#include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Interface/MainWindow/MerrowWindow.h"
 #include "Mac/Interface/Outline/Outline.h"
+#include "Mac/Interface/Outline/OutlinePanel.h"
 #include "Mac/Interface/WishList/WishDragRecord.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/String.h"
 #include "Support/CarbonDriver.h"
 #include "storage/DesktopContext.h"
 
@@ -20,15 +27,20 @@
 #include <Carbon/Drag.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
+#include <Carbon/Spelling.h>
 #include <CoreGraphics/CGBitmapContext.h>
 #include <CoreGraphics/CGColorSpace.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
+using Vantrell::Merrow::Interface::MerrowApplication;
+using Vantrell::Merrow::Interface::MerrowWindow;
 using Vantrell::Merrow::Interface::Outline;
 using Vantrell::Merrow::Interface::WishDragRecord;
 
@@ -153,6 +165,81 @@ void OutlineNearestDropPlace(benchmark::State& state) {
     DisposeDrag(drag);
 }
 BENCHMARK(OutlineNearestDropPlace)->Unit(benchmark::kMicrosecond);
+
+// Clicks the name of the outline's row (counted from 0 at the top) as a
+// person does, and composites the window as the screen then shows it.
+void ClickRow(CarbonDriver& driver, MerrowWindow& window, int row) {
+    Outline& outline = window.GetOutlinePanel().GetOutline();
+    std::unique_ptr<WishCursor> cursor = outline.GetCursor()->Clone();
+    cursor->GotoFirst();
+    for (int i = 0; i < row && cursor->IsCursorValid(); ++i) {
+        cursor->Next();
+    }
+    const Wish wish = cursor->GetWish();
+    const CGRect bounds = outline.GetWishBounds(wish.GetWishID());
+    CGRect name{};
+    outline.GetWidgetBounds(wish, bounds, Outline::kName, name);
+    driver.Click(outline.GetControlRef(),
+                 CGPointMake(name.origin.x + 10, name.origin.y + bounds.size.height / 2));
+    if (outline.GetContext().GetSelectedWish() != wish) {
+        throw std::logic_error("the click selected no task");
+    }
+    CompositeWholeWindow(window.GetWindowRef());
+}
+
+// A saved document opened as a person opens it (the application reads the
+// file into a new main window, shown and composited), then a click on a
+// task's name, the first in the window or (later) one after a first click
+// on another task. Neither the opening nor an earlier click is timed. CPU
+// time, as the target is the program's own work.
+void OutlineSelection(benchmark::State& state, bool first) {
+    ::setenv("XDG_DATA_HOME", BenchmarkScratchFolder().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", BenchmarkScratchFolder().c_str(), 1);
+    Carbon::EnsureGuiApplication();
+    const std::filesystem::path path = SavedGeneratedDocument(static_cast<int>(state.range(0)));
+    MerrowApplication application;
+    CarbonDriver driver;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // As in a program just started, the spell checker, which the name
+        // a click edits uses, is made anew.
+        Carbon::SetSpellCheckerFactory(nullptr);
+        Carbon::InstallEnchantSpelling();
+        application.GetDocumentOpener().OpenFile(path, false, MacFramework::String());
+        auto* window =
+            dynamic_cast<MerrowWindow*>(MerrowDocument::AllDocuments().at(0)->GetWindow());
+        CompositeWholeWindow(window->GetWindowRef());
+        // What the opening left queued runs before a person's click can.
+        driver.Pump();
+        CompositeWholeWindow(window->GetWindowRef());
+        if (!first) {
+            ClickRow(driver, *window, 1);
+        }
+        state.ResumeTiming();
+        ClickRow(driver, *window, 3);
+        state.PauseTiming();
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        state.ResumeTiming();
+    }
+}
+
+void OutlineFirstSelection(benchmark::State& state) {
+    OutlineSelection(state, true);
+}
+BENCHMARK(OutlineFirstSelection)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+void OutlineLaterSelection(benchmark::State& state) {
+    OutlineSelection(state, false);
+}
+BENCHMARK(OutlineLaterSelection)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,8 @@
 #include <Carbon/Spelling.h>
 
 #include <atomic>
+#include <future>
+#include <system_error>
 
 namespace {
 
@@ -10,7 +12,20 @@ Carbon::SpellCheckerFactory gFactory = nullptr;
 // Made once: a factory that finds no dictionary is not asked again.
 bool gMade = false;
 std::unique_ptr<Carbon::SpellChecker> gChecker;
+// The checker being made on a thread of its own, until it is taken over.
+// Only the main thread reads and writes these; the thread only runs the
+// factory. Declared after the checker so that, should the program end
+// while it is being made, the thread is waited for first.
+std::future<std::unique_ptr<Carbon::SpellChecker>> gPreparing;
 std::atomic<UInt32> gGeneration{0};
+
+// The checker made on the thread, once it is done.
+void TakePrepared() {
+    if (gPreparing.valid()) {
+        gChecker = gPreparing.get();
+        gMade = true;
+    }
+}
 
 // The character at the offset and the units it takes: a surrogate pair as
 // one character, a lone half as itself.
@@ -76,6 +91,8 @@ void Carbon::SetSpellCheckerFactory(SpellCheckerFactory factory) {
     if (factory == gFactory) {
         return; // the checker made stays
     }
+    // One being made by the old factory is done with first.
+    TakePrepared();
     gFactory = factory;
     gMade = false;
     gChecker.reset();
@@ -83,11 +100,23 @@ void Carbon::SetSpellCheckerFactory(SpellCheckerFactory factory) {
 }
 
 Carbon::SpellChecker* Carbon::GetSpellChecker() {
+    TakePrepared();
     if (!gMade && gFactory) {
         gMade = true;
         gChecker = gFactory();
     }
     return gChecker.get();
+}
+
+void Carbon::PrepareSpellChecker() {
+    if (gMade || !gFactory || gPreparing.valid()) {
+        return;
+    }
+    try {
+        gPreparing = std::async(std::launch::async, gFactory);
+    } catch (const std::system_error&) {
+        // No thread to spare: the checker is made on first use.
+    }
 }
 
 UInt32 Carbon::GetSpellingGeneration() {

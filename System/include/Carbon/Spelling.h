@@ -50,6 +50,11 @@ using SpellCheckerFactory = std::unique_ptr<SpellChecker> (*)();
 void SetSpellCheckerFactory(SpellCheckerFactory factory);
 // The process's checker, or null: none is installed, or no dictionary.
 SpellChecker* GetSpellChecker();
+// Starts making the process's checker on a thread of its own, so that the
+// first text checked does not wait while a dictionary loads (a noticeable
+// moment); GetSpellChecker then takes it over, waiting for it if it is not
+// made yet. Nothing when it is made or being made, or none is installed.
+void PrepareSpellChecker();
 // Counts the changes of what the checker takes as correct (a word ignored
 // or learnt), so that texts checked before are checked again.
 UInt32 GetSpellingGeneration();

@@ -1,9 +1,10 @@
 // Spell checking over Enchant and the en_US Hunspell dictionary: the words
 // of a text found misspelt (apostrophes, characters beyond ASCII and beyond
 // 16 bits, digits), the language taken from the locale, ignoring and
-// learning; and a text view that checks as the person types: red underlines
-// under misspelt words but the one being typed, none with the switch off,
-// and its contextual menu replacing, ignoring and learning a word.
+// learning, a checker made ahead on a thread of its own; and a text view
+// that checks as the person types: red underlines under misspelt words but
+// the one being typed, none with the switch off, and its contextual menu
+// replacing, ignoring and learning a word.
 #include "Support/CarbonDriver.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
@@ -23,7 +24,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -157,6 +161,82 @@ TEST_F(SpellingTest, TheLanguageFollowsTheLocale) {
     }
     ::setenv("LC_ALL", "C.UTF-8", 1);
     Carbon::SetSpellCheckerFactory(nullptr);
+    Carbon::InstallEnchantSpelling();
+}
+
+// A checker made ahead, on its own thread, checks on the main thread as one
+// made on first use does.
+TEST_F(SpellingTest, ACheckerMadeAheadChecksAsOneMadeOnFirstUse) {
+    Carbon::SetSpellCheckerFactory(nullptr);
+    Carbon::InstallEnchantSpelling();
+    Carbon::PrepareSpellChecker();
+    EXPECT_EQ(Misspelled(u"Paint the helo door"), "10+4");
+    EXPECT_EQ(Checker().GetLanguage(), "en_US");
+}
+
+namespace {
+// A checker of no dictionary, named by its factory; the factories count
+// the checkers they make and note the thread they ran on.
+class NamedChecker : public Carbon::SpellChecker {
+public:
+    explicit NamedChecker(std::string name)
+        : mName(std::move(name)) {}
+    std::string GetLanguage() const override { return mName; }
+    bool IsWordCharacter(char32_t, Place) const override { return true; }
+    bool IsCorrect(std::u16string_view) override { return true; }
+    std::vector<std::u16string> Suggest(std::u16string_view) override { return {}; }
+    void Ignore(std::u16string_view) override {}
+    void Learn(std::u16string_view) override {}
+
+private:
+    std::string mName;
+};
+
+int gMadeCount = 0;
+std::thread::id gMadeOn;
+
+std::unique_ptr<Carbon::SpellChecker> MakeFirst() {
+    ++gMadeCount;
+    gMadeOn = std::this_thread::get_id();
+    return std::make_unique<NamedChecker>("first");
+}
+
+std::unique_ptr<Carbon::SpellChecker> MakeSecond() {
+    ++gMadeCount;
+    gMadeOn = std::this_thread::get_id();
+    return std::make_unique<NamedChecker>("second");
+}
+} // namespace
+
+// Prepared, the checker is made once, on a thread of its own, and the first
+// use takes it over; a factory installed while one is made replaces it, and
+// with none installed nothing is made.
+TEST(SpellCheckerMadeAhead, IsMadeOnceAwayFromTheMainThread) {
+    Carbon::SetSpellCheckerFactory(&MakeFirst);
+    gMadeCount = 0;
+    Carbon::PrepareSpellChecker();
+    Carbon::PrepareSpellChecker();
+    Carbon::SpellChecker* checker = Carbon::GetSpellChecker();
+    ASSERT_NE(checker, nullptr);
+    EXPECT_EQ(checker->GetLanguage(), "first");
+    EXPECT_EQ(gMadeCount, 1);
+    EXPECT_NE(gMadeOn, std::this_thread::get_id());
+    Carbon::PrepareSpellChecker();
+    EXPECT_EQ(Carbon::GetSpellChecker(), checker) << "made already";
+    EXPECT_EQ(gMadeCount, 1);
+
+    Carbon::SetSpellCheckerFactory(&MakeSecond);
+    Carbon::PrepareSpellChecker();
+    Carbon::SetSpellCheckerFactory(&MakeFirst);
+    gMadeCount = 0;
+    ASSERT_NE(Carbon::GetSpellChecker(), nullptr);
+    EXPECT_EQ(Carbon::GetSpellChecker()->GetLanguage(), "first");
+    EXPECT_EQ(gMadeCount, 1);
+    EXPECT_EQ(gMadeOn, std::this_thread::get_id()) << "made on first use";
+
+    Carbon::SetSpellCheckerFactory(nullptr);
+    Carbon::PrepareSpellChecker();
+    EXPECT_EQ(Carbon::GetSpellChecker(), nullptr);
     Carbon::InstallEnchantSpelling();
 }
 

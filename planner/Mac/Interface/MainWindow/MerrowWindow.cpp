@@ -56,6 +56,7 @@
 #include <Carbon/Menus.h>
 #include <Carbon/Navigation.h>
 #include <Carbon/Sound.h>
+#include <Carbon/Spelling.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -213,6 +214,12 @@ void MerrowWindow::InitialDisplay(UInt32 positionMethod, bool) {
     }
     FocusShownList();
     mSavedLayout = CurrentLayout();
+    // The first name a person edits is checked as they type: the dictionary
+    // loads meanwhile, so that the first click on a task does not wait for
+    // it, nor the window's first drawing.
+    if (MWUserPrefs::Get().GetCheckSpellingAsYouType()) {
+        Carbon::PrepareSpellChecker();
+    }
 }
 
 void MerrowWindow::FocusShownList() {

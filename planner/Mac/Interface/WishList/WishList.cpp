@@ -613,7 +613,10 @@ void WishList::DeselectedAppointment(RefcountedReference<AppointmentRecord> appo
 }
 
 void WishList::InvalidateRow(const Wish& wish) {
-    if (!wish) {
+    // A list waiting for its layout (one on a page not shown) is drawn whole
+    // once laid out: laying out every row only to find one would make the
+    // first selection in a large document wait for every hidden list.
+    if (!wish || mPositionsPending) {
         return;
     }
     const CGRect row = GetWishBounds(wish.GetWishID());

@@ -210,7 +210,8 @@ public:
 
     void DrawWish(CGContextRef context, const Wish& wish, const CGRect& row, const CGRect& clip,
                   const Wish& governing, Time now, bool dragImage);
-    // Redraws the task's row, when it has one.
+    // Redraws the task's row, when it has one. A list waiting for its
+    // layout is left waiting: it is drawn whole once laid out.
     void InvalidateRow(const Wish& wish);
     // What draws the rows: the due texts and the tasks' colours too.
     WishRowPainter& GetRowPainter() { return mRowPainter; }

@@ -7,12 +7,16 @@
 #include "Engine/DataInputStream.h"
 #include "Engine/WishCursor.h"
 #include "Engine/WishRecord.h"
+#include "Interface/Drawing/Graphics.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
 #include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"
 
+#include <Carbon/Compositing.h>
 #include <Carbon/Controls.h>
 #include <Carbon/Drag.h>
+#include <Carbon/TextEditing.h>
+#include <CoreGraphics/CGContext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 using Vantrell::Merrow::Interface::DetailsPanel;
 using Vantrell::Merrow::Interface::MerrowWindow;
@@ -341,6 +346,52 @@ TEST_F(MerrowWindowStateTest, AListOnAHiddenTabIsLaidOutWhenShown) {
     }
     EXPECT_GT(rows, 0);
     EXPECT_EQ(list.GetTotalHeight(), static_cast<std::int32_t>(bottom - first));
+}
+
+// A click on a task in the outline, and the keys that move the selection,
+// leave the lists on tabs not shown waiting for their layout: laying out
+// every row of them would keep a large document's first click waiting.
+// Shown, the To Do list lays its rows out and draws the selection.
+TEST_F(MerrowWindowStateTest, ASelectionLeavesListsOnHiddenTabsForLater) {
+    Open();
+    Show();
+    WishList& toDo = mWindow->GetToDoListPanel().GetWishList();
+    WishList& outline = mWindow->GetOutlinePanel().GetOutline();
+    ASSERT_EQ(toDo.CountRememberedRowHeights(), 0U) << "not laid out while its tab is not shown";
+    toDo.GetCursor()->GotoFirst();
+    const Wish listed = toDo.GetCursor()->GetWish();
+    ASSERT_TRUE(listed);
+
+    const CGRect row = outline.GetWishBounds(listed.GetWishID());
+    ASSERT_GT(row.size.height, 0);
+    CGRect name{};
+    outline.GetWidgetBounds(listed, row, WishList::kName, name);
+    mDriver.Click(outline.GetControlRef(),
+                  CGPointMake(name.origin.x + 4, name.origin.y + row.size.height / 2));
+    ASSERT_EQ(mDocument->GetSelectedWish(), listed);
+    mDriver.PressKey(0x24, kReturnCharCode); // the name's editing ends
+    mDriver.PressKey(0x7D, kDownArrowCharCode);
+    mDriver.PressKey(0x7E, kUpArrowCharCode);
+    ASSERT_EQ(mDocument->GetSelectedWish(), listed);
+    EXPECT_EQ(toDo.CountRememberedRowHeights(), 0U);
+    EXPECT_EQ(mWindow->GetBalancePanel().GetWishList().CountRememberedRowHeights(), 0U);
+
+    mWindow->GetLeftTabs().ShowPage(MerrowWindow::kToDoListPage);
+    mDriver.Pump();
+    EXPECT_GT(toDo.CountRememberedRowHeights(), 0U);
+    EXPECT_GT(toDo.GetWishBounds(listed.GetWishID()).size.height, 0);
+    CGContextRef context = Carbon::CreateRecordingContext(1280, 900);
+    Carbon::RenderWindow(mWindow->GetWindowRef(), context);
+    const std::string drawn = Carbon::GetRecording(context);
+    CGContextRelease(context);
+    EXPECT_NE(drawn.find("text \"" + listed->GetName().to_utf8() + "\""), std::string::npos);
+    const RGBColor strong = mDocument->GetSelectedWishColor(listed);
+    char colour[64];
+    std::snprintf(colour, sizeof colour, "fill nonzero rgba(%g,%g,%g,1)",
+                  std::round(strong.red / 65535.0 * 1000) / 1000,
+                  std::round(strong.green / 65535.0 * 1000) / 1000,
+                  std::round(strong.blue / 65535.0 * 1000) / 1000);
+    EXPECT_NE(drawn.find(colour), std::string::npos) << "the selected row's strip";
 }
 
 // The details pane follows the selection: a task, a place, nothing.

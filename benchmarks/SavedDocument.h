@@ -1,0 +1,15 @@
+// What the benchmarks that open a document as a person does share: the
+// generated document saved once in the scratch folder, and a window drawn
+// whole as the screen's first paint draws it.
+#pragma once
+
+#include <Carbon/MacWindows.h>
+
+#include <filesystem>
+
+// A generated document of about the number of tasks, saved in the scratch
+// folder at first use and reused afterwards.
+std::filesystem::path SavedGeneratedDocument(int tasks);
+
+// Draws the whole window into a bitmap of its size.
+void CompositeWholeWindow(WindowRef window);
