@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -73,8 +72,10 @@ void connection_manager::start_waiting_once(std::chrono::steady_clock::time_poin
     // peers with every place of their own taken for whom none was.
     bool noneBehind = false;
     std::set<std::string> noneBehindOfTheirOwn;
-    // The room for bodies, until a connection starts or is cut off.
-    std::optional<std::size_t> room;
+    // The room for bodies, worked out when first needed and again after a
+    // connection starts or is cut off.
+    std::size_t room = 0;
+    bool roomKnown = false;
     // Those whose headers are in first, so that peers trickling theirs do
     // not hold up complete requests.
     for (const bool headersIn : {true, false}) {
@@ -87,10 +88,11 @@ void connection_manager::start_waiting_once(std::chrono::steady_clock::time_poin
             }
             // A body waits until its bytes can be had.
             const std::size_t wanted = c->body_bytes_wanted();
-            if (wanted != 0 && !room) {
+            if (wanted != 0 && !roomKnown) {
                 room = room_for_bodies(c, now);
+                roomKnown = true;
             }
-            if (wanted != 0 && wanted > *room) {
+            if (wanted != 0 && wanted > room) {
                 ++it;
                 continue;
             }
@@ -114,7 +116,7 @@ void connection_manager::start_waiting_once(std::chrono::steady_clock::time_poin
             }
             it = mWaiting.erase(it);
             start(c, peer);
-            room.reset();
+            roomKnown = false;
         }
     }
 }
