@@ -9,6 +9,7 @@
 #include "Interface/AppleEvents/AppleEventHandler.h"
 #include "Interface/Application/ApplicationBase.h"
 #include "Interface/Documents/NavigationDialog.h"
+#include "Interface/Events/AnswerWait.h"
 #include "Interface/Events/CarbonEventHandler.h"
 #include "Interface/Events/EventHandler.h"
 
@@ -70,6 +71,16 @@ public:
     // 'yes ', 'no  ' or 'ask ' for the quit in progress.
     static OSType GetQuitSaveOption() { return sQuitSaveOption; }
 
+    // Whether the program waits for the person's answer to a window modal
+    // to it (an alert, a dialog, the installer's offer), or a command is
+    // still at work in an event loop of its own (the one that showed such a
+    // window, until it has done what the answer asks). A quit, a close or
+    // documents to open that arrive meanwhile wait until it is over: they
+    // never answer for the person, nor act on a document half changed.
+    static bool AwaitsAnAnswer();
+    // Whether a window modal to the program shows.
+    static bool ShowsAWindowModalToTheProgram();
+
     // The handler of the main-thread hand-off: runs the delegate; what it
     // throws is shown in the "Unhandled exception" alert.
     OSStatus CallDelegate(EventHandlerCallRef callRef, EventRef event);
@@ -108,7 +119,11 @@ public:
     // sheet, or the review dialog for several. The loop ends once nothing
     // is left to ask. Fields being edited are committed first; where one
     // asks a question, the quit waits for every answer and goes on, or
-    // ends at a Cancel.
+    // ends at a Cancel. While the program awaits an answer, or a document
+    // window that the review will not ask about shows a sheet that asks
+    // something or holds the person's work, the quit waits (the window
+    // comes forward) and goes on once it is answered; a later quit takes
+    // the place of a waiting one.
     virtual void Quit(OSType saveOption);
 
     // ---- Answers of the review dialog ----
@@ -154,6 +169,11 @@ public:
     virtual bool Initialize();
 
 protected:
+    // Runs the work now, or once the program no longer awaits an answer
+    // (AwaitsAnAnswer), in the order given: the requests of other programs
+    // that would open windows over a question wait for it that way.
+    void AfterTheAnswer(std::function<void()> work);
+
     // Documents without a window that scripts see as 'docu' elements after
     // those of the document windows, in this order (the reminder monitor's
     // favourites). None here.
@@ -167,6 +187,12 @@ private:
     // The quit once the fields being edited are committed: closes, saves or
     // asks about the document windows as the option says.
     void QuitCommitted(OSType saveOption);
+    // Whether the quit must wait: for an answer to the program, or for a
+    // sheet of a window it does not review (then that window comes
+    // forward).
+    bool QuitMustWait(OSType saveOption, bool bringForward);
+    // 'odoc': at once, or once the program's question is answered.
+    OSErr OpenDocumentsEvent(const AppleEvent* event, AppleEvent* reply);
 
     static bool sQuitInProgress;
     static OSType sQuitSaveOption;
@@ -180,6 +206,11 @@ private:
     // The files of the command line, until the launch event carries them.
     std::vector<std::string> mLaunchFiles;
     std::vector<std::string> mUnopenedLaunchFiles;
+    // Work waiting for the program's answer; a quit waiting, with its
+    // saving option (0: none).
+    AnswerWait mAfterTheAnswer;
+    AnswerWait mQuitWait;
+    OSType mWaitingQuit = 0;
 };
 
 } // namespace MacFramework

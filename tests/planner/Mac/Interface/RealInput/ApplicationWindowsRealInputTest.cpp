@@ -984,8 +984,18 @@ TEST_F(ApplicationWindows, EverySheetMetByEveryWayOfClosingEndsAsItsAnswerSays) 
                 saveAsNew(front, gone(front));
                 break;
             case Closing::kQuitSavingItself:
-                key("ctrl+q",
-                    [&] { return MacFramework::Application::IsQuitInProgress() && noAlert(); });
+                // A sheet that holds the person's work is theirs to finish:
+                // the quit waits for it, then saves and ends.
+                if (shown.holdsWork) {
+                    key("ctrl+q");
+                    steps.back().mUntil = sheetAnswerable;
+                    steps.emplace_back(clickButton, [&] {
+                        return MacFramework::Application::IsQuitInProgress() && noAlert();
+                    });
+                } else {
+                    key("ctrl+q",
+                        [&] { return MacFramework::Application::IsQuitInProgress() && noAlert(); });
+                }
                 break;
             case Closing::kCloseSavingItself:
                 key("ctrl+w");
