@@ -439,6 +439,36 @@ OSErr Application::OpenDocuments(const AppleEvent*, AppleEvent*) {
 // ---- Events ----
 
 OSStatus Application::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
+    // A window modal to the program keeps the program's own commands (New,
+    // Open, About, Preferences...) from opening windows beside it: what of
+    // a menu reaches the application meanwhile is disabled, but Quit,
+    // which waits for the answer. An item that no one else keeps up to
+    // date (one that opens a submenu) is enabled again afterwards.
+    HICommand command{};
+    if (GetEventClass(event) == kEventClassCommand &&
+        (GetEventKind(event) == kEventCommandProcess ||
+         GetEventKind(event) == kEventCommandUpdateStatus) &&
+        GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command,
+                          nullptr, &command) == noErr &&
+        (command.attributes & kHICommandFromMenu) != 0 && command.commandID != kHICommandQuit) {
+        const std::pair<MenuRef, MenuItemIndex> item(command.menu.menuRef,
+                                                     command.menu.menuItemIndex);
+        const bool update = GetEventKind(event) == kEventCommandUpdateStatus;
+        if (ShowsAWindowModalToTheProgram()) {
+            if (update && IsMenuItemEnabled(item.first, item.second)) {
+                mDisabledWhileModal.insert(item);
+                DisableMenuItem(item.first, item.second);
+            }
+            return noErr;
+        }
+        if (update && mDisabledWhileModal.erase(item) != 0) {
+            const OSStatus status = EventHandler::HandleEvent(callRef, event);
+            if (status == eventNotHandledErr) {
+                EnableMenuItem(item.first, item.second);
+            }
+            return status;
+        }
+    }
     if (GetEventClass(event) == kEventClassApplication &&
         GetEventKind(event) == kEventAppActivated) {
         // Another program may have changed what to find.

@@ -13,12 +13,15 @@
 #include "Interface/Events/CarbonEventHandler.h"
 #include "Interface/Events/EventHandler.h"
 
+#include <Carbon/Menus.h>
 #include <CoreFoundation/CFBase.h>
 #include <CoreServices/AEDataModel.h>
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct OpaquePasteboardRef* PasteboardRef;
@@ -78,7 +81,9 @@ public:
     // documents to open that arrive meanwhile wait until it is over: they
     // never answer for the person, nor act on a document half changed.
     static bool AwaitsAnAnswer();
-    // Whether a window modal to the program shows.
+    // Whether a window modal to the program shows: while it does, the
+    // program's own menu commands (New, Open, the windows of the program)
+    // are disabled, as they would open windows beside it; Quit waits.
     static bool ShowsAWindowModalToTheProgram();
 
     // The handler of the main-thread hand-off: runs the delegate; what it
@@ -107,7 +112,8 @@ public:
     // ---- Events and commands ----
 
     // 'appl' 1 follows documents whose files moved meanwhile and brings the
-    // front window forward; then the command dispatch.
+    // front window forward; then the command dispatch, which takes no menu
+    // command but Quit while a window modal to the program shows.
     OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
     // Font menu items disabled, 'quit' enabled; the rest not handled.
     OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
@@ -211,6 +217,8 @@ private:
     AnswerWait mAfterTheAnswer;
     AnswerWait mQuitWait;
     OSType mWaitingQuit = 0;
+    // The menu items disabled while a window modal to the program showed.
+    std::set<std::pair<MenuRef, MenuItemIndex>> mDisabledWhileModal;
 };
 
 } // namespace MacFramework
