@@ -156,14 +156,21 @@ protected:
         if (manager == nullptr || *manager == '\0') {
             GTEST_SKIP() << "needs a window manager: run under with-window-manager";
         }
-        // A home of its own: preferences and recent files start empty.
-        mHome = mFolder / "application-home";
-        fs::remove_all(mHome);
-        for (const char* folder : {"config", "data", "bin", "documents"}) {
+        // A home of its own for each case, which no other run of these
+        // tests shares (two runs of one build tree at once): preferences,
+        // recent files and the programs' sockets start empty, and nothing
+        // of it stays.
+        std::string home =
+            (fs::temp_directory_path() / "merrow-application-windows-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(home.data()), nullptr) << home;
+        mHome = home;
+        for (const char* folder : {"config", "data", "bin", "documents", "runtime"}) {
             fs::create_directories(mHome / folder);
         }
+        fs::permissions(mHome / "runtime", fs::perms::owner_all);
         Remember("XDG_CONFIG_HOME", (mHome / "config").string());
         Remember("XDG_DATA_HOME", (mHome / "data").string());
+        Remember("XDG_RUNTIME_DIR", (mHome / "runtime").string());
         // The help pages' launcher finds no browser, after a while, as on a
         // system without one.
         const fs::path launcher = mHome / "bin" / "xdg-open";
@@ -193,6 +200,10 @@ protected:
             } else {
                 ::unsetenv(name.c_str());
             }
+        }
+        if (!mHome.empty()) {
+            std::error_code ignored;
+            fs::remove_all(mHome, ignored);
         }
         RealInputFixture::TearDown();
     }
@@ -770,27 +781,16 @@ TEST_F(ApplicationWindows, EverySheetMetByEveryWayOfClosingEndsAsItsAnswerSays) 
     auto hasKept = [&](const char* title) {
         return windowOf(title) != nullptr && bool(documentOf(title).FindWishByName(kept));
     };
-    // What the file on the disk holds. The program may save the file again
-    // while it is read (a save puts a new file in its place): the read is
-    // then tried again.
+    // What the file on the disk holds.
     auto savedWithKept = [&](const fs::path& path) {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            if (!fs::exists(path)) {
-                return false;
-            }
-            auto* document = new MerrowDocument(false);
-            try {
-                document->Open(VantPlatform::FileSpecification(path));
-                const bool found = bool(document->FindWishByName(kept));
-                document->Close();
-                return found;
-            } catch (const std::exception& e) {
-                document->Close();
-                std::cerr << "reading " << path << " again after: " << e.what() << '\n';
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
+        if (!fs::exists(path)) {
+            return false;
         }
-        return false;
+        auto* document = new MerrowDocument(false);
+        document->Open(VantPlatform::FileSpecification(path));
+        const bool found = bool(document->FindWishByName(kept));
+        document->Close();
+        return found;
     };
     // Every alert that shows is an error here, but for Revert's question.
     int alertsSeen = 0;
