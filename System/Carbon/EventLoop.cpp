@@ -605,6 +605,12 @@ OSStatus SetEventLoopTimerNextFireTime(EventLoopTimerRef timerRef, EventTimerInt
     return noErr;
 }
 
+int Carbon::CountRunningEventLoops() {
+    LoopState& state = State();
+    std::lock_guard lock(state.mutex);
+    return static_cast<int>(state.frames.size());
+}
+
 EventTime Carbon::GetNextEventLoopTimerFireTime() {
     LoopState& state = State();
     std::lock_guard lock(state.mutex);

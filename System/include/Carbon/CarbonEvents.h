@@ -397,4 +397,10 @@ void RunModalEventLoopUntil(WindowRef modalWindow, const std::function<bool()>& 
 // The next time a timer of the main loop is due, or kEventDurationForever.
 EventTime GetNextEventLoopTimerFireTime();
 
+// How many event loops run on the main thread, one inside the other: 1 in
+// the program's main loop, more while a loop runs inside it (a modal
+// alert's or dialog's, or one that waits for other work to finish); 0
+// outside every loop.
+int CountRunningEventLoops();
+
 } // namespace Carbon

@@ -7,6 +7,7 @@
 #include "Interface/Windows/NoLauncherAlert.h"
 #include "Interface/Windows/OpeningNotice.h"
 #include "Interface/Windows/Window.h"
+#include "Platform/AEDescWrapper.h"
 #include "Platform/AEParameter.h"
 #include "Platform/AEStreamWrapper.h"
 #include "Platform/ErrorCodeException.h"
@@ -175,13 +176,15 @@ Application::Application()
     , mOpenApplication(*this, kCoreEventClass, kAEOpenApplication,
                        static_cast<OSErr (Application::*)(const AppleEvent*, AppleEvent*)>(
                            &Application::OpenApplication))
-    , mOpenDocuments(*this, kCoreEventClass, kAEOpenDocuments, &Application::OpenDocuments)
+    , mOpenDocuments(*this, kCoreEventClass, kAEOpenDocuments, &Application::OpenDocumentsEvent)
     , mQuitApplication(*this, kCoreEventClass, kAEQuitApplication,
                        static_cast<OSErr (Application::*)(const AppleEvent*, AppleEvent*)>(
                            &Application::QuitApplication))
     , mDelegateHandler(
           GetApplicationEventTarget(), kDelegateEventClass, kDelegateEventKind,
-          Vantrell::Interface::CarbonEventHandler::Delegate(this, &Application::CallDelegate)) {
+          Vantrell::Interface::CarbonEventHandler::Delegate(this, &Application::CallDelegate))
+    , mAfterTheAnswer([] { return !AwaitsAnAnswer(); })
+    , mQuitWait([this] { return !QuitMustWait(mWaitingQuit, false); }) {
     // Without the Find pasteboard there is nothing to bring up to date.
     if (PasteboardCreate(CFSTR("com.apple.pasteboard.find"), &mFindPasteboard) != noErr) {
         mFindPasteboard = nullptr;
@@ -275,7 +278,59 @@ void Application::Run() {
 
 // ---- Quitting ----
 
+bool Application::ShowsAWindowModalToTheProgram() {
+    for (WindowRef window = GetWindowList(); window != nullptr; window = GetNextWindow(window)) {
+        WindowModality modality = kWindowModalityNone;
+        if (IsWindowVisible(window) && GetWindowModality(window, &modality, nullptr) == noErr &&
+            (modality == kWindowModalityAppModal || modality == kWindowModalitySystemModal)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Application::AwaitsAnAnswer() {
+    return Carbon::CountRunningEventLoops() > 1 || ShowsAWindowModalToTheProgram();
+}
+
+void Application::AfterTheAnswer(std::function<void()> work) {
+    if (AwaitsAnAnswer()) {
+        mAfterTheAnswer.Then(std::move(work));
+    } else {
+        work();
+    }
+}
+
+bool Application::QuitMustWait(OSType saveOption, bool bringForward) {
+    if (AwaitsAnAnswer()) {
+        return true;
+    }
+    if (saveOption == kAENo) {
+        return false;
+    }
+    for (DocumentWindow* window : DocumentWindow::GetOpenDocumentWindows()) {
+        if (window->QuitWaitsForItsSheet(saveOption)) {
+            if (bringForward) {
+                SelectWindow(window->GetWindowRef());
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 void Application::Quit(OSType saveOption) {
+    // Asked during a question (Ctrl-Q with an alert up, a script's quit),
+    // the quit goes on once the person has answered and what the answer
+    // asks is done (Revert reverts first): it never answers for them.
+    if (QuitMustWait(saveOption, true)) {
+        const bool waiting = mWaitingQuit != 0;
+        mWaitingQuit = saveOption;
+        if (!waiting) {
+            mQuitWait.Then([this] { Quit(std::exchange(mWaitingQuit, 0)); });
+        }
+        return;
+    }
     sQuitInProgress = true;
     sQuitSaveOption = saveOption;
     // What is being typed counts among the changes to save. An edit that
@@ -300,9 +355,7 @@ void Application::Quit(OSType saveOption) {
                 window->WaitForEditQuestion([this, saveOption, answers](bool answered) {
                     answers->cancelled = answers->cancelled || !answered;
                     if (--answers->waiting == 0 && !answers->cancelled) {
-                        sQuitInProgress = true;
-                        sQuitSaveOption = saveOption;
-                        QuitCommitted(saveOption);
+                        Quit(saveOption);
                     }
                 });
             }
@@ -363,6 +416,18 @@ OSErr Application::QuitApplication(const AppleEvent* event, AppleEvent*) {
     return noErr;
 }
 
+OSErr Application::OpenDocumentsEvent(const AppleEvent* event, AppleEvent* reply) {
+    if (!AwaitsAnAnswer()) {
+        return OpenDocuments(event, reply);
+    }
+    // Another copy's documents (or a script's) open once the question is
+    // answered, not over it; the sender asked for no reply to wait for.
+    auto kept = std::make_shared<AppleEventWrappers::Desc>();
+    ThrowIfError(AEDuplicateDesc(event, kept.get()));
+    AfterTheAnswer([this, kept] { OpenDocuments(kept.get(), nullptr); });
+    return noErr;
+}
+
 OSErr Application::OpenApplication(const AppleEvent*, AppleEvent*) {
     return noErr;
 }
@@ -374,6 +439,36 @@ OSErr Application::OpenDocuments(const AppleEvent*, AppleEvent*) {
 // ---- Events ----
 
 OSStatus Application::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
+    // A window modal to the program keeps the program's own commands (New,
+    // Open, About, Preferences...) from opening windows beside it: what of
+    // a menu reaches the application meanwhile is disabled, but Quit,
+    // which waits for the answer. An item that no one else keeps up to
+    // date (one that opens a submenu) is enabled again afterwards.
+    HICommand command{};
+    if (GetEventClass(event) == kEventClassCommand &&
+        (GetEventKind(event) == kEventCommandProcess ||
+         GetEventKind(event) == kEventCommandUpdateStatus) &&
+        GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command,
+                          nullptr, &command) == noErr &&
+        (command.attributes & kHICommandFromMenu) != 0 && command.commandID != kHICommandQuit) {
+        const std::pair<MenuRef, MenuItemIndex> item(command.menu.menuRef,
+                                                     command.menu.menuItemIndex);
+        const bool update = GetEventKind(event) == kEventCommandUpdateStatus;
+        if (ShowsAWindowModalToTheProgram()) {
+            if (update && IsMenuItemEnabled(item.first, item.second)) {
+                mDisabledWhileModal.insert(item);
+                DisableMenuItem(item.first, item.second);
+            }
+            return noErr;
+        }
+        if (update && mDisabledWhileModal.erase(item) != 0) {
+            const OSStatus status = EventHandler::HandleEvent(callRef, event);
+            if (status == eventNotHandledErr) {
+                EnableMenuItem(item.first, item.second);
+            }
+            return status;
+        }
+    }
     if (GetEventClass(event) == kEventClassApplication &&
         GetEventKind(event) == kEventAppActivated) {
         // Another program may have changed what to find.

@@ -9,15 +9,19 @@
 #include "Interface/AppleEvents/AppleEventHandler.h"
 #include "Interface/Application/ApplicationBase.h"
 #include "Interface/Documents/NavigationDialog.h"
+#include "Interface/Events/AnswerWait.h"
 #include "Interface/Events/CarbonEventHandler.h"
 #include "Interface/Events/EventHandler.h"
 
+#include <Carbon/Menus.h>
 #include <CoreFoundation/CFBase.h>
 #include <CoreServices/AEDataModel.h>
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct OpaquePasteboardRef* PasteboardRef;
@@ -70,6 +74,18 @@ public:
     // 'yes ', 'no  ' or 'ask ' for the quit in progress.
     static OSType GetQuitSaveOption() { return sQuitSaveOption; }
 
+    // Whether the program waits for the person's answer to a window modal
+    // to it (an alert, a dialog, the installer's offer), or a command is
+    // still at work in an event loop of its own (the one that showed such a
+    // window, until it has done what the answer asks). A quit, a close or
+    // documents to open that arrive meanwhile wait until it is over: they
+    // never answer for the person, nor act on a document half changed.
+    static bool AwaitsAnAnswer();
+    // Whether a window modal to the program shows: while it does, the
+    // program's own menu commands (New, Open, the windows of the program)
+    // are disabled, as they would open windows beside it; Quit waits.
+    static bool ShowsAWindowModalToTheProgram();
+
     // The handler of the main-thread hand-off: runs the delegate; what it
     // throws is shown in the "Unhandled exception" alert.
     OSStatus CallDelegate(EventHandlerCallRef callRef, EventRef event);
@@ -96,7 +112,8 @@ public:
     // ---- Events and commands ----
 
     // 'appl' 1 follows documents whose files moved meanwhile and brings the
-    // front window forward; then the command dispatch.
+    // front window forward; then the command dispatch, which takes no menu
+    // command but Quit while a window modal to the program shows.
     OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
     // Font menu items disabled, 'quit' enabled; the rest not handled.
     OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
@@ -108,7 +125,11 @@ public:
     // sheet, or the review dialog for several. The loop ends once nothing
     // is left to ask. Fields being edited are committed first; where one
     // asks a question, the quit waits for every answer and goes on, or
-    // ends at a Cancel.
+    // ends at a Cancel. While the program awaits an answer, or a document
+    // window that the review will not ask about shows a sheet that asks
+    // something or holds the person's work, the quit waits (the window
+    // comes forward) and goes on once it is answered; a later quit takes
+    // the place of a waiting one.
     virtual void Quit(OSType saveOption);
 
     // ---- Answers of the review dialog ----
@@ -154,6 +175,11 @@ public:
     virtual bool Initialize();
 
 protected:
+    // Runs the work now, or once the program no longer awaits an answer
+    // (AwaitsAnAnswer), in the order given: the requests of other programs
+    // that would open windows over a question wait for it that way.
+    void AfterTheAnswer(std::function<void()> work);
+
     // Documents without a window that scripts see as 'docu' elements after
     // those of the document windows, in this order (the reminder monitor's
     // favourites). None here.
@@ -167,6 +193,12 @@ private:
     // The quit once the fields being edited are committed: closes, saves or
     // asks about the document windows as the option says.
     void QuitCommitted(OSType saveOption);
+    // Whether the quit must wait: for an answer to the program, or for a
+    // sheet of a window it does not review (then that window comes
+    // forward).
+    bool QuitMustWait(OSType saveOption, bool bringForward);
+    // 'odoc': at once, or once the program's question is answered.
+    OSErr OpenDocumentsEvent(const AppleEvent* event, AppleEvent* reply);
 
     static bool sQuitInProgress;
     static OSType sQuitSaveOption;
@@ -180,6 +212,13 @@ private:
     // The files of the command line, until the launch event carries them.
     std::vector<std::string> mLaunchFiles;
     std::vector<std::string> mUnopenedLaunchFiles;
+    // Work waiting for the program's answer; a quit waiting, with its
+    // saving option (0: none).
+    AnswerWait mAfterTheAnswer;
+    AnswerWait mQuitWait;
+    OSType mWaitingQuit = 0;
+    // The menu items disabled while a window modal to the program showed.
+    std::set<std::pair<MenuRef, MenuItemIndex>> mDisabledWhileModal;
 };
 
 } // namespace MacFramework

@@ -21,6 +21,7 @@
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
 
+#include <Carbon/Dialogs.h>
 #include <Carbon/Menus.h>
 #include <Carbon/Navigation.h>
 #include <Carbon/WindowProxy.h>
@@ -60,9 +61,6 @@ constexpr double kProxyDragInterval = 0.25;
 
 constexpr int kUntitledNumbers = 99;
 
-// How often a close request waiting for a sheet looks whether it went.
-constexpr double kSheetCheckInterval = 0.05;
-
 const Rect* InitialContentBounds() {
     static const Rectangle sBounds(20, 70, 900, 700);
     return &sBounds;
@@ -83,7 +81,9 @@ DocumentWindow::DocumentWindow(Document* document, WindowClass windowClass)
     , mDocument(document)
     , mProxyDragTimer(
           fastdelegate::FastDelegate0<void>(this, &DocumentWindow::CheckDocumentAfterProxyDrag))
-    , mSheetTimer(fastdelegate::FastDelegate0<void>(this, &DocumentWindow::CheckSheetGone)) {
+    , mSheetWait([this] {
+        return Carbon::GetWindowSheet(GetWindowRef()) == nullptr && !Application::AwaitsAnAnswer();
+    }) {
     mDocument->SetWindow(this);
     sOpenDocumentWindows.push_back(this);
 }
@@ -97,7 +97,7 @@ DocumentWindow::~DocumentWindow() {
     mDocument->Close();
     std::erase(sOpenDocumentWindows, this);
     mProxyDragTimer.StopTimer();
-    mSheetTimer.StopTimer();
+    mSheetWait.Drop();
 }
 
 // ---- Events and commands ----
@@ -258,6 +258,13 @@ void DocumentWindow::EditQuestionAnswered(bool answered) {
 
 void DocumentWindow::HandleCloseRequest(OSType saving, CFURLRef) {
     const AppleEventWrappers::ObjectReference hold(this);
+    // Asked while the program waits for an answer (a script's close during
+    // the revert question), the close waits for it: it must neither answer
+    // for the person nor close a document that the answer is about.
+    if (Application::AwaitsAnAnswer()) {
+        WaitToClose(saving);
+        return;
+    }
     if (saving != kAENo && !CommitFieldBeingEdited()) {
         if (sReviewingBeforeQuit) {
             CancelReview();
@@ -356,18 +363,43 @@ bool DocumentWindow::AsksAboutClosing() const {
     return GetDialogKind() != kNoDialog && !ShowsAnotherSheet();
 }
 
-void DocumentWindow::CloseAfterSheet(OSType saving) {
-    mCloseAfterSheet = saving;
-    mCloseAfterSheetForReview = sReviewingBeforeQuit;
+bool DocumentWindow::SheetHoldsWork() const {
     WindowRef sheet = Carbon::GetWindowSheet(GetWindowRef());
-    SelectWindow(GetWindowRef());
+    if (sheet == nullptr) {
+        return false;
+    }
     // The framework's sheets say whether they hold work; the system's
     // (page setup, print, another command's file dialog) hold none that
-    // their cancel drops. The person's own Save As is theirs to answer.
+    // their cancel drops. The person's own Save As is theirs to answer, and
+    // so is a standard alert that asks (it has a Cancel button); one that
+    // only tells something does not wait.
     const auto* framework = dynamic_cast<const SheetWindow*>(GetWindowObject(sheet));
-    const bool holdsWork =
-        GetDialogKind() != kNoDialog || (framework != nullptr && framework->HoldsWork());
-    if (!holdsWork) {
+    DialogRef alert = GetDialogFromWindow(sheet);
+    return GetDialogKind() != kNoDialog || (framework != nullptr && framework->HoldsWork()) ||
+           (alert != nullptr && Carbon::AlertHasButton(alert, kAlertStdAlertCancelButton));
+}
+
+bool DocumentWindow::QuitWaitsForItsSheet(OSType saving) const {
+    if (saving == kAENo || !SheetHoldsWork()) {
+        return false;
+    }
+    // The review asks about these windows itself, and waits for their
+    // sheets then.
+    return !(saving == kAEAsk && DocumentIsModifiedAndHasNoAutoSaveOnClose());
+}
+
+void DocumentWindow::WaitToClose(OSType saving) {
+    mCloseAfterSheet = saving;
+    mCloseAfterSheetForReview = sReviewingBeforeQuit;
+    mSheetWait.Drop();
+    mSheetWait.Then([this] { CloseNowSheetGone(); });
+}
+
+void DocumentWindow::CloseAfterSheet(OSType saving) {
+    WaitToClose(saving);
+    WindowRef sheet = Carbon::GetWindowSheet(GetWindowRef());
+    SelectWindow(GetWindowRef());
+    if (!SheetHoldsWork()) {
         // As its cancel button would, from the button; a sheet that only
         // tells something (its one button OK) as that button would.
         ControlRef button = nullptr;
@@ -384,17 +416,10 @@ void DocumentWindow::CloseAfterSheet(OSType saving) {
         cancel.AddParameter(kEventParamDirectObject, command);
         SendEventToEventTarget(cancel, target);
     }
-    if (!mSheetTimer.IsRunning()) {
-        mSheetTimer.StartTimer(kSheetCheckInterval, kSheetCheckInterval);
-    }
 }
 
-void DocumentWindow::CheckSheetGone() {
-    if (Carbon::GetWindowSheet(GetWindowRef()) != nullptr) {
-        return;
-    }
+void DocumentWindow::CloseNowSheetGone() {
     const AppleEventWrappers::ObjectReference hold(this);
-    mSheetTimer.StopTimer();
     const OSType saving = std::exchange(mCloseAfterSheet, 0);
     // A review cancelled meanwhile no longer closes the window.
     if (saving == 0 || (mCloseAfterSheetForReview && !sReviewingBeforeQuit)) {

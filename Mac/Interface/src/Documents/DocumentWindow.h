@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Interface/Documents/NavigationDialog.h"
+#include "Interface/Events/AnswerWait.h"
 #include "Interface/Events/Timer.h"
 #include "Interface/Windows/Window.h"
 
@@ -46,8 +47,15 @@ public:
     // The edit in the focused field is committed first. Then a modified
     // document is saved ('yes '), asked about ('ask ', unless it saves
     // itself on closing), or dropped ('no  '); an unmodified one closes.
-    // The URL is not used.
+    // While the program awaits an answer (an alert, a dialog modal to it)
+    // the close waits for it, and a sheet of the window is finished first
+    // (see CloseAfterSheet). The URL is not used.
     void HandleCloseRequest(OSType saving, CFURLRef saveIn) override;
+    // Whether a quit with the saving option waits while the window shows
+    // its sheet: one that asks something or holds the person's work, on a
+    // window that the quit's review does not ask about (it saves itself,
+    // or has nothing to save), so that no answer is lost with the quit.
+    bool QuitWaitsForItsSheet(OSType saving) const;
     // Commits the edit in the field that has the keyboard focus, as a click
     // elsewhere does. A field that refuses its edit says why in an alert,
     // and what asked for the commit (closing, quitting) goes on. False when
@@ -171,12 +179,20 @@ private:
     // Whether the window shows its question about closing: the save-changes
     // sheet, or the Save As that its answer Save opened.
     bool AsksAboutClosing() const;
+    // Whether the sheet the window shows asks something (a standard alert
+    // with a Cancel button, a sheet of the framework that asks) or holds the
+    // person's work (a file dialog they opened, settings): a close or quit
+    // never answers it for them.
+    bool SheetHoldsWork() const;
     // The close request waits for that sheet: the window comes forward, a
     // sheet that holds no work is cancelled, one that does is left for the
-    // person to finish or cancel; the request goes on once the sheet went.
+    // person to finish or cancel; the request goes on once the sheet went
+    // and the program awaits no other answer.
     void CloseAfterSheet(OSType saving);
-    // The wait's timer: the request goes on once the sheet went.
-    void CheckSheetGone();
+    // Waits as CloseAfterSheet does, cancelling nothing.
+    void WaitToClose(OSType saving);
+    // The request goes on once the sheet went.
+    void CloseNowSheetGone();
     // A failure while reviewing ends the review and says so in words; the
     // windows stay open.
     static void EndReviewAfterFailure(const std::exception& error);
@@ -196,9 +212,9 @@ private:
     bool mCloseAfterSave = false;
     Timer mProxyDragTimer;
     int mProxyDragCountdown = 0;
-    // The close request waiting for a sheet to go ('ask ', 'yes '), and
-    // whether the quit's review made it.
-    Timer mSheetTimer;
+    // The close request waiting for a sheet to go or an answer to come
+    // ('ask ', 'yes ', 'no  '), and whether the quit's review made it.
+    AnswerWait mSheetWait;
     OSType mCloseAfterSheet = 0;
     bool mCloseAfterSheetForReview = false;
     std::function<void(bool)> mAfterEditQuestion;

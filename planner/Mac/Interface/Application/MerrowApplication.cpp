@@ -454,8 +454,11 @@ OSErr MerrowApplication::OpenApplication(const AppleEvent* event, AppleEvent*) {
 }
 
 OSErr MerrowApplication::ReopenApplication(const AppleEvent* event, AppleEvent*) {
-    mOpener.AddMissingLaunchFiles(GetUnopenedFiles(event));
-    mOpener.ReportMissingLaunchFiles();
+    // Told once the program's question is answered, not over it.
+    AfterTheAnswer([this, missing = GetUnopenedFiles(event)] {
+        mOpener.AddMissingLaunchFiles(missing);
+        mOpener.ReportMissingLaunchFiles();
+    });
     return noErr;
 }
 

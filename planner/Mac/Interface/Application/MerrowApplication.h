@@ -133,7 +133,8 @@ public:
     OSErr OpenDocuments(const AppleEvent* event, AppleEvent* reply) override;
     // A second copy with nothing to open asks this one to reopen ('rapp'):
     // nothing more opens, and the names it could not open are told here,
-    // where the person looks.
+    // where the person looks, once a question the program asks is
+    // answered.
     OSErr ReopenApplication(const AppleEvent* event, AppleEvent* reply);
     // The open panel's answer: each file opened in turn.
     void ChooseFile(NavReplyRecord& reply) override;

@@ -119,6 +119,27 @@ std::string Failure(const char* key, const char* comment, const std::string& wha
         .to_utf8();
 }
 
+// What an install that went well put in place, in words: the conduit, and
+// the handhelds that get the application at their next HotSync.
+String Installed(bool conduit, const std::vector<std::string>& users) {
+    std::string text;
+    if (conduit) {
+        text = String::Localized("INSTALLED_CONDUIT", "installer success, the conduit").to_utf8();
+    }
+    if (!users.empty()) {
+        std::string names;
+        for (const std::string& name : users) {
+            names += (names.empty() ? "" : ", ") + ("\u201C" + name + "\u201D");
+        }
+        const char* key = users.size() == 1 ? "INSTALLED_HANDHELD" : "INSTALLED_HANDHELDS";
+        text += (text.empty() ? "" : " ") +
+                String::Format(String::Localized(key, "installer success, the handhelds"),
+                               String::UTF8(names))
+                    .to_utf8();
+    }
+    return String::UTF8(text);
+}
+
 } // namespace
 
 InstallPalmSoftwareWindow* InstallPalmSoftwareWindow::sCurrentWindow = nullptr;
@@ -195,6 +216,9 @@ InstallPalmSoftwareWindow::InstallPalmSoftwareWindow(bool outOfDate, fs::path sh
     mInstallButton = std::make_unique<PushButton>(
         *mButtons, String::Localized("Install", "installer Install button").Get(), kHICommandOK,
         true);
+    // Modal to the program: while it shows, the program's other windows
+    // take no input and its commands open no window beside it.
+    SetWindowModality(GetWindowRef(), kWindowModalityAppModal, nullptr);
     sCurrentWindow = this;
 }
 
@@ -207,11 +231,31 @@ InstallPalmSoftwareWindow::~InstallPalmSoftwareWindow() {
 OSStatus InstallPalmSoftwareWindow::ProcessCommand(const HICommand& command, UInt32 modifiers) {
     switch (command.commandID) {
     case kHICommandOK: {
+        const bool conduit = mInstallConduit->GetValue() != 0;
+        std::vector<std::string> users;
+        for (const UserBox& box : mUserBoxes) {
+            if (box.mBox->GetValue() != 0) {
+                users.push_back(box.mName);
+            }
+        }
         std::vector<std::string> failures = InstallPalmApplication();
         for (std::string& failure : InstallConduit()) {
             failures.push_back(std::move(failure));
         }
+        // Gone before the message: the command being handled holds the
+        // window until the message is answered, off the screen and no
+        // longer the open installer.
+        HideWindow(GetWindowRef());
+        sCurrentWindow = nullptr;
         Close(); // may delete this
+        if (failures.empty() && (conduit || !users.empty())) {
+            // The person chose it: what was put in place is said.
+            MacFramework::StdAlert alert;
+            alert.DisplayAlert(
+                kAlertNoteAlert,
+                String::Localized("The Palm software is installed.", "installer success alert"),
+                Installed(conduit, users));
+        }
         if (!failures.empty()) {
             std::string list;
             for (const std::string& failure : failures) {

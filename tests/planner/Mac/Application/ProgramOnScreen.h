@@ -1,7 +1,8 @@
 // What the tests of the whole program on the virtual screen share: scratch
 // folders for its settings and data, finding its X windows (waited for,
-// bounded), clicking into them with xdotool, and the first start's conduit
-// offer counted as answered.
+// bounded), clicking into them with xdotool, the first start's conduit
+// offer counted as answered, and the reminder monitor that the program
+// starts as it quits ended with the test.
 #pragma once
 
 #include "Mac/Interface/HotSync/ConduitVersionCheck.h"
@@ -19,12 +20,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace ProgramOnScreen {
 
@@ -151,8 +157,54 @@ inline void AnswerTheConduitOffer() {
     ASSERT_TRUE(CFPreferencesAppSynchronize(program));
 }
 
+// Ends the reminder monitors that the programs of a test started (the
+// program starts one as it quits): those that run with the test's runtime
+// folder. They are not the test's children, and would outlive the test and
+// its screen. Each is asked to end (SIGTERM), then waited for (bounded).
+inline void EndReminderMonitorsOf(const std::filesystem::path& runtime) {
+    const std::string mine = "XDG_RUNTIME_DIR=" + runtime.string();
+    std::vector<pid_t> monitors;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::error_code gone;
+        if (std::filesystem::read_symlink(entry.path() / "exe", gone).filename() !=
+            "MerrowReminderMonitor") {
+            continue;
+        }
+        std::ifstream in(entry.path() / "environ", std::ios::binary);
+        const std::string environment{std::istreambuf_iterator<char>(in), {}};
+        if (environment.find(std::string(1, '\0') + mine + '\0') != std::string::npos ||
+            environment.rfind(mine + '\0', 0) == 0) {
+            monitors.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+    }
+    for (pid_t monitor : monitors) {
+        ::kill(monitor, SIGTERM);
+        const std::filesystem::path status =
+            std::filesystem::path("/proc") / std::to_string(monitor) / "status";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::ifstream in(status);
+            std::string line;
+            bool running = false;
+            while (std::getline(in, line)) {
+                running = running || (line.rfind("State:", 0) == 0 &&
+                                      line.find_first_of("Z", 6) == std::string::npos);
+            }
+            if (!running) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+}
+
 // The program on the virtual screen the tests run under, in folders of its
-// own; what it told a person in alerts is checked to be in words.
+// own; what it told a person in alerts is checked to be in words, and the
+// reminder monitor its quits started ends with the test.
 class ProgramOnScreenTest : public ScratchFolder {
 protected:
     void SetUp() override {
@@ -183,6 +235,7 @@ protected:
                 << line;
         }
         ::unsetenv("MERROW_RECORD_ALERTS");
+        EndReminderMonitorsOf(PathOf("runtime"));
         ScratchFolder::TearDown();
     }
 

@@ -1,7 +1,8 @@
 // The installer against real folders: the handheld application copied into
 // the chosen users' install folders, the plug-in of the sync software found
-// copied into the user's conduit folder, and every failure listed once the
-// window has closed, with the old copies left whole.
+// copied into the user's conduit folder and said in words once done, and
+// every failure listed once the window has closed, with the old copies left
+// whole.
 #include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
 
 #include "Interface/Controls/CheckBox.h"
@@ -85,12 +86,19 @@ TEST_F(InstallPalmSoftwareWindowTest, InstallsWhatIsTicked) {
         bool userBoxes;
         bool prcExpected;
         const char* conduitExpected; // null: none
+        const char* told;            // what the message after it says
     };
+    constexpr const char* kConduitTold =
+        "The Merrow conduit is in place: the HotSync software uses it from its next HotSync on.";
+    constexpr const char* kHandheldsTold = "Merrow for Palm OS goes onto the handhelds of "
+                                           "\u201CAnn\u201D, \u201CBob\u201D at their next "
+                                           "HotSync.";
+    const std::string both = std::string(kConduitTold) + " " + kHandheldsTold;
     const Row rows[] = {
-        {"Palm Desktop, everything", false, true, true, true, kPalmDesktop},
-        {"Missing Sync installed", true, true, true, true, kMissingSync},
-        {"conduit box off", false, false, true, true, nullptr},
-        {"user boxes off", false, true, false, false, kPalmDesktop},
+        {"Palm Desktop, everything", false, true, true, true, kPalmDesktop, both.c_str()},
+        {"Missing Sync installed", true, true, true, true, kMissingSync, both.c_str()},
+        {"conduit box off", false, false, true, true, nullptr, kHandheldsTold},
+        {"user boxes off", false, true, false, false, kPalmDesktop, kConduitTold},
     };
     for (const Row& row : rows) {
         fs::remove_all(PathOf("data"));
@@ -100,6 +108,7 @@ TEST_F(InstallPalmSoftwareWindowTest, InstallsWhatIsTicked) {
         if (row.missingSync) {
             fs::create_directories(PathOf("missing-sync"));
         }
+        mDriver.ForgetShownAlerts();
         InstallPalmSoftwareWindow& window = Open();
         ASSERT_EQ(window.CountUserBoxes(), 2U) << row.name;
         if (!row.conduitBox) {
@@ -121,8 +130,22 @@ TEST_F(InstallPalmSoftwareWindowTest, InstallsWhatIsTicked) {
             << row.name;
         EXPECT_EQ(fs::exists(Conduit(kMissingSync)), row.conduitExpected == kMissingSync)
             << row.name;
-        EXPECT_TRUE(mDriver.GetShownAlerts().empty()) << row.name;
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1U) << row.name;
+        EXPECT_EQ(mDriver.GetShownAlerts()[0].description.type, kAlertNoteAlert) << row.name;
+        EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message,
+                  "The Palm software is installed.")
+            << row.name;
+        EXPECT_EQ(mDriver.GetShownAlerts()[0].description.explanation, row.told) << row.name;
     }
+    // With nothing ticked nothing is installed, and nothing is said.
+    mDriver.ForgetShownAlerts();
+    InstallPalmSoftwareWindow& window = Open();
+    mDriver.Click(window.GetConduitBox().GetControlRef(), CGPointMake(5, 5));
+    mDriver.Click(window.GetUserBox(0).GetControlRef(), CGPointMake(5, 5));
+    mDriver.Click(window.GetUserBox(1).GetControlRef(), CGPointMake(5, 5));
+    Press(window, kHICommandOK);
+    EXPECT_EQ(InstallPalmSoftwareWindow::GetCurrentWindow(), nullptr);
+    EXPECT_TRUE(mDriver.GetShownAlerts().empty());
 }
 
 TEST_F(InstallPalmSoftwareWindowTest, OldCopiesAreReplacedWhole) {

@@ -10,32 +10,55 @@
 // document window shows, met by each way of closing the document (a quit
 // with one and with two modified documents and each answer, Close, Revert,
 // Open Recent of the same document), ends as the answer says, with no
-// error and no document lost. A task's name edited in the details and
-// undone stays undone, with the keys back in the outline.
+// error and no document lost; so does every question the program and its
+// documents ask, met by a quit, a close or an end request (SIGTERM). A
+// task's name edited in the details and undone stays undone, with the keys
+// back in the outline.
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/Date.h"
+#include "Engine/ModifyAppointmentAction.h"
 #include "Engine/NewWishAction.h"
+#include "Engine/Place.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Application/Application.h"
+#include "Interface/Controls/ClockControl.h"
 #include "Interface/Controls/TextView.h"
 #include "Interface/Documents/DocumentWindow.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Interface/Details/AppointmentDetails.h"
 #include "Mac/Interface/Details/DetailsPanel.h"
 #include "Mac/Interface/Details/TaskDetails.h"
+#include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 #include "Mac/Interface/Outline/OutlinePanel.h"
+#include "Mac/Interface/Places/PlaceList.h"
+#include "Mac/Interface/Places/PlacesPanel.h"
 #include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
+#include "Platform/Time.h"
+#include "STL/AppointmentRecord.h"
+#include "STL/AppointmentRepeatRule.h"
+#include "Support/ScratchFolder.h"
 #include "planner/Mac/Interface/RealInput/RealInputFixture.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/DesktopContext.h"
+#include "storage/MWUserPrefs.h"
+#include "storage/OpenDocumentInfo.h"
 
 #include <Carbon/Dialogs.h>
+#include <Carbon/EndRequests.h>
 #include <Carbon/Menus.h>
 #include <CoreServices/Files.h>
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +72,8 @@
 #include <vector>
 
 using Vantrell::Merrow::Interface::MerrowApplication;
+using Vantrell::Merrow::Interface::MerrowWindow;
+using Vantrell::Merrow::Interface::PlaceList;
 
 namespace {
 
@@ -156,14 +181,21 @@ protected:
         if (manager == nullptr || *manager == '\0') {
             GTEST_SKIP() << "needs a window manager: run under with-window-manager";
         }
-        // A home of its own: preferences and recent files start empty.
-        mHome = mFolder / "application-home";
-        fs::remove_all(mHome);
-        for (const char* folder : {"config", "data", "bin", "documents"}) {
+        // A home of its own for each case, which no other run of these
+        // tests shares (two runs of one build tree at once): preferences,
+        // recent files and the programs' sockets start empty, and nothing
+        // of it stays.
+        std::string home =
+            (fs::temp_directory_path() / "merrow-application-windows-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(home.data()), nullptr) << home;
+        mHome = home;
+        for (const char* folder : {"config", "data", "bin", "documents", "runtime"}) {
             fs::create_directories(mHome / folder);
         }
+        fs::permissions(mHome / "runtime", fs::perms::owner_all);
         Remember("XDG_CONFIG_HOME", (mHome / "config").string());
         Remember("XDG_DATA_HOME", (mHome / "data").string());
+        Remember("XDG_RUNTIME_DIR", (mHome / "runtime").string());
         // The help pages' launcher finds no browser, after a while, as on a
         // system without one.
         const fs::path launcher = mHome / "bin" / "xdg-open";
@@ -193,6 +225,10 @@ protected:
             } else {
                 ::unsetenv(name.c_str());
             }
+        }
+        if (!mHome.empty()) {
+            std::error_code ignored;
+            fs::remove_all(mHome, ignored);
         }
         RealInputFixture::TearDown();
     }
@@ -770,27 +806,16 @@ TEST_F(ApplicationWindows, EverySheetMetByEveryWayOfClosingEndsAsItsAnswerSays) 
     auto hasKept = [&](const char* title) {
         return windowOf(title) != nullptr && bool(documentOf(title).FindWishByName(kept));
     };
-    // What the file on the disk holds. The program may save the file again
-    // while it is read (a save puts a new file in its place): the read is
-    // then tried again.
+    // What the file on the disk holds.
     auto savedWithKept = [&](const fs::path& path) {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            if (!fs::exists(path)) {
-                return false;
-            }
-            auto* document = new MerrowDocument(false);
-            try {
-                document->Open(VantPlatform::FileSpecification(path));
-                const bool found = bool(document->FindWishByName(kept));
-                document->Close();
-                return found;
-            } catch (const std::exception& e) {
-                document->Close();
-                std::cerr << "reading " << path << " again after: " << e.what() << '\n';
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
+        if (!fs::exists(path)) {
+            return false;
         }
-        return false;
+        auto* document = new MerrowDocument(false);
+        document->Open(VantPlatform::FileSpecification(path));
+        const bool found = bool(document->FindWishByName(kept));
+        document->Close();
+        return found;
     };
     // Every alert that shows is an error here, but for Revert's question.
     int alertsSeen = 0;
@@ -984,8 +1009,18 @@ TEST_F(ApplicationWindows, EverySheetMetByEveryWayOfClosingEndsAsItsAnswerSays) 
                 saveAsNew(front, gone(front));
                 break;
             case Closing::kQuitSavingItself:
-                key("ctrl+q",
-                    [&] { return MacFramework::Application::IsQuitInProgress() && noAlert(); });
+                // A sheet that holds the person's work is theirs to finish:
+                // the quit waits for it, then saves and ends.
+                if (shown.holdsWork) {
+                    key("ctrl+q");
+                    steps.back().mUntil = sheetAnswerable;
+                    steps.emplace_back(clickButton, [&] {
+                        return MacFramework::Application::IsQuitInProgress() && noAlert();
+                    });
+                } else {
+                    key("ctrl+q",
+                        [&] { return MacFramework::Application::IsQuitInProgress() && noAlert(); });
+                }
                 break;
             case Closing::kCloseSavingItself:
                 key("ctrl+w");
@@ -1076,6 +1111,615 @@ TEST_F(ApplicationWindows, EverySheetMetByEveryWayOfClosingEndsAsItsAnswerSays) 
     }
     MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
     MacFramework::DocumentWindow::CancelReview();
+}
+
+// ---- The questions of the program and its documents, met by a quit, a
+// close or an end request ----
+
+// The end requests (SIGTERM) the program took. Its handler saves the
+// changes aside and the preferences, then ends the process; here the same
+// saving is done and the test's process goes on, so that what the next
+// start would find can be read.
+std::atomic<int> gEndRequests{0};
+void SaveAsideOnEndRequest() {
+    MerrowApplication::SaveForSession();
+    ++gEndRequests;
+}
+
+// Whether the event loop was asked to end, as a quit that goes through does;
+// the request is taken back, so that the next case starts without one.
+bool TakeBackQuit() {
+    bool looped = false;
+    EventLoopTimerRef probe = nullptr;
+    InstallEventLoopTimer(
+        GetMainEventLoop(), 0, 0,
+        [](EventLoopTimerRef, void* looped) {
+            *static_cast<bool*>(looped) = true;
+            QuitApplicationEventLoop();
+        },
+        &looped, &probe);
+    RunApplicationEventLoop();
+    RemoveEventLoopTimer(probe);
+    return !looped;
+}
+
+// A number that stands for the file's bytes, "none" without a file.
+std::string Checksum(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return "none";
+    }
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (char c = 0; in.get(c);) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return std::to_string(hash);
+}
+
+// What a document file holds, read as the program reads it; null without
+// one.
+struct CloseDocument {
+    void operator()(MerrowDocument* document) const { document->Close(); }
+};
+using DocumentPtr = std::unique_ptr<MerrowDocument, CloseDocument>;
+DocumentPtr ReadDocument(const fs::path& path) {
+    if (!fs::exists(path)) {
+        return nullptr;
+    }
+    DocumentPtr document(new MerrowDocument(false));
+    document->Open(VantPlatform::FileSpecification(path));
+    return document;
+}
+
+// The questions, and what comes while one is up.
+enum class Question {
+    kRevert,
+    kSaveChanges,
+    kDamagedData,
+    kOccurrence,
+    kDeletePlace,
+    kReplaceFile,
+    kInstallerOffer,
+};
+enum class Arrival { kQuit, kClose, kEndRequest };
+
+// Every question a document or the program asks, up while a quit (Ctrl-Q)
+// or a close (Ctrl-W) comes, then answered each way: what the person
+// answered is what happens, the quit goes on after the answer (a close
+// waits for the window's question or is refused), and a file changes only
+// where an answer (or the quit that saves a document with a file) says so.
+// An end request (SIGTERM) while it is up leaves every file as it was and
+// the changes saved aside, where the next start offers them.
+TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsAnswerSays) {
+    struct Row {
+        Question question;
+        const char* name;
+        // A title that only the question shows, and its answers.
+        const char* mark;
+        std::vector<const char*> answers;
+    };
+    const Row rows[] = {
+        {Question::kRevert, "revert", "Revert", {"Revert", "Cancel"}},
+        {Question::kSaveChanges, "save changes", "Don't Save", {"Save", "Don't Save", "Cancel"}},
+        {Question::kDamagedData, "damaged data", "Repair", {"Repair", "Cancel"}},
+        {Question::kOccurrence, "occurrences", "OK", {"OK", "Cancel"}},
+        {Question::kDeletePlace, "delete place", "Delete", {"Delete", "Cancel"}},
+        {Question::kReplaceFile, "replace file", "Replace", {"Replace", "Cancel"}},
+        {Question::kInstallerOffer, "installer offer", "Install", {"Install", "Cancel"}},
+    };
+    const std::pair<Arrival, const char*> arrivals[] = {
+        {Arrival::kQuit, "Ctrl-Q"}, {Arrival::kClose, "Ctrl-W"}, {Arrival::kEndRequest, "SIGTERM"}};
+    constexpr const char* kKept = "Kept through the question";
+    constexpr const char* kUntitled = "Untitled 1";
+    constexpr const char* kSeries = "Series.mwd";
+    const fs::path documents = mHome / "documents";
+    const fs::path plans = documents / kPlans;
+    const fs::path errands = documents / kErrands;
+    const fs::path series = documents / kSeries;
+    // The signals go to the handler while the table runs, and back to their
+    // default action after it, however it ends.
+    const struct EndRequests {
+        EndRequests() { Carbon::SetEndRequestHandler(&SaveAsideOnEndRequest); }
+        ~EndRequests() { Carbon::SetEndRequestHandler(nullptr); }
+    } endRequests;
+
+    // The installer's files and the HotSync users it installs for.
+    const fs::path install = mHome / "install";
+    fs::create_directories(install / "app/share/merrow");
+    fs::copy_file(fs::path(MERROW_TEST_HANDHELD_APPLICATION),
+                  install / "app/share/merrow/Merrow.prc");
+    for (const char* folder : {"MerrowConduitPalmDesktop", "MerrowConduitMissingSync"}) {
+        fs::create_directories(install / "app/lib/merrow/Conduits" / folder);
+        std::ofstream(install / "app/lib/merrow/Conduits" / folder / "Info.plist") << folder;
+    }
+    fs::create_directories(install / "root");
+    std::ofstream(install / "root/Users") << "1001\tAnn\tann\n";
+    ScopedEnvironment library("MERROW_HOTSYNC_LIBRARY", MERROW_TEST_HOTSYNC_LIBRARY);
+    ScopedEnvironment root("MERROW_HOTSYNC_ROOT", (install / "root").c_str());
+    ScopedEnvironment missingSync("MERROW_MISSING_SYNC_FOLDER", (install / "none").c_str());
+    const fs::path handheld = install / "root/ann/Files to Install/Merrow.prc";
+    const fs::path conduit = mHome / "data/Palm HotSync/Conduits";
+
+    auto windowOf = [](const char* title) {
+        return dynamic_cast<MerrowWindow*>(MacFramework::Window::GetWindowObject(Document(title)));
+    };
+    auto has = [&](const char* title, const char* task) {
+        MerrowWindow* window = windowOf(title);
+        return window != nullptr && bool(window->GetMerrowDocument().FindWishByName(task));
+    };
+    auto modify = [&](const char* title) {
+        MerrowDocument& document = windowOf(title)->GetMerrowDocument();
+        document.Perform(MacFramework::String::UTF8("New task"),
+                         std::make_unique<NewWishAction>(document, Wish(),
+                                                         MacFramework::String::UTF8(kKept), 0));
+    };
+    auto fileHas = [](const fs::path& path, const char* task) {
+        try {
+            DocumentPtr document = ReadDocument(path);
+            return document != nullptr && bool(document->FindWishByName(task));
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    // The question's window (an alert, a dialog, a sheet of a document
+    // window) that shows the mark; where its button is.
+    HIPoint button{0, 0};
+    auto shows = [&](const char* mark, const char* title) {
+        return [&, mark, title] {
+            std::vector<WindowRef> candidates;
+            for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+                WindowClass windowClass = 0;
+                GetWindowClass(window, &windowClass);
+                if (windowClass == kDocumentWindowClass) {
+                    if (WindowRef sheet = Carbon::GetWindowSheet(window)) {
+                        candidates.push_back(sheet);
+                    }
+                } else if (windowClass != kSheetWindowClass && IsWindowVisible(window)) {
+                    candidates.push_back(window);
+                }
+            }
+            for (WindowRef window : candidates) {
+                HIViewRef found = CarbonDriver::FindViewByTitle(window, mark)
+                                      ? CarbonDriver::FindViewByTitle(window, title)
+                                      : nullptr;
+                if (found != nullptr && Carbon::PresenterShowsLatest()) {
+                    button = Centre(found);
+                    return true;
+                }
+            }
+            return false;
+        };
+    };
+    auto clickButton = [&] { return ClickAt(button); };
+    auto documentWindows = [] {
+        int count = 0;
+        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+            WindowClass windowClass = 0;
+            GetWindowClass(window, &windowClass);
+            count += windowClass == kDocumentWindowClass && IsWindowVisible(window) ? 1 : 0;
+        }
+        return count;
+    };
+    // No alert, dialog or sheet is up.
+    auto nothingAsks = [] {
+        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+            WindowClass windowClass = 0;
+            GetWindowClass(window, &windowClass);
+            if ((windowClass == kDocumentWindowClass && Carbon::GetWindowSheet(window)) ||
+                (IsWindowVisible(window) &&
+                 (windowClass == kMovableAlertWindowClass || windowClass == kAlertWindowClass ||
+                  windowClass == kMovableModalWindowClass || windowClass == kModalWindowClass))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Whether the changes were saved aside where the next start looks: its
+    // previous run's record of the document (of an untitled one when the
+    // path is empty) names a copy that holds them.
+    // (Records of documents that are gone, an earlier test's, do not count.)
+    auto savedAside = [&](const fs::path& path) {
+        auto resolved = [](const VantPlatform::FileSystemAlias& alias) {
+            try {
+                return alias.HasAlias() ? VantPlatform::FileSpecification(
+                                              alias.GetAlias(),
+                                              VantPlatform::FileSpecification::kNoUserInterface)
+                                              .AsPath()
+                                        : fs::path();
+            } catch (const std::exception&) {
+                return fs::path("gone");
+            }
+        };
+        MWUserPrefs next;
+        for (std::uint32_t i = 0; i < next.CountPreviousOpenDocumentInfo(); ++i) {
+            const OpenDocumentInfo* info = next.GetPreviousOpenDocumentInfo(i);
+            const fs::path copy = resolved(info->GetAutoSaveAlias());
+            if (resolved(info->GetDocumentAlias()) == path && !copy.empty() &&
+                fileHas(copy, kKept)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Months of 31 days, neither of them this one: the occurrence's month
+    // as typed.
+    const int thisMonth = Date(Time::Now()).mMonth;
+    const int typedMonth = thisMonth == 5 ? 7 : 5;
+    auto eventMonth = [](MerrowDocument& document) {
+        const std::unique_ptr<AppointmentEnumerator> found =
+            document.AppointmentsForWish(document.FindWishByName("Stretch").GetWishID());
+        return found->IsValid() ? Date(found->GetAppointment()->GetStartTime()).mMonth : 0;
+    };
+    int saved = 0;
+
+    for (const Row& row : rows) {
+        for (const auto& [arrival, arrivalName] : arrivals) {
+            std::vector<const char*> answers = row.answers;
+            // The end request ends the program: one case, the question then
+            // cancelled here.
+            if (arrival == Arrival::kEndRequest) {
+                answers = {row.answers.back()};
+            }
+            for (const char* answer : answers) {
+                const std::string what = std::string(row.name) + ", " + arrivalName + ", " + answer;
+                SCOPED_TRACE(what);
+                MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+                MacFramework::DocumentWindow::CancelReview();
+                if (auto* offer = Vantrell::InstallPalmSoftwareWindow::GetCurrentWindow()) {
+                    offer->Close();
+                }
+                TakeBackQuit();
+                const bool quit = arrival == Arrival::kQuit;
+                const std::string answerText = answer;
+
+                // The document, modified, and the steps that ask the question.
+                std::vector<Step> ask;
+                switch (row.question) {
+                case Question::kRevert:
+                case Question::kReplaceFile:
+                    Open(Save(kPlans), Rect{70, 20, 600, 640});
+                    Save(kErrands);
+                    modify(kPlans);
+                    if (row.question == Question::kRevert) {
+                        ask = Choose(131, "Revert");
+                    } else {
+                        // The name typed over the one proposed, its extension
+                        // kept: the other document's file.
+                        ask = {Step({"key", "ctrl+shift+s"}, shows("Cancel", "Save")),
+                               Step({"type", "--delay", "2", (documents / "Errands").string()}),
+                               Step({"key", "Return"})};
+                    }
+                    break;
+                case Question::kSaveChanges:
+                    mApplication->GetDocumentOpener().MakeNewDocument(false);
+                    modify(kUntitled);
+                    ask = {Step({"key", "ctrl+w"})};
+                    break;
+                case Question::kDamagedData: {
+                    // A document whose check after opening finds a task's
+                    // importance out of range, opened from Open Recent over
+                    // another one.
+                    {
+                        DesktopContext damaged(false);
+                        TestSupport::OutlineFixture outline(damaged, "Home1 Garden2 Work1");
+                        outline["Garden"]->StoreImportance(1.5);
+                        damaged.WriteMWDFile(plans);
+                    }
+                    FSRef ref{};
+                    ASSERT_EQ(
+                        FSPathMakeRef(reinterpret_cast<const UInt8*>(plans.c_str()), &ref, nullptr),
+                        noErr);
+                    MWUserPrefs::Get().RecordRecentFile(ref);
+                    Open(Save(kErrands), Rect{130, 560, 660, 1180});
+                    ask = Choose(131, "Open Recent", kPlans);
+                    break;
+                }
+                case Question::kOccurrence: {
+                    // A task with an event every day from today, saved; its
+                    // occurrence selected, so that the details show its date.
+                    Save(kSeries);
+                    {
+                        DocumentPtr document = ReadDocument(series);
+                        document->Perform(
+                            MacFramework::String::UTF8("New task"),
+                            std::make_unique<NewWishAction>(
+                                *document, Wish(), MacFramework::String::UTF8("Stretch"), 0));
+                        const Wish stretch = document->FindWishByName("Stretch");
+                        document->Perform(std::make_unique<CreateAppointmentAction>(
+                            *document, stretch, Time::Now(), false));
+                        const std::unique_ptr<AppointmentEnumerator> found =
+                            document->AppointmentsForWish(stretch.GetWishID());
+                        ASSERT_TRUE(found->IsValid());
+                        Context::Appointment(found->GetAppointment())->SetRepeatType(kRepeatDaily);
+                        document->Save();
+                    }
+                    Open(series, Rect{70, 20, 760, 1000});
+                    modify(kSeries);
+                    MerrowDocument& document = windowOf(kSeries)->GetMerrowDocument();
+                    const std::unique_ptr<AppointmentEnumerator> found =
+                        document.AppointmentsForWish(
+                            document.FindWishByName("Stretch").GetWishID());
+                    ASSERT_TRUE(found->IsValid());
+                    const Context::Appointment event(found->GetAppointment());
+                    document.Select(event, event->GetStartTime(), false);
+                    // Laid out and shown (the loop runs first: windows closed just now
+                    // are still to leave the screen).
+                    ASSERT_TRUE(Drive({}, [] { return Carbon::PresenterShowsLatest(); }));
+                    MacFramework::ClockControl& clock =
+                        windowOf(kSeries)->GetDetailsPanel().GetAppointmentDetails().GetDateClock();
+                    HIRect frame{};
+                    HIViewGetBounds(clock.GetControlRef(), &frame);
+                    const HIPoint month = CarbonDriver::ToGlobal(
+                        clock.GetControlRef(), CGPointMake(8, frame.size.height / 2));
+                    // The month typed, then Save: the question comes first.
+                    ask = {Step(ClickAt(month),
+                                [&] {
+                                    return windowOf(kSeries)->GetControlWithKeyboardFocus() ==
+                                           &clock;
+                                }),
+                           Step({"type", std::to_string(typedMonth)}), Step({"key", "ctrl+s"})};
+                    break;
+                }
+                case Question::kDeletePlace: {
+                    Open(Save(kPlans), Rect{70, 20, 600, 640});
+                    modify(kPlans);
+                    MerrowWindow* window = windowOf(kPlans);
+                    window->GetLeftTabs().ShowPage(MerrowWindow::kPlacesPage);
+                    PlaceList& list = window->GetPlacesPanel().GetPlaceList();
+                    const Place office = window->GetMerrowDocument().GetDataSet().FindPlace(
+                        MacFramework::String::UTF8("Office"));
+                    ASSERT_TRUE(office);
+                    // Laid out and shown (the loop runs first: windows closed just now
+                    // are still to leave the screen).
+                    ASSERT_TRUE(Drive({}, [] { return Carbon::PresenterShowsLatest(); }));
+                    const CGRect bounds = list.GetPlaceBounds(office);
+                    const HIPoint officeRow = CarbonDriver::ToGlobal(
+                        list.GetControlRef(), CGPointMake(MidX(bounds), MidY(bounds)));
+                    // Selected, the place's details show and take the keys
+                    // for its name; a second click gives them to the list.
+                    ask = {Step(ClickAt(officeRow),
+                                [&, office] {
+                                    return windowOf(kPlans)
+                                               ->GetMerrowDocument()
+                                               .GetDataSet()
+                                               .GetSelectedPlace() == office;
+                                }),
+                           Step(ClickAt(officeRow),
+                                [&] {
+                                    return windowOf(kPlans)->GetControlWithKeyboardFocus() ==
+                                           &windowOf(kPlans)->GetPlacesPanel().GetPlaceList();
+                                }),
+                           Step({"key", "Delete"})};
+                    break;
+                }
+                case Question::kInstallerOffer:
+                    // The offer at a start, over a document; Ctrl-N while it
+                    // is up opens nothing beside it.
+                    Open(Save(kPlans), Rect{70, 20, 600, 640});
+                    Vantrell::InstallPalmSoftwareWindow::Open(true, install / "app/lib/merrow");
+                    ask = {Step({"key", "ctrl+n"}), Step({"key", "ctrl+k"}),
+                           Step({"type", "Buy milk"})};
+                    break;
+                }
+                // One run of the loop for the whole case: a question runs a
+                // loop of its own until it is answered.
+                const int windowsBefore = documentWindows();
+                const std::string plansBefore = Checksum(plans);
+                const std::string errandsBefore = Checksum(errands);
+                const std::string seriesBefore = Checksum(series);
+                int windowsAsked = -1;
+                bool milkTyped = false;
+                // The keys go to what the screen shows in front.
+                std::vector<Step> steps{Step(std::vector<std::string>{}, [] {
+                    return Carbon::PresenterShowsLatest() && FrontNonFloatingWindow() != nullptr;
+                })};
+                for (Step& step : ask) {
+                    steps.push_back(std::move(step));
+                }
+                steps.back().mUntil = [&] {
+                    if (!shows(row.mark, answer)()) {
+                        return false;
+                    }
+                    windowsAsked = documentWindows();
+                    milkTyped = has(kPlans, "Buy milk");
+                    return true;
+                };
+                auto then = [&](std::function<bool()> until, bool click = true) {
+                    steps.back().mUntil = std::move(until);
+                    if (click) {
+                        steps.emplace_back(clickButton);
+                    }
+                };
+                // What the next start would find after the end request, read
+                // while the question is still up.
+                const int endRequests = gEndRequests;
+                struct {
+                    bool filesKept = false;
+                    bool aside = false;
+                } ended;
+                fs::path savedAs;
+                const bool cancelsQuit =
+                    row.question == Question::kSaveChanges && answerText == "Cancel";
+                const bool quits = quit && !cancelsQuit;
+                if (arrival == Arrival::kEndRequest) {
+                    steps.emplace_back(
+                        [] {
+                            ::kill(::getpid(), SIGTERM);
+                            return std::vector<std::string>{};
+                        },
+                        [&] {
+                            if (gEndRequests == endRequests) {
+                                return false;
+                            }
+                            ended.filesKept = Checksum(plans) == plansBefore &&
+                                              Checksum(errands) == errandsBefore &&
+                                              Checksum(series) == seriesBefore &&
+                                              !fs::exists(handheld);
+                            switch (row.question) {
+                            case Question::kSaveChanges:
+                                ended.aside = savedAside({});
+                                break;
+                            case Question::kOccurrence:
+                                ended.aside = savedAside(series);
+                                break;
+                            case Question::kDamagedData:
+                            case Question::kInstallerOffer:
+                                // Nothing changed yet: nothing to save aside.
+                                ended.aside = true;
+                                break;
+                            default:
+                                ended.aside = savedAside(plans);
+                                break;
+                            }
+                            return true;
+                        });
+                    // The test's process lives on: the question is cancelled.
+                    steps.emplace_back(clickButton);
+                    if (row.question == Question::kReplaceFile) {
+                        then(shows("Save", "Cancel"));
+                    }
+                } else {
+                    // The quit or the close, then the answer; what follows it.
+                    steps.emplace_back(std::vector<std::string>{"key", quit ? "ctrl+q" : "ctrl+w"});
+                    steps.emplace_back(clickButton);
+                    if (row.question == Question::kSaveChanges && answerText == "Save") {
+                        savedAs = documents / ("Saved " + std::to_string(++saved));
+                        then(shows("Cancel", "Save"), false);
+                        steps.emplace_back(
+                            std::vector<std::string>{"type", "--delay", "2", savedAs.string()});
+                        steps.emplace_back(std::vector<std::string>{"key", "Return"});
+                        savedAs += ".mwd";
+                    } else if (row.question == Question::kReplaceFile && answerText == "Cancel") {
+                        // Back in the Save As sheet, which the person cancels.
+                        then(shows("Save", "Cancel"));
+                    } else if (row.question == Question::kInstallerOffer &&
+                               answerText == "Install") {
+                        // The message that says it is installed (its words
+                        // are the installer's own test's).
+                        then(shows("OK", "OK"));
+                    }
+                }
+                // Settled: nothing asks any more, and a quit that goes on has
+                // gone through (a moment after the answer).
+                steps.back().mUntil = [&] {
+                    return nothingAsks() &&
+                           MacFramework::Application::IsQuitInProgress() == quits &&
+                           !MacFramework::Application::AwaitsAnAnswer();
+                };
+                ASSERT_TRUE(Drive(steps));
+                EXPECT_EQ(TakeBackQuit(), quits);
+                if (row.question == Question::kInstallerOffer) {
+                    EXPECT_EQ(windowsAsked, windowsBefore) << "Ctrl-N opened a window";
+                    EXPECT_FALSE(milkTyped) << "a task was made behind the offer";
+                }
+                if (arrival == Arrival::kEndRequest) {
+                    EXPECT_TRUE(ended.filesKept) << "a file changed";
+                    EXPECT_TRUE(ended.aside) << "the changes were not saved aside";
+                    continue;
+                }
+
+                const bool yes = answer == row.answers.front();
+                switch (row.question) {
+                case Question::kRevert:
+                    if (yes) {
+                        EXPECT_TRUE(Document(kPlans) != nullptr && !has(kPlans, kKept));
+                        // A quit saves the window's layout with the document,
+                        // nothing of what the person threw away.
+                        if (quit) {
+                            EXPECT_FALSE(fileHas(plans, kKept));
+                        } else {
+                            EXPECT_EQ(Checksum(plans), plansBefore);
+                        }
+                    } else if (quit) {
+                        EXPECT_TRUE(fileHas(plans, kKept)) << "the quit saves the changes kept";
+                    } else {
+                        EXPECT_TRUE(has(kPlans, kKept));
+                        EXPECT_EQ(Checksum(plans), plansBefore);
+                    }
+                    break;
+                case Question::kSaveChanges:
+                    if (answerText == "Cancel") {
+                        EXPECT_TRUE(has(kUntitled, kKept));
+                        EXPECT_TRUE(windowOf(kUntitled)->DocumentIsModified());
+                    } else {
+                        EXPECT_EQ(Document(kUntitled), nullptr);
+                    }
+                    if (!savedAs.empty()) {
+                        EXPECT_TRUE(fileHas(savedAs, kKept)) << savedAs;
+                    }
+                    break;
+                case Question::kDamagedData: {
+                    ASSERT_NE(windowOf(kPlans), nullptr);
+                    const double importance = windowOf(kPlans)
+                                                  ->GetMerrowDocument()
+                                                  .FindWishByName("Garden")
+                                                  ->GetImportance();
+                    EXPECT_EQ(importance, yes ? 1.0 : 1.5);
+                    // A repair changes the document, not the file.
+                    EXPECT_EQ(Checksum(plans), plansBefore);
+                    break;
+                }
+                case Question::kOccurrence: {
+                    const DocumentPtr file = ReadDocument(series);
+                    EXPECT_EQ(eventMonth(*file), yes ? typedMonth : thisMonth);
+                    EXPECT_EQ(bool(file->FindWishByName(kKept)), yes || quit);
+                    if (!yes && !quit) {
+                        EXPECT_EQ(Checksum(series), seriesBefore);
+                    }
+                    break;
+                }
+                case Question::kDeletePlace: {
+                    const Place office =
+                        windowOf(kPlans)->GetMerrowDocument().GetDataSet().FindPlace(
+                            MacFramework::String::UTF8("Office"));
+                    EXPECT_EQ(bool(office), !yes);
+                    if (quit) {
+                        const DocumentPtr file = ReadDocument(plans);
+                        EXPECT_TRUE(file->FindWishByName(kKept));
+                        EXPECT_EQ(bool(file->GetDataSet().FindPlace(
+                                      MacFramework::String::UTF8("Office"))),
+                                  !yes);
+                    } else {
+                        EXPECT_EQ(Checksum(plans), plansBefore);
+                    }
+                    break;
+                }
+                case Question::kReplaceFile:
+                    if (yes) {
+                        EXPECT_NE(Document(kErrands), nullptr);
+                        EXPECT_TRUE(fileHas(errands, kKept));
+                        EXPECT_EQ(Checksum(plans), plansBefore);
+                    } else {
+                        EXPECT_EQ(Checksum(errands), errandsBefore);
+                        if (quit) {
+                            EXPECT_TRUE(fileHas(plans, kKept)) << "the quit saves the changes";
+                        } else {
+                            EXPECT_EQ(Checksum(plans), plansBefore);
+                        }
+                    }
+                    break;
+                case Question::kInstallerOffer:
+                    EXPECT_EQ(fs::exists(handheld), yes);
+                    EXPECT_EQ(fs::exists(conduit), yes);
+                    // The keys typed for a task reached no document; a quit
+                    // saves the window's layout with it.
+                    if (quit) {
+                        EXPECT_FALSE(fileHas(plans, "Buy milk"));
+                    } else {
+                        EXPECT_EQ(Checksum(plans), plansBefore);
+                    }
+                    break;
+                }
+                if (row.question == Question::kInstallerOffer) {
+                    fs::remove_all(install / "root/ann");
+                    fs::remove_all(conduit);
+                }
+            }
+        }
+    }
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    MacFramework::DocumentWindow::CancelReview();
+    TakeBackQuit();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The HotSync sheets driven with real input: the history over a document
 // with two partners (a row clicked, Delete pressed, the question answered)
 // the reconciliation sheet (a version chosen, then OK or Cancel) and the
-// installer (a user's box cleared, then Install).
+// installer (a user's box cleared, then Install, and its message answered).
 #include "Mac/Interface/Common/ReconciliationSheet.h"
 #include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
 #include "Mac/Interface/HotSync/SyncStatusSheet.h"
@@ -187,9 +187,24 @@ TEST_F(HotSyncRealInput, TheInstallerCopiesForTheUsersLeftTicked) {
     Keep(installer->GetWindowRef(), "installer-bob-cleared");
     HIViewRef install = CarbonDriver::FindViewByCommand(installer->GetWindowRef(), kHICommandOK);
     ASSERT_NE(install, nullptr);
-    EXPECT_TRUE(Drive({Step(ClickAt(Centre(install)), [&] {
-        return Vantrell::InstallPalmSoftwareWindow::GetCurrentWindow() == nullptr;
-    })}));
+    // Then the message that says what was installed, answered with OK.
+    HIPoint ok{0, 0};
+    auto told = [&] {
+        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+            WindowClass windowClass = 0;
+            GetWindowClass(window, &windowClass);
+            HIViewRef button = windowClass == kMovableAlertWindowClass && IsWindowVisible(window)
+                                   ? CarbonDriver::FindViewByTitle(window, "OK")
+                                   : nullptr;
+            if (button != nullptr && Carbon::PresenterShowsLatest()) {
+                ok = Centre(button);
+                return Vantrell::InstallPalmSoftwareWindow::GetCurrentWindow() == nullptr;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(Drive({Step(ClickAt(Centre(install)), told), Step([&] { return ClickAt(ok); })},
+                      [&] { return !told(); }));
     EXPECT_TRUE(fs::exists(scratch / "root/ann/Files to Install/Merrow.prc"));
     EXPECT_FALSE(fs::exists(scratch / "root/bob/Files to Install/Merrow.prc"));
     if (auto* left = Vantrell::InstallPalmSoftwareWindow::GetCurrentWindow()) {
