@@ -104,10 +104,14 @@ TEST_F(RealInputTest, AClickBringsABackWindowForward) {
             {"mousemove", "--sync", Number(grip.x() + 100 * step), Number(grip.y() + 10 * step)});
     }
     DemoSession::Xdotool({"mouseup", "1"});
+    // The whole drag done: the window where the last move put it, not one
+    // of the steps on its way there.
+    const QRect dropped = drawing.translated(400, 40);
     ASSERT_TRUE(Demo().WaitForState([&](const DemoState& now) {
         const auto& moved = now.windows.at("drawing");
-        return moved.front && moved.structure.intersects(layout);
+        return moved.front && moved.structure == dropped;
     }));
+    ASSERT_TRUE(dropped.intersects(layout));
     EXPECT_TRUE(Demo().ScreenShows("drawing", "back-window-before"));
     // A click on the part of the dialog left uncovered brings it forward,
     // over the drawing window.
