@@ -300,6 +300,17 @@ std::uint8_t WeeklyDays(const xCal::Recur& recur) {
     return mask;
 }
 
+// The rule's first weekday with an ordinal (the 2nd Tuesday), which a
+// monthly rule by weekday repeats on; null when none has one.
+const xCal::Recur::ByDayInfo* FirstNumberedDay(const xCal::Recur& recur) {
+    for (const auto& entry : recur.byDay) {
+        if (entry.number != 0 && entry.day <= xCal::kSaturday) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 // The schedule as SetRecurrence leaves it, worked out on a copy: the
 // setters' changes in their order, the start moved as they move it, and the
 // normalisation at the end of the change scope.
@@ -474,13 +485,7 @@ void AppointmentRecord::ApplyRecurrence(const xCal::Recur& recur, bool refuseEnd
     // leaves the record as it was.
     std::uint16_t frequency = 0;
     const RepeatType type = CheckRecurrence(recur, frequency);
-    const xCal::Recur::ByDayInfo* numbered = nullptr;
-    for (const auto& entry : recur.byDay) {
-        if (entry.number != 0 && entry.day <= xCal::kSaturday) {
-            numbered = &entry;
-            break;
-        }
-    }
+    const xCal::Recur::ByDayInfo* numbered = FirstNumberedDay(recur);
     // A series whose start the rule moves past its end (the last Wednesday
     // of a month from the first, ending before it comes) would never occur,
     // and a calendar program reading it back would take the start for an
@@ -516,13 +521,7 @@ void AppointmentRecord::SetRecurrence(const xCal::Recur& recur, const xCal::Time
     }
     std::uint16_t frequency = 0;
     const RepeatType type = CheckRecurrence(recur, frequency);
-    const xCal::Recur::ByDayInfo* numbered = nullptr;
-    for (const auto& entry : recur.byDay) {
-        if (entry.number != 0 && entry.day <= xCal::kSaturday) {
-            numbered = &entry;
-            break;
-        }
-    }
+    const xCal::Recur::ByDayInfo* numbered = FirstNumberedDay(recur);
     // The series on the zone's clock, from the start and the end as that
     // clock shows them.
     AppointmentRepeatRule there = mSchedule;

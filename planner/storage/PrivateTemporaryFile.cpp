@@ -1,6 +1,7 @@
 #include "storage/PrivateTemporaryFile.h"
 
 #include "Platform/ErrorCodeException.h"
+#include "Platform/FileLock.h"
 #include "Platform/FileSpecification.h"
 
 #include <CoreServices/Folders.h>
@@ -17,28 +18,6 @@
 #include <vector>
 
 namespace Vantrell::Merrow {
-
-namespace {
-
-// Takes the lock on the descriptor, waiting while another process holds it.
-bool Lock(int descriptor, int how) {
-    while (::flock(descriptor, how) != 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Whether the path still names the file open on the descriptor.
-bool StillNamed(int descriptor, const std::filesystem::path& path) {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(descriptor, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino && S_ISREG(named.st_mode);
-}
-
-} // namespace
 
 PrivateTemporaryFile::PrivateTemporaryFile(const char* prefix, bool held) {
     if (prefix == nullptr || std::strchr(prefix, '/') != nullptr) {
@@ -61,12 +40,12 @@ PrivateTemporaryFile::PrivateTemporaryFile(const char* prefix, bool held) {
         }
         // On a file system without locks the file cannot be held; the
         // tidying up, which needs the lock as well, leaves it alone there.
-        if (!Lock(mDescriptor, LOCK_EX)) {
+        if (!VantPlatform::LockFile(mDescriptor, LOCK_EX)) {
             return;
         }
         // The lock lives as long as a descriptor of this opening does: the
         // duplicate keeps it when the file is closed for writing.
-        if (StillNamed(mDescriptor, mPath)) {
+        if (VantPlatform::PathStillNames(mDescriptor, mPath)) {
             mLockDescriptor = ::fcntl(mDescriptor, F_DUPFD_CLOEXEC, 0);
             if (mLockDescriptor < 0) {
                 const int error = errno;
@@ -110,7 +89,8 @@ bool PrivateTemporaryFile::RemoveUnlessHeld(const std::filesystem::path& path,
     // Held for the removal, so that no one can take the file up meanwhile;
     // a file being made is locked first and checked to be still there.
     bool removed = false;
-    if (Lock(descriptor, LOCK_EX | LOCK_NB) && StillNamed(descriptor, path)) {
+    if (VantPlatform::LockFile(descriptor, LOCK_EX | LOCK_NB) &&
+        VantPlatform::PathStillNames(descriptor, path)) {
         removed = ::unlink(path.c_str()) == 0;
         std::error_code ignored;
         for (const std::filesystem::path& companion : companions) {

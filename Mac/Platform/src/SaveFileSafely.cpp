@@ -2,6 +2,7 @@
 
 #include "Platform/DebugBlock.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/FileLock.h"
 #include "Platform/OpenFileHandle.h"
 #include "Platform/ScopeExit.h"
 
@@ -97,25 +98,6 @@ bool IsTemporaryOf(const std::string& fileName, const std::string& tag) {
            IsHex(fileName, start, digits);
 }
 
-// Takes the lock on the descriptor, waiting while another holds it; false
-// when the file system has no locks (or the call fails otherwise).
-bool Lock(int descriptor, int how) {
-    while (::flock(descriptor, how) != 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Whether the path still names the regular file open on the descriptor.
-bool StillNamed(int descriptor, const std::filesystem::path& path) {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(descriptor, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino && S_ISREG(named.st_mode);
-}
-
 enum class Hold { kHeld, kUnheld, kGone };
 
 // Locks the temporary for the save's lifetime: the lock is the kernel's
@@ -129,12 +111,12 @@ Hold HoldTemporary(const FileSpecification& file, int& descriptor) {
     if (descriptor < 0) {
         return errno == ENOENT ? Hold::kGone : Hold::kUnheld;
     }
-    if (!Lock(descriptor, LOCK_EX)) {
+    if (!LockFile(descriptor, LOCK_EX)) {
         ::close(descriptor);
         descriptor = -1;
         return Hold::kUnheld;
     }
-    if (!StillNamed(descriptor, path)) {
+    if (!PathStillNames(descriptor, path)) {
         ::close(descriptor);
         descriptor = -1;
         return Hold::kGone;
@@ -373,14 +355,14 @@ void SaveFileSafely::RemoveStaleTemporaries(const FileSpecification& folder, std
         // included), it stays. Taken here, it is removed while this lock
         // keeps a new save from taking it up. Where files cannot be locked,
         // only its age tells.
-        if (!Lock(descriptor, LOCK_EX | LOCK_NB)) {
+        if (!LockFile(descriptor, LOCK_EX | LOCK_NB)) {
             if (errno == EWOULDBLOCK ||
                 std::filesystem::last_write_time(path, ignored) > staleBefore || ignored) {
                 continue;
             }
         }
         struct stat status {};
-        if (!StillNamed(descriptor, path) || ::fstat(descriptor, &status) != 0 ||
+        if (!PathStillNames(descriptor, path) || ::fstat(descriptor, &status) != 0 ||
             status.st_uid != owner) {
             continue;
         }
