@@ -200,6 +200,16 @@ function(merrow_add_window_manager_test name)
                                           ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()
 
+# A test program that drives programs on a screen keeps what a failed case
+# leaves (tests/Support/FailedRun.h: a grab of the screen, the case's scratch
+# folder) in the build tree's failed-runs folder.
+function(merrow_keep_failed_runs target)
+  add_dependencies(${target} ScreenGrab)
+  target_compile_definitions(${target} PRIVATE
+    MERROW_FAILED_RUNS_FOLDER="${PROJECT_BINARY_DIR}/failed-runs"
+    MERROW_SCREEN_GRAB_PROGRAM="$<TARGET_FILE:ScreenGrab>")
+endfunction()
+
 # Runs the test program's cases that match the GoogleTest filter pattern as a
 # CTest entry of their own, Name<Suffix>, labelled slow, and leaves them out
 # of the program's main entry: every case still runs exactly once, and

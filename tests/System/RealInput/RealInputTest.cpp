@@ -6,6 +6,8 @@
 // WaitForState, compare with ScreenShows.
 #include "System/RealInput/DemoSession.h"
 
+#include "Support/FailedRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,7 +24,10 @@ std::string Number(int value) {
 class RealInputTest : public ::testing::Test {
 protected:
     void SetUp() override { mDemo = std::make_unique<DemoSession>(); }
-    void TearDown() override { mDemo.reset(); }
+    void TearDown() override {
+        TestSupport::KeepFailedRun();
+        mDemo.reset();
+    }
 
     DemoSession& Demo() { return *mDemo; }
 

@@ -3,6 +3,7 @@
 // as a window centred on the screen, since the host has no window of its
 // own; a person answers it with xdotool. Return is OK and writes the
 // settings, Escape is Cancel and writes nothing; the host hears 0 both ways.
+#include "Support/FailedRun.h"
 #include "Support/ScratchFolder.h"
 #include "Support/TestPictures.h"
 
@@ -59,6 +60,10 @@ protected:
         fs::create_directories(PathOf("HotSync/ada/Handheld"));
         fs::create_directories(PathOf("home/run"));
         Write("HotSync/Users", "1\tAda\tada\n");
+    }
+    void TearDown() override {
+        TestSupport::KeepFailedRun(mFolder);
+        ScratchFolder::TearDown();
     }
 
     fs::path SettingsFile() const {

@@ -9,6 +9,7 @@
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
+#include "Support/FailedRun.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SpawnedProgram.h"
 
@@ -235,6 +236,7 @@ protected:
                 << line;
         }
         ::unsetenv("MERROW_RECORD_ALERTS");
+        TestSupport::KeepFailedRun(mFolder);
         EndReminderMonitorsOf(PathOf("runtime"));
         ScratchFolder::TearDown();
     }

@@ -16,6 +16,7 @@
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemAlias.h"
+#include "Support/FailedRun.h"
 #include "Support/GoldenPictures.h"
 #include "Support/ScratchFolder.h"
 #include "Support/TestPictures.h"
@@ -67,6 +68,7 @@ protected:
         SelectWindow(mWindow->GetWindowRef());
     }
     void TearDown() override {
+        TestSupport::KeepFailedRun(mFolder);
         if (mWindow != nullptr) {
             mWindow->Close();
             Carbon::StopPresenter();

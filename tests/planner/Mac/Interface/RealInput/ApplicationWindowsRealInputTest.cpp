@@ -214,6 +214,7 @@ protected:
         ASSERT_TRUE(Drive({}, [&] { return FrontNonFloatingWindow() == Document(kErrands); }));
     }
     void TearDown() override {
+        KeepFailedRun(mHome);
         if (mApplication) {
             MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
             mApplication.reset();

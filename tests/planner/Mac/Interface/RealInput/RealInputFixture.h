@@ -3,7 +3,8 @@
 // and turns the wheel while the test runs the event loop, and the test waits
 // (bounded) for the state the input should bring. Grabs of what the screen
 // shows are kept in MERROW_REAL_INPUT_OUTPUT (else a scratch folder) for a
-// person to look at.
+// person to look at; a failed case keeps a grab of the whole screen too
+// (Support/FailedRun.h).
 #pragma once
 
 #include "System/Carbon/Qt/GuiApplication.h"
@@ -12,6 +13,7 @@
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
 #include "Support/CarbonDriver.h"
+#include "Support/FailedRun.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>
@@ -152,6 +154,7 @@ protected:
         Carbon::SetEventLoopHooks(mHooks.get());
     }
     void TearDown() override {
+        KeepFailedRun({});
         if (mHooks) {
             Carbon::SetEventLoopHooks(mHooks->Inner());
             Carbon::StopPresenter();
@@ -163,6 +166,13 @@ protected:
     // every step's state came and then the final one holds (bounded).
     bool Drive(
         std::vector<Step> steps, const std::function<bool()>& done = [] { return true; }) {
+        // Input reaches a window once the window manager has mapped it and
+        // the screen shows what the views last drew: on a loaded machine that
+        // can come well after the window was made, moved or brought forward,
+        // and a click sent before it lands on whatever was there (bounded).
+        for (int turn = 0; turn < 400 && !Carbon::PresenterShowsLatest(); ++turn) {
+            RunCurrentEventLoop(0.05);
+        }
         std::atomic<bool> finished = false;
         std::atomic<bool> reached = true;
         std::string failure;
@@ -283,8 +293,19 @@ protected:
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    // Keeps the screen as the failure left it and a copy of the case's
+    // scratch folder, once, when the case failed; a fixture with a home of
+    // its own calls it before it closes its windows and removes the home.
+    void KeepFailedRun(const std::filesystem::path& scratch) {
+        if (!mKeptFailedRun) {
+            mKeptFailedRun = true;
+            TestSupport::KeepFailedRun(scratch);
+        }
+    }
+
     // The sample's dates are laid out around this moment.
     FixedClock mClock{Date(2026, 12, 14, 9, 30)};
+    bool mKeptFailedRun = false;
     std::filesystem::path mFolder;
     std::filesystem::path mLastGrab;
     std::string mXdotool;
