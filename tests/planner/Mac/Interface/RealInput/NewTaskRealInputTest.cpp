@@ -24,6 +24,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -48,19 +50,23 @@ protected:
         if (manager == nullptr || *manager == '\0') {
             GTEST_SKIP() << "needs a window manager: run under with-window-manager";
         }
-        // A home of its own: preferences and recent files start empty.
-        const fs::path home = mFolder / "new-task-home";
-        fs::remove_all(home);
+        // A home of its own for each case, which no other run of these
+        // tests shares: preferences and recent files start empty, and
+        // nothing of it stays.
+        std::string home = (fs::temp_directory_path() / "merrow-new-task-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(home.data()), nullptr) << home;
+        mHome = home;
         for (const char* folder : {"config", "data"}) {
-            fs::create_directories(home / folder);
+            fs::create_directories(mHome / folder);
         }
-        Remember("XDG_CONFIG_HOME", (home / "config").string());
-        Remember("XDG_DATA_HOME", (home / "data").string());
+        Remember("XDG_CONFIG_HOME", (mHome / "config").string());
+        Remember("XDG_DATA_HOME", (mHome / "data").string());
         Carbon::ShowMenuBar(true);
         mApplication = std::make_unique<MerrowApplication>();
         ASSERT_TRUE(mApplication->Initialize());
     }
     void TearDown() override {
+        KeepFailedRun(mHome);
         if (mApplication) {
             MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
             mApplication.reset();
@@ -72,6 +78,10 @@ protected:
             } else {
                 ::unsetenv(name.c_str());
             }
+        }
+        if (!mHome.empty()) {
+            std::error_code ignored;
+            fs::remove_all(mHome, ignored);
         }
         RealInputFixture::TearDown();
     }
@@ -119,6 +129,7 @@ protected:
     std::unique_ptr<MerrowApplication> mApplication;
     std::optional<TestSupport::OutlineFixture> mTasks;
     std::vector<std::pair<std::string, std::optional<std::string>>> mEnvironment;
+    fs::path mHome;
 };
 
 } // namespace
