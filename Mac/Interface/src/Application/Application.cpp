@@ -3,6 +3,7 @@
 #include "Interface/Application/FrontProcess.h"
 #include "Interface/Documents/Document.h"
 #include "Interface/Documents/DocumentWindow.h"
+#include "Interface/Menus/Menu.h"
 #include "Interface/Menus/MenuBar.h"
 #include "Interface/Windows/NoLauncherAlert.h"
 #include "Interface/Windows/OpeningNotice.h"
@@ -454,6 +455,11 @@ OSStatus Application::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
         const std::pair<MenuRef, MenuItemIndex> item(command.menu.menuRef,
                                                      command.menu.menuItemIndex);
         const bool update = GetEventKind(event) == kEventCommandUpdateStatus;
+        // No view or window in front answered: the item goes back to its
+        // own name before the program's own status, not the last panel's.
+        if (update) {
+            RestoreCommandItemText(command);
+        }
         if (ShowsAWindowModalToTheProgram()) {
             if (update && IsMenuItemEnabled(item.first, item.second)) {
                 mDisabledWhileModal.insert(item);

@@ -5,6 +5,8 @@
 #include "Platform/ThrowIfError.h"
 
 #include <atomic>
+#include <map>
+#include <utility>
 
 namespace MacFramework {
 namespace {
@@ -12,6 +14,18 @@ namespace {
 MenuRef Retained(MenuRef menu) {
     ThrowIfError(RetainMenu(menu));
     return menu;
+}
+
+// The items' own texts, kept the first time a handler renames an item. The
+// menus of the menu bar live as long as the program; each kept one holds a
+// reference to its menu, so that no later menu takes its address.
+struct OwnText {
+    MenuRef mMenu = nullptr;
+    CFStringRef mText = nullptr;
+};
+std::map<std::pair<MenuRef, MenuItemIndex>, OwnText>& OwnTexts() {
+    static auto* texts = new std::map<std::pair<MenuRef, MenuItemIndex>, OwnText>;
+    return *texts;
 }
 
 MenuRef ExistingMenu(short menuID) {
@@ -96,7 +110,29 @@ void MacFramework::EnableCommandItem(const HICommand& command, bool enable) {
 }
 
 void MacFramework::SetCommandItemText(const HICommand& command, CFStringRef text) {
-    if (command.menu.menuRef != nullptr) {
-        SetMenuItemTextWithCFString(command.menu.menuRef, command.menu.menuItemIndex, text);
+    if (command.menu.menuRef == nullptr) {
+        return;
+    }
+    const std::pair<MenuRef, MenuItemIndex> item(command.menu.menuRef, command.menu.menuItemIndex);
+    auto& texts = OwnTexts();
+    if (texts.find(item) == texts.end()) {
+        CFStringRef own = nullptr;
+        if (CopyMenuItemTextAsCFString(item.first, item.second, &own) == noErr && own) {
+            RetainMenu(item.first);
+            texts.emplace(item, OwnText{item.first, own});
+        }
+    }
+    SetMenuItemTextWithCFString(item.first, item.second, text);
+}
+
+void MacFramework::RestoreCommandItemText(const HICommand& command) {
+    if (command.menu.menuRef == nullptr) {
+        return;
+    }
+    const auto& texts = OwnTexts();
+    const auto own = texts.find({command.menu.menuRef, command.menu.menuItemIndex});
+    if (own != texts.end()) {
+        SetMenuItemTextWithCFString(own->second.mMenu, command.menu.menuItemIndex,
+                                    own->second.mText);
     }
 }

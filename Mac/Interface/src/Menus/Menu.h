@@ -41,5 +41,10 @@ public:
 // disabled, or given a new text. A command from elsewhere is left alone.
 void EnableCommandItem(const HICommand& command, bool enable);
 void SetCommandItemText(const HICommand& command, CFStringRef text);
+// Gives the item back the text it had before SetCommandItemText first named
+// it for what was in front ("New Place" for "New Task"): a status update
+// that no view or window answered leaves the item's own name, not the last
+// panel's.
+void RestoreCommandItemText(const HICommand& command);
 
 } // namespace MacFramework

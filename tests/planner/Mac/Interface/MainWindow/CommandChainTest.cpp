@@ -275,6 +275,80 @@ TEST_F(CommandChainTest, TheNameTypedAfterNewTaskInTheToDoListIsKept) {
 // A list that cannot show a new task (the accomplishments, the To Do list
 // at a place the task is not at): Ctrl-K there brings the outline forward
 // with the new task's name open, and the name typed is kept.
+// The Task menu names its items for the panel in front: New Place and its
+// kin while the places list has the keys, and the items' own names again
+// once the outline is in front, also where no view there answers for them
+// (the keys on the calendar), as in a program that never showed the places.
+TEST_F(CommandChainTest, TheTaskMenuNamesTheItemsForThePanelInFront) {
+    ASSERT_TRUE(mDriver.ChooseMenuCommand('new '));
+    MerrowWindow* window = FrontMainWindow();
+    ASSERT_NE(window, nullptr);
+    MenuRef taskMenu = nullptr;
+    for (const MenuItem& item : MenuBarItems()) {
+        if (item.command == 'NewT') {
+            taskMenu = item.menu;
+        }
+    }
+    ASSERT_NE(taskMenu, nullptr);
+    const auto texts = [&] {
+        Carbon::UpdateMenuItemsStatus(taskMenu);
+        std::map<UInt32, std::string> named;
+        for (MenuItemIndex i = 1; i <= CountMenuItems(taskMenu); ++i) {
+            MenuCommand command = 0;
+            GetMenuItemCommandID(taskMenu, i, &command);
+            CFStringRef text = nullptr;
+            CopyMenuItemTextAsCFString(taskMenu, i, &text);
+            named[command] = MacFramework::String::AlreadyRetained(text).to_utf8();
+        }
+        return named;
+    };
+    // A click on the calendar takes the keys from the outline.
+    const auto clickCalendar = [&] {
+        HIRect month{};
+        HIViewGetBounds(window->GetMonthPanel().GetControlRef(), &month);
+        mDriver.Click(
+            window->GetMonthPanel().GetControlRef(),
+            CGPointMake(month.origin.x + month.size.width / 2, CGRectGetMaxY(month) - 20));
+    };
+    // The names a new program shows with the outline in front, and with the
+    // keys away from it.
+    const std::map<UInt32, std::string> own = texts();
+    clickCalendar();
+    const std::map<UInt32, std::string> ownWithoutKeys = texts();
+    ASSERT_EQ(ownWithoutKeys.at('NewT'), "New Task");
+    ASSERT_FALSE(window->GetOutlinePanel().GetOutline().HasKeyboardFocus());
+
+    // A click on a tab of the left side, as a person switches pages.
+    const auto clickTab = [&](int page) {
+        HIViewRef tabs = window->GetLeftTabs().GetControlRef();
+        HIRect bounds{};
+        HIViewGetBounds(tabs, &bounds);
+        for (float y = 0; y < 40; y += 2) {
+            for (float x = 0; x < bounds.size.width; x += 4) {
+                const HIPoint point = CGPointMake(x, y);
+                ControlPartCode part = kControlNoPart;
+                if (HIViewGetPartHit(tabs, &point, &part) == noErr && part == page + 1) {
+                    mDriver.Click(tabs, point);
+                    return;
+                }
+            }
+        }
+        ADD_FAILURE() << "no tab for page " << page;
+    };
+    clickTab(MerrowWindow::kPlacesPage);
+    EXPECT_EQ(texts().at('NewT'), "New Place");
+
+    // The outline in front, the keys on the calendar: no view answers.
+    clickTab(MerrowWindow::kOutlinePage);
+    clickCalendar();
+    EXPECT_EQ(texts(), ownWithoutKeys);
+    // The outline with the keys answers for itself.
+    clickTab(MerrowWindow::kPlacesPage);
+    EXPECT_EQ(texts().at('NewT'), "New Place");
+    clickTab(MerrowWindow::kOutlinePage);
+    EXPECT_EQ(texts(), own);
+}
+
 TEST_F(CommandChainTest, TheNameOfATaskAListCannotShowIsTypedInTheOutline) {
     ASSERT_TRUE(mDriver.ChooseMenuCommand('new '));
     MerrowWindow* window = FrontMainWindow();
