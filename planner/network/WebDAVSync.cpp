@@ -266,9 +266,11 @@ void WebDAVSync::PutFile(WebDAV::StringResponse& response) {
 
 void WebDAVSync::UnlockedFile(WebDAV::StringResponse& response) {
     DebugBlock block(kCategory, "UnlockedFile");
-    if (!response.Succeeded() && Succeeded()) {
-        // The merged file is on the server; the lock ends with its time-out.
-        std::fprintf(stderr, "WebDAV sync: the server refused to unlock %s (status %d)\n",
+    if (!response.Succeeded()) {
+        // The lock ends with its time-out; the outcome says so whether or
+        // not the sync got its file across.
+        mLockLeft = true;
+        std::fprintf(stderr, "WebDAV sync: the lock on %s was not released (status %d)\n",
                      WebAddress::WithoutUserInfo(mURL).c_str(), response.mStatus);
     }
     End();

@@ -86,6 +86,12 @@ public:
     // adds the reason. Empty after a success.
     const std::string& GetMessage() const { return mMessage; }
     const std::string& GetURL() const { return mURL; }
+    // Whether the lock the sync took on the file stays on the server: the
+    // release was refused or cancelled (the connector went while it was
+    // under way). It ends with its time-out (kLockTimeout); until then
+    // another sync of the file finds it locked. False when no lock was
+    // taken or it was released.
+    bool LeftLockOnServer() const { return mLockLeft; }
 
 private:
     // Removes the temporary file.
@@ -117,6 +123,7 @@ private:
     Step mFailedStep = Step::kNone;
     int mStatus = 0;
     std::string mMessage;
+    bool mLockLeft = false;
 };
 
 } // namespace Vantrell::Merrow

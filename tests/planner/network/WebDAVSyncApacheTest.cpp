@@ -6,6 +6,8 @@
 #include "Engine/WishRecord.h"
 #include "Support/ApacheServer.h"
 #include "network/CocoaConnector.h"
+#include "network/WebDAVRequest.h"
+#include "network/WebDAVResponse.h"
 #include "planner/network/WebDAVSyncSupport.h"
 #include "planner/storage/SQLiteDocumentFixture.h"
 #include "storage/DesktopContext.h"
@@ -13,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <boost/ref.hpp>
+
+#include <algorithm>
+#include <optional>
 
 #include <memory>
 #include <sstream>
@@ -73,6 +78,18 @@ protected:
                 return RequestsIn(log, path, from).size() >= count;
             })
             .size();
+    }
+
+    // The requests on the path from the given line on, once one of them is
+    // an UNLOCK.
+    std::vector<std::string> UntilUnlock(const std::string& path, std::size_t from) {
+        const auto unlocked = [&](const std::vector<std::string>& log) {
+            const std::vector<std::string> requests = RequestsIn(log, path, from);
+            return std::any_of(requests.begin(), requests.end(), [](const std::string& request) {
+                return request.rfind("UNLOCK ", 0) == 0;
+            });
+        };
+        return RequestsIn(mServer->AccessLogOnce(unlocked), path, from);
     }
 
     // Every request on the path, the challenged ones too, once the sync's
@@ -348,42 +365,101 @@ TEST_F(WebDAVSyncApacheTest, TheSyncWorksBehindDigestAuthentication) {
 
 // A connector destroyed while a sync runs ends the sync: the request under
 // way is cancelled, the lock is released all the same, the completion runs
-// once, and the next sync finds the file unlocked.
+// once, and the next sync finds the file unlocked. The connector goes while
+// a request of the chain is under way: the request is held from the
+// connector until the test has made it and destroyed the connector, with no
+// turn of the loop between, so its reply cannot come first. Each case syncs
+// a file of its own, whose requests the server's log tells apart.
 TEST_F(WebDAVSyncApacheTest, AConnectorDestroyedDuringASyncReleasesTheLockAndEndsOnce) {
-    ASSERT_TRUE(Sync(mLocal).succeeded);
-    const std::size_t before = LogEnd("/dav/plan.mwsql", 0, 5);
+    struct Case {
+        const char* name;
+        const char* method; // the request under way when the connector goes
+        WebDAVSync::Step failed;
+    };
+    for (const Case& c : {Case{"download", "GET", WebDAVSync::Step::kGet},
+                          Case{"upload", "PUT", WebDAVSync::Step::kPut}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("/dav/") + c.name + ".mwsql";
+        ASSERT_TRUE(Sync(mLocal, path).succeeded);
+        const std::size_t before = LogEnd(path, 0, 5);
 
+        auto* connector = new CocoaConnector(ApacheServer::kUser, ApacheServer::kPassword);
+        std::optional<Vantrell::WebDAV::Request> held;
+        boost::shared_ptr<Vantrell::WebDAV::Response> heldResponse;
+        const Connector holding = [&](Vantrell::WebDAV::Request& request,
+                                      boost::shared_ptr<Vantrell::WebDAV::Response> response) {
+            if (request.mMethod == c.method && !held) {
+                held = request;
+                heldResponse = std::move(response);
+                return;
+            }
+            (*connector)(request, std::move(response));
+        };
+        SyncOutcome outcome;
+        bool lockLeft = true;
+        auto* sync = new WebDAVSync(holding, mLocal, mServer->URL(path), [&](WebDAVSync& ended) {
+            ++outcome.calls;
+            outcome.succeeded = ended.Succeeded();
+            outcome.step = ended.GetFailedStep();
+            lockLeft = ended.LeftLockOnServer();
+        });
+        sync->Start();
+        ASSERT_TRUE(PumpUntil([&] { return held.has_value() || outcome.calls > 0; }));
+        ASSERT_EQ(outcome.calls, 0);
+        // The request is made, and the connector goes before any reply.
+        (*connector)(*held, std::move(heldResponse));
+        delete connector;
+        ASSERT_TRUE(PumpUntil([&] { return outcome.calls > 0; })) << "the sync never ended";
+        PumpFor(0.05);
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_FALSE(outcome.succeeded);
+        EXPECT_EQ(outcome.step, c.failed);
+        EXPECT_FALSE(lockLeft);
+        // The server saw the lock and its release (the cancelled request may
+        // or may not have reached it).
+        const std::vector<std::string> seen = UntilUnlock(path, before);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), "LOCK 200");
+        EXPECT_NE(std::find(seen.begin(), seen.end(), "UNLOCK 204"), seen.end());
+
+        // No lock is left to wait out.
+        const SyncOutcome next = Sync(mLocal, path);
+        EXPECT_TRUE(next.succeeded) << next.message;
+    }
+}
+
+// A release cancelled by the connector's end after a sync that got its file
+// across: the sync succeeded, and its outcome says the lock stays on the
+// server until its time-out.
+TEST_F(WebDAVSyncApacheTest, AReleaseCutShortSaysTheLockStays) {
+    ASSERT_TRUE(Sync(mLocal).succeeded);
     auto* connector = new CocoaConnector(ApacheServer::kUser, ApacheServer::kPassword);
-    int requests = 0;
+    std::optional<Vantrell::WebDAV::Request> held;
+    boost::shared_ptr<Vantrell::WebDAV::Response> heldResponse;
     const Connector counting = [&](Vantrell::WebDAV::Request& request,
                                    boost::shared_ptr<Vantrell::WebDAV::Response> response) {
-        ++requests;
+        if (request.mMethod == "UNLOCK") {
+            held = request;
+            heldResponse = std::move(response);
+            return;
+        }
         (*connector)(request, std::move(response));
     };
     SyncOutcome outcome;
-    auto* sync = new WebDAVSync(counting, mLocal, mServer->URL("/dav/plan.mwsql"),
-                                [&outcome](WebDAVSync& ended) {
-                                    ++outcome.calls;
-                                    outcome.succeeded = ended.Succeeded();
-                                    outcome.step = ended.GetFailedStep();
-                                    outcome.status = ended.GetStatus();
-                                });
+    bool lockLeft = false;
+    auto* sync =
+        new WebDAVSync(counting, mLocal, mServer->URL("/dav/plan.mwsql"), [&](WebDAVSync& ended) {
+            ++outcome.calls;
+            outcome.succeeded = ended.Succeeded();
+            lockLeft = ended.LeftLockOnServer();
+        });
     sync->Start();
-    // The lock is granted and the download asked for: the connector goes.
-    ASSERT_TRUE(PumpUntil([&] { return requests >= 2 || outcome.calls > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return held.has_value() || outcome.calls > 0; }));
     ASSERT_EQ(outcome.calls, 0);
+    (*connector)(*held, std::move(heldResponse));
     delete connector;
     ASSERT_TRUE(PumpUntil([&] { return outcome.calls > 0; })) << "the sync never ended";
-    PumpFor(0.05);
     EXPECT_EQ(outcome.calls, 1);
-    EXPECT_FALSE(outcome.succeeded);
-    EXPECT_NE(outcome.step, WebDAVSync::Step::kNone);
-    const std::vector<std::string> made = Requests("/dav/plan.mwsql", before, 2);
-    ASSERT_FALSE(made.empty());
-    EXPECT_EQ(made.front(), "LOCK 200");
-    EXPECT_EQ(Requests("/dav/plan.mwsql", before, 3).back(), "UNLOCK 204");
-
-    // No lock is left to wait out.
-    const SyncOutcome next = Sync(mLocal);
-    EXPECT_TRUE(next.succeeded) << next.message;
+    EXPECT_TRUE(outcome.succeeded);
+    EXPECT_TRUE(lockLeft);
 }

@@ -226,12 +226,23 @@ void WebDAVSyncSheet::Ended(Vantrell::Merrow::WebDAVSync& sync) {
     if (mClosing) {
         return;
     }
+    // A lock the sync could not release stays until its time-out: said
+    // after the outcome, whichever it was.
+    const auto withLock = [&sync](String text) {
+        if (sync.LeftLockOnServer()) {
+            text = String::UTF8(
+                text.to_utf8() + " " +
+                Text("WEBDAV_LOCK_LEFT", "a WebDAV sync's lock stays on the server").to_utf8());
+        }
+        return text;
+    };
     if (sync.Succeeded()) {
-        mStatus.SetText(Text("WEBDAV_SYNC_DONE", "status of a WebDAV sync that succeeded"));
+        mStatus.SetText(
+            withLock(Text("WEBDAV_SYNC_DONE", "status of a WebDAV sync that succeeded")));
         mCancel.SetTitle(Text("Done", "button that closes the WebDAV sync sheet").Get());
         return;
     }
-    mStatus.SetText(String::UTF8(sync.GetMessage()));
+    mStatus.SetText(withLock(String::UTF8(sync.GetMessage())));
     if (sync.GetStatus() == kUnauthorized) {
         // A refused password is not offered again: the user types it anew.
         GivenPasswords().erase(mWindow.GetMerrowDocument().GetContextID());
