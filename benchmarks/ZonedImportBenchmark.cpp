@@ -34,8 +34,8 @@ struct IgnoringHandler : InsertExchangeFileErrorHandler {
 };
 
 constexpr const char* kZones[] = {
-    "America/New_York", "America/Mexico_City", "Europe/London",      "Asia/Kolkata",
-    "Asia/Tokyo",       "Australia/Sydney",    "Asia/Almaty",        "Africa/Cairo",
+    "America/New_York", "America/Mexico_City", "Europe/London", "Asia/Kolkata",
+    "Asia/Tokyo",       "Australia/Sydney",    "Asia/Almaty",   "Africa/Cairo",
     "America/Nuuk",     "Australia/Lord_Howe",
 };
 constexpr const char* kWeekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
