@@ -20,6 +20,8 @@
 #include <mutex>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 using Instant = cctz::time_point<cctz::seconds>;
@@ -77,21 +79,15 @@ bool LoadZone(const std::string& name, cctz::time_zone& rules) {
     return false;
 }
 
-// The database name of a zone file given by its path: the part after the
-// zoneinfo folder of the path with its links followed; empty when the path
-// leads elsewhere.
-std::string NameOfZoneFile(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) == nullptr) {
-        return {};
-    }
-    const std::string target = resolved;
+// The database name in a path: the part after its zoneinfo folder; empty
+// when there is none.
+std::string NameInPath(const std::string& path) {
     const std::string folder = "/zoneinfo/";
-    const std::size_t at = target.rfind(folder);
+    const std::size_t at = path.rfind(folder);
     if (at == std::string::npos) {
         return {};
     }
-    std::string name = target.substr(at + folder.size());
+    std::string name = path.substr(at + folder.size());
     // The folders of the database's variants hold the same names.
     for (const char* variant : {"posix/", "right/"}) {
         if (name.rfind(variant, 0) == 0) {
@@ -99,6 +95,22 @@ std::string NameOfZoneFile(const std::string& path) {
         }
     }
     return IsZoneName(name) ? name : std::string();
+}
+
+// The database name of a zone file given by its path: the name the link
+// there gives (a link's own, "US/Eastern", as the system's settings chose
+// it), else where all its links lead; empty when that is no zone file of
+// the database.
+std::string NameOfZoneFile(const std::string& path) {
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    if (length > 0) {
+        std::string name = NameInPath(std::string(target, static_cast<std::size_t>(length)));
+        if (!name.empty()) {
+            return name;
+        }
+    }
+    return realpath(path.c_str(), target) ? NameInPath(target) : std::string();
 }
 
 // The zone the system runs in, as the C library finds it: TZ names a zone
