@@ -1,5 +1,11 @@
 // CFDateFormatter over an ICU date format. ICU formats are not safe to use
 // from two threads at once, so each formatter guards its own.
+//
+// The wall-clock time a text shows is the formatter's zone's in the system's
+// time-zone database, as every other conversion of the program has it; ICU's
+// own copy of the zones may be older. The format's calendar is in the zone
+// by its name (so that names such as "EST" show) while ICU's rules agree at
+// the instant formatted, and otherwise in a zone of the fixed offset.
 #include "CFRuntime.h"
 #include "CFStringObject.h"
 #include "CFTimeZoneObject.h"
@@ -9,6 +15,8 @@
 #include <CoreFoundation/CFRuntimeICU.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +31,46 @@ struct FormatCloser {
     void operator()(UDateFormat* format) const { ICU().udat_close(format); }
 };
 using Format = std::unique_ptr<UDateFormat, FormatCloser>;
+
+struct CalendarCloser {
+    void operator()(UCalendar* calendar) const { ICU().ucal_close(calendar); }
+};
+using Calendar = std::unique_ptr<UCalendar, CalendarCloser>;
+
+// A calendar in ICU's zone of the name; none when ICU does not know it.
+Calendar ICUZoneCalendar(const std::u16string& zoneID) {
+    UErrorCode status = U_ZERO_ERROR;
+    Calendar calendar(ICU().ucal_open(reinterpret_cast<const UChar*>(zoneID.c_str()),
+                                      static_cast<int32_t>(zoneID.size()), nullptr, UCAL_GREGORIAN,
+                                      &status));
+    if (U_FAILURE(status) || !calendar) {
+        return nullptr;
+    }
+    UChar found[128];
+    const int32_t length = ICU().ucal_getTimeZoneID(calendar.get(), found, 128, &status);
+    const std::u16string unknown = u"" UCAL_UNKNOWN_ZONE_ID;
+    if (U_FAILURE(status) || length > 128 ||
+        unknown.compare(0, unknown.size(), reinterpret_cast<const char16_t*>(found),
+                        static_cast<std::size_t>(length)) == 0) {
+        return nullptr;
+    }
+    return calendar;
+}
+
+// ICU's name of a zone of a fixed offset from GMT: "GMT+05:45",
+// "GMT-00:53:28".
+std::u16string FixedOffsetID(long offset) {
+    const long size = std::labs(offset);
+    char text[32];
+    if (size % 60 == 0) {
+        std::snprintf(text, sizeof text, "GMT%c%02ld:%02ld", offset < 0 ? '-' : '+', size / 3600,
+                      size / 60 % 60);
+    } else {
+        std::snprintf(text, sizeof text, "GMT%c%02ld:%02ld:%02ld", offset < 0 ? '-' : '+',
+                      size / 3600, size / 60 % 60, size % 60);
+    }
+    return CFRuntime::FromUTF8(text);
+}
 
 // The text an ICU call writes into a buffer it is given, measured first;
 // false when the call fails.
@@ -73,14 +121,60 @@ bool ToICUStyle(CFDateFormatterStyle style, UDateFormatStyle& icuStyle) {
 } // namespace
 
 struct __CFDateFormatter : CFRuntime::Object {
-    __CFDateFormatter(Format format, CFLocaleRef locale, const std::u16string& pattern)
+    __CFDateFormatter(Format format, CFLocaleRef locale, const std::u16string& pattern,
+                      CFTimeZoneRef zone, const std::u16string& zoneID)
         : Object(CFRuntime::kDateFormatterTypeID)
         , mFormat(std::move(format))
         , mLocale(static_cast<CFLocaleRef>(CFRetain(locale)))
-        , mPattern(__CFString::Create(pattern)) {}
+        , mPattern(__CFString::Create(pattern))
+        , mZone(static_cast<CFTimeZoneRef>(CFRetain(zone)))
+        , mICUZone(ICUZoneCalendar(zoneID))
+        , mFormatZoneID(zoneID) {}
     ~__CFDateFormatter() override {
         CFRelease(mLocale);
         CFRelease(mPattern);
+        CFRelease(mZone);
+    }
+
+    // Puts the format's calendar in the zone of the ICU name, unless it is
+    // there already. Called under the lock.
+    void MoveFormatTo(const std::u16string& zoneID) {
+        if (zoneID == mFormatZoneID) {
+            return;
+        }
+        // The format keeps a copy of the calendar it is given: a copy of its
+        // own calendar, moved to the zone.
+        UErrorCode status = U_ZERO_ERROR;
+        Calendar calendar(ICU().ucal_clone(ICU().udat_getCalendar(mFormat.get()), &status));
+        if (U_FAILURE(status) || !calendar) {
+            return;
+        }
+        ICU().ucal_setTimeZone(calendar.get(), reinterpret_cast<const UChar*>(zoneID.c_str()),
+                               static_cast<int32_t>(zoneID.size()), &status);
+        if (U_SUCCESS(status)) {
+            ICU().udat_setCalendar(mFormat.get(), calendar.get());
+            mFormatZoneID = zoneID;
+        }
+    }
+
+    // Readies the format for the instant: the zone by name when ICU gives it
+    // the system's offset there, else the offset itself. Called under the
+    // lock.
+    void ShowClockAt(CFAbsoluteTime at, UDate milliseconds) {
+        const long offset = std::lround(CFTimeZoneGetSecondsFromGMT(mZone, at));
+        if (mICUZone) {
+            UErrorCode status = U_ZERO_ERROR;
+            ICU().ucal_setMillis(mICUZone.get(), milliseconds, &status);
+            const long icuOffset =
+                static_cast<long>(ICU().ucal_get(mICUZone.get(), UCAL_ZONE_OFFSET, &status)) +
+                ICU().ucal_get(mICUZone.get(), UCAL_DST_OFFSET, &status);
+            if (U_SUCCESS(status) && icuOffset == offset * 1000) {
+                MoveFormatTo(CFRuntime::ZoneIdentifier(
+                    mZone, "CFDateFormatterCreateStringWithAbsoluteTime"));
+                return;
+            }
+        }
+        MoveFormatTo(FixedOffsetID(offset));
     }
 
     std::u16string Description() const override {
@@ -95,6 +189,12 @@ struct __CFDateFormatter : CFRuntime::Object {
     // The pattern that CFDateFormatterGetFormat hands out; replaced (and the
     // old one released) by CFDateFormatterSetFormat.
     CFStringRef mPattern;
+    // The zone whose clock the texts show, a calendar in ICU's zone of its
+    // name (none when ICU does not know the name), and the ICU zone the
+    // format's calendar is in now.
+    CFTimeZoneRef mZone;
+    Calendar mICUZone;
+    std::u16string mFormatZoneID;
 };
 
 namespace {
@@ -123,16 +223,17 @@ CFDateFormatterRef CFDateFormatterCreate(CFAllocatorRef, CFLocaleRef locale,
     }
     CFTimeZoneRef zone = CFTimeZoneCopyDefault();
     const std::u16string zoneID = CFRuntime::ZoneIdentifier(zone, "CFDateFormatterCreate");
-    CFRelease(zone);
     UErrorCode status = U_ZERO_ERROR;
     Format format(ICU().udat_open(icuTimeStyle, icuDateStyle, CFRuntime::LocaleIdentifier(locale),
                                   reinterpret_cast<const UChar*>(zoneID.c_str()),
                                   static_cast<int32_t>(zoneID.size()), u"", 0, &status));
     std::u16string pattern;
-    if (U_FAILURE(status) || !format || !Pattern(format.get(), pattern)) {
-        return nullptr;
+    __CFDateFormatter* formatter = nullptr;
+    if (U_SUCCESS(status) && format && Pattern(format.get(), pattern)) {
+        formatter = new __CFDateFormatter(std::move(format), locale, pattern, zone, zoneID);
     }
-    return new __CFDateFormatter(std::move(format), locale, pattern);
+    CFRelease(zone);
+    return formatter;
 }
 
 void CFDateFormatterSetFormat(CFDateFormatterRef formatter, CFStringRef formatString) {
@@ -161,22 +262,14 @@ void CFDateFormatterSetProperty(CFDateFormatterRef formatter, CFStringRef key, C
         CFGetTypeID(value) != CFTimeZoneGetTypeID()) {
         return;
     }
-    const std::u16string& zoneID =
-        CFRuntime::ZoneIdentifier(static_cast<CFTimeZoneRef>(value), "CFDateFormatterSetProperty");
+    const auto zone = static_cast<CFTimeZoneRef>(value);
+    const std::u16string& zoneID = CFRuntime::ZoneIdentifier(zone, "CFDateFormatterSetProperty");
+    Calendar icuZone = ICUZoneCalendar(zoneID);
+    CFRetain(zone);
     std::lock_guard<std::mutex> lock(object->mMutex);
-    // The format keeps a copy of the calendar it is given: a copy of its own
-    // calendar, moved to the zone.
-    UErrorCode status = U_ZERO_ERROR;
-    UCalendar* calendar = ICU().ucal_clone(ICU().udat_getCalendar(object->mFormat.get()), &status);
-    if (U_FAILURE(status)) {
-        return;
-    }
-    ICU().ucal_setTimeZone(calendar, reinterpret_cast<const UChar*>(zoneID.c_str()),
-                           static_cast<int32_t>(zoneID.size()), &status);
-    if (U_SUCCESS(status)) {
-        ICU().udat_setCalendar(object->mFormat.get(), calendar);
-    }
-    ICU().ucal_close(calendar);
+    CFRelease(object->mZone);
+    object->mZone = zone;
+    object->mICUZone = std::move(icuZone);
 }
 
 CFStringRef CFDateFormatterCreateStringWithAbsoluteTime(CFAllocatorRef,
@@ -191,6 +284,7 @@ CFStringRef CFDateFormatterCreateStringWithAbsoluteTime(CFAllocatorRef,
     bool formatted = false;
     {
         std::lock_guard<std::mutex> lock(object->mMutex);
+        object->ShowClockAt(at, milliseconds);
         formatted = Text(
             [object, milliseconds](UChar* buffer, int32_t capacity, UErrorCode* status) {
                 return ICU().udat_format(object->mFormat.get(), milliseconds, buffer, capacity,

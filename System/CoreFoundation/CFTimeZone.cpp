@@ -1,54 +1,159 @@
-// CFTimeZone over ICU's time zones (the tz database).
+// CFTimeZone over the system's time-zone database (the tzdata files the C
+// library reads), through the cctz library: zones by name and the zone the
+// system runs in. cctz keeps every zone it has read for the rest of the run,
+// so making a zone again is a look-up, and a zone's conversions are lock-free
+// reads of its transitions (its rule for years past them included).
 #include "CFRuntime.h"
 #include "CFStringObject.h"
 #include "CFTimeZoneObject.h"
 
-#include <CoreFoundation/CFRuntimeICU.h>
 #include <CoreFoundation/CFTimeZone.h>
 
-#include <memory>
+#include <cctz/civil_time.h>
+#include <cctz/time_zone.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <string>
 
-using CFRuntime::ICU;
+#include <unistd.h>
 
 namespace {
 
-struct CalendarCloser {
-    void operator()(UCalendar* calendar) const { ICU().ucal_close(calendar); }
-};
-using Calendar = std::unique_ptr<UCalendar, CalendarCloser>;
+using Instant = cctz::time_point<cctz::seconds>;
 
-// A Gregorian calendar in the zone of the identifier; ICU gives an unknown
-// identifier the zone "Etc/Unknown".
-Calendar OpenCalendar(const std::u16string& identifier) {
-    UErrorCode status = U_ZERO_ERROR;
-    Calendar calendar(ICU().ucal_open(reinterpret_cast<const UChar*>(identifier.c_str()),
-                                      static_cast<int32_t>(identifier.size()), nullptr,
-                                      UCAL_GREGORIAN, &status));
-    return U_FAILURE(status) ? nullptr : std::move(calendar);
+// Seconds from 1970-01-01 to 2001-01-01, both GMT.
+constexpr long long kSince1970 = 978307200;
+// Instants are held to some three million years either side of 2001 (and a
+// non-number to 2001), far beyond any date the program shows.
+constexpr double kLimit = 1e14;
+
+Instant InstantOf(CFAbsoluteTime at) {
+    const double held = std::isnan(at) ? 0.0 : std::clamp(at, -kLimit, kLimit);
+    return Instant(cctz::seconds(static_cast<long long>(std::floor(held)) + kSince1970));
 }
 
-std::u16string ZoneIdentifierOf(const UCalendar* calendar) {
-    UChar identifier[128];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ICU().ucal_getTimeZoneID(calendar, identifier, 128, &status);
-    if (U_FAILURE(status) || length > 128) {
+// A name as the database writes them ("Europe/Berlin", "Etc/GMT+5",
+// "America/Argentina/Buenos_Aires"): parts of letters, digits and "_-+."
+// between single slashes, none of them "." or "..". Anything else, a path
+// above all, is no zone of the database, whatever file it might name.
+bool IsZoneName(const std::string& name) {
+    if (name.empty() || name.size() > 255) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        const std::string part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        for (char c : part) {
+            const bool letterOrDigit =
+                (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            if (!letterOrDigit && c != '_' && c != '-' && c != '+' && c != '.') {
+                return false;
+            }
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// A zone of the database by name; GMT and UTC even without the database.
+bool LoadZone(const std::string& name, cctz::time_zone& rules) {
+    if (cctz::load_time_zone(name, &rules)) {
+        return true;
+    }
+    if (name == "GMT" || name == "UTC") {
+        rules = cctz::utc_time_zone();
+        return true;
+    }
+    return false;
+}
+
+// The database name in a path: the part after its zoneinfo folder; empty
+// when there is none.
+std::string NameInPath(const std::string& path) {
+    const std::string folder = "/zoneinfo/";
+    const std::size_t at = path.rfind(folder);
+    if (at == std::string::npos) {
         return {};
     }
-    return std::u16string(reinterpret_cast<const char16_t*>(identifier),
-                          static_cast<std::size_t>(length));
+    std::string name = path.substr(at + folder.size());
+    // The folders of the database's variants hold the same names.
+    for (const char* variant : {"posix/", "right/"}) {
+        if (name.rfind(variant, 0) == 0) {
+            name.erase(0, std::string(variant).size());
+        }
+    }
+    return IsZoneName(name) ? name : std::string();
+}
+
+// The database name of a zone file given by its path: the name the link
+// there gives (a link's own, "US/Eastern", as the system's settings chose
+// it), else where all its links lead; empty when that is no zone file of
+// the database.
+std::string NameOfZoneFile(const std::string& path) {
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    if (length > 0) {
+        std::string name = NameInPath(std::string(target, static_cast<std::size_t>(length)));
+        if (!name.empty()) {
+            return name;
+        }
+    }
+    return realpath(path.c_str(), target) ? NameInPath(target) : std::string();
+}
+
+// The zone the system runs in, as the C library finds it: TZ names a zone
+// of the database or a zone file (with or without a leading colon), empty
+// it means UTC; without TZ, /etc/localtime is the zone, and its name is
+// where that link leads (or, for a copied file, what /etc/timezone says).
+// What the database cannot read is UTC, as it is to the C library.
+void FindSystemZone(cctz::time_zone& rules, std::string& name) {
+    const char* variable = std::getenv("TZ");
+    std::string given = variable ? variable : "/etc/localtime";
+    if (!given.empty() && given.front() == ':') {
+        given.erase(0, 1);
+    }
+    if (given.empty() || !cctz::load_time_zone(given, &rules)) {
+        rules = cctz::utc_time_zone();
+        name = "UTC";
+        return;
+    }
+    if (given.front() != '/') {
+        name = given;
+        return;
+    }
+    name = NameOfZoneFile(given);
+    if (name.empty() && variable == nullptr) {
+        std::ifstream file("/etc/timezone");
+        std::getline(file, name);
+        cctz::time_zone named;
+        if (!IsZoneName(name) || !cctz::load_time_zone(name, &named)) {
+            name.clear();
+        }
+    }
+    if (name.empty()) {
+        name = "localtime";
+    }
 }
 
 } // namespace
 
-// The zone's rules are those of a calendar in it: its offsets are the
-// calendar's at the moment set.
 struct __CFTimeZone : CFRuntime::Object {
-    __CFTimeZone(Calendar calendar, std::u16string identifier)
+    __CFTimeZone(cctz::time_zone rules, const std::string& name)
         : Object(CFRuntime::kTimeZoneTypeID)
-        , mCalendar(std::move(calendar))
-        , mIdentifier(std::move(identifier))
+        , mRules(rules)
+        , mIdentifier(CFRuntime::FromUTF8(name))
         , mName(__CFString::Create(mIdentifier)) {}
     ~__CFTimeZone() override { CFRelease(mName); }
 
@@ -60,32 +165,19 @@ struct __CFTimeZone : CFRuntime::Object {
         return __CFString::From(mName, "CFCopyDescription")->mUnits;
     }
 
-    double SecondsFromGMT(CFAbsoluteTime at) const {
-        std::lock_guard<std::mutex> lock(mMutex);
-        UErrorCode status = U_ZERO_ERROR;
-        ICU().ucal_setMillis(mCalendar.get(), (at + kCFAbsoluteTimeIntervalSince1970) * 1000.0,
-                             &status);
-        const int32_t raw = ICU().ucal_get(mCalendar.get(), UCAL_ZONE_OFFSET, &status);
-        const int32_t daylight = ICU().ucal_get(mCalendar.get(), UCAL_DST_OFFSET, &status);
-        return U_FAILURE(status) ? 0.0 : (raw + daylight) / 1000.0;
-    }
+    double SecondsFromGMT(CFAbsoluteTime at) const { return mRules.lookup(InstantOf(at)).offset; }
 
+    // A skipped time counts with the offset from before the change (it is
+    // read as that clock would have gone on); a repeated one is the first.
     double SecondsFromGMTAtWallClock(CFAbsoluteTime wallClock) const {
-        std::lock_guard<std::mutex> lock(mMutex);
-        int32_t raw = 0;
-        int32_t daylight = 0;
-        UErrorCode status = U_ZERO_ERROR;
-        ICU().ucal_setMillis(mCalendar.get(),
-                             (wallClock + kCFAbsoluteTimeIntervalSince1970) * 1000.0, &status);
-        ICU().ucal_getTimeZoneOffsetFromLocal(mCalendar.get(), UCAL_TZ_LOCAL_FORMER,
-                                              UCAL_TZ_LOCAL_FORMER, &raw, &daylight, &status);
-        return U_FAILURE(status) ? 0.0 : (raw + daylight) / 1000.0;
+        const Instant asGMT = InstantOf(wallClock);
+        const cctz::civil_second civil = cctz::convert(asGMT, cctz::utc_time_zone());
+        return static_cast<double>((asGMT - mRules.lookup(civil).pre).count());
     }
 
-    const Calendar mCalendar;
+    const cctz::time_zone mRules;
     const std::u16string mIdentifier;
     CFStringRef mName;
-    mutable std::mutex mMutex;
 };
 
 namespace {
@@ -119,19 +211,10 @@ CFTypeID CFTimeZoneGetTypeID() {
 CFTimeZoneRef CFTimeZoneCopySystem() {
     std::lock_guard<std::mutex> lock(SystemZoneMutex());
     if (!sSystemZone) {
-        UChar identifier[128];
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = ICU().ucal_getHostTimeZone(identifier, 128, &status);
-        std::u16string name = U_SUCCESS(status) && length <= 128
-                                  ? std::u16string(reinterpret_cast<const char16_t*>(identifier),
-                                                   static_cast<std::size_t>(length))
-                                  : std::u16string(u"Etc/Unknown");
-        Calendar calendar = OpenCalendar(name);
-        if (!calendar) {
-            CFRuntime::Fatal("CFTimeZoneCopySystem", "no calendar for the system's time zone");
-        }
-        name = ZoneIdentifierOf(calendar.get());
-        sSystemZone = new __CFTimeZone(std::move(calendar), std::move(name));
+        cctz::time_zone rules;
+        std::string name;
+        FindSystemZone(rules, name);
+        sSystemZone = new __CFTimeZone(rules, name);
     }
     return static_cast<CFTimeZoneRef>(CFRetain(sSystemZone));
 }
@@ -153,16 +236,13 @@ CFTimeZoneRef CFTimeZoneCopyDefault() {
 }
 
 CFTimeZoneRef CFTimeZoneCreateWithName(CFAllocatorRef, CFStringRef name, Boolean) {
-    const std::u16string& units = __CFString::From(name, "CFTimeZoneCreateWithName")->mUnits;
-    Calendar calendar = OpenCalendar(units);
-    if (!calendar) {
+    const std::string text =
+        CFRuntime::ToUTF8(__CFString::From(name, "CFTimeZoneCreateWithName")->mUnits);
+    cctz::time_zone rules;
+    if (!IsZoneName(text) || !LoadZone(text, rules)) {
         return nullptr;
     }
-    std::u16string found = ZoneIdentifierOf(calendar.get());
-    if (found.empty() || found == u"" UCAL_UNKNOWN_ZONE_ID) {
-        return nullptr;
-    }
-    return new __CFTimeZone(std::move(calendar), std::move(found));
+    return new __CFTimeZone(rules, text);
 }
 
 CFStringRef CFTimeZoneGetName(CFTimeZoneRef tz) {

@@ -1,6 +1,7 @@
 // ICU for the stand-ins, opened the first time a call needs it: a converter
 // of a legacy encoding, a comparison or a case fold beyond ASCII, a locale,
-// a collator, a time zone or a number or date format. A program that needs
+// a collator, or a number or date format. (Time zones come from the system's
+// tz database, not from ICU's copy of it.) A program that needs
 // none of them (opening a document and listing what to do next, say) then
 // neither maps nor relocates ICU's libraries and data at start.
 //
@@ -61,13 +62,11 @@
     X(unum_setAttribute)                                                                           \
     X(unum_parseInt64)                                                                             \
     X(unum_parseDouble)                                                                            \
-    X(ucal_getHostTimeZone)                                                                        \
     X(ucal_open)                                                                                   \
     X(ucal_close)                                                                                  \
     X(ucal_getTimeZoneID)                                                                          \
     X(ucal_setMillis)                                                                              \
     X(ucal_get)                                                                                    \
-    X(ucal_getTimeZoneOffsetFromLocal)                                                             \
     X(udat_open)                                                                                   \
     X(udat_close)                                                                                  \
     X(udat_toPattern)                                                                              \

@@ -1,16 +1,19 @@
-// CFTimeZone: a named zone with its rules (from the tz database, through ICU).
+// CFTimeZone: a named zone with its rules, from the system's tz database (the
+// files the C library reads, kept current by the distribution).
 #pragma once
 
 #include <CoreFoundation/CFDate.h>
 
 CFTypeID CFTimeZoneGetTypeID();
-// The zone the system runs in (the TZ variable or /etc/localtime), kept
-// until CFTimeZoneResetSystem.
+// The zone the system runs in, as the C library finds it (the TZ variable,
+// else /etc/localtime; UTC when neither names a zone the database can
+// read), kept until CFTimeZoneResetSystem.
 CFTimeZoneRef CFTimeZoneCopySystem();
 void CFTimeZoneResetSystem();
 // The zone the program uses by default: the system zone.
 CFTimeZoneRef CFTimeZoneCopyDefault();
-// Null for a name the database does not know. "GMT" and "UTC" always work.
+// Null for a name the database does not know, and for anything but a
+// database name (a path, say). "GMT" and "UTC" always work.
 CFTimeZoneRef CFTimeZoneCreateWithName(CFAllocatorRef alloc, CFStringRef name, Boolean tryAbbrev);
 CFStringRef CFTimeZoneGetName(CFTimeZoneRef tz);
 // The zone's offset from GMT at the instant, daylight saving included.

@@ -2,6 +2,7 @@
 #include "Engine/Time.h"
 #include "Engine/Date.h"
 #include "Engine/Hours.h"
+#include "Support/LibcLocalTime.h"
 #include "Support/ScopedTimeZone.h"
 
 #include <CoreFoundation/CFDate.h>
@@ -237,6 +238,30 @@ TEST(Time, CoreFoundationConversions) {
     CFDateRef back = CFDateCreate(nullptr, now.AsAbsoluteTime());
     EXPECT_EQ(Time(back), now);
     CFRelease(back);
+}
+
+// The planner's clock in a zone set through TZ is the C library's: now, and
+// instants of this year and the calendar's last ones, either way. The zones
+// changed in recent years or lie far from Greenwich.
+TEST(Time, TheClockIsTheCLibrarys) {
+    for (const char* zone : {"Asia/Almaty", "America/Ciudad_Juarez", "America/Mexico_City",
+                             "Asia/Kathmandu", "Pacific/Kiritimati"}) {
+        SCOPED_TRACE(zone);
+        ScopedTimeZone clock(zone);
+        const std::time_t before = std::time(nullptr);
+        const Time now = Time::Now();
+        const std::time_t after = std::time(nullptr);
+        // The minute may turn between the readings.
+        EXPECT_TRUE(now == LibcLocalTime(before) || now == LibcLocalTime(after))
+            << Date(now).mHour << ":" << Date(now).mMinute;
+        for (const std::time_t at : {std::time_t{1751882400}, std::time_t{95616936000}}) {
+            const double absolute = static_cast<double>(at) - kCFAbsoluteTimeIntervalSince1970;
+            CFDateRef date = CFDateCreate(nullptr, absolute);
+            EXPECT_EQ(Time(date), LibcLocalTime(at));
+            CFRelease(date);
+            EXPECT_EQ(LibcLocalTime(at).AsAbsoluteTime(), absolute);
+        }
+    }
 }
 
 TEST(Date, XMLForm) {

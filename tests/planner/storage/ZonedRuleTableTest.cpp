@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,13 @@ std::string Stamp(long long day, int minute) {
     return text;
 }
 
+// The start in the zone, "UTC" written with "Z".
+std::string StartElement(const char* zone, const std::string& stamp) {
+    return std::string(zone) == "UTC"
+               ? "<xcal:dtstart>" + stamp + "Z</xcal:dtstart>"
+               : "<xcal:dtstart tzid=\"" + std::string(zone) + "\">" + stamp + "</xcal:dtstart>";
+}
+
 std::vector<Case> Cases() {
     std::vector<Case> cases;
     for (const char* zone : kZones) {
@@ -265,13 +273,10 @@ std::vector<Case> Cases() {
             const long long day = DaysFromCivil(date.year, date.month, date.day);
             for (const int minute : kStartMinutes) {
                 for (const Shape shape : kShapes) {
-                    const bool utc = std::string(zone) == "UTC";
                     const std::string stamp = Stamp(day, minute);
-                    const std::string dtstart = utc ? "<xcal:dtstart>" + stamp + "Z</xcal:dtstart>"
-                                                    : "<xcal:dtstart tzid=\"" + std::string(zone) +
-                                                          "\">" + stamp + "</xcal:dtstart>";
                     cases.push_back({std::string(zone) + " " + stamp + " " + ShapeName(shape), zone,
-                                     dtstart, Rule(shape, day), shape, day, minute});
+                                     StartElement(zone, stamp), Rule(shape, day), shape, day,
+                                     minute});
                 }
             }
         }
@@ -313,6 +318,20 @@ struct Handler : InsertExchangeFileErrorHandler {
     std::vector<std::string> messages;
 };
 
+// Reads the tasks, as an exchange file's outline, into the data set.
+std::vector<Wish> Import(DesktopContext& context, const std::string& tasks, Handler& handler) {
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    VantXML::StringInputStream input(
+        "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+        "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>" +
+        tasks + "</outline></merrow-exchange>");
+    VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
+    reader.mSkipWhitespace = 1;
+    context.InsertExchangeFile(reader, places, wishes, handler);
+    return wishes;
+}
+
 class ZonedRuleTable : public testing::TestWithParam<const char*> {};
 
 } // namespace
@@ -341,16 +360,8 @@ TEST_P(ZonedRuleTable, EverySeriesFallsOnItsZonesInstantsOrIsReported) {
                  "</xcal:rrule></xcal:vevent></byCalendar></task>";
     }
     DesktopContext context(false);
-    std::vector<Place> places;
-    std::vector<Wish> wishes;
     Handler handler;
-    VantXML::StringInputStream input(
-        "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
-        "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>" +
-        tasks + "</outline></merrow-exchange>");
-    VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
-    reader.mSkipWhitespace = 1;
-    context.InsertExchangeFile(reader, places, wishes, handler);
+    const std::vector<Wish> wishes = Import(context, tasks, handler);
     ASSERT_EQ(wishes.size(), cases.size());
 
     std::size_t held = 0;
@@ -393,6 +404,53 @@ TEST_P(ZonedRuleTable, EverySeriesFallsOnItsZonesInstantsOrIsReported) {
     }
     // Most of the table is held; the rest is reported, none is silent.
     EXPECT_GT(held, cases.size() / 2);
+}
+
+// A start in a zone comes in at the time the planner's own clock shows at
+// that instant, by the C library's clocks of both zones: zones changed in
+// recent years, offsets of 30 and 45 minutes, the date line, a start in UTC
+// and one far ahead, read in three zones of the planner's own.
+TEST(ZonedStart, ComesInAtThePlannersClockOfItsInstant) {
+    struct Row {
+        const char* zone; // "UTC": a start with "Z"
+        Day day;
+        int minute;
+    };
+    const Row rows[] = {
+        {"America/Mexico_City", {2025, 7, 7}, 600},   {"Asia/Almaty", {2025, 7, 7}, 600},
+        {"America/Nuuk", {2025, 7, 7}, 600},          {"Africa/Cairo", {2025, 7, 7}, 600},
+        {"America/Ciudad_Juarez", {2025, 7, 7}, 600}, {"Asia/Kathmandu", {2025, 1, 15}, 540},
+        {"Australia/Lord_Howe", {2025, 1, 15}, 540},  {"Pacific/Apia", {2025, 1, 15}, 540},
+        {"Pacific/Kiritimati", {2025, 1, 15}, 540},   {"UTC", {2025, 7, 7}, 600},
+        {"America/New_York", {4999, 7, 1}, 600},
+    };
+    for (const char* importer : {"Europe/Berlin", "Asia/Almaty", "America/Ciudad_Juarez"}) {
+        std::vector<std::time_t> instants;
+        std::string tasks;
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            const Row& row = rows[i];
+            const long long day = DaysFromCivil(row.day.year, row.day.month, row.day.day);
+            instants.push_back(InstantIn(row.zone, day, row.minute));
+            tasks += "<task><name>" + std::to_string(i) +
+                     "</name><anywhere/><byCalendar><xcal:vevent>" +
+                     StartElement(row.zone, Stamp(day, row.minute)) +
+                     "</xcal:vevent></byCalendar></task>";
+        }
+        const ScopedTimeZone local(importer);
+        FixedClock clock(Date(2025, 1, 1, 12, 0));
+        DesktopContext context(false);
+        Handler handler;
+        const std::vector<Wish> wishes = Import(context, tasks, handler);
+        EXPECT_EQ(handler.errors, std::vector<std::string>{});
+        ASSERT_EQ(wishes.size(), std::size(rows));
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(std::string(rows[i].zone) + " read in " + importer);
+            std::vector<Context::Appointment> appointments;
+            context.ExistingAppointmentsForWish(wishes[i]->GetWishID(), appointments);
+            ASSERT_EQ(appointments.size(), 1u);
+            EXPECT_EQ(PlannerText(appointments[0]->GetStartTime()), LocalText(instants[i]));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Importers, ZonedRuleTable, testing::ValuesIn(kImporterZones),

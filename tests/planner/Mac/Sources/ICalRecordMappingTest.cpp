@@ -14,6 +14,7 @@
 #include "Platform/RetainedCFTypeRef.h"
 #include "Platform/TimeZone.h"
 #include "STL/AppointmentRecord.h"
+#include "Support/LibcLocalTime.h"
 #include "Support/ScopedTimeZone.h"
 #include "planner/support/OutlineFixture.h"
 #include "storage/ICalCalendar.h"
@@ -27,6 +28,7 @@
 #include <CoreFoundation/CFTimeZone.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 using MacFramework::String;
@@ -639,6 +641,49 @@ TEST_F(ICalRecordMappingTest, ARuleRunsOnTheClockOfItsEventsZone) {
     mMapping.UpdateAppointmentFromRecurrence(call.Get(), MacFramework::Dictionary(rule));
     EXPECT_FALSE(mMapping.mRefused);
     EXPECT_EQ(call->NextOccurrence(call->GetStartTime(), false), Time(Date(2024, 1, 22, 9, 0)));
+}
+
+// A pulled start given in a zone comes in at the planner's clock of its
+// instant, both clocks the C library's: zones changed in recent years, read
+// by a planner in one of them.
+TEST_F(ICalRecordMappingTest, PulledZonedStartsComeInAtThePlannersClock) {
+    int n = 0;
+    for (const char* planner : {"Asia/Almaty", "Europe/Berlin"}) {
+        for (const char* zone :
+             {"America/Mexico_City", "America/Ciudad_Juarez", "America/Nuuk", "Africa/Cairo"}) {
+            SCOPED_TRACE(std::string(zone) + " pulled in " + planner);
+            std::time_t instant = 0;
+            {
+                const ScopedTimeZone eventClock(zone);
+                std::tm wall{};
+                wall.tm_year = 2025 - 1900;
+                wall.tm_mon = 6;
+                wall.tm_mday = 7;
+                wall.tm_hour = 10;
+                wall.tm_isdst = -1;
+                instant = std::mktime(&wall);
+            }
+            const ScopedTimeZone plannerClock(planner);
+            const Vantrell::TimeZone eventZone(
+                CFTimeZoneCreateWithName(nullptr, S(zone).Get(), false));
+            ASSERT_TRUE(static_cast<CFTimeZoneRef>(eventZone));
+            MacFramework::MutableDictionary event;
+            event.SetRelation("calendar", S("cal-work").Get());
+            event.Set("summary", S("Call"));
+            event.Set("all day", false);
+            event.Set("start date", Vantrell::CalendarDate(2025, 7, 7, 10, 0, 0, eventZone));
+            event.Set("end date", Vantrell::CalendarDate(2025, 7, 7, 11, 0, 0, eventZone));
+            ICalRecord* record = mDB.NewRecord(S(("ev-zoned-" + std::to_string(n++)).c_str()).Get(),
+                                               kICalEventRecord);
+            mMapping.mRefused = false;
+            mMapping.AddEventRecord(record, MacFramework::Dictionary(event));
+            ASSERT_FALSE(mMapping.mRefused);
+            const Context::Appointment call = mDocument.FindAppointment(record->GetAppointmentID());
+            ASSERT_TRUE(call);
+            EXPECT_EQ(call->GetStartTime(), LibcLocalTime(instant));
+            EXPECT_EQ(call->GetDuration(), 60);
+        }
+    }
 }
 
 TEST(ICalRecordMappingValues, WeekdayNamesAndNumberLists) {
