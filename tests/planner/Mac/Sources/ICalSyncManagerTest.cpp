@@ -557,7 +557,8 @@ TEST_F(ICalSync, RecurrencesRoundTrip) {
     mCalendar->Set(rule, "bydayfreq", Value());
     mCalendar->Sync();
     Sync();
-    EXPECT_EQ(meeting->GetRecurrence().to_utf8(), "FREQ=DAILY;UNTIL=20260630;INTERVAL=3;WKST=MO");
+    // Kept to its last occurrence's day, as an end is.
+    EXPECT_EQ(meeting->GetRecurrence().to_utf8(), "FREQ=DAILY;UNTIL=20260629;INTERVAL=3;WKST=MO");
 
     mCalendar->Remove(rule);
     mCalendar->Sync();
