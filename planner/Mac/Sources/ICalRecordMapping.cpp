@@ -1044,11 +1044,14 @@ ICalRecordMapping::UpdateAppointmentFromRecurrence(AppointmentRecord* appointmen
     // The last day: a series of days ends with a day, a timed one at the
     // time its clock shows.
     if (const std::optional<ICalDate> until = DateUnder(dictionary, "until")) {
-        if (allDay) {
-            recur.untilDate = DayOf(*until);
-        } else {
-            const CFGregorianDate wall = WallClock(*until, clock);
-            recur.untilDate = {wall.year, wall.month, wall.day};
+        // A plain end of a series of days is the end of a local day, as the
+        // planner sends it; one given with its zone, that zone's day.
+        const CFGregorianDate wall =
+            allDay && until->zoned
+                ? WallClock(*until, static_cast<CFTimeZoneRef>(until->date.GetTimeZone()))
+                : WallClock(*until, clock);
+        recur.untilDate = {wall.year, wall.month, wall.day};
+        if (!allDay) {
             recur.untilTime = {wall.hour, wall.minute, 0, true, false};
         }
     }
