@@ -576,6 +576,89 @@ TEST_P(CalendarDoors, EveryDoorComesToTheSameVerdictAndTheCalendarKeepsItsRecord
     EXPECT_EQ(Properties(*mCalendar), expected);
 }
 
+// A series pulled from New York's clock and changed in the planner goes
+// back on that clock: its start, end and excluded dates with their zone, its
+// days and end as New York shows them, so that each occurrence stays at its
+// instant (20:00 on Mondays there, whatever the planner's zone).
+TEST_P(CalendarDoors, AChangedSeriesGoesBackOnTheClockOfItsZone) {
+    const Row row{"Call",
+                  "20240115T200000",
+                  "America/New_York",
+                  "FREQ=WEEKLY;BYDAY=MO;COUNT=4",
+                  "20240122T200000",
+                  "",
+                  "PT1H",
+                  kHeld,
+                  kHeld,
+                  {}};
+    mCalendar->Put("ev-Call", SyncTest::kEvent, EventRecord(row, "rule-Call"));
+    mCalendar->Put("rule-Call", SyncTest::kRecurrence, RuleRecord(row, "ev-Call"));
+    mCalendar->Sync();
+    Sync();
+    const Context::Appointment call = AppointmentOf(row);
+    ASSERT_TRUE(call);
+    ASSERT_NE(call->GetRepeatType(), kRepeatNone);
+    // Longer, and a week more.
+    mDocument->Perform(std::make_unique<TestSupport::TestAction>([&] {
+        call->SetDuration(90);
+        call->SetRepeatLastTime(call->GetRepeatLastTime() + Minutes(7 * 1440));
+    }));
+    Sync();
+    EXPECT_EQ(mCalendar->Describe("ev-Call", "start date"),
+              "2024-01-16T01:00:00Z (America/New_York)");
+    EXPECT_EQ(mCalendar->Describe("ev-Call", "end date"),
+              "2024-01-16T02:30:00Z (America/New_York)");
+    EXPECT_EQ(mCalendar->Describe("ev-Call", "exception dates"),
+              "[2024-01-23T01:00:00Z (America/New_York)]");
+    EXPECT_EQ(mCalendar->Describe("rule-Call", "frequency"), Value::String("weekly").Describe());
+    EXPECT_EQ(mCalendar->Describe("rule-Call", "bydaydays"), Value::Strings({"monday"}).Describe());
+    EXPECT_EQ(mCalendar->Describe("rule-Call", "weekstartday"), Value::String("monday").Describe());
+    // The last occurrence's day, 12 February, to its end in New York.
+    EXPECT_EQ(mCalendar->Describe("rule-Call", "until"), "2024-02-13T04:59:59Z");
+    EXPECT_EQ(mCalendar->Describe("rule-Call", "count"), "-");
+}
+
+// A rule the planner refused stays the calendar's through the planner's
+// edits, until the planner gives the event a rule of its own, which takes
+// the calendar's record; deleting the event deletes both.
+TEST_P(CalendarDoors, ARefusedRuleStaysUntilThePlannerReplacesOrDeletesIt) {
+    const Row row{"Rent",       "20240131T090000", "", "FREQ=MONTHLY", "", "", "PT1H",
+                  kRuleRefused, kRuleRefused,      {}};
+    mCalendar->Put("ev-Rent", SyncTest::kEvent, EventRecord(row, "rule-Rent"));
+    mCalendar->Put("rule-Rent", SyncTest::kRecurrence, RuleRecord(row, "ev-Rent"));
+    mCalendar->Sync();
+    Sync();
+    const Context::Appointment rent = AppointmentOf(row);
+    ASSERT_TRUE(rent);
+    EXPECT_EQ(rent->GetRepeatType(), kRepeatNone);
+    mDocument->Perform(std::make_unique<TestSupport::TestAction>(
+        [&] { rent->SetStartTime(rent->GetStartTime() + Minutes(60)); }));
+    Sync();
+    EXPECT_EQ(mCalendar->Describe("rule-Rent", "frequency"), Value::String("monthly").Describe());
+    EXPECT_EQ(mCalendar->Describe("ev-Rent", "recurrences"),
+              Value::Strings({"rule-Rent"}).Describe());
+
+    mDocument->Perform(std::make_unique<TestSupport::TestAction>(
+        [&] { rent->SetRecurrence(String::UTF8("FREQ=WEEKLY;BYDAY=WE")); }));
+    Sync();
+    Sync();
+    int rules = 0;
+    for (const auto& [id, record] : mCalendar->Records()) {
+        rules += record.entity == SyncTest::kRecurrence;
+    }
+    EXPECT_EQ(rules, 1);
+    EXPECT_EQ(mCalendar->Describe("rule-Rent", "frequency"), Value::String("weekly").Describe());
+    EXPECT_EQ(mCalendar->Describe("ev-Rent", "recurrences"),
+              Value::Strings({"rule-Rent"}).Describe());
+    EXPECT_EQ(rent->GetRecurrence().to_utf8(), "FREQ=WEEKLY;INTERVAL=1;BYDAY=WE");
+
+    mDocument->Perform(
+        std::make_unique<TestSupport::TestAction>([&] { rent->GetWish()->DeleteSection(false); }));
+    Sync();
+    EXPECT_EQ(mCalendar->Find("ev-Rent"), nullptr);
+    EXPECT_EQ(mCalendar->Find("rule-Rent"), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Zones, CalendarDoors,
                          testing::Values("Europe/Berlin", "America/Los_Angeles"),
                          [](const testing::TestParamInfo<const char*>& info) {
