@@ -1110,9 +1110,11 @@ void ICalRecordMapping::AddExceptionsForMovedEvents(AppointmentRecord* appointme
         if (!detached || detached->GetOriginalDate().IsNever()) {
             continue;
         }
-        const auto date = DateAt(detached->GetOriginalDate().GetAbsoluteTime());
-        appointment->AddException(allDay ? Time::FromGMTDateOnly(date.Get())
-                                         : Time(date.Get()).DateOnly());
+        // A date the planner cannot hold names no occurrence of its own.
+        if (const std::optional<Time> original =
+                HeldDate(ICalDate{detached->GetOriginalDate(), false}, allDay)) {
+            appointment->AddException(original->DateOnly());
+        }
     }
     NoteCalendarSchedule(appointment);
 }

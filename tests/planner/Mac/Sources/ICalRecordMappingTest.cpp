@@ -419,7 +419,8 @@ TEST_F(ICalRecordMappingTest, PulledEventDatesAreChecked) {
 }
 
 // An occurrence the calendar holds as a moved event is not sent as an
-// exception; pulled back, its original date becomes one.
+// exception; pulled back, its original date becomes one, where the planner
+// holds that date.
 TEST_F(ICalRecordMappingTest, MovedOccurrenceIsAnExceptionOnlyOnThePlannersSide) {
     const Time start = Date(2025, 3, 5, 9, 30);
     const Time moved = Date(2025, 3, 12, 0, 0);
@@ -431,6 +432,7 @@ TEST_F(ICalRecordMappingTest, MovedOccurrenceIsAnExceptionOnlyOnThePlannersSide)
     event->SetAppointmentID(appointment->GetAppointmentID());
     Vantrell::CFMutableArray detached;
     CFArrayAppendValue(detached, S("ev-moved").Get());
+    CFArrayAppendValue(detached, S("ev-far").Get());
     MacFramework::MutableDictionary relations;
     relations.Set("detached events",
                   static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(detached)));
@@ -438,6 +440,9 @@ TEST_F(ICalRecordMappingTest, MovedOccurrenceIsAnExceptionOnlyOnThePlannersSide)
     const double movedAt = (moved + Minutes(9 * 60 + 30)).AsAbsoluteTime();
     mDB.NewRecord(S("ev-moved").Get(), kICalEventRecord)
         ->SetOriginalDate(Vantrell::CalendarDate(movedAt, nullptr));
+    // An original date the planner cannot hold names none of its days.
+    mDB.NewRecord(S("ev-far").Get(), kICalEventRecord)
+        ->SetOriginalDate(Vantrell::CalendarDate(1e15, nullptr));
 
     const MacFramework::Dictionary record =
         mMapping.FormatEventRecord(appointment.Get(), S("cal-work").Get());
