@@ -13,7 +13,7 @@
 #include "Support/ScopedTimeZone.h"
 #include "Support/ScratchFolder.h"
 #include "Support/ScriptedCalendarClient.h"
-#include "planner/Mac/Sources/CalendarDocument.h"
+#include "planner/Mac/Sources/CalendarSyncFixture.h"
 
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
@@ -396,41 +396,24 @@ std::map<std::string, std::string> Properties(const SyncTest::ScriptedCalendarCl
     return properties;
 }
 
-class CalendarDoors : public ScratchFolder, public testing::WithParamInterface<const char*> {
+class CalendarDoors : public CalendarSyncFixture, public testing::WithParamInterface<const char*> {
 protected:
-    void SetUp() override {
-        ScratchFolder::SetUp();
-        Carbon::SetEventClock(&mClock);
-        mData.emplace("XDG_DATA_HOME", mFolder.c_str());
-        mCalendar.emplace("com.example.calendar", mFolder);
-        mCalendar->Put("cal-work", SyncTest::kCalendar,
-                       {{"title", Value::String("Work")}, {"read only", Value::Bool(false)}});
-        mCalendar->Sync();
-        mDocument = std::make_unique<CalendarDocument>();
-        mOutline.emplace(*mDocument, "Work1");
-        ICalCalendarDB& database = mDocument->GetICalCalendarDB();
-        MacFramework::MutableDictionary calendar;
-        calendar.Set("title", String::UTF8("Work"));
-        calendar.Set("read only", false);
-        database.UpdateCalendarRecord(String::UTF8("cal-work").Get(),
-                                      MacFramework::Dictionary(calendar));
-        database.FindCalendar(String::UTF8("cal-work").Get())->SetGroupNumber(1);
-        database.NewProject((*mOutline)["Work"].GetWishID(), 1, 0);
-        database.SetSyncWithICal(true);
-    }
-    void TearDown() override {
-        mOutline.reset();
-        mDocument.reset();
-        mCalendar.reset();
-        mData.reset();
-        Carbon::SetEventClock(nullptr);
-        ScratchFolder::TearDown();
-    }
+    CalendarDoors()
+        : CalendarSyncFixture("Work1") {}
 
     void Sync() {
         ICalSyncManager::SyncDocument(*mDocument, ICalSyncManager::kFullSync,
                                       ICalSyncManager::kBlock);
         mCalendar->Sync();
+    }
+    // The row's event, and its rule, in the calendar application.
+    void Put(const Row& row) {
+        const std::string event = std::string("ev-") + row.name;
+        const std::string rule = *row.rrule != 0 ? std::string("rule-") + row.name : "";
+        mCalendar->Put(event, SyncTest::kEvent, EventRecord(row, rule));
+        if (!rule.empty()) {
+            mCalendar->Put(rule, SyncTest::kRecurrence, RuleRecord(row, event));
+        }
     }
     // The appointment the planner holds for the calendar's event; null when
     // it took none.
@@ -447,12 +430,7 @@ protected:
     }
 
     ScopedTimeZone mZone{GetParam()};
-    Carbon::ManualEventClock mClock{1000.0};
     FixedClock mTime{Date(2024, 1, 1, 12, 0)};
-    std::optional<ScopedEnvironment> mData;
-    std::optional<SyncTest::ScriptedCalendarClient> mCalendar;
-    std::unique_ptr<CalendarDocument> mDocument;
-    std::optional<TestSupport::OutlineFixture> mOutline;
 };
 
 TEST_P(CalendarDoors, EveryDoorComesToTheSameVerdictAndTheCalendarKeepsItsRecords) {
@@ -482,14 +460,8 @@ TEST_P(CalendarDoors, EveryDoorComesToTheSameVerdictAndTheCalendarKeepsItsRecord
 
     // The calendar's pull.
     for (const Row& row : kRows) {
-        if (row.importOnly) {
-            continue;
-        }
-        const std::string event = std::string("ev-") + row.name;
-        const std::string rule = *row.rrule != 0 ? std::string("rule-") + row.name : "";
-        mCalendar->Put(event, SyncTest::kEvent, EventRecord(row, rule));
-        if (!rule.empty()) {
-            mCalendar->Put(rule, SyncTest::kRecurrence, RuleRecord(row, event));
+        if (!row.importOnly) {
+            Put(row);
         }
     }
     mCalendar->Sync();
@@ -591,8 +563,7 @@ TEST_P(CalendarDoors, AChangedSeriesGoesBackOnTheClockOfItsZone) {
                   kHeld,
                   kHeld,
                   {}};
-    mCalendar->Put("ev-Call", SyncTest::kEvent, EventRecord(row, "rule-Call"));
-    mCalendar->Put("rule-Call", SyncTest::kRecurrence, RuleRecord(row, "ev-Call"));
+    Put(row);
     mCalendar->Sync();
     Sync();
     const Context::Appointment call = AppointmentOf(row);
@@ -624,8 +595,7 @@ TEST_P(CalendarDoors, AChangedSeriesGoesBackOnTheClockOfItsZone) {
 TEST_P(CalendarDoors, ARefusedRuleStaysUntilThePlannerReplacesOrDeletesIt) {
     const Row row{"Rent",       "20240131T090000", "", "FREQ=MONTHLY", "", "", "PT1H",
                   kRuleRefused, kRuleRefused,      {}};
-    mCalendar->Put("ev-Rent", SyncTest::kEvent, EventRecord(row, "rule-Rent"));
-    mCalendar->Put("rule-Rent", SyncTest::kRecurrence, RuleRecord(row, "ev-Rent"));
+    Put(row);
     mCalendar->Sync();
     Sync();
     const Context::Appointment rent = AppointmentOf(row);

@@ -7,7 +7,7 @@
 #include "Support/ScopedTimeZone.h"
 #include "Support/ScratchFolder.h"
 #include "Support/ScriptedCalendarClient.h"
-#include "planner/Mac/Sources/CalendarDocument.h"
+#include "planner/Mac/Sources/CalendarSyncFixture.h"
 
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
@@ -83,27 +83,13 @@ Value CalendarOf(const char* id) {
     return Value::Strings({id});
 }
 
-class ICalSync : public ScratchFolder {
+class ICalSync : public CalendarSyncFixture {
 protected:
-    void SetUp() override {
-        ScratchFolder::SetUp();
-        Carbon::SetEventClock(&mClock);
-        mData.emplace("XDG_DATA_HOME", mFolder.c_str());
-        mCalendar.emplace("com.example.calendar", mFolder);
-        mCalendar->Put("cal-work", SyncTest::kCalendar,
-                       {{"title", Value::String("Work")}, {"read only", Value::Bool(false)}});
-        mCalendar->Sync();
-        mDocument = std::make_unique<CalendarDocument>();
-        mOutline.emplace(*mDocument, "Work1 Report2 Meeting2 Holiday2 Home1");
-        ICalCalendarDB& database = Database();
-        MacFramework::MutableDictionary calendar;
-        calendar.Set("title", S("Work"));
-        calendar.Set("read only", false);
-        database.UpdateCalendarRecord(S("cal-work").Get(), MacFramework::Dictionary(calendar));
-        database.FindCalendar(S("cal-work").Get())->SetGroupNumber(1);
-        database.NewProject(Task("Work").GetWishID(), 1, 0);
-        database.SetSyncWithICal(true);
+    ICalSync()
+        : CalendarSyncFixture("Work1 Report2 Meeting2 Holiday2 Home1") {}
 
+    void SetUp() override {
+        CalendarSyncFixture::SetUp();
         Task("Meeting")->SetWishScheduleType(kScheduleByCalendar);
         const auto meeting =
             mDocument->CreateAppointment(Task("Meeting").GetWishID(), Date(2026, 3, 10, 9, 0), true,
@@ -115,17 +101,7 @@ protected:
                                          false, mDocument->NewAppointmentID());
         holiday->SetDuration(2 * 1440);
     }
-    void TearDown() override {
-        mOutline.reset();
-        mDocument.reset();
-        mCalendar.reset();
-        mData.reset();
-        Carbon::SetEventClock(nullptr);
-        ScratchFolder::TearDown();
-    }
 
-    ICalCalendarDB& Database() { return mDocument->GetICalCalendarDB(); }
-    Wish Task(const std::string& name) { return (*mOutline)[name]; }
     // The task of that name that exists, or null.
     Wish ExistingTask(const char* name) {
         for (Wish task = mDocument->FindFirstWish(); task; task = task->Next()) {
@@ -150,12 +126,7 @@ protected:
     }
 
     ScopedTimeZone mZone{"UTC"};
-    Carbon::ManualEventClock mClock{1000.0};
     FixedClock mTime{Date(2026, 3, 1, 8, 0)};
-    std::optional<ScopedEnvironment> mData;
-    std::optional<SyncTest::ScriptedCalendarClient> mCalendar;
-    std::unique_ptr<CalendarDocument> mDocument;
-    std::optional<TestSupport::OutlineFixture> mOutline;
 };
 
 TEST_F(ICalSync, TasksEventsAndCalendarsTravelBothWays) {

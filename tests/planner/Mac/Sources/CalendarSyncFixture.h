@@ -1,18 +1,30 @@
-// A document for calendar syncs as the application will have it: a data part
-// that owns its synchronizer, one that logs its callbacks and can fail at one
-// of them. It records the threads that read or change its data set.
+// Calendar syncs of a document as the application will have them: a data
+// part that owns its synchronizer, one that logs its callbacks and can fail
+// at one of them, and records the threads that read or change its data set;
+// and the document paired with the scripted calendar application's calendar
+// "Work" across a real engine store in the test's scratch folder.
 #pragma once
 
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 #include "Mac/Sources/ICalSyncManager.h"
+#include "Support/ScratchFolder.h"
+#include "Support/ScriptedCalendarClient.h"
 
+#include "Platform/Dictionary.h"
 #include "Platform/String.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/ICalCalendar.h"
+#include "storage/ICalCalendarDB.h"
 #include "storage/MerrowDataDocument.h"
 #include "storage/SyncedDocument.h"
 
+#include <Carbon/EventClock.h>
+
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -145,4 +157,53 @@ private:
     std::mutex mMutex;
     std::set<std::thread::id> mThreads;
     std::vector<std::string> mEvents;
+};
+
+// The outline's top-level task "Work" is the project of the calendar "Work".
+class CalendarSyncFixture : public ScratchFolder {
+protected:
+    explicit CalendarSyncFixture(const char* outline)
+        : mOutlineText(outline) {}
+
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        Carbon::SetEventClock(&mClock);
+        mData.emplace("XDG_DATA_HOME", mFolder.c_str());
+        mCalendar.emplace("com.example.calendar", mFolder);
+        mCalendar->Put("cal-work", SyncTest::kCalendar,
+                       {{"title", SyncTest::Value::String("Work")},
+                        {"read only", SyncTest::Value::Bool(false)}});
+        mCalendar->Sync();
+        mDocument = std::make_unique<CalendarDocument>();
+        mOutline.emplace(*mDocument, mOutlineText);
+        Vantrell::Merrow::ICalCalendarDB& database = Database();
+        MacFramework::MutableDictionary calendar;
+        calendar.Set("title", MacFramework::String::UTF8("Work"));
+        calendar.Set("read only", false);
+        const MacFramework::String work = MacFramework::String::UTF8("cal-work");
+        database.UpdateCalendarRecord(work.Get(), MacFramework::Dictionary(calendar));
+        database.FindCalendar(work.Get())->SetGroupNumber(1);
+        database.NewProject(Task("Work").GetWishID(), 1, 0);
+        database.SetSyncWithICal(true);
+    }
+    void TearDown() override {
+        mOutline.reset();
+        mDocument.reset();
+        mCalendar.reset();
+        mData.reset();
+        Carbon::SetEventClock(nullptr);
+        ScratchFolder::TearDown();
+    }
+
+    Vantrell::Merrow::ICalCalendarDB& Database() { return mDocument->GetICalCalendarDB(); }
+    Wish Task(const std::string& name) { return (*mOutline)[name]; }
+
+    Carbon::ManualEventClock mClock{1000.0};
+    std::optional<ScopedEnvironment> mData;
+    std::optional<SyncTest::ScriptedCalendarClient> mCalendar;
+    std::unique_ptr<CalendarDocument> mDocument;
+    std::optional<TestSupport::OutlineFixture> mOutline;
+
+private:
+    const char* mOutlineText;
 };
