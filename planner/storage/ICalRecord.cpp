@@ -25,6 +25,7 @@ constexpr std::uint32_t kCalendarEndSlot = 'REce';
 constexpr std::uint32_t kCalendarExceptionSlot = 'REcx';
 constexpr std::uint32_t kScheduleDigestSlot = 'REsd';
 constexpr std::uint32_t kRefusedDigestSlot = 'RErf';
+constexpr std::uint32_t kCalendarRuleSlot = 'REcr';
 
 // A calendar's date: whether it carries its zone, then the date with it.
 ICalDate ReadDate(DataInputStream& stream) {
@@ -124,6 +125,10 @@ void ICalRecord::SetRefusedDigest(std::uint64_t digest) {
     mData.mRefusedDigest = digest;
 }
 
+void ICalRecord::SetCalendarRule(std::string rule) {
+    mData.mCalendarRule = std::move(rule);
+}
+
 void ICalRecord::ReadFromDictionary(CFDictionaryRef record) {
     const MacFramework::Dictionary dictionary = MacFramework::Dictionary::Retain(record);
     ReadRelation(dictionary, "main event", mData.mMainRecordID);
@@ -180,6 +185,9 @@ void ICalRecord::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint3
     case kRefusedDigestSlot:
         stream >> mData.mRefusedDigest;
         break;
+    case kCalendarRuleSlot:
+        stream >> mData.mCalendarRule;
+        break;
     default:
         StorableObject::ReadSlot(stream, tag, length);
         break;
@@ -228,6 +236,10 @@ void ICalRecord::WriteSlots(DataOutputStream& stream) {
     if (mData.mRefusedDigest != 0) {
         SlotWriter slot(stream, kRefusedDigestSlot);
         stream << mData.mRefusedDigest;
+    }
+    if (!mData.mCalendarRule.empty()) {
+        SlotWriter slot(stream, kCalendarRuleSlot);
+        stream << mData.mCalendarRule;
     }
     StorableObject::WriteSlots(stream);
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Vantrell::Merrow {
@@ -81,6 +82,10 @@ public:
     // with its event's.
     std::uint64_t GetRefusedDigest() const { return mData.mRefusedDigest; }
     bool IsRefused() const { return mData.mRefusedDigest != 0; }
+    // Repeat rules: the rule's values as the calendar last gave them (an XML
+    // property list), to apply again when its event changes; empty when not
+    // known.
+    const std::string& GetCalendarRule() const { return mData.mCalendarRule; }
 
     // Keep the database's task and appointment indexes up to date.
     void SetWishID(WishID wish);
@@ -94,6 +99,7 @@ public:
                           std::vector<ICalDate> exceptions);
     void SetScheduleDigest(std::uint64_t digest);
     void SetRefusedDigest(std::uint64_t digest);
+    void SetCalendarRule(std::string rule);
 
     // Takes the relations from a record of the calendar: "main event", "main
     // task" and "owner" (the last present wins) for the main record,
@@ -127,6 +133,7 @@ private:
         std::vector<ICalDate> mCalendarExceptions;
         std::uint64_t mScheduleDigest = 0;
         std::uint64_t mRefusedDigest = 0;
+        std::string mCalendarRule;
     };
 
     ICalCalendarDB& mDatabase;

@@ -23,9 +23,11 @@
 
 #include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFCalendarDate.h>
+#include <CoreFoundation/CFData.h>
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFDictionary.h>
 #include <CoreFoundation/CFNumber.h>
+#include <CoreFoundation/CFPropertyList.h>
 #include <CoreFoundation/CFTimeZone.h>
 
 #include <algorithm>
@@ -331,6 +333,66 @@ std::uint64_t RuleDigest(const MacFramework::Dictionary& rule, const ICalRecord*
         digest.Add(static_cast<std::uint64_t>(appointment.GetStartTime().GetValue()));
     }
     return digest.Value();
+}
+
+// A rule's values as an XML property list, and back: an end given with its
+// zone keeps the zone's name beside its instant.
+constexpr const char* kUntilZoneKey = "until zone";
+
+std::string RuleText(const MacFramework::Dictionary& rule) {
+    const RetainedCFTypeRef<CFMutableDictionaryRef> copy(
+        CFDictionaryCreateMutableCopy(nullptr, 0, rule));
+    const MacFramework::String until = MacFramework::String::UTF8("until");
+    if (const std::optional<ICalDate> date = DateUnder(rule, "until")) {
+        CFDictionarySetValue(copy.Get(), until.Get(), DateAt(date->date.GetAbsoluteTime()).Get());
+        if (date->zoned) {
+            const MacFramework::String zone = ZoneName(date->date);
+            CFDictionarySetValue(copy.Get(), MacFramework::String::UTF8(kUntilZoneKey).Get(),
+                                 zone.Get());
+        }
+    } else {
+        CFDictionaryRemoveValue(copy.Get(), until.Get());
+    }
+    const RetainedCFTypeRef<CFDataRef> data(CFPropertyListCreateXMLData(nullptr, copy.Get()));
+    if (!data) {
+        return {};
+    }
+    return {reinterpret_cast<const char*>(CFDataGetBytePtr(data.Get())),
+            static_cast<std::size_t>(CFDataGetLength(data.Get()))};
+}
+
+std::optional<MacFramework::Dictionary> RuleOfText(const std::string& text) {
+    const RetainedCFTypeRef<CFDataRef> data(CFDataCreate(
+        nullptr, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size())));
+    const RetainedCFTypeRef<CFPropertyListRef> list(
+        CFPropertyListCreateFromXMLData(nullptr, data.Get(), kCFPropertyListImmutable, nullptr));
+    if (!list || CFGetTypeID(list.Get()) != CFDictionaryGetTypeID()) {
+        return std::nullopt;
+    }
+    const MacFramework::Dictionary read =
+        MacFramework::Dictionary::Retain(static_cast<CFDictionaryRef>(list.Get()));
+    MacFramework::String zone;
+    Vantrell::CFDate until;
+    if (!read.Get(kUntilZoneKey, zone) || !read.Get("until", until)) {
+        return read;
+    }
+    MacFramework::MutableDictionary rule(read);
+    const Vantrell::TimeZone named(CFTimeZoneCreateWithName(nullptr, zone.Get(), false));
+    rule.Set("until", Vantrell::CalendarDate(CFDateGetAbsoluteTime(until), named));
+    return MacFramework::Dictionary(rule);
+}
+
+bool SameDate(const std::optional<ICalDate>& a, const std::optional<ICalDate>& b) {
+    if (!a || !b) {
+        return !a && !b;
+    }
+    return a->zoned == b->zoned && a->date.GetAbsoluteTime() == b->date.GetAbsoluteTime() &&
+           (!a->zoned || ZoneName(a->date) == ZoneName(b->date));
+}
+
+bool SameDates(const std::vector<ICalDate>& a, const std::vector<ICalDate>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ICalDate& x, const ICalDate& y) { return SameDate(x, y); });
 }
 
 // The name a record goes by in the sync's log.
@@ -712,6 +774,11 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
 
     bool allDay = !appointment->IsSpecificTime();
     const bool allDayGiven = dictionary.Get("all day", allDay);
+    // What the event's rule is applied to, before this change.
+    const bool wasAllDay = !appointment->IsSpecificTime();
+    const std::optional<ICalDate> startBefore = record->GetCalendarStart();
+    const std::vector<ICalDate> exceptionsBefore = record->GetCalendarExceptions();
+    const MacFramework::String zoneBefore = record->GetStartZone();
     // An event the planner cannot hold at its start is refused whole, as it
     // is: it comes again, and nothing of it is taken meanwhile.
     Time start;
@@ -795,6 +862,18 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
         task->SetName(summary);
     }
     NoteCalendarSchedule(appointment);
+    // The calendar moved its series, or changed its excluded dates, and not
+    // its rule: the rule goes on from where the event is now.
+    ICalRecord* rule =
+        GetDatabase().FindRecord(appointment->GetAppointmentID(), kICalRecurrenceRecord);
+    if (rule != nullptr && !rule->GetCalendarRule().empty() &&
+        (wasAllDay != allDay || !SameDate(startBefore, keptStart) ||
+         !SameDates(exceptionsBefore, keptExceptions) || !(zoneBefore == record->GetStartZone()))) {
+        if (const std::optional<MacFramework::Dictionary> values =
+                RuleOfText(rule->GetCalendarRule())) {
+            ApplyCalendarRule(rule, appointment, *values, false);
+        }
+    }
 }
 
 void ICalRecordMapping::AddEventRecord(ICalRecord* record,
@@ -943,23 +1022,32 @@ void ICalRecordMapping::AddRecurrenceRecord(ICalRecord* record,
         RefuseRecord();
         return;
     }
+    record->SetCalendarRule(RuleText(dictionary));
+    ApplyCalendarRule(record, appointment.Get(), dictionary, true);
+}
+
+void ICalRecordMapping::ApplyCalendarRule(ICalRecord* rule, AppointmentRecord* appointment,
+                                          const MacFramework::Dictionary& dictionary, bool pulled) {
     const AppointmentID id = appointment->GetAppointmentID();
     const std::uint64_t digest =
         RuleDigest(dictionary, GetDatabase().FindRecord(id, kICalEventRecord), *appointment);
     // The rule refused before, of the event as it was: both stay as they
     // are, and so does the appointment.
-    if (record->GetRefusedDigest() == digest && record->GetAppointmentID() == id) {
-        RefuseRecord();
+    if (rule->GetRefusedDigest() == digest && rule->GetAppointmentID() == id) {
+        if (pulled) {
+            RefuseRecord();
+        }
         return;
     }
-    record->SetAppointmentID(id);
-    const MacFramework::String refusal =
-        UpdateAppointmentFromRecurrence(appointment.Get(), dictionary);
-    record->SetRefusedDigest(refusal.empty() ? 0 : digest);
-    NoteCalendarSchedule(appointment.Get());
+    rule->SetAppointmentID(id);
+    const MacFramework::String refusal = UpdateAppointmentFromRecurrence(appointment, dictionary);
+    rule->SetRefusedDigest(refusal.empty() ? 0 : digest);
+    NoteCalendarSchedule(appointment);
     if (!refusal.empty()) {
         ReportNotTaken(NameOf(*appointment), "repeat rule", refusal);
-        RefuseRecord();
+        if (pulled) {
+            RefuseRecord();
+        }
     }
 }
 

@@ -186,6 +186,12 @@ private:
                   Time& time, std::optional<ICalDate>& kept);
     // The appointment's schedule as it stands is what the calendar holds.
     void NoteCalendarSchedule(AppointmentRecord* appointment);
+    // Applies the calendar's rule to the appointment of its event, unless
+    // it is the rule refused before of the event as it was; a rule refused
+    // is marked so, said, and (when it is the pulled record) refused to the
+    // session.
+    void ApplyCalendarRule(ICalRecord* rule, AppointmentRecord* appointment,
+                           const MacFramework::Dictionary& dictionary, bool pulled);
     // The zone whose clock a timed event's series is sent on: the zone the
     // calendar gave its start in, where every occurrence falls at the
     // instant of the planner's on that clock too. Null otherwise.

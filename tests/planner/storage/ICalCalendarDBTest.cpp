@@ -212,8 +212,8 @@ TEST_F(ICalCalendarDBTest, KeepsOtherContextsAndUnknownSlotsWordForWord) {
 
 // What the bookkeeping keeps of the calendar's own values (the zone of an
 // event's start, its dates as the calendar holds them, the schedule they
-// stand for, a refused rule's mark) stays with its record; a record without
-// them writes what it always wrote.
+// stand for, a rule's values and its refusal) stays with its record; a
+// record without them writes what it always wrote.
 TEST_F(ICalCalendarDBTest, AnEventKeepsTheCalendarsValues) {
     Vantrell::Merrow::ICalRecord* zoned =
         mDB.NewRecord(S("ev-zoned").Get(), Vantrell::Merrow::kICalEventRecord);
@@ -224,8 +224,10 @@ TEST_F(ICalCalendarDBTest, AnEventKeepsTheCalendarsValues) {
     const Vantrell::Merrow::ICalDate end{Vantrell::CalendarDate(758678400.0, nullptr), false};
     zoned->SetCalendarDates(start, end, {start, end});
     zoned->SetScheduleDigest(0x123456789ABCDEFULL);
-    mDB.NewRecord(S("rule-refused").Get(), Vantrell::Merrow::kICalRecurrenceRecord)
-        ->SetRefusedDigest(42);
+    Vantrell::Merrow::ICalRecord* rule =
+        mDB.NewRecord(S("rule-refused").Get(), Vantrell::Merrow::kICalRecurrenceRecord);
+    rule->SetRefusedDigest(42);
+    rule->SetCalendarRule("<plist><dict/></plist>");
     mDB.NewRecord(S("ev-plain").Get(), Vantrell::Merrow::kICalEventRecord);
     MerrowDataDocument reread(false);
     ReadBody(reread.GetICalCalendarDB(), Body(mDB));
@@ -242,6 +244,8 @@ TEST_F(ICalCalendarDBTest, AnEventKeepsTheCalendarsValues) {
     EXPECT_TRUE(read->GetCalendarExceptions()[0].zoned);
     EXPECT_EQ(read->GetScheduleDigest(), 0x123456789ABCDEFULL);
     EXPECT_TRUE(reread.GetICalCalendarDB().FindRecord(S("rule-refused").Get())->IsRefused());
+    EXPECT_EQ(reread.GetICalCalendarDB().FindRecord(S("rule-refused").Get())->GetCalendarRule(),
+              "<plist><dict/></plist>");
     const Vantrell::Merrow::ICalRecord* plain =
         reread.GetICalCalendarDB().FindRecord(S("ev-plain").Get());
     EXPECT_EQ(plain->GetStartZone().to_utf8(), "");

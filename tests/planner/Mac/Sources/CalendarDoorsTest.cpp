@@ -589,6 +589,37 @@ TEST_P(CalendarDoors, AChangedSeriesGoesBackOnTheClockOfItsZone) {
     EXPECT_EQ(mCalendar->Describe("rule-Call", "count"), "-");
 }
 
+// The calendar moves a series by its event alone, its rule as it was: the
+// rule goes on from the new start, on its zone's clock (Mondays and
+// Wednesdays at 17:00 in New York are 23:00 in Berlin on the same days, where
+// 20:00 was the next day's 02:00).
+TEST_P(CalendarDoors, ASeriesMovedByItsEventKeepsItsRule) {
+    const Row row{"Call",
+                  "20240115T200000",
+                  "America/New_York",
+                  "FREQ=WEEKLY;BYDAY=MO,WE;COUNT=4",
+                  "",
+                  "",
+                  "PT1H",
+                  kHeld,
+                  kHeld,
+                  {}};
+    Put(row);
+    mCalendar->Sync();
+    Sync();
+    const Row moved{"Call", "20240115T170000", "America/New_York", "", "", "", "PT1H", kHeld, kHeld,
+                    {}};
+    mCalendar->Set("ev-Call", "start date", CalendarDateOf(moved, moved.dtstart));
+    mCalendar->Set("ev-Call", "end date", CalendarDateOf(moved, "20240115T180000"));
+    mCalendar->Sync();
+    Sync();
+    const Context::Appointment call = AppointmentOf(row);
+    ASSERT_TRUE(call);
+    EXPECT_EQ(Occurrences(*call, 5, true),
+              (std::vector<std::string>{"2024-01-15 22:00Z", "2024-01-17 22:00Z",
+                                        "2024-01-22 22:00Z", "2024-01-24 22:00Z"}));
+}
+
 // A rule the planner refused stays the calendar's through the planner's
 // edits, until the planner gives the event a rule of its own, which takes
 // the calendar's record; deleting the event deletes both.
