@@ -87,7 +87,7 @@ double UntilOfDay(Time day) {
 
 // Instants this far from 2001 lie centuries outside the planner's years
 // either way; they are not held, whatever their zone.
-constexpr double kFarestSeconds = 1e11;
+constexpr double kFarthestSeconds = 1e11;
 
 // A date as the calendar gives it: a plain date, or a date with its zone,
 // at an instant that is a number.
@@ -152,7 +152,7 @@ CFGregorianDate WallClock(const ICalDate& date, CFTimeZoneRef zone) {
 }
 
 bool IsFar(const ICalDate& date) {
-    return std::abs(date.date.GetAbsoluteTime()) > kFarestSeconds;
+    return std::abs(date.date.GetAbsoluteTime()) > kFarthestSeconds;
 }
 
 // The local time of the date's instant in whole minutes, as the exchange
