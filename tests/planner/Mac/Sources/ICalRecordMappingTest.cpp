@@ -699,6 +699,38 @@ TEST_F(ICalRecordMappingTest, ARuleRunsOnTheClockOfItsEventsZone) {
     EXPECT_EQ(call->NextOccurrence(call->GetStartTime(), false), Time(Date(2024, 1, 22, 9, 0)));
 }
 
+// A time given with its zone and seconds goes back in whole minutes, with
+// its zone; a day given with its zone is the day it has there (in Tokyo,
+// 5 March begins on 4 March in GMT), and goes back as it came.
+TEST_F(ICalRecordMappingTest, DatesWithTheirZoneAreReadOnTheirClock) {
+    const ScopedTimeZone berlin("Europe/Berlin");
+    const Vantrell::TimeZone tokyo(CFTimeZoneCreateWithName(nullptr, S("Asia/Tokyo").Get(), false));
+    const Context::Appointment appointment = mDocument.CreateAppointment(
+        mOutline["Report"].GetWishID(), Date(2025, 3, 1, 9, 0), true, 0);
+    ICalRecord* record = mDB.NewRecord(S("ev").Get(), kICalEventRecord);
+
+    MacFramework::MutableDictionary timed;
+    timed.Set("start date", Vantrell::CalendarDate(2025, 3, 5, 18, 30, 20, tokyo));
+    mMapping.UpdateEvent(record, MacFramework::Dictionary(timed), appointment.Get());
+    EXPECT_EQ(appointment->GetStartTime(), Time(Date(2025, 3, 5, 10, 30)));
+    Vantrell::CalendarDate formatted;
+    ASSERT_TRUE(MacFramework::Dictionary(mMapping.mFormatted).Get("start date", formatted));
+    EXPECT_EQ(formatted.Description().to_utf8(),
+              Vantrell::CalendarDate(2025, 3, 5, 18, 30, 0, tokyo).Description().to_utf8());
+
+    MacFramework::MutableDictionary day;
+    day.Set("all day", true);
+    day.Set("start date", Vantrell::CalendarDate(2025, 3, 5, 0, 0, 0, tokyo));
+    day.Set("end date", Vantrell::CalendarDate(2025, 3, 6, 0, 0, 0, tokyo));
+    mMapping.mFormatted = MacFramework::MutableDictionary();
+    mMapping.UpdateEvent(record, MacFramework::Dictionary(day), appointment.Get());
+    EXPECT_FALSE(appointment->IsSpecificTime());
+    EXPECT_EQ(appointment->GetStartTime().DateOnly(), Time(Date(2025, 3, 5, 0, 0)));
+    // One day, as a length of 0 stands for.
+    EXPECT_EQ(appointment->GetDuration(), 0);
+    EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
+}
+
 TEST(ICalRecordMappingValues, WeekdayNamesAndNumberLists) {
     for (int day = 0; day < 7; ++day) {
         EXPECT_EQ(Vantrell::Merrow::StringToWeekday(Vantrell::Merrow::WeekdayToString(day)), day);
