@@ -206,6 +206,7 @@ public:
     // The repeat fields as a recurrence rule: a once-only rule for an
     // appointment that does not repeat.
     void GetRecurrence(xCal::Recur& recur) const;
+    static void GetRecurrence(const AppointmentRepeatRule& schedule, xCal::Recur& recur);
     // The rule's text; empty when the appointment does not repeat.
     MacFramework::String GetRecurrence() const;
     // Applies the rule in one change scope; a frequency the repeat types
@@ -234,6 +235,20 @@ public:
     // the test that the series occurs, which the record need not pass
     // before the undo puts its start back too.
     void RestoreRecurrence(const MacFramework::String& text);
+    // A rule of another calendar program, as a standard reader takes it, for
+    // the event the record holds as it was read: single, at the start (local
+    // time), which the zone's clock shows as zoneStart. The rule runs on that
+    // clock. It is kept where the repeat fields hold exactly the occurrences
+    // it means: a COUNT or UNTIL becomes the date of the last occurrence it
+    // allows, and an excluded date and time counts only where it is an
+    // occurrence. Otherwise the record stays single at the start, and the
+    // message says why (inexact where the fields cannot follow the rule);
+    // empty when the rule is kept. With own, the rule is this program's and
+    // read with its meanings. Every door a rule comes in by applies it so.
+    MacFramework::String ApplyForeignRule(xCal::Recur recur, bool own, const xCal::TimeZone& zone,
+                                          Time start, Time zoneStart,
+                                          const std::vector<Time>& exceptions,
+                                          const MacFramework::String& inexact);
     // The xCal "vevent" element of the exchange file.
     void WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const;
     // Reads the children of the "vevent" element the reader stands on (and

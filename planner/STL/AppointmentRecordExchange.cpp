@@ -39,21 +39,6 @@ constexpr std::size_t kMostOccurrencesChecked = 100000;
 constexpr const char* kDateNotHeld = "DATE_NOT_HELD";
 constexpr const char* kDurationNotHeld = "DURATION_NOT_HELD";
 
-// The local time at which the zone's clock shows the date and time, or
-// none where the planner cannot hold it: outside the calendar's years, or on
-// the first minute of 1601 or before (the value 0 there means "unset").
-std::optional<Time> HeldLocalTime(const xCal::TimeZone& zone, const xCal::Date& date,
-                                  const xCal::Time& time) {
-    if (!IsCalendarYear(date.year)) {
-        return std::nullopt;
-    }
-    const Time local = zone.ToLocal(date, time);
-    if (local.GetValue() <= 0 || local > kLastCalendarMinute) {
-        return std::nullopt;
-    }
-    return local;
-}
-
 // A duration's minutes, in full: the scanner holds its total to 32 bits.
 std::int64_t TotalMinutes(const xCal::Duration& duration, bool negative) {
     const std::int64_t total = std::int64_t(duration.days) * 1440 +
@@ -373,7 +358,10 @@ int LowestBit(std::uint8_t mask) {
 } // namespace
 
 void AppointmentRecord::GetRecurrence(xCal::Recur& recur) const {
-    const AppointmentRepeatRule& rule = mSchedule;
+    GetRecurrence(mSchedule, recur);
+}
+
+void AppointmentRecord::GetRecurrence(const AppointmentRepeatRule& rule, xCal::Recur& recur) {
     switch (rule.mRepeatType) {
     case kRepeatNone:
         recur.frequency = xCal::Recur::kOnce;
@@ -843,10 +831,7 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
 
 // A rule from a file: kept when the repeat fields hold exactly the
 // occurrences it means, else reported by its text to the handler while the
-// event stays a single appointment (the handler may stop the import). A
-// COUNT or UNTIL becomes the date of the last occurrence it allows; an
-// excluded date and time of another program counts only where it is an
-// occurrence, as the standard says.
+// event stays a single appointment (the handler may stop the import).
 void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
                                         InsertExchangeFileErrorHandler& handler) {
     const ReadRepeat::Value& rule = repeat.rules.empty() ? *repeat.other : repeat.rules.front();
@@ -868,32 +853,43 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
     }
     const VantXML::UnicodeString text = ToUnicode(rule.text);
     xCal::Recur recur;
-    // COUNT and INTERVAL are positive: a series of no occurrences, or one
-    // that steps by none or backwards, is not read as another.
-    if (!recur.Parse(text) || (recur.countGiven && recur.count < 1) ||
-        (recur.intervalGiven && recur.interval < 1)) {
+    if (!recur.Parse(text)) {
         report(rule, MacFramework::String::Localized("The recurrence rule is not valid."));
         return;
     }
+    const MacFramework::String refusal =
+        ApplyForeignRule(recur, repeat.own && IsOwnRuleText(recur, text), repeat.zone, repeat.start,
+                         repeat.zoneStart, repeat.exceptions, inexact);
+    if (!refusal.empty()) {
+        report(rule, refusal);
+    }
+}
+
+MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool own,
+                                                         const xCal::TimeZone& zone, Time start,
+                                                         Time zoneStart,
+                                                         const std::vector<Time>& exceptions,
+                                                         const MacFramework::String& inexact) {
+    // COUNT and INTERVAL are positive: a series of no occurrences, or one
+    // that steps by none or backwards, is not read as another.
+    if ((recur.countGiven && recur.count < 1) || (recur.intervalGiven && recur.interval < 1)) {
+        return MacFramework::String::Localized("The recurrence rule is not valid.");
+    }
     if (recur.frequency == xCal::Recur::kUnset) {
-        report(rule, MacFramework::String::Localized(
-                         "The recurrence rule does not have a frequency which Merrow supports."));
-        return;
+        return MacFramework::String::Localized(
+            "The recurrence rule does not have a frequency which Merrow supports.");
     }
     if (recur.untilDate.day >= 1 && !IsCalendarYear(recur.untilDate.year)) {
-        report(rule, MacFramework::String::Localized(kDateNotHeld));
-        return;
+        return MacFramework::String::Localized(kDateNotHeld);
     }
-    const bool own = repeat.own && IsOwnRuleText(recur, text);
     // A timed start in UTC or in a named zone: the rule runs on that zone's
     // clock, as the standard says. The series is laid out there first, and
     // held on the local clock only where it falls on the same instants.
-    const bool zoned = !repeat.zone.IsLocal() && IsSpecificTime();
-    const Time givenStart = zoned ? repeat.zoneStart : repeat.start;
+    const bool zoned = !zone.IsLocal() && IsSpecificTime();
+    const Time givenStart = zoned ? zoneStart : start;
     const Date given(givenStart);
     if (!HoldsPattern(recur, given)) {
-        report(rule, inexact);
-        return;
+        return inexact;
     }
     if (own) {
         // This program's own rule, read as it wrote it: a missing WKST is
@@ -904,11 +900,10 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
         try {
             SetRecurrence(recur);
         } catch (const ErrorCodeException& error) {
-            report(rule, MacFramework::String::UTF8(error.GetMessage()));
-            return;
+            return MacFramework::String::UTF8(error.GetMessage());
         }
-        AddExceptionDays(*this, repeat.exceptions);
-        return;
+        AddExceptionDays(*this, exceptions);
+        return {};
     }
     if (recur.weekStart > xCal::kSaturday) {
         recur.weekStart = xCal::kMonday;
@@ -919,8 +914,7 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
     if (recur.frequency == xCal::Recur::kYearly && !recur.byMonthDay.empty() &&
         recur.byMonth.empty()) {
         if (recur.interval > 1) {
-            report(rule, inexact);
-            return;
+            return inexact;
         }
         recur.frequency = xCal::Recur::kMonthly;
     }
@@ -937,15 +931,14 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
         SetStartTime(saved.mStart);
         SetRepeatLastTime(saved.mRepeatLastTime);
         StoreSchedule(saved);
-        report(rule, message);
+        return message;
     };
     SetStartTime(givenStart);
     try {
         SetRecurrence(recur);
     } catch (const ErrorCodeException& error) {
         // The message alone: where it was raised is for the log.
-        single(MacFramework::String::UTF8(error.GetMessage()));
-        return;
+        return single(MacFramework::String::UTF8(error.GetMessage()));
     }
     // The week-of-month setter may have moved the start back before the
     // given one, where the rule's first occurrence lies after it.
@@ -963,14 +956,13 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
             until = Time(::Date(untilDate.year, untilDate.month, untilDate.day, 23, 59));
         } else {
             // On the clock the series is laid out on.
-            const xCal::TimeZone clock = zoned ? repeat.zone : xCal::TimeZone();
-            until = repeat.zone.For(untilTime).ToZone(clock, untilDate, untilTime);
+            const xCal::TimeZone clock = zoned ? zone : xCal::TimeZone();
+            until = zone.For(untilTime).ToZone(clock, untilDate, untilTime);
         }
         last = PrevOccurrence(until + Minutes(1));
     } else if (count > static_cast<std::int64_t>(kMostOccurrencesChecked)) {
         // More than any calendar holds; walking to its end would take ages.
-        single(inexact);
-        return;
+        return single(inexact);
     } else if (count >= 1) {
         last = first;
         for (std::int32_t i = 1; i < count; ++i) {
@@ -983,8 +975,7 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
     }
     if ((untilDate.day >= 1 || count >= 1) && !last.IsSet()) {
         // No occurrence at all, which a series cannot hold.
-        single(inexact);
-        return;
+        return single(inexact);
     }
     if (last.IsSet()) {
         const Date end(last);
@@ -1011,16 +1002,14 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
                          (GetRepeatType() != kRepeatYearly || date.mMonth == startDate.mMonth))) &&
             (!fifthWeekOfMonth || date.mDay >= 29);
         if (!holds) {
-            single(inexact);
-            return;
+            return single(inexact);
         }
     }
     // And on the local clock at the instants of the zone's.
     if (zoned) {
-        const std::optional<AppointmentRepeatRule> local = LocalSeries(mSchedule, repeat.zone);
+        const std::optional<AppointmentRepeatRule> local = LocalSeries(mSchedule, zone);
         if (!local) {
-            single(inexact);
-            return;
+            return single(inexact);
         }
         SetStartTime(local->mStart);
         SetRepeatLastTime(local->mRepeatLastTime);
@@ -1029,10 +1018,11 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
 
     // Exceptions come last: a COUNT counts the occurrences they remove.
     std::vector<Time> occurring;
-    for (const Time exception : repeat.exceptions) {
+    for (const Time exception : exceptions) {
         if (NextOccurrence(exception - Minutes(1), false) == exception) {
             occurring.push_back(exception);
         }
     }
     AddExceptionDays(*this, occurring);
+    return {};
 }

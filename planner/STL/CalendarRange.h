@@ -6,6 +6,13 @@
 #include "Engine/Time.h"
 
 #include <cstdint>
+#include <optional>
+
+namespace xCal {
+class TimeZone;
+struct Date;
+struct Time;
+} // namespace xCal
 
 inline constexpr std::int32_t kFirstCalendarYear = 1601;
 inline constexpr std::int32_t kLastCalendarYear = 5000;
@@ -19,3 +26,10 @@ inline constexpr Time kCalendarEnd{1788226560};
 inline constexpr bool IsCalendarYear(std::int32_t year) {
     return year >= kFirstCalendarYear && year <= kLastCalendarYear;
 }
+
+// The local time at which the zone's clock shows the date and time, or none
+// where the planner cannot hold it: outside the calendar's years, or on the
+// first minute of 1601 or before (the value 0 there means "unset"). Every
+// door a date comes in by (an exchange file, the desktop calendar) asks this.
+std::optional<Time> HeldLocalTime(const xCal::TimeZone& zone, const xCal::Date& date,
+                                  const xCal::Time& time);

@@ -17,19 +17,25 @@ constexpr Minutes kNoDefaultStart{0};
 constexpr std::int32_t kYearsCompared = 28;
 constexpr std::size_t kMostCompared = 2000;
 
-} // namespace
-
-std::optional<AppointmentRepeatRule> LocalSeries(const AppointmentRepeatRule& own,
-                                                 const xCal::TimeZone& zone) {
+// The series laid out on one clock as a series on another, where each of
+// its occurrences falls at the same instant.
+std::optional<AppointmentRepeatRule> MovedSeries(const AppointmentRepeatRule& own,
+                                                 const xCal::TimeZone& from,
+                                                 const xCal::TimeZone& to) {
+    auto moved = [&](Time wallClock) {
+        const Date wall(wallClock);
+        return from.ToZone(to, xCal::Date{wall.mYear, wall.mMonth, wall.mDay},
+                           xCal::Time{wall.mHour, wall.mMinute, 0, true, false});
+    };
     AppointmentRepeatRule there = own;
     there.mExceptions.clear();
-    const Time start = zone.ToLocal(there.mStart);
+    const Time start = moved(there.mStart);
     if (start.GetValue() <= 0 || start > kLastCalendarMinute) {
         return std::nullopt;
     }
 
-    // The local series: the start where the zone's falls, the days of the
-    // rule moved by as many days as the date moved.
+    // The series on the other clock: the start where the first one falls,
+    // the days of the rule moved by as many days as the date moved.
     AppointmentRepeatRule here = there;
     here.mStart = start;
     const auto days =
@@ -44,7 +50,7 @@ std::optional<AppointmentRepeatRule> LocalSeries(const AppointmentRepeatRule& ow
         break;
     case kRepeatMonthlyByWeek:
         // The start's weekday, in the start's week of the month where the
-        // zone's week no longer holds it.
+        // first clock's week no longer holds it.
         here.mRepeatDaysOfWeek = static_cast<std::uint8_t>(1 << start.DayOfWeek());
         break;
     default:
@@ -56,29 +62,40 @@ std::optional<AppointmentRepeatRule> LocalSeries(const AppointmentRepeatRule& ow
         if (!last.IsSet()) {
             return std::nullopt;
         }
-        const Date end(zone.ToLocal(last));
+        const Date end(moved(last));
         here.mRepeatLastTime = Date(end.mYear, end.mMonth, end.mDay, 9, 0);
     }
     here.NormalizeRepeatDetails();
 
-    // Each occurrence at the instant of the zone's, one for one.
-    const Date from(there.mStart);
-    const Time horizon = Date(from.mYear + kYearsCompared, from.mMonth, 1, 0, 0);
-    const xCal::TimeZone local;
-    Time zoned = there.NextOccurrence(Time(), false, kNoDefaultStart);
+    // Each occurrence at the instant of the first clock's, one for one.
+    const Date first(there.mStart);
+    const Time horizon = Date(first.mYear + kYearsCompared, first.mMonth, 1, 0, 0);
+    Time theirs = there.NextOccurrence(Time(), false, kNoDefaultStart);
     Time ours = here.NextOccurrence(Time(), false, kNoDefaultStart);
-    for (std::size_t checked = 0; zoned.IsSet() && zoned < horizon && checked < kMostCompared;
+    for (std::size_t checked = 0; theirs.IsSet() && theirs < horizon && checked < kMostCompared;
          ++checked) {
         if (!ours.IsSet() ||
-            (zone.ToLocal(zoned) != ours && zone.AbsoluteTime(zoned) != local.AbsoluteTime(ours))) {
+            (moved(theirs) != ours && from.AbsoluteTime(theirs) != to.AbsoluteTime(ours))) {
             return std::nullopt;
         }
-        zoned = there.NextOccurrence(zoned, false, kNoDefaultStart);
+        theirs = there.NextOccurrence(theirs, false, kNoDefaultStart);
         ours = here.NextOccurrence(ours, false, kNoDefaultStart);
     }
-    // A series that ends has no local occurrence more.
-    if (!zoned.IsSet() && ours.IsSet()) {
+    // A series that ends has no occurrence more on the other clock.
+    if (!theirs.IsSet() && ours.IsSet()) {
         return std::nullopt;
     }
     return here;
+}
+
+} // namespace
+
+std::optional<AppointmentRepeatRule> LocalSeries(const AppointmentRepeatRule& own,
+                                                 const xCal::TimeZone& zone) {
+    return MovedSeries(own, zone, xCal::TimeZone());
+}
+
+std::optional<AppointmentRepeatRule> ZoneSeries(const AppointmentRepeatRule& local,
+                                                const xCal::TimeZone& zone) {
+    return MovedSeries(local, xCal::TimeZone(), zone);
 }

@@ -29,3 +29,8 @@ class TimeZone;
 // instant the zone's occurrence is.
 std::optional<AppointmentRepeatRule> LocalSeries(const AppointmentRepeatRule& own,
                                                  const xCal::TimeZone& zone);
+// The reverse: a series on the local clock as a series on the zone's clock,
+// where each of its occurrences falls at the same instant as the local one's
+// (the form in which a series held from a zone's rule goes back there).
+std::optional<AppointmentRepeatRule> ZoneSeries(const AppointmentRepeatRule& local,
+                                                const xCal::TimeZone& zone);

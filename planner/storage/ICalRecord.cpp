@@ -10,6 +10,8 @@
 
 #include <CoreFoundation/CFArray.h>
 
+#include <utility>
+
 namespace Vantrell::Merrow {
 
 namespace {
@@ -18,6 +20,19 @@ constexpr std::uint32_t kRecordDataSlot = 'REda';
 constexpr std::uint32_t kOriginalDateSlot = 'REod';
 constexpr std::uint32_t kDetachedSlot = 'REdt';
 constexpr std::uint32_t kStartZoneSlot = 'REzn';
+constexpr std::uint32_t kCalendarStartSlot = 'REcs';
+constexpr std::uint32_t kCalendarEndSlot = 'REce';
+constexpr std::uint32_t kCalendarExceptionSlot = 'REcx';
+constexpr std::uint32_t kScheduleDigestSlot = 'REsd';
+constexpr std::uint32_t kRefusedDigestSlot = 'RErf';
+constexpr std::uint32_t kCalendarRuleSlot = 'REcr';
+
+// A calendar's date: whether it carries its zone, then the date with it.
+ICalDate ReadDate(DataInputStream& stream) {
+    ICalDate date;
+    stream >> date.zoned >> date.date;
+    return date;
+}
 
 // A present relation key sets the identifier to its first element, or to
 // empty when it holds none.
@@ -95,6 +110,25 @@ void ICalRecord::SetStartZone(const MacFramework::String& zone) {
     mData.mStartZone = zone;
 }
 
+void ICalRecord::SetCalendarDates(std::optional<ICalDate> start, std::optional<ICalDate> end,
+                                  std::vector<ICalDate> exceptions) {
+    mData.mCalendarStart = std::move(start);
+    mData.mCalendarEnd = std::move(end);
+    mData.mCalendarExceptions = std::move(exceptions);
+}
+
+void ICalRecord::SetScheduleDigest(std::uint64_t digest) {
+    mData.mScheduleDigest = digest;
+}
+
+void ICalRecord::SetRefusedDigest(std::uint64_t digest) {
+    mData.mRefusedDigest = digest;
+}
+
+void ICalRecord::SetCalendarRule(std::string rule) {
+    mData.mCalendarRule = std::move(rule);
+}
+
 void ICalRecord::ReadFromDictionary(CFDictionaryRef record) {
     const MacFramework::Dictionary dictionary = MacFramework::Dictionary::Retain(record);
     ReadRelation(dictionary, "main event", mData.mMainRecordID);
@@ -136,6 +170,24 @@ void ICalRecord::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint3
     case kStartZoneSlot:
         stream >> mData.mStartZone;
         break;
+    case kCalendarStartSlot:
+        mData.mCalendarStart = ReadDate(stream);
+        break;
+    case kCalendarEndSlot:
+        mData.mCalendarEnd = ReadDate(stream);
+        break;
+    case kCalendarExceptionSlot:
+        mData.mCalendarExceptions.push_back(ReadDate(stream));
+        break;
+    case kScheduleDigestSlot:
+        stream >> mData.mScheduleDigest;
+        break;
+    case kRefusedDigestSlot:
+        stream >> mData.mRefusedDigest;
+        break;
+    case kCalendarRuleSlot:
+        stream >> mData.mCalendarRule;
+        break;
     default:
         StorableObject::ReadSlot(stream, tag, length);
         break;
@@ -162,6 +214,32 @@ void ICalRecord::WriteSlots(DataOutputStream& stream) {
     if (!mData.mStartZone.empty()) {
         SlotWriter slot(stream, kStartZoneSlot);
         stream << mData.mStartZone;
+    }
+    // The same for what the calendar holds of the record.
+    auto WriteDate = [](DataOutputStream& stream, std::uint32_t tag, const ICalDate& date) {
+        SlotWriter slot(stream, tag);
+        stream << date.zoned << date.date;
+    };
+    if (mData.mCalendarStart) {
+        WriteDate(stream, kCalendarStartSlot, *mData.mCalendarStart);
+    }
+    if (mData.mCalendarEnd) {
+        WriteDate(stream, kCalendarEndSlot, *mData.mCalendarEnd);
+    }
+    for (const ICalDate& date : mData.mCalendarExceptions) {
+        WriteDate(stream, kCalendarExceptionSlot, date);
+    }
+    if (mData.mScheduleDigest != 0) {
+        SlotWriter slot(stream, kScheduleDigestSlot);
+        stream << mData.mScheduleDigest;
+    }
+    if (mData.mRefusedDigest != 0) {
+        SlotWriter slot(stream, kRefusedDigestSlot);
+        stream << mData.mRefusedDigest;
+    }
+    if (!mData.mCalendarRule.empty()) {
+        SlotWriter slot(stream, kCalendarRuleSlot);
+        stream << mData.mCalendarRule;
     }
     StorableObject::WriteSlots(stream);
 }

@@ -14,6 +14,8 @@
 #include <CoreFoundation/CFBase.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace Vantrell::Merrow {
@@ -25,6 +27,13 @@ enum ICalRecordType : std::uint8_t {
     kICalEventRecord = 0,
     kICalTaskRecord = 1,
     kICalRecurrenceRecord = 2,
+};
+
+// A date as the calendar holds it: an instant, given with the zone it is
+// shown in (zoned) or as a plain instant.
+struct ICalDate {
+    Vantrell::CalendarDate date;
+    bool zoned = false;
 };
 
 class ICalRecord : public RefcountedObject, public StorableObject {
@@ -55,6 +64,28 @@ public:
     // Events: the name of the time zone the calendar keeps the start in,
     // whose clock its repeat rule runs on; empty for the default zone.
     const MacFramework::String& GetStartZone() const { return mData.mStartZone; }
+    // Events: the calendar's own start, end and exception dates, as it holds
+    // them. While the appointment's schedule keeps the digest it had when
+    // they were read or sent, they go back as they are, so that what the
+    // planner did not take (an end before the start, a date outside its
+    // range, an excluded time that is no occurrence, a date's zone) stays
+    // the calendar's. No start when they are not known.
+    const std::optional<ICalDate>& GetCalendarStart() const { return mData.mCalendarStart; }
+    const std::optional<ICalDate>& GetCalendarEnd() const { return mData.mCalendarEnd; }
+    const std::vector<ICalDate>& GetCalendarExceptions() const { return mData.mCalendarExceptions; }
+    // Events and repeat rules: a digest of the appointment's schedule when
+    // the record was last read from the calendar or sent to it; 0 unknown.
+    std::uint64_t GetScheduleDigest() const { return mData.mScheduleDigest; }
+    // Repeat rules: while the planner refuses the calendar's rule, a digest
+    // of the rule and event it refused (0 otherwise). The rule stays the
+    // calendar's: the planner sends no change of it, and no deletion but
+    // with its event's.
+    std::uint64_t GetRefusedDigest() const { return mData.mRefusedDigest; }
+    bool IsRefused() const { return mData.mRefusedDigest != 0; }
+    // Repeat rules: the rule's values as the calendar last gave them (an XML
+    // property list), to apply again when its event changes; empty when not
+    // known.
+    const std::string& GetCalendarRule() const { return mData.mCalendarRule; }
 
     // Keep the database's task and appointment indexes up to date.
     void SetWishID(WishID wish);
@@ -64,6 +95,11 @@ public:
     void SetCalendarID(const MacFramework::String& identifier);
     void SetOriginalDate(const Vantrell::CalendarDate& date);
     void SetStartZone(const MacFramework::String& zone);
+    void SetCalendarDates(std::optional<ICalDate> start, std::optional<ICalDate> end,
+                          std::vector<ICalDate> exceptions);
+    void SetScheduleDigest(std::uint64_t digest);
+    void SetRefusedDigest(std::uint64_t digest);
+    void SetCalendarRule(std::string rule);
 
     // Takes the relations from a record of the calendar: "main event", "main
     // task" and "owner" (the last present wins) for the main record,
@@ -92,6 +128,12 @@ private:
         AppointmentID mAppointment = 0;
         Vantrell::CalendarDate mOriginalDate;
         MacFramework::String mStartZone;
+        std::optional<ICalDate> mCalendarStart;
+        std::optional<ICalDate> mCalendarEnd;
+        std::vector<ICalDate> mCalendarExceptions;
+        std::uint64_t mScheduleDigest = 0;
+        std::uint64_t mRefusedDigest = 0;
+        std::string mCalendarRule;
     };
 
     ICalCalendarDB& mDatabase;

@@ -185,6 +185,14 @@ Value Value::Strings(const std::vector<std::string>& strings) {
     return Adopt(CreateNames(strings));
 }
 
+Value Value::Array(const std::vector<Value>& values) {
+    CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+    for (const Value& value : values) {
+        CFArrayAppendValue(array, value.Get());
+    }
+    return Adopt(array);
+}
+
 std::string Value::Describe() const {
     return DescribeObject(Get());
 }

@@ -43,6 +43,7 @@ public:
     static Value Date(double absoluteTime);
     static Value CalendarDate(double absoluteTime, const char* zone);
     static Value Strings(const std::vector<std::string>& strings);
+    static Value Array(const std::vector<Value>& values);
 
     CFTypeRef Get() const { return mObject.get(); }
     explicit operator bool() const { return mObject != nullptr; }

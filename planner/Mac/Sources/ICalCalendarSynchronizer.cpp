@@ -12,6 +12,7 @@
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/CFDate.h"
+#include "Platform/CalendarDate.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/ErrorCodeException.h"
 #include "STL/AppointmentRecord.h"
@@ -351,6 +352,11 @@ void ICalCalendarSynchronizer::FormatRecordProperty(const char* key, bool value)
     Callbacks::FormatRecordProperty(key, value);
 }
 
+void ICalCalendarSynchronizer::FormatRecordProperty(const char* key,
+                                                    const Vantrell::CalendarDate& value) {
+    Callbacks::FormatRecordProperty(key, value);
+}
+
 void ICalCalendarSynchronizer::RefuseRecord() {
     Callbacks::RefuseRecord();
 }
@@ -523,7 +529,9 @@ void ICalCalendarSynchronizer::PushEventAndRecurrence(ICalRecordType type, WishR
             record = mDatabase.NewRecord(identifier.Get(), kICalEventRecord);
             record->SetAppointmentID(id);
             record->SetCalendarID(calendar);
-            Push(identifier, FormatEventRecord(appointment, calendar.Get()));
+            const MacFramework::Dictionary event = FormatEventRecord(appointment, calendar.Get());
+            NoteSentEvent(record, appointment, event);
+            Push(identifier, event);
             return;
         }
         const MacFramework::String calendar = GetCalendarID(group, record);
@@ -531,16 +539,27 @@ void ICalCalendarSynchronizer::PushEventAndRecurrence(ICalRecordType type, WishR
         if (since < task->GetModificationStamp() || since < appointment->GetModificationStamp() ||
             moved) {
             record->SetCalendarID(calendar);
-            Push(record->GetRecordID(), FormatEventRecord(appointment, calendar.Get()));
+            const MacFramework::Dictionary event = FormatEventRecord(appointment, calendar.Get());
+            NoteSentEvent(record, appointment, event);
+            Push(record->GetRecordID(), event);
         }
     } else if (type == kICalRecurrenceRecord) {
+        ICalRecord* record = mDatabase.FindRecord(id, kICalRecurrenceRecord);
         if (appointment->GetRepeatType() == kRepeatNone) {
-            PushDeletion(kICalRecurrenceRecord, appointment, kICalRecurrenceRecord);
+            // A rule the planner refused is the calendar's: the appointment
+            // that stands for its event once does not end it.
+            if (record == nullptr || !record->IsRefused()) {
+                PushDeletion(kICalRecurrenceRecord, appointment, kICalRecurrenceRecord);
+            }
             return;
         }
-        ICalRecord* record = mDatabase.FindRecord(id, kICalRecurrenceRecord);
         if (record != nullptr) {
-            if (appointment->GetModificationStamp() > since) {
+            // Sent when the planner's series changed from what the calendar
+            // holds, or when a rule of the planner's own replaces a refused
+            // one; a change of the appointment alone sends nothing over it.
+            if (record->IsRefused() || (appointment->GetModificationStamp() > since &&
+                                        RuleChangedSinceSynced(*record, *appointment))) {
+                NoteSentRule(record, *appointment);
                 Push(record->GetRecordID(), FormatRecurrenceRecord(appointment));
             }
             return;
@@ -551,6 +570,7 @@ void ICalCalendarSynchronizer::PushEventAndRecurrence(ICalRecordType type, WishR
         if (const ICalRecord* event = mDatabase.FindRecord(id, kICalEventRecord)) {
             record->SetMainRecordID(event->GetRecordID());
         }
+        NoteSentRule(record, *appointment);
         Push(identifier, FormatRecurrenceRecord(appointment));
     }
 }
@@ -715,7 +735,7 @@ void ICalCalendarSynchronizer::Delete(CFStringRef recordID) {
                 data.FindAppointment(record->GetAppointmentID());
             if (appointment && appointment->GetExistence() == kRecordExists &&
                 ObeyDeleteFromICal(appointment.Get())) {
-                appointment->SetRepeatType(kRepeatNone);
+                EndRepeat(appointment.Get());
             }
         }
         break;

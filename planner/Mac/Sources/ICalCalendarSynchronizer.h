@@ -91,6 +91,7 @@ protected:
     void FormatRecordProperty(const char* key, const MacFramework::String& value) override;
     void FormatRecordProperty(const char* key, CFDateRef value) override;
     void FormatRecordProperty(const char* key, bool value) override;
+    void FormatRecordProperty(const char* key, const Vantrell::CalendarDate& value) override;
     void RefuseRecord() override;
 
 private:

@@ -3,6 +3,7 @@
 #include "Engine/Date.h"
 #include "Engine/Time.h"
 #include "Engine/WishRecord.h"
+#include "Engine/WithDelayedAppointmentChanges.h"
 #include "Engine/xCalRecur.h"
 #include "Engine/xCalTimeZone.h"
 #include "Platform/CFArray.h"
@@ -12,6 +13,8 @@
 #include "Platform/RetainedCFTypeRef.h"
 #include "Platform/TimeZone.h"
 #include "STL/AppointmentRecord.h"
+#include "STL/CalendarRange.h"
+#include "STL/LocalSeries.h"
 #include "storage/ICalCalendar.h"
 #include "storage/ICalCalendarDB.h"
 #include "storage/ICalRecord.h"
@@ -19,13 +22,21 @@
 #include "storage/MerrowDataDocument.h"
 
 #include <CoreFoundation/CFArray.h>
+#include <CoreFoundation/CFCalendarDate.h>
+#include <CoreFoundation/CFData.h>
 #include <CoreFoundation/CFDate.h>
+#include <CoreFoundation/CFDictionary.h>
+#include <CoreFoundation/CFNumber.h>
+#include <CoreFoundation/CFPropertyList.h>
 #include <CoreFoundation/CFTimeZone.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 namespace Vantrell::Merrow {
 
@@ -74,34 +85,328 @@ double UntilOfDay(Time day) {
     return (day.DateOnly() + Minutes(kMinutesPerDay - 1)).AsAbsoluteTime() + 59.0;
 }
 
-// The date under the key, when it is one with a finite time: a value that
-// is no instant at all is taken as absent. A date given with its time zone
-// counts as its instant.
-bool GetDate(const MacFramework::Dictionary& record, const char* key, Vantrell::CFDate& date) {
-    if (!record.Get(key, date)) {
-        Vantrell::CalendarDate zoned;
-        if (!record.Get(key, zoned)) {
-            return false;
-        }
-        date = Vantrell::CFDate::Retain(DateAt(zoned.GetAbsoluteTime()).Get());
+// Instants this far from 2001 lie centuries outside the planner's years
+// either way; they are not held, whatever their zone.
+constexpr double kFarthestSeconds = 1e11;
+
+// A date as the calendar gives it: a plain date, or a date with its zone,
+// at an instant that is a number.
+std::optional<ICalDate> DateValue(CFTypeRef value) {
+    if (value == nullptr) {
+        return std::nullopt;
     }
-    return std::isfinite(CFDateGetAbsoluteTime(date));
+    std::optional<ICalDate> date;
+    if (CFGetTypeID(value) == CFDateGetTypeID()) {
+        date = ICalDate{
+            Vantrell::CalendarDate(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)), nullptr),
+            false};
+    } else if (CFGetTypeID(value) == CFCalendarDateGetTypeID()) {
+        const auto zoned = static_cast<CFCalendarDateRef>(value);
+        date = ICalDate{Vantrell::CalendarDate(CFCalendarDateGetAbsoluteTime(zoned),
+                                               CFCalendarDateGetTimeZone(zoned)),
+                        true};
+    }
+    if (date && !std::isfinite(date->date.GetAbsoluteTime())) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+std::optional<ICalDate> DateUnder(const MacFramework::Dictionary& record, const char* key) {
+    return DateValue(CFDictionaryGetValue(record, MacFramework::String::UTF8(key).Get()));
+}
+
+// The dates of an array (other values are passed over).
+std::vector<ICalDate> DatesUnder(const MacFramework::Dictionary& record, const char* key) {
+    std::vector<ICalDate> dates;
+    Vantrell::CFArray array;
+    if (record.Get(key, array)) {
+        const CFIndex count = CFArrayGetCount(array);
+        for (CFIndex index = 0; index < count; ++index) {
+            if (const std::optional<ICalDate> date =
+                    DateValue(CFArrayGetValueAtIndex(array, index))) {
+                dates.push_back(*date);
+            }
+        }
+    }
+    return dates;
+}
+
+MacFramework::String ZoneName(const Vantrell::CalendarDate& date) {
+    return MacFramework::String::Retain(
+        CFTimeZoneGetName(static_cast<CFTimeZoneRef>(date.GetTimeZone())));
+}
+
+// The clock a date is read on: its zone's, or the local one for a plain
+// date.
+xCal::TimeZone ClockOf(const ICalDate& date) {
+    if (!date.zoned) {
+        return {};
+    }
+    return xCal::TimeZone::Named(ZoneName(date.date).to_utf8()).value_or(xCal::TimeZone());
+}
+
+// The wall clock of the date on the zone's clock (GMT for null).
+CFGregorianDate WallClock(const ICalDate& date, CFTimeZoneRef zone) {
+    return CFAbsoluteTimeGetGregorianDate(date.date.GetAbsoluteTime(), zone);
+}
+
+bool IsFar(const ICalDate& date) {
+    return std::abs(date.date.GetAbsoluteTime()) > kFarthestSeconds;
+}
+
+// The local time of the date's instant in whole minutes, as the exchange
+// import reads a date and time on the date's clock; none outside the range.
+std::optional<Time> HeldTime(const ICalDate& date) {
+    if (IsFar(date)) {
+        return std::nullopt;
+    }
+    const Vantrell::TimeZone system = Vantrell::TimeZone::System();
+    const CFGregorianDate wall =
+        WallClock(date, date.zoned ? static_cast<CFTimeZoneRef>(date.date.GetTimeZone())
+                                   : static_cast<CFTimeZoneRef>(system));
+    return HeldLocalTime(ClockOf(date), {wall.year, wall.month, wall.day},
+                         {wall.hour, wall.minute, 0, true, false});
+}
+
+// The date's day: a plain date's day in GMT (rounded to the minute, as the
+// planner writes days at 12:00 GMT), a zoned one's in its zone.
+xCal::Date DayOf(const ICalDate& date) {
+    CFGregorianDate wall{};
+    if (date.zoned) {
+        wall = WallClock(date, static_cast<CFTimeZoneRef>(date.date.GetTimeZone()));
+    } else {
+        const double minute = std::round(date.date.GetAbsoluteTime() / 60.0) * 60.0;
+        wall = CFAbsoluteTimeGetGregorianDate(minute, nullptr);
+    }
+    return {wall.year, wall.month, wall.day};
+}
+
+// Local midnight of the date's day; none outside the range.
+std::optional<Time> HeldDay(const ICalDate& date) {
+    if (IsFar(date)) {
+        return std::nullopt;
+    }
+    return HeldLocalTime(xCal::TimeZone(), DayOf(date), {});
+}
+
+std::optional<Time> HeldDate(const ICalDate& date, bool dateOnly) {
+    return dateOnly ? HeldDay(date) : HeldTime(date);
 }
 
 // The name of the zone a date under the key is given in; empty for a plain
 // date, or one in the zone the planner runs in.
 MacFramework::String ZoneOfDate(const MacFramework::Dictionary& record, const char* key) {
-    Vantrell::CalendarDate zoned;
-    if (!record.Get(key, zoned)) {
+    const std::optional<ICalDate> date = DateUnder(record, key);
+    if (!date || !date->zoned) {
         return {};
     }
-    const MacFramework::String name = MacFramework::String::Retain(
-        CFTimeZoneGetName(static_cast<CFTimeZoneRef>(zoned.GetTimeZone())));
+    const MacFramework::String name = ZoneName(date->date);
     const Vantrell::TimeZone system = Vantrell::TimeZone::System();
     if (name == MacFramework::String::Retain(CFTimeZoneGetName(system))) {
         return {};
     }
     return name;
+}
+
+void SetDate(MacFramework::MutableDictionary& record, const char* key, const ICalDate& date) {
+    if (date.zoned) {
+        record.Set(key, date.date);
+    } else {
+        record.Set(key, static_cast<CFTypeRef>(DateAt(date.date.GetAbsoluteTime()).Get()));
+    }
+}
+
+void SetDates(MacFramework::MutableDictionary& record, const char* key,
+              const std::vector<ICalDate>& dates) {
+    if (dates.empty()) {
+        return;
+    }
+    Vantrell::CFMutableArray array;
+    for (const ICalDate& date : dates) {
+        if (date.zoned) {
+            const RetainedCFTypeRef<CFCalendarDateRef> value(CFCalendarDateCreate(
+                nullptr, date.date.GetAbsoluteTime(), date.date.GetTimeZone()));
+            CFArrayAppendValue(array, value.Get());
+        } else {
+            CFArrayAppendValue(array, DateAt(date.date.GetAbsoluteTime()).Get());
+        }
+    }
+    record.Set(key, static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(array)));
+}
+
+// A digest (64-bit FNV-1a) of values, to tell whether they changed.
+class Digest {
+public:
+    void Add(std::uint64_t value) {
+        for (int byte = 0; byte < 8; ++byte) {
+            mValue = (mValue ^ ((value >> (8 * byte)) & 0xFF)) * 0x100000001B3ULL;
+        }
+    }
+    void Add(const std::string& text) {
+        Add(text.size());
+        for (const char c : text) {
+            Add(static_cast<std::uint64_t>(static_cast<unsigned char>(c)));
+        }
+    }
+    void Add(CFTypeRef value);
+    // Never 0, which stands for none.
+    std::uint64_t Value() const { return mValue == 0 ? 1 : mValue; }
+
+private:
+    std::uint64_t mValue = 0xCBF29CE484222325ULL;
+};
+
+void Digest::Add(CFTypeRef value) {
+    if (value == nullptr) {
+        Add(std::uint64_t{0});
+        return;
+    }
+    const CFTypeID type = CFGetTypeID(value);
+    Add(static_cast<std::uint64_t>(type));
+    if (type == CFStringGetTypeID()) {
+        Add(MacFramework::String::Retain(static_cast<CFStringRef>(value)).to_utf8());
+    } else if (type == CFNumberGetTypeID()) {
+        double number = 0;
+        CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberFloat64Type, &number);
+        Add(std::bit_cast<std::uint64_t>(number));
+    } else if (type == CFArrayGetTypeID()) {
+        const auto array = static_cast<CFArrayRef>(value);
+        const CFIndex count = CFArrayGetCount(array);
+        Add(static_cast<std::uint64_t>(count));
+        for (CFIndex index = 0; index < count; ++index) {
+            Add(CFArrayGetValueAtIndex(array, index));
+        }
+    } else if (const std::optional<ICalDate> date = DateValue(value)) {
+        Add(std::bit_cast<std::uint64_t>(date->date.GetAbsoluteTime()));
+        Add(date->zoned ? ZoneName(date->date).to_utf8() : std::string());
+    } else if (type == CFBooleanGetTypeID()) {
+        Add(static_cast<std::uint64_t>(CFBooleanGetValue(static_cast<CFBooleanRef>(value))));
+    }
+}
+
+// The appointment's schedule: with the event's own fields (the length and
+// the excluded days), or the rule's alone.
+std::uint64_t ScheduleDigest(const AppointmentRecord& appointment, bool event) {
+    const AppointmentRepeatRule& schedule = appointment.GetSchedule();
+    Digest digest;
+    digest.Add(static_cast<std::uint64_t>(schedule.mStart.GetValue()));
+    digest.Add(schedule.mSpecificTime);
+    digest.Add(schedule.mRepeatType);
+    digest.Add(schedule.mRepeatType == kRepeatNone
+                   ? 0
+                   : static_cast<std::uint64_t>(schedule.mRepeatLastTime.DateOnly().GetValue()));
+    digest.Add(schedule.mRepeatFrequency);
+    digest.Add(schedule.mRepeatDaysOfWeek);
+    digest.Add(schedule.mRepeatStartOfWeek);
+    digest.Add(static_cast<std::uint64_t>(schedule.mRepeatOccurrence));
+    if (event) {
+        digest.Add(static_cast<std::uint64_t>(appointment.GetDuration().GetValue()));
+        for (const Time exception : schedule.mExceptions) {
+            digest.Add(static_cast<std::uint64_t>(exception.GetValue()));
+        }
+    }
+    return digest.Value();
+}
+
+constexpr std::array<const char*, 12> kRuleKeys = {
+    "frequency",    "interval",  "until",        "bydaydays", "bydayfreq",  "count",
+    "weekstartday", "byyearday", "byweeknumber", "bysetpos",  "bymonthday", "bymonth"};
+
+// What a pulled rule is applied to: its values, and its event's start as
+// the calendar gives it.
+std::uint64_t RuleDigest(const MacFramework::Dictionary& rule, const ICalRecord* event,
+                         const AppointmentRecord& appointment) {
+    Digest digest;
+    for (const char* key : kRuleKeys) {
+        digest.Add(CFDictionaryGetValue(rule, MacFramework::String::UTF8(key).Get()));
+    }
+    digest.Add(appointment.IsSpecificTime());
+    if (event != nullptr && event->GetCalendarStart()) {
+        const ICalDate& start = *event->GetCalendarStart();
+        digest.Add(std::bit_cast<std::uint64_t>(start.date.GetAbsoluteTime()));
+        digest.Add(start.zoned ? ZoneName(start.date).to_utf8() : std::string());
+        for (const ICalDate& exception : event->GetCalendarExceptions()) {
+            digest.Add(std::bit_cast<std::uint64_t>(exception.date.GetAbsoluteTime()));
+        }
+    } else {
+        digest.Add(static_cast<std::uint64_t>(appointment.GetStartTime().GetValue()));
+    }
+    return digest.Value();
+}
+
+// A rule's values as an XML property list, and back: an end given with its
+// zone keeps the zone's name beside its instant.
+constexpr const char* kUntilZoneKey = "until zone";
+
+std::string RuleText(const MacFramework::Dictionary& rule) {
+    const RetainedCFTypeRef<CFMutableDictionaryRef> copy(
+        CFDictionaryCreateMutableCopy(nullptr, 0, rule));
+    const MacFramework::String until = MacFramework::String::UTF8("until");
+    if (const std::optional<ICalDate> date = DateUnder(rule, "until")) {
+        CFDictionarySetValue(copy.Get(), until.Get(), DateAt(date->date.GetAbsoluteTime()).Get());
+        if (date->zoned) {
+            const MacFramework::String zone = ZoneName(date->date);
+            CFDictionarySetValue(copy.Get(), MacFramework::String::UTF8(kUntilZoneKey).Get(),
+                                 zone.Get());
+        }
+    } else {
+        CFDictionaryRemoveValue(copy.Get(), until.Get());
+    }
+    const RetainedCFTypeRef<CFDataRef> data(CFPropertyListCreateXMLData(nullptr, copy.Get()));
+    if (!data) {
+        return {};
+    }
+    return {reinterpret_cast<const char*>(CFDataGetBytePtr(data.Get())),
+            static_cast<std::size_t>(CFDataGetLength(data.Get()))};
+}
+
+std::optional<MacFramework::Dictionary> RuleOfText(const std::string& text) {
+    const RetainedCFTypeRef<CFDataRef> data(CFDataCreate(
+        nullptr, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size())));
+    const RetainedCFTypeRef<CFPropertyListRef> list(
+        CFPropertyListCreateFromXMLData(nullptr, data.Get(), kCFPropertyListImmutable, nullptr));
+    if (!list || CFGetTypeID(list.Get()) != CFDictionaryGetTypeID()) {
+        return std::nullopt;
+    }
+    const MacFramework::Dictionary read =
+        MacFramework::Dictionary::Retain(static_cast<CFDictionaryRef>(list.Get()));
+    MacFramework::String zone;
+    Vantrell::CFDate until;
+    if (!read.Get(kUntilZoneKey, zone) || !read.Get("until", until)) {
+        return read;
+    }
+    MacFramework::MutableDictionary rule(read);
+    const Vantrell::TimeZone named(CFTimeZoneCreateWithName(nullptr, zone.Get(), false));
+    rule.Set("until", Vantrell::CalendarDate(CFDateGetAbsoluteTime(until), named));
+    return MacFramework::Dictionary(rule);
+}
+
+bool SameDate(const std::optional<ICalDate>& a, const std::optional<ICalDate>& b) {
+    if (!a || !b) {
+        return !a && !b;
+    }
+    return a->zoned == b->zoned && a->date.GetAbsoluteTime() == b->date.GetAbsoluteTime() &&
+           (!a->zoned || ZoneName(a->date) == ZoneName(b->date));
+}
+
+bool SameDates(const std::vector<ICalDate>& a, const std::vector<ICalDate>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ICalDate& x, const ICalDate& y) { return SameDate(x, y); });
+}
+
+// The name a record goes by in the sync's log.
+MacFramework::String NameOf(const MacFramework::Dictionary& record, const ICalRecord* bookkeeping) {
+    MacFramework::String summary;
+    if (record.Get("summary", summary) && !summary.empty()) {
+        return summary;
+    }
+    return bookkeeping != nullptr ? bookkeeping->GetRecordID() : MacFramework::String();
+}
+
+MacFramework::String NameOf(const AppointmentRecord& appointment) {
+    const Wish task = appointment.GetWish();
+    return task ? task->GetName() : MacFramework::String();
 }
 
 } // namespace
@@ -196,38 +501,69 @@ MacFramework::Dictionary ICalRecordMapping::FormatTaskRecord(WishRecord* task,
     return MacFramework::Dictionary(record);
 }
 
+ICalRecordMapping::Read ICalRecordMapping::ReadDate(const MacFramework::Dictionary& record,
+                                                    const char* key, bool dateOnly, Time& time,
+                                                    std::optional<ICalDate>& kept) {
+    kept = DateUnder(record, key);
+    if (!kept) {
+        return Read::kAbsent;
+    }
+    const std::optional<Time> held = HeldDate(*kept, dateOnly);
+    if (!held) {
+        ReportNotTaken(NameOf(record, nullptr), key,
+                       MacFramework::String::Localized("DATE_NOT_HELD"));
+        return Read::kNotHeld;
+    }
+    time = *held;
+    // A value the planner keeps in another form goes back as it keeps it:
+    // a time in whole minutes, a plain day at 12:00 GMT. A day given with
+    // its zone is kept as it is.
+    if (dateOnly && kept->zoned) {
+        return Read::kHeld;
+    }
+    double keptAt = 0;
+    if (dateOnly) {
+        keptAt = AsGMT(time) + kNoonSeconds;
+    } else if (kept->zoned) {
+        const CFGregorianDate wall =
+            WallClock(*kept, static_cast<CFTimeZoneRef>(kept->date.GetTimeZone()));
+        keptAt = kept->date.GetAbsoluteTime() - wall.second;
+    } else {
+        keptAt = time.AsAbsoluteTime();
+    }
+    if (keptAt != kept->date.GetAbsoluteTime()) {
+        kept->date = Vantrell::CalendarDate(keptAt, kept->date.GetTimeZone());
+        if (kept->zoned) {
+            FormatRecordProperty(key, kept->date);
+        } else {
+            FormatRecordProperty(key, DateAt(keptAt).Get());
+        }
+    }
+    return Read::kHeld;
+}
+
 bool ICalRecordMapping::GetFormattedTime(const MacFramework::Dictionary& record, const char* key,
                                          Time& time) {
-    Vantrell::CFDate date;
-    if (!GetDate(record, key, date)) {
-        return false;
-    }
-    time = Time(static_cast<CFDateRef>(date));
-    const RetainedCFTypeRef<CFDateRef> kept = DateOfTime(time);
-    if (CFDateGetAbsoluteTime(kept.Get()) != CFDateGetAbsoluteTime(date)) {
-        FormatRecordProperty(key, kept.Get());
-    }
-    return true;
+    std::optional<ICalDate> kept;
+    return ReadDate(record, key, false, time, kept) == Read::kHeld;
 }
 
 bool ICalRecordMapping::GetFormattedGMTDateOnly(const MacFramework::Dictionary& record,
                                                 const char* key, Time& time) {
-    Vantrell::CFDate date;
-    if (!GetDate(record, key, date)) {
-        return false;
-    }
-    time = Time::FromGMTDateOnly(date);
-    const RetainedCFTypeRef<CFDateRef> kept = GMTNoonOfDay(time);
-    if (CFDateGetAbsoluteTime(kept.Get()) != CFDateGetAbsoluteTime(date)) {
-        FormatRecordProperty(key, kept.Get());
-    }
-    return true;
+    std::optional<ICalDate> kept;
+    return ReadDate(record, key, true, time, kept) == Read::kHeld;
 }
 
 bool ICalRecordMapping::GetFormattedTime(const MacFramework::Dictionary& record, const char* key,
                                          Time& time, bool dateOnly) {
     return dateOnly ? GetFormattedGMTDateOnly(record, key, time)
                     : GetFormattedTime(record, key, time);
+}
+
+void ICalRecordMapping::ReportNotTaken(const MacFramework::String& record, const char* what,
+                                       const MacFramework::String& why) {
+    std::fprintf(stderr, "Merrow: the calendar sync did not take the %s of \"%s\": %s\n", what,
+                 record.to_utf8().c_str(), why.to_utf8().c_str());
 }
 
 bool ICalRecordMapping::GetFormattedNote(const MacFramework::Dictionary& record, const char* key,
@@ -252,9 +588,10 @@ void ICalRecordMapping::UpdateTask(ICalRecord* /*record*/,
     bool dateOnly = false;
     dictionary.Get("due date is date only", dateOnly);
     Time due;
-    const bool hasDue = dateOnly ? GetFormattedGMTDateOnly(dictionary, "due date", due)
-                                 : GetFormattedTime(dictionary, "due date", due);
-    if (hasDue) {
+    std::optional<ICalDate> kept;
+    // A due date the planner cannot hold leaves the task's own.
+    const Read read = ReadDate(dictionary, "due date", dateOnly, due, kept);
+    if (read == Read::kHeld) {
         if (dateOnly) {
             // The planner keeps a time: the day at the usual start of an
             // appointment, sent back as such.
@@ -264,7 +601,7 @@ void ICalRecordMapping::UpdateTask(ICalRecord* /*record*/,
         }
         task->SetWishScheduleType(kScheduleByDueDate);
         task->SetWishScheduledTime(due);
-    } else if (task->GetScheduleType() == kScheduleByDueDate) {
+    } else if (read == Read::kAbsent && task->GetScheduleType() == kScheduleByDueDate) {
         task->SetWishScheduleType(kScheduleNone);
     }
 
@@ -335,21 +672,42 @@ MacFramework::Dictionary ICalRecordMapping::FormatEventRecord(AppointmentRecord*
     const bool allDay = !appointment->IsSpecificTime();
     record.Set("all day", allDay);
     const Time start = appointment->GetStartTime();
-    if (allDay) {
-        // A day travels as that day at 12:00 GMT, so that it is the same day
-        // in every zone; the end is the day after the last day.
-        const Minutes length = std::max<std::int32_t>(1, appointment->GetDuration());
-        const Time end = start.DateOnly() + length + Minutes(kMinutesPerDay - 1);
-        record.Set("start date", static_cast<CFTypeRef>(GMTNoonOfDay(start).Get()));
-        record.Set("end date", static_cast<CFTypeRef>(GMTNoonOfDay(end).Get()));
+    const ICalRecord* event =
+        GetDatabase().FindRecord(appointment->GetAppointmentID(), kICalEventRecord);
+    if (event != nullptr && event->GetCalendarStart() &&
+        event->GetScheduleDigest() == ScheduleDigest(*appointment, true)) {
+        // The schedule the calendar holds: its dates go back as it holds
+        // them, with what the planner did not take of them.
+        SetDate(record, "start date", *event->GetCalendarStart());
+        if (event->GetCalendarEnd()) {
+            SetDate(record, "end date", *event->GetCalendarEnd());
+        }
+        SetDates(record, "exception dates", event->GetCalendarExceptions());
     } else {
-        record.Set("start date", static_cast<CFTypeRef>(DateOfTime(start).Get()));
-        record.Set("end date",
-                   static_cast<CFTypeRef>(DateOfTime(start + appointment->GetDuration()).Get()));
-    }
-    const Vantrell::CFArray exceptions = ICalExceptions(appointment);
-    if (CFArrayGetCount(exceptions) > 0) {
-        record.Set("exception dates", static_cast<CFTypeRef>(static_cast<CFArrayRef>(exceptions)));
+        if (allDay) {
+            // A day travels as that day at 12:00 GMT, so that it is the same
+            // day in every zone; the end is the day after the last day.
+            const Minutes length = std::max<std::int32_t>(1, appointment->GetDuration());
+            const Time end = start.DateOnly() + length + Minutes(kMinutesPerDay - 1);
+            record.Set("start date", static_cast<CFTypeRef>(GMTNoonOfDay(start).Get()));
+            record.Set("end date", static_cast<CFTypeRef>(GMTNoonOfDay(end).Get()));
+        } else if (const std::optional<Vantrell::TimeZone> zone = SendingZone(*appointment)) {
+            // On the clock of the zone the series came in, which its rule
+            // runs on.
+            record.Set("start date", Vantrell::CalendarDate(start.AsAbsoluteTime(), *zone));
+            record.Set("end date",
+                       Vantrell::CalendarDate((start + appointment->GetDuration()).AsAbsoluteTime(),
+                                              *zone));
+        } else {
+            record.Set("start date", static_cast<CFTypeRef>(DateOfTime(start).Get()));
+            record.Set("end date", static_cast<CFTypeRef>(
+                                       DateOfTime(start + appointment->GetDuration()).Get()));
+        }
+        const Vantrell::CFArray exceptions = ICalExceptions(appointment);
+        if (CFArrayGetCount(exceptions) > 0) {
+            record.Set("exception dates",
+                       static_cast<CFTypeRef>(static_cast<CFArrayRef>(exceptions)));
+        }
     }
     const ICalRecord* rule =
         GetDatabase().FindRecord(appointment->GetAppointmentID(), kICalRecurrenceRecord);
@@ -363,13 +721,21 @@ Vantrell::CFArray ICalRecordMapping::ICalExceptions(AppointmentRecord* appointme
     Vantrell::CFMutableArray dates;
     const bool allDay = !appointment->IsSpecificTime();
     const Minutes timeOfDay = appointment->GetStartTime().TimeOnly();
+    const std::optional<Vantrell::TimeZone> zone =
+        allDay ? std::nullopt : SendingZone(*appointment);
     for (const Time exception : appointment->GetExceptions()) {
         const double at = allDay ? AsGMT(exception.DateOnly())
                                  : (exception.DateOnly() + timeOfDay).AsAbsoluteTime();
         if (IsExceptionMoved(appointment, Vantrell::CalendarDate(at, nullptr))) {
             continue;
         }
-        CFArrayAppendValue(dates, DateAt(at).Get());
+        if (zone) {
+            const RetainedCFTypeRef<CFCalendarDateRef> date(
+                CFCalendarDateCreate(nullptr, at, *zone));
+            CFArrayAppendValue(dates, date.Get());
+        } else {
+            CFArrayAppendValue(dates, DateAt(at).Get());
+        }
     }
     return Vantrell::CFArray(dates);
 }
@@ -398,7 +764,8 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
     Vantrell::CFDate originalDate;
     if (dictionary.Get("original date", original)) {
         record->SetOriginalDate(original);
-    } else if (GetDate(dictionary, "original date", originalDate)) {
+    } else if (dictionary.Get("original date", originalDate) &&
+               std::isfinite(CFDateGetAbsoluteTime(originalDate))) {
         record->SetOriginalDate(Vantrell::CalendarDate(originalDate, nullptr));
     }
     if (!appointment) {
@@ -406,11 +773,26 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
     }
 
     bool allDay = !appointment->IsSpecificTime();
-    if (dictionary.Get("all day", allDay)) {
+    const bool allDayGiven = dictionary.Get("all day", allDay);
+    // What the event's rule is applied to, before this change.
+    const bool wasAllDay = !appointment->IsSpecificTime();
+    const std::optional<ICalDate> startBefore = record->GetCalendarStart();
+    const std::vector<ICalDate> exceptionsBefore = record->GetCalendarExceptions();
+    const MacFramework::String zoneBefore = record->GetStartZone();
+    // An event the planner cannot hold at its start is refused whole, as it
+    // is: it comes again, and nothing of it is taken meanwhile.
+    Time start;
+    std::optional<ICalDate> keptStart;
+    const Read startRead = ReadDate(dictionary, "start date", allDay, start, keptStart);
+    if (startRead == Read::kNotHeld) {
+        RefuseRecord();
+        return;
+    }
+    const MacFramework::String name = NameOf(dictionary, record);
+    if (allDayGiven) {
         appointment->SetIsSpecificTime(!allDay);
     }
-    Time start;
-    if (GetFormattedTime(dictionary, "start date", start, allDay)) {
+    if (startRead == Read::kHeld) {
         // A rule runs on the clock of the zone the start is kept in.
         record->SetStartZone(allDay ? MacFramework::String()
                                     : ZoneOfDate(dictionary, "start date"));
@@ -421,9 +803,14 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
         } else {
             appointment->SetStartTime(start);
         }
+    } else {
+        keptStart = record->GetCalendarStart();
     }
+    // An end the planner cannot hold, or one before the start, is no length:
+    // the appointment keeps its own, and the calendar its end.
     Time end;
-    if (GetFormattedTime(dictionary, "end date", end, allDay)) {
+    std::optional<ICalDate> keptEnd;
+    if (ReadDate(dictionary, "end date", allDay, end, keptEnd) == Read::kHeld) {
         const Time current = appointment->GetStartTime();
         bool unchanged = false;
         if (allDay) {
@@ -433,35 +820,59 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
                               : (duration + kMinutesPerDay - 1) / kMinutesPerDay * kMinutesPerDay;
             unchanged = end == current.DateOnly() + Minutes(days);
         }
-        if (!unchanged) {
-            // An end before the start is no length at all.
-            appointment->SetDuration(std::max<std::int32_t>(0, end - current));
+        if (end < current) {
+            ReportNotTaken(name, "end date",
+                           MacFramework::String::UTF8("the event would end before it starts"));
+        } else if (!unchanged) {
+            appointment->SetDuration(end - current);
         }
     }
     MacFramework::String notes;
     if (GetFormattedNote(dictionary, "description", notes)) {
         appointment->SetNotes(notes);
     }
+    // Each excluded date the planner can hold; of a series, each that is an
+    // occurrence (an excluded time at which the series does not occur
+    // excludes nothing).
+    const std::vector<ICalDate> keptExceptions = DatesUnder(dictionary, "exception dates");
     std::vector<Time> exceptions;
-    Vantrell::CFArray dates;
-    if (dictionary.Get("exception dates", dates)) {
-        const CFIndex count = CFArrayGetCount(dates);
-        for (CFIndex index = 0; index < count; ++index) {
-            Vantrell::CFDate date;
-            if (!dates.Get(static_cast<std::int32_t>(index), date) ||
-                !std::isfinite(CFDateGetAbsoluteTime(date))) {
-                continue;
-            }
-            exceptions.push_back(allDay ? Time::FromGMTDateOnly(date)
-                                        : Time(static_cast<CFDateRef>(date)).DateOnly());
+    for (const ICalDate& date : keptExceptions) {
+        if (const std::optional<Time> held = HeldDate(date, allDay)) {
+            exceptions.push_back(*held);
+        } else {
+            ReportNotTaken(name, "exception date",
+                           MacFramework::String::Localized("DATE_NOT_HELD"));
         }
     }
+    appointment->ClearExceptions();
+    if (appointment->GetRepeatType() != kRepeatNone) {
+        std::erase_if(exceptions, [&](Time at) {
+            return appointment->NextOccurrence(at - Minutes(1), false) != at;
+        });
+    }
+    for (Time& at : exceptions) {
+        at = at.DateOnly();
+    }
     appointment->SetExceptions(exceptions);
+    record->SetCalendarDates(keptStart, keptEnd, keptExceptions);
     mMovedEvents.insert(record->GetRecordID());
     MacFramework::String summary;
     const Wish task = appointment->GetWish();
     if (task && dictionary.Get("summary", summary)) {
         task->SetName(summary);
+    }
+    NoteCalendarSchedule(appointment);
+    // The calendar moved its series, or changed its excluded dates, and not
+    // its rule: the rule goes on from where the event is now.
+    ICalRecord* rule =
+        GetDatabase().FindRecord(appointment->GetAppointmentID(), kICalRecurrenceRecord);
+    if (rule != nullptr && !rule->GetCalendarRule().empty() &&
+        (wasAllDay != allDay || !SameDate(startBefore, keptStart) ||
+         !SameDates(exceptionsBefore, keptExceptions) || !(zoneBefore == record->GetStartZone()))) {
+        if (const std::optional<MacFramework::Dictionary> values =
+                RuleOfText(rule->GetCalendarRule())) {
+            ApplyCalendarRule(rule, appointment, *values, false);
+        }
     }
 }
 
@@ -492,8 +903,10 @@ void ICalRecordMapping::AddEventRecord(ICalRecord* record,
     bool allDay = false;
     dictionary.Get("all day", allDay);
     Time start;
-    if (!GetFormattedTime(dictionary, "start date", start, allDay)) {
-        // An event of no date cannot be placed; it comes again.
+    std::optional<ICalDate> kept;
+    if (ReadDate(dictionary, "start date", allDay, start, kept) != Read::kHeld) {
+        // An event of no date, or of one the planner cannot hold, cannot be
+        // placed; it comes again.
         RefuseRecord();
         return;
     }
@@ -528,8 +941,23 @@ void ICalRecordMapping::ModifyEvent(ICalRecord* record,
 MacFramework::Dictionary
 ICalRecordMapping::FormatRecurrenceRecord(AppointmentRecord* appointment) const {
     const ICalCalendarDB& database = GetDatabase();
+    // On the clock of the zone the series came in, with its days and end as
+    // that clock shows them, so that each occurrence stays where it is.
+    AppointmentRepeatRule schedule = appointment->GetSchedule();
+    std::optional<xCal::TimeZone> clock;
+    if (const std::optional<Vantrell::TimeZone> zone = SendingZone(*appointment)) {
+        clock =
+            xCal::TimeZone::Named(MacFramework::String::Retain(CFTimeZoneGetName(*zone)).to_utf8());
+        if (clock) {
+            if (std::optional<AppointmentRepeatRule> there = ZoneSeries(schedule, *clock)) {
+                schedule = *there;
+            } else {
+                clock.reset();
+            }
+        }
+    }
     xCal::Recur recur;
-    appointment->GetRecurrence(recur);
+    AppointmentRecord::GetRecurrence(schedule, recur);
 
     MacFramework::MutableDictionary record;
     record.Set(kRecordEntityNameKey, ICalCalendarDB::kRecurrenceEntityName);
@@ -541,9 +969,11 @@ ICalRecordMapping::FormatRecurrenceRecord(AppointmentRecord* appointment) const 
     if (owner) {
         record.SetRelation("owner", owner->GetRecordID().Get());
     }
+    bool repeats = false;
     for (const auto& [frequency, name] : kFrequencyNames) {
         if (recur.frequency == frequency) {
             record.Set("frequency", MacFramework::String::UTF8(name));
+            repeats = true;
         }
     }
     if (recur.interval >= 0) {
@@ -557,8 +987,12 @@ ICalRecordMapping::FormatRecurrenceRecord(AppointmentRecord* appointment) const 
     if (recur.count >= 0) {
         record.Set("count", recur.count);
     }
-    if (recur.weekStart != xCal::kNoWeekday) {
-        record.Set("weekstartday", WeekdayToString(recur.weekStart));
+    // Always: without it the calendar's weeks begin on Monday, which moves
+    // the weeks of a series repeating every few weeks from Sunday.
+    if (repeats) {
+        record.Set(
+            "weekstartday",
+            WeekdayToString(recur.weekStart != xCal::kNoWeekday ? recur.weekStart : xCal::kSunday));
     }
     if (!recur.byDay.empty()) {
         Vantrell::CFMutableArray days;
@@ -574,7 +1008,9 @@ ICalRecordMapping::FormatRecurrenceRecord(AppointmentRecord* appointment) const 
     if (recur.untilDate.day > 0) {
         const Time day =
             Date(recur.untilDate.year, recur.untilDate.month, recur.untilDate.day, 0, 0);
-        record.Set("until", static_cast<CFTypeRef>(DateAt(UntilOfDay(day)).Get()));
+        const double until =
+            clock ? clock->AbsoluteTime(day + Minutes(kMinutesPerDay - 1)) + 59.0 : UntilOfDay(day);
+        record.Set("until", static_cast<CFTypeRef>(DateAt(until).Get()));
     }
     return MacFramework::Dictionary(record);
 }
@@ -586,12 +1022,41 @@ void ICalRecordMapping::AddRecurrenceRecord(ICalRecord* record,
         RefuseRecord();
         return;
     }
-    record->SetAppointmentID(appointment->GetAppointmentID());
-    UpdateAppointmentFromRecurrence(appointment.Get(), dictionary);
+    record->SetCalendarRule(RuleText(dictionary));
+    ApplyCalendarRule(record, appointment.Get(), dictionary, true);
 }
 
-void ICalRecordMapping::UpdateAppointmentFromRecurrence(
-    AppointmentRecord* appointment, const MacFramework::Dictionary& dictionary) {
+void ICalRecordMapping::ApplyCalendarRule(ICalRecord* rule, AppointmentRecord* appointment,
+                                          const MacFramework::Dictionary& dictionary, bool pulled) {
+    const AppointmentID id = appointment->GetAppointmentID();
+    const std::uint64_t digest =
+        RuleDigest(dictionary, GetDatabase().FindRecord(id, kICalEventRecord), *appointment);
+    // The rule refused before, of the event as it was: both stay as they
+    // are, and so does the appointment.
+    if (rule->GetRefusedDigest() == digest && rule->GetAppointmentID() == id) {
+        if (pulled) {
+            RefuseRecord();
+        }
+        return;
+    }
+    rule->SetAppointmentID(id);
+    const MacFramework::String refusal = UpdateAppointmentFromRecurrence(appointment, dictionary);
+    rule->SetRefusedDigest(refusal.empty() ? 0 : digest);
+    NoteCalendarSchedule(appointment);
+    if (!refusal.empty()) {
+        ReportNotTaken(NameOf(*appointment), "repeat rule", refusal);
+        if (pulled) {
+            RefuseRecord();
+        }
+    }
+}
+
+MacFramework::String
+ICalRecordMapping::UpdateAppointmentFromRecurrence(AppointmentRecord* appointment,
+                                                   const MacFramework::Dictionary& dictionary) {
+    // The rule as the calendar gives it; a weekday it does not name is no
+    // rule, as in a rule's text.
+    bool valid = true;
     xCal::Recur recur;
     MacFramework::String frequency;
     if (dictionary.Get("frequency", frequency)) {
@@ -605,34 +1070,11 @@ void ICalRecordMapping::UpdateAppointmentFromRecurrence(
     std::int32_t number = 0;
     if (dictionary.Get("interval", number)) {
         recur.interval = number;
+        recur.intervalGiven = true;
     }
-    // The clock the rule runs on: the zone the calendar keeps the event's
-    // start in, where that is another than the planner's.
-    std::optional<xCal::TimeZone> zone;
-    if (const ICalRecord* event =
-            GetDatabase().FindRecord(appointment->GetAppointmentID(), kICalEventRecord);
-        event && !event->GetStartZone().empty()) {
-        zone = xCal::TimeZone::Named(event->GetStartZone().to_utf8());
-    }
-    Vantrell::CFDate until;
-    if (GetDate(dictionary, "until", until)) {
-        if (zone) {
-            // The day the zone's clock shows; the calendar keeps its own.
-            const Date there(zone->WallClockAt(CFDateGetAbsoluteTime(until)));
-            recur.untilDate = {there.mYear, there.mMonth, there.mDay};
-            recur.untilTime = {there.mHour, there.mMinute, 0, true, false};
-        } else {
-            // The rule keeps the day, hour and minute; the calendar gets the
-            // day's end, as the planner sends it.
-            const Time at(static_cast<CFDateRef>(until));
-            const Date local(at);
-            recur.untilDate = {local.mYear, local.mMonth, local.mDay};
-            recur.untilTime = {local.mHour, local.mMinute, 0, true, false};
-            const double kept = UntilOfDay(at);
-            if (kept != CFDateGetAbsoluteTime(until)) {
-                FormatRecordProperty("until", DateAt(kept).Get());
-            }
-        }
+    if (dictionary.Get("count", number)) {
+        recur.count = number;
+        recur.countGiven = true;
     }
     Vantrell::CFArray days;
     if (dictionary.Get("bydaydays", days)) {
@@ -647,32 +1089,100 @@ void ICalRecordMapping::UpdateAppointmentFromRecurrence(
                                ? ordinals[static_cast<std::size_t>(index)]
                                : 0;
             entry.day = static_cast<xCal::Weekday>(StringToWeekday(name));
+            valid = valid && entry.day != xCal::kNoWeekday;
             recur.byDay.push_back(entry);
         }
-    }
-    if (dictionary.Get("count", number)) {
-        recur.count = number;
     }
     MacFramework::String weekStart;
     if (dictionary.Get("weekstartday", weekStart)) {
         recur.weekStart = static_cast<xCal::Weekday>(StringToWeekday(weekStart));
+        valid = valid && recur.weekStart != xCal::kNoWeekday;
     }
     PushArrayOfInts(dictionary, "byyearday", recur.byYearDay);
     PushArrayOfInts(dictionary, "byweeknumber", recur.byWeekNo);
     PushArrayOfInts(dictionary, "bysetpos", recur.bySetPos);
     PushArrayOfInts(dictionary, "bymonthday", recur.byMonthDay);
     PushArrayOfInts(dictionary, "bymonth", recur.byMonth);
-    try {
-        if (zone) {
-            appointment->SetRecurrence(recur, *zone);
-        } else {
-            appointment->SetRecurrence(recur);
-        }
-    } catch (const ErrorCodeException&) {
-        // A rule the planner cannot hold would otherwise end the whole
-        // sync; it stays in the calendar and comes again.
-        RefuseRecord();
+
+    // The event as the calendar gives it: its start, the clock of the zone
+    // it is given in, its excluded dates.
+    const ICalRecord* event =
+        GetDatabase().FindRecord(appointment->GetAppointmentID(), kICalEventRecord);
+    const bool allDay = !appointment->IsSpecificTime();
+    const std::optional<ICalDate> calendarStart =
+        event != nullptr ? event->GetCalendarStart() : std::nullopt;
+    Time start = appointment->GetStartTime();
+    if (calendarStart) {
+        start = HeldDate(*calendarStart, allDay).value_or(start);
     }
+    if (allDay) {
+        start = start.DateOnly();
+    }
+    std::optional<xCal::TimeZone> zone = xCal::TimeZone();
+    Vantrell::TimeZone clock = Vantrell::TimeZone::System();
+    if (!allDay && event != nullptr && !event->GetStartZone().empty()) {
+        zone = xCal::TimeZone::Named(event->GetStartZone().to_utf8());
+        clock = Vantrell::TimeZone(
+            CFTimeZoneCreateWithName(nullptr, event->GetStartZone().Get(), false));
+    }
+    const Time zoneStart = !zone || zone->IsLocal() ? start
+                           : calendarStart
+                               ? zone->WallClockAt(calendarStart->date.GetAbsoluteTime())
+                               : zone->FromLocal(start);
+    // The last day: a series of days ends with a day, a timed one at the
+    // time its clock shows.
+    if (const std::optional<ICalDate> until = DateUnder(dictionary, "until")) {
+        // A plain end of a series of days is the end of a local day, as the
+        // planner sends it; one given with its zone, that zone's day.
+        const CFGregorianDate wall =
+            allDay && until->zoned
+                ? WallClock(*until, static_cast<CFTimeZoneRef>(until->date.GetTimeZone()))
+                : WallClock(*until, clock);
+        recur.untilDate = {wall.year, wall.month, wall.day};
+        if (!allDay) {
+            recur.untilTime = {wall.hour, wall.minute, 0, true, false};
+        }
+    }
+    std::vector<Time> exceptions;
+    if (event != nullptr && calendarStart) {
+        for (const ICalDate& date : event->GetCalendarExceptions()) {
+            if (const std::optional<Time> held = HeldDate(date, allDay)) {
+                exceptions.push_back(*held);
+            }
+        }
+    } else {
+        for (const Time exception : appointment->GetExceptions()) {
+            exceptions.push_back(exception.DateOnly() + (allDay ? Minutes(0) : start.TimeOnly()));
+        }
+    }
+
+    // Applied to the event as it came, single at its start, in one change.
+    Vantrell::Merrow::WithDelayedAppointmentChanges scope(appointment);
+    appointment->SetRepeatType(kRepeatNone);
+    appointment->SetRepeatLastTime(Time());
+    appointment->ClearExceptions();
+    appointment->SetStartTime(start);
+    if (!valid) {
+        return MacFramework::String::Localized("The recurrence rule is not valid.");
+    }
+    if (!zone) {
+        return MacFramework::String::Localized("The time zone of this date and time is not known.");
+    }
+    return appointment->ApplyForeignRule(recur, false, *zone, start, zoneStart, exceptions,
+                                         MacFramework::String::Localized("RULE_NOT_HELD"));
+}
+
+void ICalRecordMapping::EndRepeat(AppointmentRecord* appointment) {
+    const ICalRecord* event =
+        GetDatabase().FindRecord(appointment->GetAppointmentID(), kICalEventRecord);
+    appointment->SetRepeatType(kRepeatNone);
+    if (event != nullptr && event->GetCalendarStart()) {
+        const bool allDay = !appointment->IsSpecificTime();
+        if (const std::optional<Time> start = HeldDate(*event->GetCalendarStart(), allDay)) {
+            appointment->SetStartTime(allDay ? start->DateOnly() : *start);
+        }
+    }
+    NoteCalendarSchedule(appointment);
 }
 
 void ICalRecordMapping::AddExceptionsForMovedEvents(AppointmentRecord* appointment) {
@@ -688,10 +1198,62 @@ void ICalRecordMapping::AddExceptionsForMovedEvents(AppointmentRecord* appointme
         if (!detached || detached->GetOriginalDate().IsNever()) {
             continue;
         }
-        const auto date = DateAt(detached->GetOriginalDate().GetAbsoluteTime());
-        appointment->AddException(allDay ? Time::FromGMTDateOnly(date.Get())
-                                         : Time(date.Get()).DateOnly());
+        // A date the planner cannot hold names no occurrence of its own.
+        if (const std::optional<Time> original =
+                HeldDate(ICalDate{detached->GetOriginalDate(), false}, allDay)) {
+            appointment->AddException(original->DateOnly());
+        }
     }
+    NoteCalendarSchedule(appointment);
+}
+
+void ICalRecordMapping::NoteCalendarSchedule(AppointmentRecord* appointment) {
+    ICalCalendarDB& database = GetDatabase();
+    const AppointmentID id = appointment->GetAppointmentID();
+    if (ICalRecord* event = database.FindRecord(id, kICalEventRecord)) {
+        event->SetScheduleDigest(ScheduleDigest(*appointment, true));
+    }
+    if (ICalRecord* rule = database.FindRecord(id, kICalRecurrenceRecord)) {
+        rule->SetScheduleDigest(ScheduleDigest(*appointment, false));
+    }
+}
+
+void ICalRecordMapping::NoteSentEvent(ICalRecord* record, AppointmentRecord* appointment,
+                                      const MacFramework::Dictionary& sent) {
+    record->SetCalendarDates(DateUnder(sent, "start date"), DateUnder(sent, "end date"),
+                             DatesUnder(sent, "exception dates"));
+    record->SetStartZone(appointment->IsSpecificTime() ? ZoneOfDate(sent, "start date")
+                                                       : MacFramework::String());
+    record->SetScheduleDigest(ScheduleDigest(*appointment, true));
+}
+
+bool ICalRecordMapping::RuleChangedSinceSynced(const ICalRecord& rule,
+                                               const AppointmentRecord& appointment) const {
+    return rule.GetScheduleDigest() != ScheduleDigest(appointment, false);
+}
+
+void ICalRecordMapping::NoteSentRule(ICalRecord* rule, const AppointmentRecord& appointment) {
+    rule->SetRefusedDigest(0);
+    rule->SetScheduleDigest(ScheduleDigest(appointment, false));
+}
+
+std::optional<Vantrell::TimeZone>
+ICalRecordMapping::SendingZone(const AppointmentRecord& appointment) const {
+    if (!appointment.IsSpecificTime()) {
+        return std::nullopt;
+    }
+    const ICalRecord* event =
+        GetDatabase().FindRecord(appointment.GetAppointmentID(), kICalEventRecord);
+    if (event == nullptr || event->GetStartZone().empty()) {
+        return std::nullopt;
+    }
+    const std::optional<xCal::TimeZone> zone =
+        xCal::TimeZone::Named(event->GetStartZone().to_utf8());
+    if (!zone || !ZoneSeries(appointment.GetSchedule(), *zone)) {
+        return std::nullopt;
+    }
+    return Vantrell::TimeZone(
+        CFTimeZoneCreateWithName(nullptr, event->GetStartZone().Get(), false));
 }
 
 } // namespace Vantrell::Merrow

@@ -4,11 +4,14 @@
 // forwards the three session hooks to its sync session; the mapping itself
 // knows nothing of sessions, so it can be driven record by record.
 //
-// Values pulled from the calendar are outside input: dates out of the
-// planner's range are clamped to it, and whenever the planner keeps a value
-// other than the one it was sent (whole minutes, a clamped date, notes
-// without their tag), that value is handed back through
-// FormatRecordProperty so the calendar shows what the planner keeps.
+// Values pulled from the calendar are outside input, read with the exchange
+// import's checks: a date outside the planner's range, a length below 0, a
+// rule the repeat fields cannot hold exactly are not taken, and said where
+// the sync reports. The calendar keeps them as they are: nothing the planner
+// did not take is handed back or sent over it. Where the planner keeps a
+// value in another form than the one it was sent (whole minutes, notes
+// without their tag), that value is handed back through FormatRecordProperty
+// so the calendar shows what the planner keeps.
 #pragma once
 
 #include "Engine/RecordTypes.h"
@@ -19,6 +22,7 @@
 #include <CoreFoundation/CFBase.h>
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -29,10 +33,12 @@ class WishRecord;
 namespace Vantrell {
 class CalendarDate;
 class CFArray;
+class TimeZone;
 } // namespace Vantrell
 
 namespace Vantrell::Merrow {
 
+struct ICalDate;
 class ICalCalendar;
 class ICalCalendarDB;
 class ICalRecord;
@@ -83,11 +89,13 @@ public:
                                              std::uint64_t number) const;
 
     // Reading pulled values; each returns whether the key held a value of
-    // its kind. A date's time is the local time of that instant in whole
-    // minutes.
+    // its kind that the planner holds (a date outside its range is said
+    // where the sync reports, and read as none). A date's time is the local
+    // time of that instant in whole minutes.
     bool GetFormattedTime(const MacFramework::Dictionary& record, const char* key, Time& time);
-    // Local midnight of the day the date has in GMT; the planner sends such
-    // days as 12:00 GMT.
+    // Local midnight of the date's day: a plain date's day in GMT (the
+    // planner sends such days as 12:00 GMT), a date given with its zone the
+    // day it has there.
     bool GetFormattedGMTDateOnly(const MacFramework::Dictionary& record, const char* key,
                                  Time& time);
     bool GetFormattedTime(const MacFramework::Dictionary& record, const char* key, Time& time,
@@ -105,23 +113,42 @@ public:
 
     // Pulled events. A new event joins the appointment of its repeat rule,
     // else the task of a related record, else a new task under the project
-    // of its calendar; without one it is refused.
+    // of its calendar; without one, or without a start the planner holds, it
+    // is refused. An end before the start, or outside the range, is no
+    // length: the appointment keeps its own.
     void AddEventRecord(ICalRecord* record, const MacFramework::Dictionary& dictionary);
     void ModifyEvent(ICalRecord* record, const MacFramework::Dictionary& dictionary);
     void UpdateEvent(ICalRecord* record, const MacFramework::Dictionary& dictionary,
                      AppointmentRecord* appointment);
     // A pulled repeat rule joins the appointment of its related record;
-    // without one it is refused.
+    // without one it is refused. A rule the planner refuses is refused to
+    // the session too (it comes again, and is looked at again when it or its
+    // event changed) and stays the calendar's: its bookkeeping marks it so.
     void AddRecurrenceRecord(ICalRecord* record, const MacFramework::Dictionary& dictionary);
-    // A rule the appointment cannot hold is refused and changes nothing. The
-    // rule of an event whose start the calendar keeps in another zone runs
-    // on that zone's clock; it is held where the local series falls on the
-    // same instants, and refused otherwise.
-    void UpdateAppointmentFromRecurrence(AppointmentRecord* appointment,
-                                         const MacFramework::Dictionary& dictionary);
+    // Applies the rule to the appointment of its event as the exchange
+    // import applies a file's: the event's start and excluded dates as the
+    // calendar gives them, the rule on the clock of the zone the start is
+    // given in, a COUNT or UNTIL as the last day. A rule the repeat fields
+    // cannot hold exactly leaves the appointment single at the event's
+    // start. Returns why the rule was refused; empty when it is held.
+    MacFramework::String
+    UpdateAppointmentFromRecurrence(AppointmentRecord* appointment,
+                                    const MacFramework::Dictionary& dictionary);
+    // The calendar deleted the appointment's rule: it stops repeating, at
+    // the event's start as the calendar has it.
+    void EndRepeat(AppointmentRecord* appointment);
     // Every known detached occurrence of the appointment's event becomes an
     // exception of the appointment.
     void AddExceptionsForMovedEvents(AppointmentRecord* appointment);
+
+    // What was sent for an event: its dates become what the calendar holds,
+    // for the appointment's schedule as it is.
+    void NoteSentEvent(ICalRecord* record, AppointmentRecord* appointment,
+                       const MacFramework::Dictionary& sent);
+    // Whether the appointment's rule differs from what the calendar holds
+    // (or may: what it holds is not known); NoteSentRule notes what was sent.
+    bool RuleChangedSinceSynced(const ICalRecord& rule, const AppointmentRecord& appointment) const;
+    void NoteSentRule(ICalRecord* rule, const AppointmentRecord& appointment);
 
     // The event records seen as moved or updated during this sync.
     const std::set<MacFramework::String>& GetMovedEvents() const { return mMovedEvents; }
@@ -137,13 +164,38 @@ protected:
     virtual void FormatRecordProperty(const char* key, const MacFramework::String& value) = 0;
     virtual void FormatRecordProperty(const char* key, CFDateRef value) = 0;
     virtual void FormatRecordProperty(const char* key, bool value) = 0;
+    virtual void FormatRecordProperty(const char* key, const Vantrell::CalendarDate& value) = 0;
     virtual void RefuseRecord() = 0;
+    // What the planner did not take of the current record (the record's
+    // name, what it was, why), said where the sync reports: its log on
+    // standard error.
+    virtual void ReportNotTaken(const MacFramework::String& record, const char* what,
+                                const MacFramework::String& why);
 
     // The event record's detached occurrences become exceptions when the
     // sync ends.
     void NoteMovedEvent(const MacFramework::String& identifier) { mMovedEvents.insert(identifier); }
 
 private:
+    enum class Read { kAbsent, kHeld, kNotHeld };
+    // The date under the key as the planner holds it (see GetFormattedTime
+    // and GetFormattedGMTDateOnly); `kept` is the date as the calendar holds
+    // it after the pull. A date the planner cannot hold is reported, never
+    // handed back.
+    Read ReadDate(const MacFramework::Dictionary& record, const char* key, bool dateOnly,
+                  Time& time, std::optional<ICalDate>& kept);
+    // The appointment's schedule as it stands is what the calendar holds.
+    void NoteCalendarSchedule(AppointmentRecord* appointment);
+    // Applies the calendar's rule to the appointment of its event, unless
+    // it is the rule refused before of the event as it was; a rule refused
+    // is marked so, said, and (when it is the pulled record) refused to the
+    // session.
+    void ApplyCalendarRule(ICalRecord* rule, AppointmentRecord* appointment,
+                           const MacFramework::Dictionary& dictionary, bool pulled);
+    // The zone whose clock a timed event's series is sent on: the zone the
+    // calendar gave its start in, where every occurrence falls at the
+    // instant of the planner's on that clock too. Null otherwise.
+    std::optional<Vantrell::TimeZone> SendingZone(const AppointmentRecord& appointment) const;
     MerrowDataDocument& mDocument;
     std::vector<Wish> mAddedWishes;
     std::set<MacFramework::String> mMovedEvents;

@@ -374,7 +374,7 @@ TEST_F(SyncEngine, OneSessionAtATimeAndCancelDropsEverything) {
 
 TEST_F(SyncEngine, MisuseIsAnEngineError) {
     Value unknown = Value::Strings({"com.example.Unknown"});
-    EXPECT_THROW(ISyncSession::beginSessionWithClient(
+    EXPECT_THROW((void)ISyncSession::beginSessionWithClient(
                      mOther->Client(), static_cast<CFArrayRef>(unknown.Get()), nullptr),
                  ISyncException);
     std::unique_ptr<ISyncSession> session = mOther->Hold();

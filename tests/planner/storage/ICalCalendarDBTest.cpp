@@ -10,12 +10,16 @@
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
 #include "Platform/CFArray.h"
+#include "Platform/CalendarDate.h"
 #include "Platform/Dictionary.h"
+#include "Platform/TimeZone.h"
 #include "STL/AppointmentRecord.h"
 #include "planner/support/DataSetDump.h"
 #include "planner/support/OutlineFixture.h"
+#include "storage/ICalRecord.h"
 #include "storage/MerrowDataDocument.h"
 
+#include <CoreFoundation/CFTimeZone.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -206,18 +210,48 @@ TEST_F(ICalCalendarDBTest, KeepsOtherContextsAndUnknownSlotsWordForWord) {
     EXPECT_EQ(Body(reread.GetICalCalendarDB()), Body(mDB));
 }
 
-// The zone an event's start is kept in stays with its record; a record
-// without one writes what it always wrote.
-TEST_F(ICalCalendarDBTest, AnEventKeepsTheZoneOfItsStart) {
-    mDB.NewRecord(S("ev-zoned").Get(), Vantrell::Merrow::kICalEventRecord)
-        ->SetStartZone(S("America/New_York"));
+// What the bookkeeping keeps of the calendar's own values (the zone of an
+// event's start, its dates as the calendar holds them, the schedule they
+// stand for, a rule's values and its refusal) stays with its record; a
+// record without them writes what it always wrote.
+TEST_F(ICalCalendarDBTest, AnEventKeepsTheCalendarsValues) {
+    Vantrell::Merrow::ICalRecord* zoned =
+        mDB.NewRecord(S("ev-zoned").Get(), Vantrell::Merrow::kICalEventRecord);
+    zoned->SetStartZone(S("America/New_York"));
+    const Vantrell::TimeZone newYork(
+        CFTimeZoneCreateWithName(nullptr, S("America/New_York").Get(), false));
+    const Vantrell::Merrow::ICalDate start{Vantrell::CalendarDate(758682000.0, newYork), true};
+    const Vantrell::Merrow::ICalDate end{Vantrell::CalendarDate(758678400.0, nullptr), false};
+    zoned->SetCalendarDates(start, end, {start, end});
+    zoned->SetScheduleDigest(0x123456789ABCDEFULL);
+    Vantrell::Merrow::ICalRecord* rule =
+        mDB.NewRecord(S("rule-refused").Get(), Vantrell::Merrow::kICalRecurrenceRecord);
+    rule->SetRefusedDigest(42);
+    rule->SetCalendarRule("<plist><dict/></plist>");
     mDB.NewRecord(S("ev-plain").Get(), Vantrell::Merrow::kICalEventRecord);
     MerrowDataDocument reread(false);
     ReadBody(reread.GetICalCalendarDB(), Body(mDB));
-    EXPECT_EQ(reread.GetICalCalendarDB().FindRecord(S("ev-zoned").Get())->GetStartZone().to_utf8(),
-              "America/New_York");
-    EXPECT_EQ(reread.GetICalCalendarDB().FindRecord(S("ev-plain").Get())->GetStartZone().to_utf8(),
-              "");
+    const Vantrell::Merrow::ICalRecord* read =
+        reread.GetICalCalendarDB().FindRecord(S("ev-zoned").Get());
+    EXPECT_EQ(read->GetStartZone().to_utf8(), "America/New_York");
+    ASSERT_TRUE(read->GetCalendarStart() && read->GetCalendarEnd());
+    EXPECT_TRUE(read->GetCalendarStart()->zoned);
+    EXPECT_EQ(read->GetCalendarStart()->date.Description().to_utf8(),
+              start.date.Description().to_utf8());
+    EXPECT_FALSE(read->GetCalendarEnd()->zoned);
+    EXPECT_EQ(read->GetCalendarEnd()->date, end.date);
+    ASSERT_EQ(read->GetCalendarExceptions().size(), 2U);
+    EXPECT_TRUE(read->GetCalendarExceptions()[0].zoned);
+    EXPECT_EQ(read->GetScheduleDigest(), 0x123456789ABCDEFULL);
+    EXPECT_TRUE(reread.GetICalCalendarDB().FindRecord(S("rule-refused").Get())->IsRefused());
+    EXPECT_EQ(reread.GetICalCalendarDB().FindRecord(S("rule-refused").Get())->GetCalendarRule(),
+              "<plist><dict/></plist>");
+    const Vantrell::Merrow::ICalRecord* plain =
+        reread.GetICalCalendarDB().FindRecord(S("ev-plain").Get());
+    EXPECT_EQ(plain->GetStartZone().to_utf8(), "");
+    EXPECT_FALSE(plain->GetCalendarStart());
+    EXPECT_EQ(plain->GetScheduleDigest(), 0U);
+    EXPECT_FALSE(plain->IsRefused());
     EXPECT_EQ(Body(reread.GetICalCalendarDB()), Body(mDB));
 }
 

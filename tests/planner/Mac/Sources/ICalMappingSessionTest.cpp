@@ -11,6 +11,7 @@
 #include "Engine/FixedClock.h"
 #include "Engine/WishRecord.h"
 #include "Platform/CFDate.h"
+#include "Platform/CalendarDate.h"
 #include "planner/support/OutlineFixture.h"
 #include "storage/ICalCalendar.h"
 #include "storage/ICalCalendarDB.h"
@@ -80,6 +81,9 @@ protected:
         Callbacks::FormatRecordProperty(key, Vantrell::CFDate::Retain(value));
     }
     void FormatRecordProperty(const char* /*key*/, bool /*value*/) override {}
+    void FormatRecordProperty(const char* key, const Vantrell::CalendarDate& value) override {
+        Callbacks::FormatRecordProperty(key, value);
+    }
     void RefuseRecord() override { Callbacks::RefuseRecord(); }
 
 private:

@@ -68,7 +68,16 @@ protected:
         mFormatted.Set(key, static_cast<CFTypeRef>(value));
     }
     void FormatRecordProperty(const char* key, bool value) override { mFormatted.Set(key, value); }
+    void FormatRecordProperty(const char* key, const Vantrell::CalendarDate& value) override {
+        mFormatted.Set(key, value);
+    }
     void RefuseRecord() override { mRefused = true; }
+    void ReportNotTaken(const String& record, const char* what, const String& why) override {
+        mNotTaken.push_back(record.to_utf8() + ": " + what + ": " + why.to_utf8());
+    }
+
+public:
+    std::vector<std::string> mNotTaken;
 };
 
 double GMT(Time time) {
@@ -209,8 +218,9 @@ TEST_F(ICalRecordMappingTest, RecordNumberTagLeavesOnTheWayBack) {
 }
 
 // Pulled dates are outside input: seconds are dropped, a date-only due day
-// gets the usual start time, dates beyond the planner's range are clamped,
-// and each correction goes back to the calendar.
+// gets the usual start time, and each correction goes back to the calendar;
+// a date outside the planner's range leaves the task's own, is reported, and
+// the calendar keeps it.
 TEST_F(ICalRecordMappingTest, PulledDueDatesAreKeptAsThePlannerCanHoldThem) {
     WishRecord* task = mOutline["Report"].Get();
     const Time halfPastTen = Date(2025, 3, 5, 10, 30);
@@ -245,15 +255,21 @@ TEST_F(ICalRecordMappingTest, PulledDueDatesAreKeptAsThePlannerCanHoldThem) {
             MacFramework::Dictionary(mMapping.mFormatted).Get("due date is date only", dateOnly));
         EXPECT_FALSE(dateOnly);
     }
-    for (const double far : {1e15, -1e15}) {
+    const Time kept = task->GetScheduledTime();
+    // Far beyond, the first day after the last the planner holds, a day
+    // before the first.
+    for (const double far : {1e15, -1e15, GMT(Date(5000, 12, 31, 0, 0)) + 86400.0 * 2,
+                             GMT(Date(1601, 1, 1, 0, 0)) - 86400.0 * 2}) {
         SCOPED_TRACE(far);
         MacFramework::MutableDictionary record;
         record.Set("due date", static_cast<CFTypeRef>(DateAt(far).Get()));
         mMapping.mFormatted = MacFramework::MutableDictionary();
+        mMapping.mNotTaken.clear();
         mMapping.UpdateTask(nullptr, MacFramework::Dictionary(record), task);
-        const Time kept = task->GetScheduledTime();
-        EXPECT_EQ(kept, Time(static_cast<CFDateRef>(DateAt(far).Get())));
-        EXPECT_EQ(FormattedDate(mMapping, "due date"), kept.AsAbsoluteTime());
+        EXPECT_EQ(task->GetScheduleType(), kScheduleByDueDate);
+        EXPECT_EQ(task->GetScheduledTime(), kept);
+        EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
+        EXPECT_EQ(mMapping.mNotTaken.size(), 1U);
     }
     {
         SCOPED_TRACE("no due date");
@@ -360,36 +376,53 @@ TEST_F(ICalRecordMappingTest, EventValuesRoundTrip) {
     }
 }
 
-// Pulled event dates are outside input: an end before the start is no
-// length, dates beyond the planner's range are clamped.
+// Pulled event dates are outside input: a start the planner cannot hold
+// refuses the event as it is; an end it cannot hold, or one before the
+// start, is no length. Neither is clamped, nor handed back.
 TEST_F(ICalRecordMappingTest, PulledEventDatesAreChecked) {
     const Time start = Date(2025, 3, 5, 9, 30);
-    const Context::Appointment appointment =
-        mDocument.CreateAppointment(mOutline["Report"].GetWishID(), start, true, 0);
-    appointment->SetDuration(60);
-    ICalRecord* record = mDB.NewRecord(S("ev").Get(), kICalEventRecord);
-
-    MacFramework::MutableDictionary backwards;
-    backwards.Set("start date", static_cast<CFTypeRef>(DateAt(start.AsAbsoluteTime()).Get()));
-    backwards.Set("end date",
-                  static_cast<CFTypeRef>(DateAt(start.AsAbsoluteTime() - 3600.0).Get()));
-    mMapping.UpdateEvent(record, MacFramework::Dictionary(backwards), appointment.Get());
-    EXPECT_EQ(appointment->GetStartTime(), start);
-    EXPECT_EQ(appointment->GetDuration(), 0);
-
-    MacFramework::MutableDictionary far;
-    far.Set("start date", static_cast<CFTypeRef>(DateAt(-1e15).Get()));
-    far.Set("end date", static_cast<CFTypeRef>(DateAt(1e15).Get()));
-    mMapping.mFormatted = MacFramework::MutableDictionary();
-    mMapping.UpdateEvent(record, MacFramework::Dictionary(far), appointment.Get());
-    const Time earliest = Time(static_cast<CFDateRef>(DateAt(-1e15).Get()));
-    EXPECT_EQ(appointment->GetStartTime(), earliest);
-    EXPECT_EQ(FormattedDate(mMapping, "start date"), earliest.AsAbsoluteTime());
-    EXPECT_GE(appointment->GetDuration(), 0);
+    const double at = start.AsAbsoluteTime();
+    const double day = 86400.0;
+    struct Case {
+        const char* name;
+        double start;
+        double end;
+        bool refused;
+        std::int32_t duration; // the appointment's, 60 before
+    };
+    const Case cases[] = {
+        {"an end before the start", at, at - 3600.0, false, 60},
+        {"an end past 5000", at, GMT(Date(5001, 1, 2, 0, 0)), false, 60},
+        {"an end far beyond", at, 1e15, false, 60},
+        {"a start in 6000", GMT(Date(5000, 12, 31, 0, 0)) + 365 * 1000 * day, at, true, 60},
+        {"a start in 1500", GMT(Date(1601, 1, 1, 0, 0)) - 101 * 365 * day, at, true, 60},
+        {"a start far before", -1e15, at, true, 60},
+        {"ninety minutes", at, at + 5400.0, false, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Context::Appointment appointment =
+            mDocument.CreateAppointment(mOutline["Report"].GetWishID(), start, true, 0);
+        appointment->SetDuration(60);
+        ICalRecord* record = mDB.NewRecord(S(c.name).Get(), kICalEventRecord);
+        MacFramework::MutableDictionary event;
+        event.Set("start date", static_cast<CFTypeRef>(DateAt(c.start).Get()));
+        event.Set("end date", static_cast<CFTypeRef>(DateAt(c.end).Get()));
+        mMapping.mFormatted = MacFramework::MutableDictionary();
+        mMapping.mRefused = false;
+        mMapping.mNotTaken.clear();
+        mMapping.UpdateEvent(record, MacFramework::Dictionary(event), appointment.Get());
+        EXPECT_EQ(mMapping.mRefused, c.refused);
+        EXPECT_EQ(appointment->GetStartTime(), start);
+        EXPECT_EQ(appointment->GetDuration(), c.duration);
+        EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
+        EXPECT_EQ(mMapping.mNotTaken.size(), c.duration == 90 ? 0U : 1U);
+    }
 }
 
 // An occurrence the calendar holds as a moved event is not sent as an
-// exception; pulled back, its original date becomes one.
+// exception; pulled back, its original date becomes one, where the planner
+// holds that date.
 TEST_F(ICalRecordMappingTest, MovedOccurrenceIsAnExceptionOnlyOnThePlannersSide) {
     const Time start = Date(2025, 3, 5, 9, 30);
     const Time moved = Date(2025, 3, 12, 0, 0);
@@ -401,6 +434,7 @@ TEST_F(ICalRecordMappingTest, MovedOccurrenceIsAnExceptionOnlyOnThePlannersSide)
     event->SetAppointmentID(appointment->GetAppointmentID());
     Vantrell::CFMutableArray detached;
     CFArrayAppendValue(detached, S("ev-moved").Get());
+    CFArrayAppendValue(detached, S("ev-far").Get());
     MacFramework::MutableDictionary relations;
     relations.Set("detached events",
                   static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(detached)));
@@ -408,6 +442,9 @@ TEST_F(ICalRecordMappingTest, MovedOccurrenceIsAnExceptionOnlyOnThePlannersSide)
     const double movedAt = (moved + Minutes(9 * 60 + 30)).AsAbsoluteTime();
     mDB.NewRecord(S("ev-moved").Get(), kICalEventRecord)
         ->SetOriginalDate(Vantrell::CalendarDate(movedAt, nullptr));
+    // An original date the planner cannot hold names none of its days.
+    mDB.NewRecord(S("ev-far").Get(), kICalEventRecord)
+        ->SetOriginalDate(Vantrell::CalendarDate(1e15, nullptr));
 
     const MacFramework::Dictionary record =
         mMapping.FormatEventRecord(appointment.Get(), S("cal-work").Get());
@@ -471,20 +508,32 @@ TEST_F(ICalRecordMappingTest, PulledEventMakesATaskAndAppointmentOrIsRefused) {
     EXPECT_FALSE(mDocument.FindWishByName("Someday"));
 }
 
-// A rule goes out key by key and comes back as the same rule; the owner is
-// the appointment's event record.
+// A rule goes out key by key and comes back as the same series; the owner
+// is the appointment's event record.
 TEST_F(ICalRecordMappingTest, RepeatRulesRoundTrip) {
-    const Context::Appointment source = mDocument.CreateAppointment(
-        mOutline["Report"].GetWishID(), Date(2025, 3, 5, 9, 30), true, 0);
+    const Time start = Date(2025, 3, 5, 9, 30);
+    const Context::Appointment source =
+        mDocument.CreateAppointment(mOutline["Report"].GetWishID(), start, true, 0);
     mDB.NewRecord(S("ev-main").Get(), kICalEventRecord)
         ->SetAppointmentID(source->GetAppointmentID());
-    const Context::Appointment target = mDocument.CreateAppointment(
-        mOutline["Garden"].GetWishID(), Date(2025, 3, 5, 9, 30), true, 0);
+    const Context::Appointment target =
+        mDocument.CreateAppointment(mOutline["Garden"].GetWishID(), start, true, 0);
+    auto occurrences = [](const Context::Appointment& appointment) {
+        std::vector<Time> times;
+        for (Time at = appointment->NextOccurrence(Time(), false); at.IsSet() && times.size() < 40;
+             at = appointment->NextOccurrence(at, false)) {
+            times.push_back(at);
+        }
+        return times;
+    };
     for (const char* rule :
          {"FREQ=DAILY;INTERVAL=2", "FREQ=WEEKLY;BYDAY=MO,WE;WKST=MO",
-          "FREQ=MONTHLY;BYDAY=-1FR;COUNT=10", "FREQ=MONTHLY;BYMONTHDAY=1,15",
-          "FREQ=YEARLY;BYMONTH=3;BYDAY=1SU", "FREQ=WEEKLY;UNTIL=20250630T235900;BYDAY=TU"}) {
+          "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,TH", "FREQ=MONTHLY;BYDAY=-1FR;COUNT=10",
+          "FREQ=MONTHLY;BYMONTHDAY=1,15", "FREQ=YEARLY;BYMONTH=3;BYDAY=1SU",
+          "FREQ=WEEKLY;UNTIL=20250630T235900;BYDAY=TU"}) {
         SCOPED_TRACE(rule);
+        source->SetRepeatType(kRepeatNone);
+        source->SetStartTime(start);
         source->SetRecurrence(S(rule));
         const MacFramework::Dictionary record = mMapping.FormatRecurrenceRecord(source.Get());
         String owner;
@@ -492,11 +541,10 @@ TEST_F(ICalRecordMappingTest, RepeatRulesRoundTrip) {
         EXPECT_EQ(owner.to_utf8(), "ev-main");
 
         target->SetRecurrence(S("FREQ=YEARLY;COUNT=3"));
-        mMapping.mRefused = false;
+        target->SetStartTime(source->GetStartTime());
         mMapping.mFormatted = MacFramework::MutableDictionary();
-        mMapping.UpdateAppointmentFromRecurrence(target.Get(), record);
-        EXPECT_FALSE(mMapping.mRefused);
-        EXPECT_EQ(target->GetRecurrence().to_utf8(), source->GetRecurrence().to_utf8());
+        EXPECT_EQ(mMapping.UpdateAppointmentFromRecurrence(target.Get(), record).to_utf8(), "");
+        EXPECT_EQ(occurrences(target), occurrences(source));
         EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
     }
 
@@ -514,34 +562,43 @@ TEST_F(ICalRecordMappingTest, RepeatRulesRoundTrip) {
     EXPECT_EQ(ordinals, (std::vector<int>{0, 0}));
 }
 
-// A rule the planner cannot hold is refused and leaves the appointment's
-// own; a rule without a related appointment is refused too.
+// A rule the planner cannot hold leaves the appointment single at its
+// event's start (without an event record, where it stands), and says why;
+// a rule without a related appointment is refused.
 TEST_F(ICalRecordMappingTest, UnholdableOrUnplacedRulesAreRefused) {
-    const Context::Appointment appointment = mDocument.CreateAppointment(
-        mOutline["Report"].GetWishID(), Date(2025, 3, 5, 9, 30), true, 0);
+    const Time start = Date(2025, 3, 5, 9, 30);
+    const Context::Appointment appointment =
+        mDocument.CreateAppointment(mOutline["Report"].GetWishID(), start, true, 0);
     struct Case {
         const char* frequency;
         int interval;
+        const char* why;
     };
-    for (const Case& c : {Case{"daily", 100000}, Case{"hourly", 1}}) {
+    for (const Case& c :
+         {Case{"daily", 100000, "The recurrence rule is not valid."},
+          Case{"hourly", 1, "The recurrence rule does not have a frequency which Merrow supports."},
+          Case{"daily", 0, "The recurrence rule is not valid."}}) {
         SCOPED_TRACE(c.frequency);
         appointment->SetRecurrence(S("FREQ=WEEKLY;BYDAY=TU"));
-        const std::string before = appointment->GetRecurrence().to_utf8();
+        const Time first = appointment->GetStartTime();
         MacFramework::MutableDictionary rule;
         rule.Set("frequency", S(c.frequency));
         rule.Set("interval", c.interval);
-        mMapping.mRefused = false;
-        mMapping.UpdateAppointmentFromRecurrence(appointment.Get(), MacFramework::Dictionary(rule));
-        EXPECT_TRUE(mMapping.mRefused);
-        EXPECT_EQ(appointment->GetRecurrence().to_utf8(), before);
+        EXPECT_EQ(
+            mMapping
+                .UpdateAppointmentFromRecurrence(appointment.Get(), MacFramework::Dictionary(rule))
+                .to_utf8(),
+            c.why);
+        EXPECT_EQ(appointment->GetRepeatType(), kRepeatNone);
+        EXPECT_EQ(appointment->GetStartTime(), first);
     }
 
-    MacFramework::MutableDictionary hourly;
-    hourly.Set("frequency", S("daily"));
+    MacFramework::MutableDictionary daily;
+    daily.Set("frequency", S("daily"));
     mMapping.mRefused = false;
     mMapping.AddRecurrenceRecord(
         mDB.NewRecord(S("rule-lost").Get(), Vantrell::Merrow::kICalRecurrenceRecord),
-        MacFramework::Dictionary(hourly));
+        MacFramework::Dictionary(daily));
     EXPECT_TRUE(mMapping.mRefused);
 }
 
@@ -613,9 +670,10 @@ TEST_F(ICalRecordMappingTest, ARuleRunsOnTheClockOfItsEventsZone) {
                      static_cast<CFTypeRef>(
                          DateAt(inNewYork(c.untilDay, 23).GetAbsoluteTime() + 3599.0).Get()));
         }
-        mMapping.mRefused = false;
-        mMapping.UpdateAppointmentFromRecurrence(call.Get(), MacFramework::Dictionary(rule));
-        EXPECT_EQ(mMapping.mRefused, c.refused);
+        EXPECT_EQ(
+            mMapping.UpdateAppointmentFromRecurrence(call.Get(), MacFramework::Dictionary(rule))
+                .empty(),
+            !c.refused);
         EXPECT_EQ(call->GetRepeatType(), c.refused ? kRepeatNone : kRepeatWeekly);
         std::vector<Time> occurrences;
         for (Time at = call->NextOccurrence(Time(), false);
@@ -637,9 +695,9 @@ TEST_F(ICalRecordMappingTest, ARuleRunsOnTheClockOfItsEventsZone) {
     Vantrell::CFMutableArray monday;
     CFArrayAppendValue(monday, static_cast<CFStringRef>(S("monday")));
     rule.Set("bydaydays", static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(monday)));
-    mMapping.mRefused = false;
-    mMapping.UpdateAppointmentFromRecurrence(call.Get(), MacFramework::Dictionary(rule));
-    EXPECT_FALSE(mMapping.mRefused);
+    EXPECT_EQ(mMapping.UpdateAppointmentFromRecurrence(call.Get(), MacFramework::Dictionary(rule))
+                  .to_utf8(),
+              "");
     EXPECT_EQ(call->NextOccurrence(call->GetStartTime(), false), Time(Date(2024, 1, 22, 9, 0)));
 }
 
@@ -684,6 +742,38 @@ TEST_F(ICalRecordMappingTest, PulledZonedStartsComeInAtThePlannersClock) {
             EXPECT_EQ(call->GetDuration(), 60);
         }
     }
+}
+
+// A time given with its zone and seconds goes back in whole minutes, with
+// its zone; a day given with its zone is the day it has there (in Tokyo,
+// 5 March begins on 4 March in GMT), and goes back as it came.
+TEST_F(ICalRecordMappingTest, DatesWithTheirZoneAreReadOnTheirClock) {
+    const ScopedTimeZone berlin("Europe/Berlin");
+    const Vantrell::TimeZone tokyo(CFTimeZoneCreateWithName(nullptr, S("Asia/Tokyo").Get(), false));
+    const Context::Appointment appointment = mDocument.CreateAppointment(
+        mOutline["Report"].GetWishID(), Date(2025, 3, 1, 9, 0), true, 0);
+    ICalRecord* record = mDB.NewRecord(S("ev").Get(), kICalEventRecord);
+
+    MacFramework::MutableDictionary timed;
+    timed.Set("start date", Vantrell::CalendarDate(2025, 3, 5, 18, 30, 20, tokyo));
+    mMapping.UpdateEvent(record, MacFramework::Dictionary(timed), appointment.Get());
+    EXPECT_EQ(appointment->GetStartTime(), Time(Date(2025, 3, 5, 10, 30)));
+    Vantrell::CalendarDate formatted;
+    ASSERT_TRUE(MacFramework::Dictionary(mMapping.mFormatted).Get("start date", formatted));
+    EXPECT_EQ(formatted.Description().to_utf8(),
+              Vantrell::CalendarDate(2025, 3, 5, 18, 30, 0, tokyo).Description().to_utf8());
+
+    MacFramework::MutableDictionary day;
+    day.Set("all day", true);
+    day.Set("start date", Vantrell::CalendarDate(2025, 3, 5, 0, 0, 0, tokyo));
+    day.Set("end date", Vantrell::CalendarDate(2025, 3, 6, 0, 0, 0, tokyo));
+    mMapping.mFormatted = MacFramework::MutableDictionary();
+    mMapping.UpdateEvent(record, MacFramework::Dictionary(day), appointment.Get());
+    EXPECT_FALSE(appointment->IsSpecificTime());
+    EXPECT_EQ(appointment->GetStartTime().DateOnly(), Time(Date(2025, 3, 5, 0, 0)));
+    // One day, as a length of 0 stands for.
+    EXPECT_EQ(appointment->GetDuration(), 0);
+    EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
 }
 
 TEST(ICalRecordMappingValues, WeekdayNamesAndNumberLists) {

@@ -7,6 +7,7 @@
 #include "Support/ScopedTimeZone.h"
 #include "Support/ScratchFolder.h"
 #include "Support/ScriptedCalendarClient.h"
+#include "planner/Mac/Sources/CalendarSyncFixture.h"
 
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
@@ -50,134 +51,6 @@ String S(const char* text) {
 // 2026-03-10 09:00 GMT, seconds after 2001.
 constexpr double kMarch10 = 794826000.0;
 
-// The synchronizer with a log of its callbacks and a failure at one call.
-class LoggingSynchronizer : public Vantrell::Merrow::ICalCalendarSynchronizer {
-public:
-    using ICalCalendarSynchronizer::ICalCalendarSynchronizer;
-
-    void RemoveAllRecordsForEntity(CFStringRef entity) override {
-        Note("replace", entity);
-        ICalCalendarSynchronizer::RemoveAllRecordsForEntity(entity);
-    }
-    void PushAllRecordsForEntity(CFStringRef entity) override {
-        Note("push all", entity);
-        ICalCalendarSynchronizer::PushAllRecordsForEntity(entity);
-    }
-    void PushChangedRecordsForEntity(CFStringRef entity) override {
-        Note("push changed", entity);
-        ICalCalendarSynchronizer::PushChangedRecordsForEntity(entity);
-    }
-    void AddRecord(CFStringRef recordID, CFDictionaryRef record) override {
-        Note("add", recordID);
-        ICalCalendarSynchronizer::AddRecord(recordID, record);
-    }
-    void ModifyRecord(CFStringRef recordID, CFDictionaryRef record) override {
-        Note("modify", recordID);
-        ICalCalendarSynchronizer::ModifyRecord(recordID, record);
-    }
-    void DeleteRecord(CFStringRef recordID) override {
-        Note("delete", recordID);
-        ICalCalendarSynchronizer::DeleteRecord(recordID);
-    }
-
-    // Worker thread; under the lock.
-    std::vector<std::string> Log() {
-        const std::lock_guard lock(mMutex);
-        return mLog;
-    }
-    void ClearLog() {
-        const std::lock_guard lock(mMutex);
-        mLog.clear();
-        mCalls = 0;
-    }
-    int Calls() {
-        const std::lock_guard lock(mMutex);
-        return mCalls;
-    }
-
-    // The callback of that number (from 1) throws; 0 for none.
-    std::atomic<int> mFailAt{0};
-    // Runs on the worker before each callback's work.
-    std::function<void()> mBeforeCallback;
-
-private:
-    void Note(const char* what, CFStringRef name) {
-        int call = 0;
-        {
-            const std::lock_guard lock(mMutex);
-            mLog.push_back(std::string(what) + " " + String::Retain(name).to_utf8());
-            call = ++mCalls;
-        }
-        if (mBeforeCallback) {
-            mBeforeCallback();
-        }
-        if (call == mFailAt) {
-            throw std::runtime_error("callback failed");
-        }
-    }
-
-    std::mutex mMutex;
-    std::vector<std::string> mLog;
-    int mCalls = 0;
-};
-
-// A document as the application will have it: a data part that owns its
-// synchronizer. It records the threads that read or change its data set.
-class CalendarDocument : public Vantrell::Merrow::MerrowDataDocument,
-                         public Vantrell::Merrow::SyncedDocument {
-public:
-    CalendarDocument()
-        : MerrowDataDocument(false)
-        , mSynchronizer(GetICalCalendarDB(), *this) {}
-    ~CalendarDocument() override { ICalSyncManager::DocumentClosing(*this); }
-
-    DesktopContext& GetDataSet() override { return *this; }
-    std::string GetListedName() override { return "Calendar"; }
-    void SuspendAllTimers() override { Record("suspend"); }
-    void ResumeAllTimers() override { Record("resume"); }
-    Vantrell::Merrow::ICalCalendarSynchronizer* GetICalCalendarSynchronizer() override {
-        return &mSynchronizer;
-    }
-
-    Wish FindWish(WishID id) override {
-        NoteThread();
-        return MerrowDataDocument::FindWish(id);
-    }
-    Appointment FindAppointment(AppointmentID id) override {
-        NoteThread();
-        return MerrowDataDocument::FindAppointment(id);
-    }
-    void IncrementCurrentModificationStamp() override {
-        NoteThread();
-        MerrowDataDocument::IncrementCurrentModificationStamp();
-    }
-
-    std::set<std::thread::id> Threads() {
-        const std::lock_guard lock(mMutex);
-        return mThreads;
-    }
-    std::vector<std::string> Events() {
-        const std::lock_guard lock(mMutex);
-        return mEvents;
-    }
-    void Record(const std::string& event) {
-        const std::lock_guard lock(mMutex);
-        mEvents.push_back(event);
-    }
-
-    LoggingSynchronizer mSynchronizer;
-
-private:
-    void NoteThread() {
-        const std::lock_guard lock(mMutex);
-        mThreads.insert(std::this_thread::get_id());
-    }
-
-    std::mutex mMutex;
-    std::set<std::thread::id> mThreads;
-    std::vector<std::string> mEvents;
-};
-
 std::vector<std::uint8_t> Bookkeeping(ICalCalendarDB& database) {
     VectorOutputStream stream;
     database.Write(stream);
@@ -210,27 +83,13 @@ Value CalendarOf(const char* id) {
     return Value::Strings({id});
 }
 
-class ICalSync : public ScratchFolder {
+class ICalSync : public CalendarSyncFixture {
 protected:
-    void SetUp() override {
-        ScratchFolder::SetUp();
-        Carbon::SetEventClock(&mClock);
-        mData.emplace("XDG_DATA_HOME", mFolder.c_str());
-        mCalendar.emplace("com.example.calendar", mFolder);
-        mCalendar->Put("cal-work", SyncTest::kCalendar,
-                       {{"title", Value::String("Work")}, {"read only", Value::Bool(false)}});
-        mCalendar->Sync();
-        mDocument = std::make_unique<CalendarDocument>();
-        mOutline.emplace(*mDocument, "Work1 Report2 Meeting2 Holiday2 Home1");
-        ICalCalendarDB& database = Database();
-        MacFramework::MutableDictionary calendar;
-        calendar.Set("title", S("Work"));
-        calendar.Set("read only", false);
-        database.UpdateCalendarRecord(S("cal-work").Get(), MacFramework::Dictionary(calendar));
-        database.FindCalendar(S("cal-work").Get())->SetGroupNumber(1);
-        database.NewProject(Task("Work").GetWishID(), 1, 0);
-        database.SetSyncWithICal(true);
+    ICalSync()
+        : CalendarSyncFixture("Work1 Report2 Meeting2 Holiday2 Home1") {}
 
+    void SetUp() override {
+        CalendarSyncFixture::SetUp();
         Task("Meeting")->SetWishScheduleType(kScheduleByCalendar);
         const auto meeting =
             mDocument->CreateAppointment(Task("Meeting").GetWishID(), Date(2026, 3, 10, 9, 0), true,
@@ -242,17 +101,7 @@ protected:
                                          false, mDocument->NewAppointmentID());
         holiday->SetDuration(2 * 1440);
     }
-    void TearDown() override {
-        mOutline.reset();
-        mDocument.reset();
-        mCalendar.reset();
-        mData.reset();
-        Carbon::SetEventClock(nullptr);
-        ScratchFolder::TearDown();
-    }
 
-    ICalCalendarDB& Database() { return mDocument->GetICalCalendarDB(); }
-    Wish Task(const std::string& name) { return (*mOutline)[name]; }
     // The task of that name that exists, or null.
     Wish ExistingTask(const char* name) {
         for (Wish task = mDocument->FindFirstWish(); task; task = task->Next()) {
@@ -277,12 +126,7 @@ protected:
     }
 
     ScopedTimeZone mZone{"UTC"};
-    Carbon::ManualEventClock mClock{1000.0};
     FixedClock mTime{Date(2026, 3, 1, 8, 0)};
-    std::optional<ScopedEnvironment> mData;
-    std::optional<SyncTest::ScriptedCalendarClient> mCalendar;
-    std::unique_ptr<CalendarDocument> mDocument;
-    std::optional<TestSupport::OutlineFixture> mOutline;
 };
 
 TEST_F(ICalSync, TasksEventsAndCalendarsTravelBothWays) {
@@ -557,7 +401,8 @@ TEST_F(ICalSync, RecurrencesRoundTrip) {
     mCalendar->Set(rule, "bydayfreq", Value());
     mCalendar->Sync();
     Sync();
-    EXPECT_EQ(meeting->GetRecurrence().to_utf8(), "FREQ=DAILY;UNTIL=20260630;INTERVAL=3;WKST=MO");
+    // Kept to its last occurrence's day, as an end is.
+    EXPECT_EQ(meeting->GetRecurrence().to_utf8(), "FREQ=DAILY;UNTIL=20260629;INTERVAL=3;WKST=MO");
 
     mCalendar->Remove(rule);
     mCalendar->Sync();
