@@ -15,4 +15,5 @@
 #include <CoreFoundation/CFPropertyList.h>
 #include <CoreFoundation/CFString.h>
 #include <CoreFoundation/CFTimeZone.h>
+#include <CoreFoundation/CFTimeZoneWindowsID.h>
 #include <CoreFoundation/CFURL.h>
