@@ -262,7 +262,7 @@ const Row kRows[] = {
      "FREQ=YEARLY;BYMONTH=6;BYDAY=2SU",
      "",
      {}},
-    // The start cannot be read, and so neither can its series.
+    // The start cannot be read: the event is left out, its series with it.
     {"UnknownZone",
      kBoth,
      "20240115T090000",
@@ -270,7 +270,7 @@ const Row kRows[] = {
      "FREQ=WEEKLY",
      "",
      {},
-     "dtstart rrule"},
+     "dtstart"},
     // 31 January, 31 March, 31 May, 31 July: the months without a 31st do
     // not count.
     {"CountOnTheThirtyFirst", kBoth, "20240131T090000", "", "FREQ=MONTHLY;COUNT=4", "", {}},
@@ -401,12 +401,13 @@ std::string Task(const std::string& name, const std::string& vevent) {
 }
 
 // The series the task holds is the row's, or it was reported by the row's
-// elements (the handler's calls for the task) and came in once.
+// elements (the handler's calls for the task) and came in once, or, where
+// its start was reported, not at all.
 void ExpectRowRead(Context& context, const Wish& wish, const Row& row, const Handler& handler) {
     std::vector<Context::Appointment> appointments;
     context.ExistingAppointmentsForWish(wish->GetWishID(), appointments);
-    ASSERT_EQ(appointments.size(), 1u);
-    const Context::Appointment& series = appointments[0];
+    const bool leftOut = std::string(row.reported).starts_with("dtstart");
+    ASSERT_EQ(appointments.size(), leftOut ? 0u : 1u);
     std::string reported;
     for (std::size_t i = 0; i < handler.errors.size(); ++i) {
         if (handler.wishes[i] != wish->GetName().to_utf8()) {
@@ -422,9 +423,12 @@ void ExpectRowRead(Context& context, const Wish& wish, const Row& row, const Han
     }
     if (row.occurrences.empty()) {
         EXPECT_EQ(reported, row.reported);
-        EXPECT_EQ(series->GetRepeatType(), kRepeatNone);
+        if (!leftOut) {
+            EXPECT_EQ(appointments[0]->GetRepeatType(), kRepeatNone);
+        }
         return;
     }
+    const Context::Appointment& series = appointments[0];
     EXPECT_EQ(reported, "");
     std::vector<std::string> expected(row.occurrences.begin(), row.occurrences.end());
     // All of a series with an end, one more than the table lists of an

@@ -369,6 +369,7 @@ std::vector<Wish> InsertWithAlerts(MerrowDocument& document, const std::string& 
 // on to the second, "Stop" ends the insert after the first, keeping it.
 TEST_F(MerrowDocumentTest, StopInTheExchangeErrorAlertEndsTheInsertion) {
     const std::string bad = "<byCalendar leadTime=\"PT1H\"><xcal:vevent>"
+                            "<xcal:dtstart>20080115</xcal:dtstart>"
                             "<xcal:duration>PT1X</xcal:duration></xcal:vevent></byCalendar>";
     const std::string file = "<?xml version=\"1.0\"?><merrow-exchange "
                              "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
