@@ -12,6 +12,7 @@
 #include "Platform/RetainedCFTypeRef.h"
 #include "Platform/TimeZone.h"
 #include "STL/AppointmentRecord.h"
+#include "STL/HeldEventValues.h"
 #include "storage/ICalCalendar.h"
 #include "storage/ICalCalendarDB.h"
 #include "storage/ICalRecord.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 namespace Vantrell::Merrow {
@@ -434,8 +436,16 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
             unchanged = end == current.DateOnly() + Minutes(days);
         }
         if (!unchanged) {
-            // An end before the start is no length at all.
-            appointment->SetDuration(std::max<std::int32_t>(0, end - current));
+            // An end before the start, or outside the calendar's days, is
+            // no length at all, as an imported file's.
+            const std::int64_t minutes = std::int64_t(end.GetValue()) - current.GetValue();
+            const EventLength verdict = CheckEventLength(current, minutes);
+            if (verdict == EventLength::kHeld) {
+                appointment->SetDuration(Minutes(static_cast<std::int32_t>(minutes)));
+            } else {
+                appointment->SetDuration(0);
+                ReportPulledValue(*record, "end date", EventLengthProblem(verdict));
+            }
         }
     }
     MacFramework::String notes;
@@ -463,6 +473,12 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
     if (task && dictionary.Get("summary", summary)) {
         task->SetName(summary);
     }
+}
+
+void ICalRecordMapping::ReportPulledValue(const ICalRecord& record, const char* key,
+                                          const MacFramework::String& message) {
+    std::fprintf(stderr, "Merrow: calendar sync: the %s of the record %s: %s\n", key,
+                 record.GetRecordID().to_utf8().c_str(), message.to_utf8().c_str());
 }
 
 void ICalRecordMapping::AddEventRecord(ICalRecord* record,

@@ -138,6 +138,10 @@ protected:
     virtual void FormatRecordProperty(const char* key, CFDateRef value) = 0;
     virtual void FormatRecordProperty(const char* key, bool value) = 0;
     virtual void RefuseRecord() = 0;
+    // A pulled value of the record that the planner does not read (the
+    // message says why, and what it keeps); written to the log.
+    virtual void ReportPulledValue(const ICalRecord& record, const char* key,
+                                   const MacFramework::String& message);
 
     // The event record's detached occurrences become exceptions when the
     // sync ends.
