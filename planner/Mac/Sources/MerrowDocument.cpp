@@ -470,10 +470,10 @@ void MerrowDocument::InsertErrorHandler::XCalError(const String& wishName,
     AskWhetherToGoOn(explanation);
 }
 
-void MerrowDocument::InsertErrorHandler::EventLeftOut(const String& wishName,
-                                                      const String& elementName, const String& text,
-                                                      const String& message) {
-    // Whether the person continues or stops, the event is not inserted.
+void MerrowDocument::InsertErrorHandler::EventLeftOut(const String& wishName, const String&,
+                                                      const String& text, const String& message) {
+    // Whether the person continues or stops, the event is not inserted. The
+    // value is always the start's, so its element is not named.
     const String explanation =
         text.empty()
             ? String::Format(String::Localized("EVENT_LEFT_OUT_WITHOUT_VALUE",
@@ -482,8 +482,8 @@ void MerrowDocument::InsertErrorHandler::EventLeftOut(const String& wishName,
                              message, wishName)
             : String::Format(String::Localized("EVENT_LEFT_OUT",
                                                "an event of an inserted file is left out: the "
-                                               "reason, the value, its element, the task"),
-                             message, text, elementName, wishName);
+                                               "reason, the start's value, the task"),
+                             message, text, wishName);
     AskWhetherToGoOn(explanation);
 }
 
