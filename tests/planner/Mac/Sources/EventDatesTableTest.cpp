@@ -6,35 +6,30 @@
 // moment of the import, a date the file does not give.
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
-#include "Engine/PlaceRecord.h"
-#include "Engine/WishRecord.h"
 #include "Mac/Interface/AlertRecorder.h"
 #include "Mac/Sources/ICalRecordMapping.h"
-#include "Mac/Sources/MerrowDocument.h"
 #include "Platform/Dictionary.h"
 #include "Platform/RetainedCFTypeRef.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/ScopedTimeZone.h"
+#include "planner/Mac/Sources/TestDocument.h"
 #include "planner/support/StandardXCal.h"
 #include "storage/ICalCalendarDB.h"
 #include "storage/ICalRecord.h"
 
 #include <Carbon/Dialogs.h>
-#include <Carbon/GuiApplication.h>
 #include <CoreFoundation/CFDate.h>
-#include <VantXML/StringInputStream.h>
-#include <VantXML/TextEncoding.h>
-#include <VantXML/XMLReader.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 using MacFramework::String;
+using TestSupport::InsertWithAlerts;
+using TestSupport::NewDocument;
 
 namespace {
 
@@ -364,26 +359,6 @@ protected:
     }
 };
 
-struct CloseDocument {
-    void operator()(MerrowDocument* document) const { document->Close(); }
-};
-using DocumentPtr = std::unique_ptr<MerrowDocument, CloseDocument>;
-
-DocumentPtr NewDocument() {
-    Carbon::EnsureGuiApplication();
-    return DocumentPtr(new MerrowDocument(false));
-}
-
-void Insert(MerrowDocument& document, const std::string& file) {
-    VantXML::StringInputStream input(file);
-    VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
-    reader.mSkipWhitespace = 1;
-    std::vector<Place> places;
-    std::vector<Wish> wishes;
-    MerrowDocument::InsertErrorHandler handler;
-    document.InsertExchangeFile(reader, places, wishes, handler);
-}
-
 std::vector<Context::Appointment> EventsOf(MerrowDocument& document, const char* task) {
     std::vector<Context::Appointment> events;
     const Wish wish = document.FindWishByName(task);
@@ -408,9 +383,9 @@ TEST_P(EventDatesTable, AreReadExactlyOrReportedAndRefused) {
             continue;
         }
         SCOPED_TRACE(form == kDraft ? "draft form" : "standard form");
-        DocumentPtr document = NewDocument();
+        const TestSupport::DocumentPtr document = NewDocument();
         AlertRecorder person;
-        Insert(*document, File(row, form));
+        InsertWithAlerts(*document, File(row, form));
 
         const std::vector<Context::Appointment> events = EventsOf(*document, "T");
         ASSERT_EQ(events.size(), *row.event ? 1u : 0u);
@@ -439,8 +414,8 @@ TEST_P(EventDatesTable, AreReadExactlyOrReportedAndRefused) {
 
     // The same length pulled from the calendar: the same verdict.
     SCOPED_TRACE("calendar sync");
-    DocumentPtr document = NewDocument();
-    Insert(*document, File(row, kDraft));
+    const TestSupport::DocumentPtr document = NewDocument();
+    InsertWithAlerts(*document, File(row, kDraft));
     const std::vector<Context::Appointment> imported = EventsOf(*document, "T");
     ASSERT_EQ(imported.size(), 1u);
     const Context::Appointment pulled = document->CreateAppointment(
@@ -480,7 +455,7 @@ TEST(EventDatesStop, NoEventStandsAtTheImportsMoment) {
           "<xcal:vevent><xcal:dtstart tzid=\"Mars/Olympus_Mons\">20250115T090000</xcal:dtstart>"
           "</xcal:vevent>"}) {
         SCOPED_TRACE(event);
-        DocumentPtr document = NewDocument();
+        const TestSupport::DocumentPtr document = NewDocument();
         struct Stopping {
             Stopping() { SetStandardAlertResponder(&Respond, this); }
             ~Stopping() { SetStandardAlertResponder(nullptr, nullptr); }
@@ -490,13 +465,13 @@ TEST(EventDatesStop, NoEventStandsAtTheImportsMoment) {
             }
             int alerts = 0;
         } person;
-        Insert(*document, "<?xml version=\"1.0\"?><merrow-exchange "
-                          "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
-                          "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>"
-                          "<task><name>T</name><byCalendar>" +
-                              std::string(event) +
-                              "</byCalendar></task><task><name>After</name></task>"
-                              "</outline></merrow-exchange>");
+        InsertWithAlerts(*document, "<?xml version=\"1.0\"?><merrow-exchange "
+                                    "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+                                    "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>"
+                                    "<task><name>T</name><byCalendar>" +
+                                        std::string(event) +
+                                        "</byCalendar></task><task><name>After</name></task>"
+                                        "</outline></merrow-exchange>");
         EXPECT_EQ(person.alerts, 1);
         EXPECT_TRUE(document->FindWishByName("T"));
         EXPECT_FALSE(document->FindWishByName("After"));
