@@ -675,7 +675,7 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
     if (!reader.IsNotEmptyElementRead()) {
         return LeftOut{eventName, MacFramework::String(), noStart};
     }
-    // The event's start once read, or why it is left out.
+    // Why the event is left out, once its start is found unreadable.
     std::optional<LeftOut> leftOut;
     Time start, end;
     bool haveStart = false, haveEnd = false;
