@@ -15,5 +15,4 @@
 #include <CoreFoundation/CFPropertyList.h>
 #include <CoreFoundation/CFString.h>
 #include <CoreFoundation/CFTimeZone.h>
-#include <CoreFoundation/CFTimeZoneWindowsID.h>
 #include <CoreFoundation/CFURL.h>
