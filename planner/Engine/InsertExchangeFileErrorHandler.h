@@ -1,8 +1,8 @@
 // Receives what an exchange file import cannot take as the file gives it:
-// appointment values it cannot read, names it cuts, tasks it moves up. The
-// import goes on after each call; a handler that throws
-// StopInsertingExchangeFile ends it there, keeping what it inserted, and any
-// other exception undoes the import and passes on.
+// appointment values it cannot read, events it leaves out, names it cuts,
+// tasks it moves up. The import goes on after each call; a handler that
+// throws StopInsertingExchangeFile ends it there, keeping what it inserted,
+// and any other exception undoes the import and passes on.
 #pragma once
 
 #include "Platform/String.h"
@@ -24,6 +24,17 @@ public:
                            const MacFramework::String& elementName,
                            const MacFramework::String& text,
                            const MacFramework::String& message) = 0;
+    // An event of the task was left out, since its start (the element's
+    // value, or nothing where the text is empty) could not be read or held
+    // and no event is put on a date the file does not name; the message
+    // says why. By default it goes to XCalError, for handlers that need not
+    // tell the two apart.
+    virtual void EventLeftOut(const MacFramework::String& wishName,
+                              const MacFramework::String& elementName,
+                              const MacFramework::String& text,
+                              const MacFramework::String& message) {
+        XCalError(wishName, elementName, text, message);
+    }
     // A task's name longer than a task keeps was cut to its first
     // kLongestImportedName characters; the name given is the cut one.
     // Called for the first such name of a file only: the others are cut

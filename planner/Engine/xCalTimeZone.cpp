@@ -5,6 +5,7 @@
 #include "Platform/String.h"
 
 #include <CoreFoundation/CFTimeZone.h>
+#include <CoreFoundation/CFTimeZoneWindowsID.h>
 
 namespace xCal {
 
@@ -38,6 +39,30 @@ std::optional<TimeZone> TimeZone::Named(const std::string& name) {
     zone.mKind = kNamed;
     zone.mZone = RetainedCFTypeRef<CFTimeZoneRef>(found);
     return zone;
+}
+
+std::optional<TimeZone> TimeZone::ForTZID(const std::string& tzid) {
+    if (std::optional<TimeZone> zone = Named(tzid)) {
+        return zone;
+    }
+    const MacFramework::String text = MacFramework::String::UTF8(tzid);
+    if (const RetainedCFTypeRef<CFStringRef> name(CFTimeZoneCopyNameForWindowsID(text.Get()));
+        name) {
+        if (std::optional<TimeZone> zone =
+                Named(MacFramework::String::Retain(name.Get()).to_utf8())) {
+            return zone;
+        }
+    }
+    // The longest tail that names a zone: "America/Argentina/Cordoba"
+    // before "Argentina/Cordoba".
+    if (tzid.starts_with('/')) {
+        for (std::size_t slash = 0; slash != std::string::npos; slash = tzid.find('/', slash + 1)) {
+            if (std::optional<TimeZone> zone = Named(tzid.substr(slash + 1))) {
+                return zone;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 RetainedCFTypeRef<CFTimeZoneRef> TimeZone::Clock() const {

@@ -27,6 +27,13 @@ public:
     static TimeZone UTC();
     // The zone of that name; none when the database does not know it.
     static std::optional<TimeZone> Named(const std::string& name);
+    // The zone a TZID parameter names: a name of the database; a Windows
+    // name ("W. Europe Standard Time"), as calendar programs on Windows
+    // write it, through the standard mapping; or a globally unique name, a
+    // "/" and its maker's prefix before a name of the database
+    // ("/mozilla.org/20050126_1/Europe/Berlin"). None for any other name:
+    // a zone the file describes only by its own VTIMEZONE is not read.
+    static std::optional<TimeZone> ForTZID(const std::string& tzid);
     // The zone the value's own UTC flag or this zone gives.
     TimeZone For(const xCal::Time& time) const { return time.utc ? UTC() : *this; }
 

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <vector>
 
 class Context;
@@ -258,6 +259,11 @@ public:
     // product identifier) and the event is in the form it writes: in the
     // draft xCal namespace, in local time without a zone, the rule in the
     // writer's text. Every other rule is read with the standard's meanings.
+    // An event whose start is missing, cannot be read (its text, its zone)
+    // or lies outside the calendar's days is left out: the record is
+    // destroyed and the handler told, since there is no date to put it on.
+    // So is the record when the import ends within the event before its
+    // start is read.
     void ReadXML(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler, bool ownFile);
     // The caller owns the memento.
     Action::Memento* CreateScheduleMemento();
@@ -287,6 +293,12 @@ private:
     // ReadXML).
     struct ReadRepeat;
     void ReadForeignRule(const ReadRepeat& repeat, InsertExchangeFileErrorHandler& handler);
+    // Reads the event (see ReadXML); why it is left out, if it is.
+    // startRead tells whether the record stands at a start the file gave.
+    struct LeftOut;
+    std::optional<LeftOut> ReadEvent(VantXML::XMLReader& reader,
+                                     InsertExchangeFileErrorHandler& handler, bool ownFile,
+                                     bool& startRead);
     void ApplyRecurrence(const xCal::Recur& recur, bool refuseEndBeforeStart);
     void ApplyRecurrence(const MacFramework::String& text, bool refuseEndBeforeStart);
     // Stores the fields of the changed schedule that differ from the

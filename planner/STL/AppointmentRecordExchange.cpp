@@ -12,6 +12,7 @@
 #include "Engine/xCalTimeZone.h"
 #include "Platform/ErrorCodeException.h"
 #include "STL/CalendarRange.h"
+#include "STL/HeldEventValues.h"
 #include "STL/LocalSeries.h"
 
 #include <VantXML/XMLReader.h>
@@ -37,7 +38,6 @@ constexpr std::int32_t kYearsChecked = 10;
 constexpr std::size_t kMostOccurrencesChecked = 100000;
 
 constexpr const char* kDateNotHeld = "DATE_NOT_HELD";
-constexpr const char* kDurationNotHeld = "DURATION_NOT_HELD";
 
 // A duration's minutes, in full: the scanner holds its total to 32 bits.
 std::int64_t TotalMinutes(const xCal::Duration& duration, bool negative) {
@@ -134,21 +134,25 @@ VantXML::UnicodeString ReadStandardPeriod(VantXML::XMLReader& reader) {
     return start;
 }
 
+VantXML::UnicodeString ReadStandardValue(VantXML::XMLReader& reader,
+                                         std::optional<std::string>& zone);
+
 // The TZID of a "parameters" element of the standard form, which the
-// reader stands on; empty when it names none.
-std::string ReadStandardTimeZone(VantXML::XMLReader& reader) {
-    std::string zone;
+// reader stands on: none when it names no zone, else the name as written
+// (empty when the parameter holds none), from its "text" value element or
+// from its own text where a writer left it bare.
+std::optional<std::string> ReadStandardTimeZone(VantXML::XMLReader& reader) {
+    std::optional<std::string> zone;
     if (!reader.IsNotEmptyElementRead()) {
         return zone;
     }
     while (reader.MoveToSubElement()) {
-        if (!IsStandardElement(reader, "tzid") || !reader.IsNotEmptyElementRead()) {
+        if (!IsStandardElement(reader, "tzid")) {
             reader.Skip();
             continue;
         }
-        while (reader.MoveToSubElement()) {
-            zone = ToString(ReadElementText(reader)).to_utf8();
-        }
+        std::optional<std::string> unused;
+        zone = ToString(ReadStandardValue(reader, unused)).to_utf8();
     }
     return zone;
 }
@@ -157,7 +161,8 @@ std::string ReadStandardTimeZone(VantXML::XMLReader& reader) {
 // it holds (several of them, as in an EXDATE list, joined by commas), or
 // its own text when a writer left the value bare; and the zone its TZID
 // parameter names. Other parameters are passed over.
-VantXML::UnicodeString ReadStandardValue(VantXML::XMLReader& reader, std::string& zone) {
+VantXML::UnicodeString ReadStandardValue(VantXML::XMLReader& reader,
+                                         std::optional<std::string>& zone) {
     if (!reader.IsNotEmptyElementRead()) {
         return {};
     }
@@ -617,8 +622,6 @@ struct AppointmentRecord::ReadRepeat {
     Time start;
     xCal::TimeZone zone;
     Time zoneStart;
-    // A start was given and could not be read: its series cannot be.
-    bool startUnreadable = false;
     // Written by this program: its own file, its namespace, local times
     // without a zone (it never writes "Z" or a TZID). Only there do its own
     // rule texts carry the meanings it gives them.
@@ -627,58 +630,113 @@ struct AppointmentRecord::ReadRepeat {
     std::vector<Time> exceptions;
 };
 
+// An event the reader leaves out: the element whose value it could not
+// take, that value, and the words that say why.
+struct AppointmentRecord::LeftOut {
+    MacFramework::String name;
+    MacFramework::String text;
+    MacFramework::String message;
+};
+
 void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler,
                                 bool ownFile) {
+    const RefcountedReference<AppointmentRecord> keep(this);
+    bool startRead = false;
+    std::optional<LeftOut> leftOut;
+    try {
+        leftOut = ReadEvent(reader, handler, ownFile, startRead);
+    } catch (...) {
+        // The import ends within the event (the person stopped it at one of
+        // its values, or the file is broken): before its start is read, the
+        // event stands at the moment of the import, a date the file does
+        // not name.
+        if (!startRead) {
+            Destroy();
+        }
+        throw;
+    }
+    if (leftOut) {
+        const Wish wish = GetWish();
+        const MacFramework::String wishName = wish ? wish->GetName() : MacFramework::String();
+        Destroy();
+        handler.EventLeftOut(wishName, leftOut->name, leftOut->text, leftOut->message);
+    }
+}
+
+std::optional<AppointmentRecord::LeftOut>
+AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler,
+                             bool ownFile, bool& startRead) {
     WithDelayedAppointmentChanges scope(this);
     // The event as this program writes it, or in the standard namespace,
     // where the properties sit in a "properties" element and each value is
     // a typed element of its own.
     const bool standard = IsStandardElement(reader, "vevent");
     const char* const namespaceURI = standard ? kICalendarNamespace : kXCalNamespace;
+    const MacFramework::String eventName = ToString(reader.GetName().qualifiedName);
+    const MacFramework::String noStart = MacFramework::String::Localized(
+        "EVENT_WITHOUT_START", "import message for an event that gives no start");
     if (!reader.IsNotEmptyElementRead()) {
-        return;
+        return LeftOut{eventName, MacFramework::String(), noStart};
     }
+    // Why the event is left out, once its start is found unreadable.
+    std::optional<LeftOut> leftOut;
     Time start, end;
     bool haveStart = false, haveEnd = false;
-    // The duration element that gave the duration, unless a start and end
-    // gave it after; its end is checked once the start is known.
-    struct ReadDuration {
+    VantXML::UnicodeString endName, endText;
+    // Each length the file gives, in its order: a duration, or an end with
+    // a start. The last one the planner can hold counts; those after it
+    // are reported.
+    struct ReadLength {
         VantXML::UnicodeString name;
         VantXML::UnicodeString text;
         std::int64_t minutes;
-        Minutes before;
     };
-    std::optional<ReadDuration> duration;
+    std::vector<ReadLength> lengths;
+    // Nothing more is reported of an event that is left out.
     auto report = [&](const VantXML::UnicodeString& name, const VantXML::UnicodeString& text,
-                      const char* message) {
+                      const MacFramework::String& message) {
+        if (leftOut) {
+            return;
+        }
         Wish wish = GetWish();
         handler.XCalError(wish ? wish->GetName() : MacFramework::String(), ToString(name),
-                          ToString(text), MacFramework::String::Localized(message));
+                          ToString(text), message);
     };
-    constexpr const char* kBadDate = "The string does not represent a valid date or date and time.";
+    auto leaveOut = [&](const VantXML::UnicodeString& name, const VantXML::UnicodeString& text,
+                        const MacFramework::String& message) {
+        startRead = false;
+        if (!leftOut) {
+            leftOut = LeftOut{ToString(name), ToString(text), message};
+        }
+    };
+    const MacFramework::String badDate = MacFramework::String::Localized(
+        "The string does not represent a valid date or date and time.");
+    const MacFramework::String notHeld = MacFramework::String::Localized(kDateNotHeld);
     ReadRepeat repeat;
     repeat.own = ownFile && !standard;
     // A value's text and the zone its TZID parameter names: a child of the
     // standard form, an attribute of this program's namespace.
-    auto readValue = [&](std::string& zone) {
+    auto readValue = [&](std::optional<std::string>& zone) {
         if (standard) {
             return ReadStandardValue(reader, zone);
         }
-        zone = ToString(reader.GetAttribute("tzid")).to_utf8();
+        if (const std::string name = ToString(reader.GetAttribute("tzid")).to_utf8();
+            !name.empty()) {
+            zone = name;
+        }
         return ReadElementText(reader);
     };
-    // The zone a TZID names; a name the time-zone database does not know is
-    // reported, and its value skipped.
-    auto zoneOf = [&](const VantXML::UnicodeString& name, const VantXML::UnicodeString& text,
-                      const std::string& zone) -> std::optional<xCal::TimeZone> {
-        if (zone.empty()) {
-            return xCal::TimeZone();
-        }
-        std::optional<xCal::TimeZone> found = xCal::TimeZone::Named(zone);
-        if (!found) {
-            report(name, text, "The time zone of this date and time is not known.");
-        }
-        return found;
+    // The zone a TZID names (the local clock without one); none for a name
+    // that names no zone the planner knows.
+    auto zoneOf = [](const std::optional<std::string>& zone) -> std::optional<xCal::TimeZone> {
+        return zone ? xCal::TimeZone::ForTZID(*zone) : xCal::TimeZone();
+    };
+    auto unknownZone = [](const std::optional<std::string>& zone) {
+        return MacFramework::String::Format(
+            MacFramework::String::Localized(
+                "ZONE_NOT_KNOWN",
+                "import message for a date and time in a zone Merrow does not know"),
+            MacFramework::String::UTF8(zone.value_or(std::string())));
     };
     auto readProperty = [&] {
         const VantXML::UnicodeString name = reader.GetName().qualifiedName;
@@ -687,13 +745,10 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
             // One date or a comma-separated list of them; each value that
             // cannot be read or held is reported by itself, and the others
             // count.
-            std::string zoneName;
+            std::optional<std::string> zoneName;
             const VantXML::UnicodeString text = readValue(zoneName);
-            const std::optional<xCal::TimeZone> zone = zoneOf(name, text, zoneName);
-            if (!zone) {
-                return;
-            }
-            bool own = repeat.own;
+            const std::optional<xCal::TimeZone> zone = zoneOf(zoneName);
+            bool own = repeat.own && !zoneName;
             std::size_t from = 0;
             for (;;) {
                 const std::size_t end = std::min(text.find(',', from), text.size());
@@ -702,16 +757,20 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
                 xCal::Time time;
                 xCal::Position p = value.c_str();
                 if (!xCal::ScanDateOptionalTime(p, date, time) || *p != 0) {
-                    report(name, value, kBadDate);
+                    report(name, value, badDate);
+                } else if (!zone && time.hasTime) {
+                    report(name, value, unknownZone(zoneName));
                 } else {
-                    // A floating time counts in the start's zone.
-                    const xCal::TimeZone& in = zoneName.empty() ? repeat.zone : *zone;
+                    // A floating time counts in the start's zone, and so
+                    // does a date whose zone is not known: a date has no
+                    // clock.
+                    const xCal::TimeZone& in = zone && zoneName ? *zone : repeat.zone;
                     const std::optional<Time> local = HeldLocalTime(in.For(time), date, time);
                     if (local) {
-                        own = own && zoneName.empty() && !time.utc;
+                        own = own && !time.utc;
                         repeat.exceptions.push_back(*local);
                     } else {
-                        report(name, value, kDateNotHeld);
+                        report(name, value, notHeld);
                     }
                 }
                 if (end == text.size()) {
@@ -722,69 +781,79 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
             repeat.own = own;
         } else if (is("dtstart") || is("dtend")) {
             const bool isStart = is("dtstart");
-            std::string zoneName;
+            std::optional<std::string> zoneName;
             const VantXML::UnicodeString text = readValue(zoneName);
+            // An event whose start cannot be read is left out; an end that
+            // cannot is reported and skipped.
+            auto notRead = [&](const MacFramework::String& message) {
+                if (isStart) {
+                    leaveOut(name, text, message);
+                } else {
+                    report(name, text, message);
+                }
+            };
             xCal::Date date;
             xCal::Time time;
             xCal::Position p = text.c_str();
             if (!xCal::ScanDateOptionalTime(p, date, time)) {
+                // An end that does not scan is passed over, as it always was.
                 if (isStart) {
-                    report(name, text, kBadDate);
-                    repeat.startUnreadable = true;
+                    leaveOut(name, text, badDate);
                 }
                 return;
             }
-            repeat.own = repeat.own && zoneName.empty() && !time.utc;
-            const std::optional<xCal::TimeZone> zone = zoneOf(name, text, zoneName);
-            if (!zone) {
-                repeat.startUnreadable = repeat.startUnreadable || isStart;
-                return;
+            repeat.own = repeat.own && !zoneName && !time.utc;
+            // A date alone has no clock, whatever zone it names.
+            xCal::TimeZone in;
+            if (time.hasTime) {
+                const std::optional<xCal::TimeZone> zone = zoneOf(zoneName);
+                if (!zone) {
+                    notRead(unknownZone(zoneName));
+                    return;
+                }
+                in = zone->For(time);
             }
-            // A date alone has no clock.
-            const xCal::TimeZone in = time.hasTime ? zone->For(time) : xCal::TimeZone();
             const std::optional<Time> held = HeldLocalTime(in, date, time);
             if (!held) {
-                report(name, text, kDateNotHeld);
-                repeat.startUnreadable = repeat.startUnreadable || isStart;
+                notRead(notHeld);
                 return;
             }
-            const Time value = *held;
             if (isStart) {
-                start = value;
+                start = *held;
                 haveStart = true;
-                repeat.start = value;
+                startRead = !leftOut;
+                repeat.start = start;
                 repeat.zone = in;
                 repeat.zoneStart = ::Date(date.year, date.month, date.day, time.hour, time.minute);
                 SetStartTime(start);
                 SetIsSpecificTime(time.hasTime);
-                if (haveEnd) {
-                    SetDuration(end - start);
-                    duration.reset();
-                }
             } else {
-                end = value;
+                end = *held;
                 haveEnd = true;
-                if (haveStart) {
-                    SetDuration(end - start);
-                    duration.reset();
-                }
+                endName = name;
+                endText = text;
+            }
+            if (haveStart && haveEnd) {
+                lengths.push_back(
+                    {endName, endText, std::int64_t(end.GetValue()) - start.GetValue()});
             }
         } else if (is("duration")) {
-            std::string ignored;
+            std::optional<std::string> ignored;
             const VantXML::UnicodeString text = readValue(ignored);
             xCal::Duration value;
             xCal::Position p = text.c_str();
             const bool negative = *p == '-';
             if (xCal::ScanDuration(p, value)) {
-                duration = ReadDuration{name, text, TotalMinutes(value, negative), GetDuration()};
-                SetDuration(value.total);
+                lengths.push_back({name, text, TotalMinutes(value, negative)});
             } else {
-                report(name, text, "The string does not represent a valid duration.");
+                report(name, text,
+                       MacFramework::String::Localized(
+                           "The string does not represent a valid duration."));
             }
         } else if (is("rrule") || is("exrule") || is("rdate")) {
             // Applied once the start and every exception are known.
             const bool isRule = is("rrule");
-            std::string ignored;
+            std::optional<std::string> ignored;
             ReadRepeat::Value value{ToString(name), ToString(readValue(ignored))};
             if (isRule) {
                 repeat.rules.push_back(std::move(value));
@@ -792,7 +861,7 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
                 repeat.other = std::move(value);
             }
         } else if (is("description")) {
-            std::string ignored;
+            std::optional<std::string> ignored;
             SetNotes(ToString(readValue(ignored)));
         } else {
             reader.Skip();
@@ -809,24 +878,29 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
             readProperty();
         }
     }
-    if (!repeat.start.IsSet()) {
-        repeat.start = GetStartTime();
+    // No event stands on a date the file does not name.
+    if (!leftOut && !haveStart) {
+        leftOut = LeftOut{eventName, MacFramework::String(), noStart};
     }
-    // An event ends within the calendar's days: a longer duration (up to
-    // what the minutes field holds, longer still in the text) is reported
-    // and not read.
-    if (duration) {
-        const std::int64_t ends = std::int64_t(GetStartTime().GetValue()) + duration->minutes;
-        if (ends <= 0 || ends > kCalendarEnd.GetValue()) {
-            report(duration->name, duration->text, kDurationNotHeld);
-            SetDuration(duration->before);
+    if (leftOut) {
+        return leftOut;
+    }
+    // The length: one that ends before the start, or outside the calendar's
+    // days, is reported and skipped, and the one given before it counts.
+    for (auto length = lengths.rbegin(); length != lengths.rend(); ++length) {
+        const EventLength verdict = CheckEventLength(start, length->minutes);
+        if (verdict == EventLength::kHeld) {
+            SetDuration(Minutes(static_cast<std::int32_t>(length->minutes)));
+            break;
         }
+        report(length->name, length->text, EventLengthProblem(verdict));
     }
     if (!repeat.rules.empty() || repeat.other) {
         ReadForeignRule(repeat, handler);
-        return;
+    } else {
+        AddExceptionDays(*this, repeat.exceptions);
     }
-    AddExceptionDays(*this, repeat.exceptions);
+    return std::nullopt;
 }
 
 // A rule from a file: kept when the repeat fields hold exactly the
@@ -842,10 +916,6 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
     };
     const MacFramework::String inexact = MacFramework::String::Localized(
         "RULE_NOT_EXACT", "import message for a repeat rule Merrow cannot follow exactly");
-    if (repeat.startUnreadable) {
-        report(rule, inexact);
-        return;
-    }
     // A second rule, an excluding rule or added dates: more than one series.
     if (repeat.rules.size() > 1 || repeat.other) {
         report(repeat.rules.size() > 1 ? repeat.rules[1] : *repeat.other, inexact);

@@ -14,6 +14,7 @@
 #include "Platform/TimeZone.h"
 #include "STL/AppointmentRecord.h"
 #include "STL/CalendarRange.h"
+#include "STL/HeldEventValues.h"
 #include "STL/LocalSeries.h"
 #include "storage/ICalCalendar.h"
 #include "storage/ICalCalendarDB.h"
@@ -806,11 +807,15 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
     } else {
         keptStart = record->GetCalendarStart();
     }
-    // An end the planner cannot hold, or one before the start, is no length:
-    // the appointment keeps its own, and the calendar its end.
+    // An end the planner cannot hold, or one before the start, is no length,
+    // as an imported file's: the event keeps its start without a length, and
+    // the calendar keeps its end.
     Time end;
     std::optional<ICalDate> keptEnd;
-    if (ReadDate(dictionary, "end date", allDay, end, keptEnd) == Read::kHeld) {
+    const Read endRead = ReadDate(dictionary, "end date", allDay, end, keptEnd);
+    if (endRead == Read::kNotHeld) {
+        appointment->SetDuration(0);
+    } else if (endRead == Read::kHeld) {
         const Time current = appointment->GetStartTime();
         bool unchanged = false;
         if (allDay) {
@@ -820,11 +825,15 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
                               : (duration + kMinutesPerDay - 1) / kMinutesPerDay * kMinutesPerDay;
             unchanged = end == current.DateOnly() + Minutes(days);
         }
-        if (end < current) {
-            ReportNotTaken(name, "end date",
-                           MacFramework::String::UTF8("the event would end before it starts"));
-        } else if (!unchanged) {
-            appointment->SetDuration(end - current);
+        if (!unchanged) {
+            const std::int64_t minutes = std::int64_t(end.GetValue()) - current.GetValue();
+            const EventLength verdict = CheckEventLength(current, minutes);
+            if (verdict == EventLength::kHeld) {
+                appointment->SetDuration(Minutes(static_cast<std::int32_t>(minutes)));
+            } else {
+                appointment->SetDuration(0);
+                ReportNotTaken(name, "end date", EventLengthProblem(verdict));
+            }
         }
     }
     MacFramework::String notes;

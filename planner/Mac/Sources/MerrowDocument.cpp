@@ -470,6 +470,23 @@ void MerrowDocument::InsertErrorHandler::XCalError(const String& wishName,
     AskWhetherToGoOn(explanation);
 }
 
+void MerrowDocument::InsertErrorHandler::EventLeftOut(const String& wishName, const String&,
+                                                      const String& text, const String& message) {
+    // Whether the person continues or stops, the event is not inserted. The
+    // value is always the start's, so its element is not named.
+    const String explanation =
+        text.empty()
+            ? String::Format(String::Localized("EVENT_LEFT_OUT_WITHOUT_VALUE",
+                                               "an event of an inserted file is left out: the "
+                                               "reason, the task"),
+                             message, wishName)
+            : String::Format(String::Localized("EVENT_LEFT_OUT",
+                                               "an event of an inserted file is left out: the "
+                                               "reason, the start's value, the task"),
+                             message, text, wishName);
+    AskWhetherToGoOn(explanation);
+}
+
 void MerrowDocument::InsertErrorHandler::NameCut(const String& name) {
     // The beginning of the name, enough to find the task by.
     constexpr std::size_t kShown = 60;

@@ -60,6 +60,9 @@ public:
         void XCalError(const MacFramework::String& wishName,
                        const MacFramework::String& elementName, const MacFramework::String& text,
                        const MacFramework::String& message) override;
+        void EventLeftOut(const MacFramework::String& wishName,
+                          const MacFramework::String& elementName, const MacFramework::String& text,
+                          const MacFramework::String& message) override;
         void NameCut(const MacFramework::String& name) override;
         void TasksMovedUp(std::uint32_t count) override;
     };

@@ -316,7 +316,7 @@ private:
         const int count = Pick(0, 3);
         for (int i = 0; i < count; ++i) {
             auto appointment = AddAppointment(context, wish, kNow + Pick(-50000, 50000) * 10,
-                                              Pick(0, 1), Pick(-60, 3000));
+                                              Pick(0, 1), Pick(0, 3000));
             appointment->SetRecurrence(String::UTF8(kRules[Pick(0, std::size(kRules) - 1)]));
             if (appointment->GetRepeatType() != kRepeatNone && Pick(0, 1)) {
                 appointment->AddException(appointment->NextOccurrence(kNow, false));
@@ -465,18 +465,26 @@ TEST_F(ExchangeFile, CompletedIsReadAndKeepsCalendarTasksFromComingDue) {
     EXPECT_EQ(mContext.FindWishByName("Cal")->GetLastDone(), Time(Date(2008, 1, 10, 9, 0)));
 }
 
+// An end that does not scan is passed over; an event whose start does not
+// is left out, and nothing after its start is reported.
 TEST_F(ExchangeFile, BadXCalValuesGoToTheHandler) {
     std::vector<Place> places;
     std::vector<Wish> wishes;
     Handler handler;
     Import(mContext,
            Document("<task><name>T</name><byCalendar leadTime=\"PT1H\"><xcal:vevent>"
-                    "<xcal:dtstart>20081301</xcal:dtstart><xcal:duration>PT1X</xcal:duration>"
+                    "<xcal:dtstart>20080102</xcal:dtstart><xcal:duration>PT1X</xcal:duration>"
                     "<xcal:dtend>junk</xcal:dtend><xcal:exdate>2008</xcal:exdate>"
-                    "<dtstart>20080101</dtstart></xcal:vevent></byCalendar></task>"),
+                    "<dtstart>20080101</dtstart></xcal:vevent><xcal:vevent>"
+                    "<xcal:dtstart>20081301</xcal:dtstart><xcal:duration>PT1X</xcal:duration>"
+                    "</xcal:vevent></byCalendar></task>"),
            places, wishes, handler);
-    EXPECT_EQ(handler.errors, (std::vector<std::string>{"xcal:dtstart=20081301",
-                                                        "xcal:duration=PT1X", "xcal:exdate=2008"}));
+    EXPECT_EQ(handler.errors, (std::vector<std::string>{"xcal:duration=PT1X", "xcal:exdate=2008",
+                                                        "xcal:dtstart=20081301"}));
+    std::vector<Context::Appointment> appointments;
+    mContext.ExistingAppointmentsForWish(wishes.at(0)->GetWishID(), appointments);
+    ASSERT_EQ(appointments.size(), 1u);
+    EXPECT_EQ(appointments[0]->GetStartTime(), Time(Date(2008, 1, 2, 0, 0)));
 }
 
 // Cut at every element boundary, or stopped by the handler at each of its
@@ -874,9 +882,10 @@ namespace {
 
 // An event whose dates the planner can or cannot hold: its years are the
 // date fields' 1601 to 5000, and the first minute of 1601 is its "unset". A
-// date outside, or a duration that ends outside, is reported and not read,
-// never taken for another; the values beside it are read.
-enum class Problem { kDate, kDuration, kUnreadable };
+// date outside, or a duration that ends outside or before the start, is
+// reported and not read, never taken for another; the values beside it are
+// read. An event whose start is outside is left out.
+enum class Problem { kDate, kDuration, kUnreadable, kNegative };
 
 struct DateRangeRow {
     const char* name;
@@ -890,8 +899,8 @@ struct DateRangeRow {
     std::vector<Time> occurrences = {};
 };
 
-// kNow, where the task's reader puts an event whose start it cannot read.
-constexpr const char* kStartNotRead = "20080110T120000";
+// No event: it is left out.
+constexpr const char* kStartNotRead = "(none)";
 
 const std::vector<DateRangeRow> kDateRanges = {
     {"LastDayOfTheLastYear", "<xcal:dtstart>50001231T235900</xcal:dtstart>", "", "50001231T235900"},
@@ -944,7 +953,7 @@ const std::vector<DateRangeRow> kDateRanges = {
      "xcal:duration=PT99999999999M", "20240115T090000", "(none)", "(none)", Problem::kDuration},
     {"DurationBackBeforeTheFirstDay",
      "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:duration>-P99999999D</xcal:duration>",
-     "xcal:duration=-P99999999D", "20240115T090000", "(none)", "(none)", Problem::kDuration},
+     "xcal:duration=-P99999999D", "20240115T090000", "(none)", "(none)", Problem::kNegative},
     // Checked once the start is known; an end read before it stays.
     {"DurationBeforeTheStart",
      "<xcal:duration>P99999999D</xcal:duration><xcal:dtstart>20240115T090000</xcal:dtstart>",
@@ -985,6 +994,9 @@ const char* MessageOf(Problem problem) {
                "to the end of 31 December 5000, so its duration was not read.";
     case Problem::kUnreadable:
         return "The string does not represent a valid date or date and time.";
+    case Problem::kNegative:
+        return "The event would end before it starts, so its length was not read: the event "
+               "keeps its start, without a length.";
     }
     return "";
 }
@@ -1128,7 +1140,8 @@ TEST_F(ExchangeFile, ManyEventsOnOneTaskUpdateItsScheduleOnce) {
         // A few (the schedule type, the time set), whatever the number of
         // events.
         EXPECT_LT(updates, 10u);
-        EXPECT_EQ(context.CountExistingAppointments(), std::uint32_t(stop ? kEvents + 1 : kEvents));
+        // The event stopped at had no start yet and is not kept.
+        EXPECT_EQ(context.CountExistingAppointments(), std::uint32_t(kEvents));
         // The first event after the last-done time.
         EXPECT_EQ(wishes[0]->GetScheduledTime(), Time(Date(2008, 1, 1, 9, 0)));
     }

@@ -13,6 +13,7 @@
 #include "Engine/WishRecord.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/ScopedTimeZone.h"
+#include "planner/support/StandardXCal.h"
 #include "storage/DesktopContext.h"
 
 #include <VantXML/StringInputStream.h>
@@ -26,6 +27,8 @@
 #include <vector>
 
 using MacFramework::String;
+using TestSupport::StandardDate;
+using TestSupport::StandardRecur;
 
 namespace {
 
@@ -262,7 +265,7 @@ const Row kRows[] = {
      "FREQ=YEARLY;BYMONTH=6;BYDAY=2SU",
      "",
      {}},
-    // The start cannot be read, and so neither can its series.
+    // The start cannot be read: the event is left out, its series with it.
     {"UnknownZone",
      kBoth,
      "20240115T090000",
@@ -270,7 +273,7 @@ const Row kRows[] = {
      "FREQ=WEEKLY",
      "",
      {},
-     "dtstart rrule"},
+     "dtstart"},
     // 31 January, 31 March, 31 May, 31 July: the months without a 31st do
     // not count.
     {"CountOnTheThirtyFirst", kBoth, "20240131T090000", "", "FREQ=MONTHLY;COUNT=4", "", {}},
@@ -302,47 +305,6 @@ const Row kRows[] = {
 
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
-}
-
-// The rule text's parts as the standard form's "recur" element.
-std::string StandardRecur(const std::string& rule) {
-    std::string recur = "<recur>";
-    std::size_t at = 0;
-    while (at < rule.size()) {
-        const std::size_t end = std::min(rule.find(';', at), rule.size());
-        const std::string part = rule.substr(at, end - at);
-        std::string name = part.substr(0, part.find('='));
-        for (char& c : name) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        std::string value = part.substr(part.find('=') + 1);
-        std::size_t from = 0;
-        do {
-            const std::size_t comma = std::min(value.find(',', from), value.size());
-            std::string one = value.substr(from, comma - from);
-            if (name == "until") {
-                one = one.substr(0, 4) + "-" + one.substr(4, 2) + "-" + one.substr(6, 2) +
-                      (one.size() > 8
-                           ? "T" + one.substr(9, 2) + ":" + one.substr(11, 2) + ":" + one.substr(13)
-                           : "");
-            }
-            recur += "<" + name + ">" + one + "</" + name + ">";
-            from = comma + 1;
-        } while (from <= value.size() && name == "byday");
-        at = end + 1;
-    }
-    return recur + "</recur>";
-}
-
-// A date or date and time of the basic form in the standard form's typed
-// value element.
-std::string StandardDate(const std::string& text) {
-    const std::string date = text.substr(0, 4) + "-" + text.substr(4, 2) + "-" + text.substr(6, 2);
-    if (text.size() == 8) {
-        return "<date>" + date + "</date>";
-    }
-    return "<date-time>" + date + "T" + text.substr(9, 2) + ":" + text.substr(11, 2) + ":" +
-           text.substr(13) + "</date-time>";
 }
 
 std::string Event(const Row& row, Forms form) {
@@ -401,12 +363,13 @@ std::string Task(const std::string& name, const std::string& vevent) {
 }
 
 // The series the task holds is the row's, or it was reported by the row's
-// elements (the handler's calls for the task) and came in once.
+// elements (the handler's calls for the task) and came in once, or, where
+// its start was reported, not at all.
 void ExpectRowRead(Context& context, const Wish& wish, const Row& row, const Handler& handler) {
     std::vector<Context::Appointment> appointments;
     context.ExistingAppointmentsForWish(wish->GetWishID(), appointments);
-    ASSERT_EQ(appointments.size(), 1u);
-    const Context::Appointment& series = appointments[0];
+    const bool leftOut = std::string(row.reported).starts_with("dtstart");
+    ASSERT_EQ(appointments.size(), leftOut ? 0u : 1u);
     std::string reported;
     for (std::size_t i = 0; i < handler.errors.size(); ++i) {
         if (handler.wishes[i] != wish->GetName().to_utf8()) {
@@ -422,9 +385,12 @@ void ExpectRowRead(Context& context, const Wish& wish, const Row& row, const Han
     }
     if (row.occurrences.empty()) {
         EXPECT_EQ(reported, row.reported);
-        EXPECT_EQ(series->GetRepeatType(), kRepeatNone);
+        if (!leftOut) {
+            EXPECT_EQ(appointments[0]->GetRepeatType(), kRepeatNone);
+        }
         return;
     }
+    const Context::Appointment& series = appointments[0];
     EXPECT_EQ(reported, "");
     std::vector<std::string> expected(row.occurrences.begin(), row.occurrences.end());
     // All of a series with an end, one more than the table lists of an

@@ -483,23 +483,18 @@ TEST_P(CalendarDoors, EveryDoorComesToTheSameVerdictAndTheCalendarKeepsItsRecord
             expectedReports = "rrule";
             break;
         case kEventRefused:
-            expectedReports = *row.rrule != 0 ? "dtstart rrule" : "dtstart";
+            // Said once, and the event left out: nothing of it is read on.
+            expectedReports = "dtstart";
             break;
         case kLengthRefused:
-            expectedReports =
-                *row.dtend != 0 && std::string(row.dtend) > row.dtstart ? "dtend" : "";
+            expectedReports = *row.dtend != 0 ? "dtend" : "duration";
             break;
         }
-        // The import keeps a length below 0 for the consistency check to
-        // offer its repair; that verdict is not compared here.
-        const bool belowZero = verdict == kLengthRefused && expectedReports.empty();
-        if (!belowZero) {
-            EXPECT_EQ(reports.byTask[row.name], expectedReports);
-        }
+        EXPECT_EQ(reports.byTask[row.name], expectedReports);
         std::vector<Context::Appointment> appointments;
         context.ExistingAppointmentsForWish(imported.at(row.name)->GetWishID(), appointments);
-        ASSERT_EQ(appointments.size(), 1u);
-        if (verdict != kEventRefused && !belowZero) {
+        ASSERT_EQ(appointments.size(), verdict == kEventRefused ? 0u : 1u);
+        if (verdict != kEventRefused) {
             ExpectVerdict(*appointments[0], row, verdict);
         }
         if (row.importOnly) {

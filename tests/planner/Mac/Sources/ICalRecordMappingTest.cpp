@@ -378,7 +378,8 @@ TEST_F(ICalRecordMappingTest, EventValuesRoundTrip) {
 
 // Pulled event dates are outside input: a start the planner cannot hold
 // refuses the event as it is; an end it cannot hold, or one before the
-// start, is no length. Neither is clamped, nor handed back.
+// start, is no length (the event keeps its start without one, as an
+// imported file's). Neither is clamped, nor handed back.
 TEST_F(ICalRecordMappingTest, PulledEventDatesAreChecked) {
     const Time start = Date(2025, 3, 5, 9, 30);
     const double at = start.AsAbsoluteTime();
@@ -391,9 +392,9 @@ TEST_F(ICalRecordMappingTest, PulledEventDatesAreChecked) {
         std::int32_t duration; // the appointment's, 60 before
     };
     const Case cases[] = {
-        {"an end before the start", at, at - 3600.0, false, 60},
-        {"an end past 5000", at, GMT(Date(5001, 1, 2, 0, 0)), false, 60},
-        {"an end far beyond", at, 1e15, false, 60},
+        {"an end before the start", at, at - 3600.0, false, 0},
+        {"an end past 5000", at, GMT(Date(5001, 1, 2, 0, 0)), false, 0},
+        {"an end far beyond", at, 1e15, false, 0},
         {"a start in 6000", GMT(Date(5000, 12, 31, 0, 0)) + 365 * 1000 * day, at, true, 60},
         {"a start in 1500", GMT(Date(1601, 1, 1, 0, 0)) - 101 * 365 * day, at, true, 60},
         {"a start far before", -1e15, at, true, 60},

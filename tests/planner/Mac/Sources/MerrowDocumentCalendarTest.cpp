@@ -29,6 +29,7 @@
 #include "storage/ICalProject.h"
 
 #include "planner/Mac/Sources/TestApplication.h"
+#include "planner/Mac/Sources/TestDocument.h"
 #include <Carbon/EventClock.h>
 #include <Carbon/GuiApplication.h>
 #include <CoreServices/AEObjects.h>
@@ -66,11 +67,7 @@ String S(const char* text) {
 // 2026-03-10 09:00 GMT, seconds after 2001.
 constexpr double kMarch10 = 794826000.0;
 
-// The creator's reference, given up at the end of the scope.
-struct CloseDocument {
-    void operator()(MerrowDocument* document) const { document->Close(); }
-};
-using DocumentPtr = std::unique_ptr<MerrowDocument, CloseDocument>;
+using TestSupport::DocumentPtr;
 
 class DocumentCalendar : public ScratchFolder {
 protected:

@@ -35,6 +35,7 @@
 #include "planner/support/TestMainWindow.h"
 
 #include "planner/Mac/Sources/TestApplication.h"
+#include "planner/Mac/Sources/TestDocument.h"
 #include <Carbon/Dialogs.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
@@ -64,22 +65,13 @@
 using AppleEventWrappers::Desc;
 using namespace AppleEventWrappers;
 using MacFramework::String;
+using TestSupport::DocumentPtr;
+using TestSupport::InsertWithAlerts;
+using TestSupport::NewDocument;
 using VantPlatform::FileSpecification;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The creator's reference, given up at the end of the scope.
-struct CloseDocument {
-    void operator()(MerrowDocument* document) const { document->Close(); }
-};
-using DocumentPtr = std::unique_ptr<MerrowDocument, CloseDocument>;
-
-// The document font needs the windowing system's fonts.
-DocumentPtr NewDocument() {
-    Carbon::EnsureGuiApplication();
-    return DocumentPtr(new MerrowDocument(false));
-}
 
 FSRef RefOf(const fs::path& path) {
     return FileSpecification(path).GetFSRef();
@@ -352,23 +344,11 @@ TEST_F(MerrowDocumentTest, SectionColoursFollowMoves) {
               firstColour[0] + firstColour[1] + firstColour[2]);
 }
 
-// Inserts the exchange file's text with the document's own handler, whose
-// alerts the test's user answers; returns the top-level tasks inserted.
-std::vector<Wish> InsertWithAlerts(MerrowDocument& document, const std::string& file) {
-    VantXML::StringInputStream input(file);
-    VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
-    reader.mSkipWhitespace = 1;
-    std::vector<Place> places;
-    std::vector<Wish> wishes;
-    MerrowDocument::InsertErrorHandler handler;
-    document.InsertExchangeFile(reader, places, wishes, handler);
-    return wishes;
-}
-
 // Two tasks with an event value each that cannot be read: "Continue" goes
 // on to the second, "Stop" ends the insert after the first, keeping it.
 TEST_F(MerrowDocumentTest, StopInTheExchangeErrorAlertEndsTheInsertion) {
     const std::string bad = "<byCalendar leadTime=\"PT1H\"><xcal:vevent>"
+                            "<xcal:dtstart>20080115</xcal:dtstart>"
                             "<xcal:duration>PT1X</xcal:duration></xcal:vevent></byCalendar>";
     const std::string file = "<?xml version=\"1.0\"?><merrow-exchange "
                              "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
