@@ -36,22 +36,6 @@ protected:
         ServerFixture::SetUp();
         StartServer();
     }
-    // Runs curl against the server with the arguments and returns what it
-    // prints: the reply with its headers.
-    std::string Curl(const std::string& options, const std::string& path) const {
-        const std::string command = "curl -sS -i --http1.0 " + options +
-                                    " 'http://127.0.0.1:" + std::to_string(mServer->port()) + path +
-                                    "'";
-        std::string output;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        char block[4096];
-        std::size_t count = 0;
-        while ((count = std::fread(block, 1, sizeof block, pipe)) > 0) {
-            output.append(block, count);
-        }
-        ::pclose(pipe);
-        return output;
-    }
     std::string TemporaryListing() const { return Listing(PathOf("tmp")); }
 };
 

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -191,6 +192,22 @@ protected:
     std::string Post(const std::string& target, const std::string& body) const {
         return Exchange("POST " + target + " HTTP/1.0\r\nHost: phone\r\nContent-Length: " +
                         std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+    // Runs curl, as the phone's side, against the server with the arguments
+    // and returns what it prints: the reply with its headers.
+    std::string Curl(const std::string& options, const std::string& path) const {
+        const std::string command = "curl -sS -i --http1.0 " + options +
+                                    " 'http://127.0.0.1:" + std::to_string(mServer->port()) + path +
+                                    "'";
+        std::string output;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        char block[4096];
+        std::size_t count = 0;
+        while ((count = std::fread(block, 1, sizeof block, pipe)) > 0) {
+            output.append(block, count);
+        }
+        ::pclose(pipe);
+        return output;
     }
 
 public:
