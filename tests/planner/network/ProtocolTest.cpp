@@ -82,25 +82,6 @@ TEST_F(PhoneProtocol, BackupsAreStoredListedAndRestored) {
     EXPECT_EQ(TemporaryListing(), "");
 }
 
-// Lines written to the log while it lives.
-class LogLines : public Vantrell::Debugging::DebugDestination {
-public:
-    LogLines()
-        : DebugDestination(Vantrell::Debugging::kAllMessages) {}
-    std::string Text() {
-        const std::lock_guard lock(GetMutex());
-        return mText;
-    }
-
-protected:
-    void WriteLine(Vantrell::Debugging::DebugMessageTypes, const std::string& line) override {
-        mText += line + "\n";
-    }
-
-private:
-    std::string mText;
-};
-
 // File names are bytes, but listings and request paths are UTF-8: an entry
 // named otherwise is left out with a log line, and the rest is listed.
 TEST_F(PhoneProtocol, BackupNamesThatAreNotUTF8AreLeftOutOfTheListing) {

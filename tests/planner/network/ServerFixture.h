@@ -6,6 +6,7 @@
 
 #include "Support/ScratchFolder.h"
 
+#include "Platform/DebugDestination.h"
 #include "network/Document.h"
 #include "network/server.h"
 
@@ -106,6 +107,25 @@ public:
         const std::lock_guard lock(mutex);
         received.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+};
+
+// Lines written to the log while it lives.
+class LogLines : public Vantrell::Debugging::DebugDestination {
+public:
+    LogLines()
+        : DebugDestination(Vantrell::Debugging::kAllMessages) {}
+    std::string Text() {
+        const std::lock_guard lock(GetMutex());
+        return mText;
+    }
+
+protected:
+    void WriteLine(Vantrell::Debugging::DebugMessageTypes, const std::string& line) override {
+        mText += line + "\n";
+    }
+
+private:
+    std::string mText;
 };
 
 class ServerFixture : public ScratchFolder {
