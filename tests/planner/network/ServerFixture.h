@@ -102,6 +102,11 @@ public:
     std::unique_ptr<http::server::DocumentEnumerator> AllDocuments() override {
         return std::make_unique<Enumerator>(*this);
     }
+    // What was received, read while the server may still be running.
+    std::vector<std::string> Received() {
+        const std::lock_guard lock(mutex);
+        return received;
+    }
     void NewDocument(const std::filesystem::path& path) override {
         std::ifstream in(path, std::ios::binary);
         const std::lock_guard lock(mutex);

@@ -386,7 +386,7 @@ TEST_F(ServerLife, ASlowBodyThatKeepsComingIsReadToItsEndAndAStalledOneCutOff) {
         peers[i].join();
         EXPECT_EQ(replies[i], uploads[i].reply) << uploads[i].name;
     }
-    EXPECT_TRUE(mDelegate->received == std::vector<std::string>{body});
+    EXPECT_TRUE(mDelegate->Received() == std::vector<std::string>{body});
 }
 
 // More peers than there are places send their headers and then trickle
@@ -439,7 +439,7 @@ TEST_F(ServerLife, TricklingBodiesHoldBackNoOtherRequest) {
     EXPECT_EQ(ReadAll(post), TextReply("200 OK", ""));
     ::close(get);
     ::close(post);
-    EXPECT_TRUE(mDelegate->received == std::vector<std::string>{document});
+    EXPECT_TRUE(mDelegate->Received() == std::vector<std::string>{document});
 
     // Those still trickling then stop, and are cut off too.
     done = true;
@@ -496,8 +496,8 @@ TEST_F(ServerLife, ABodyThatFindsNoRoomWaitsForIt) {
         limits.min_body_rate = 0;
         limits.wait_deadline = std::chrono::milliseconds(1'000);
         limits.max_held_body_bytes = row.maxHeldBodyBytes;
-        StartServer(limits);
         mDelegate->received.clear();
+        StartServer(limits);
         int fds[2];
         for (int& fd : fds) {
             fd = Connect();
@@ -524,7 +524,7 @@ TEST_F(ServerLife, ABodyThatFindsNoRoomWaitsForIt) {
         std::sort(replies.begin(), replies.end());
         EXPECT_EQ(replies, row.replies);
         const std::size_t answered = std::count(replies.begin(), replies.end(), ok);
-        EXPECT_EQ(mDelegate->received, std::vector<std::string>(answered, body));
+        EXPECT_EQ(mDelegate->Received(), std::vector<std::string>(answered, body));
         StopServer();
     }
 }
@@ -593,8 +593,8 @@ TEST_F(ServerLife, PeersThatKeepUpHoldNoOtherAddressOut) {
         limits.max_connections_per_peer = attack.served;
         limits.max_waiting_connections = attack.waitingPlaces;
         limits.max_held_body_bytes = attack.maxHeldBodyBytes;
-        StartServer(limits);
         mDelegate->received.clear();
+        StartServer(limits);
         LogLines log;
 
         const std::string body = Document(attack.announced);
@@ -623,7 +623,7 @@ TEST_F(ServerLife, PeersThatKeepUpHoldNoOtherAddressOut) {
         EXPECT_EQ(Curl(from, "/open/").substr(0, 17), "HTTP/1.0 200 OK\r\n");
         EXPECT_EQ(Curl(from + "--data-binary @" + PathOf("document.mwsql").string(), "/open/"),
                   TextReply("200 OK", ""));
-        EXPECT_TRUE(mDelegate->received == std::vector<std::string>{document});
+        EXPECT_TRUE(mDelegate->Received() == std::vector<std::string>{document});
         // Closed without an answer; a connection that waited may have been
         // told to come again instead, to leave a waiting place to the GET.
         std::size_t cut = 0;
@@ -664,7 +664,7 @@ TEST_F(ServerLife, StorageKeptBetweenRequestsNeverShowsEarlierBytes) {
 
     EXPECT_EQ(Post("/open/", large), TextReply("200 OK", ""));
     EXPECT_EQ(Post("/open/", tiny), TextReply("200 OK", ""));
-    EXPECT_EQ(mDelegate->received, (std::vector<std::string>{large, tiny}));
+    EXPECT_EQ(mDelegate->Received(), (std::vector<std::string>{large, tiny}));
 
     EXPECT_EQ(Get("/open/7"), FileReply(mDelegate->documents[7].bytes));
     EXPECT_EQ(Get("/open/8"), FileReply("small"));
