@@ -55,6 +55,7 @@ void connection::begin() {
         return;
     }
     mBegun = true;
+    mPeer = peer_address(mSocket);
     mHeadDeadline = std::chrono::steady_clock::now() + mLimits.header_deadline;
     mRequest.body = mManager.buffers().take();
 }
@@ -74,10 +75,15 @@ void connection::wait(std::chrono::steady_clock::time_point until) {
 
 void connection::refuse() {
     mPhase = phase::refusing;
+    mReadingBody = false;
+    mPaused = false;
     // A read of the waiting phase may still be pending: the answer and the
     // reads after it replace it.
     boost::system::error_code ignored;
     mSocket.cancel(ignored);
+    // What came of the body is not needed to refuse it.
+    mManager.buffers().give(std::move(mRequest.body));
+    mRequest.body.clear();
     mReply = reply::stock_reply(reply::service_unavailable);
     mReply.headers.push_back({"Retry-After", "1"});
     set_deadline(std::chrono::steady_clock::now() + mLimits.write_deadline);
@@ -127,10 +133,7 @@ void connection::stop() {
     mSocket.close(ignored);
     mDeadline.cancel();
     mReadingBody = false;
-    if (mHeldBodyBytes != 0) {
-        mManager.release_body(mHeldBodyBytes);
-        mHeldBodyBytes = 0;
-    }
+    mPaused = false;
     // The socket is closed, so no write still reads the reply: its storage
     // and the request's serve the next connection.
     mManager.buffers().give(std::move(mRequest.body));
@@ -141,28 +144,87 @@ void connection::stop() {
 
 std::optional<std::chrono::steady_clock::time_point>
 connection::behind_from(std::chrono::milliseconds grace) const {
-    if (!mReadingBody || mLimits.min_body_rate == 0) {
+    if (mPaused) {
         return std::nullopt;
+    }
+    const auto pace = body_pace();
+    if (!pace || mLimits.min_body_rate == 0) {
+        return std::nullopt;
+    }
+    return *pace + grace;
+}
+
+std::optional<std::chrono::steady_clock::time_point> connection::body_pace() const {
+    if (!mReadingBody) {
+        return std::nullopt;
+    }
+    if (mLimits.min_body_rate == 0) {
+        return mBodyStart;
     }
     const std::chrono::duration<double> earned(static_cast<double>(mRequest.body.size()) /
                                                static_cast<double>(mLimits.min_body_rate));
-    return mBodyStart + grace +
-           std::chrono::duration_cast<std::chrono::steady_clock::duration>(earned);
+    return mBodyStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(earned);
+}
+
+std::string connection::describe() const {
+    std::string text =
+        mRequest.method.empty() ? std::string("a request") : mRequest.method + " " + mRequest.uri;
+    // The socket may be closed by now; the address is what it was.
+    text += " from " + mPeer;
+    if (mBodyBegun) {
+        const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - mBodyStart;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", taken.count());
+        text += " (" + std::to_string(mRequest.body.size()) + " of " +
+                std::to_string(mParser.body_length()) + " body bytes in " + seconds + " s)";
+    }
+    return text;
 }
 
 void connection::log_slow_body(const std::string& outcome) {
-    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - mBodyStart;
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", taken.count());
-    Vantrell::Debugging::DebugDestination::Write(
-        Vantrell::Debugging::kAllMessages,
-        "Phone sync: the body of " + mRequest.method + " " + mRequest.uri + " from " +
-            peer_address(mSocket) + " came too slowly (" + std::to_string(mRequest.body.size()) +
-            " of " + std::to_string(mParser.body_length()) + " bytes in " + seconds + " s); " +
-            outcome + ".");
+    Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
+                                                 "Phone sync: the body of " + describe() +
+                                                     " came too slowly; " + outcome + ".");
+}
+
+void connection::log_closed(const std::string& outcome) {
+    Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
+                                                 "Phone sync: " + describe() + " was closed; " +
+                                                     outcome + ".");
+}
+
+void connection::resume() {
+    if (!mPaused || !mSocket.is_open()) {
+        return;
+    }
+    mBodyStart += std::chrono::steady_clock::now() - mPausedAt;
+    mPaused = false;
+    read_some();
+}
+
+bool connection::hold_next_read() {
+    const std::size_t length = mParser.body_length();
+    const std::size_t total =
+        mRequest.body.size() + std::min(mBuffer.size(), length - mRequest.body.size());
+    if (!mManager.hold_body(shared_from_this(), total)) {
+        mPaused = true;
+        mPausedAt = std::chrono::steady_clock::now();
+        arm_deadline();
+        return false;
+    }
+    // The storage grows with the bytes granted, twice over at a time, and
+    // never beyond the length announced.
+    if (mRequest.body.capacity() < total) {
+        mRequest.body.reserve(std::min(length, std::max(total, 2 * mRequest.body.capacity())));
+    }
+    return true;
 }
 
 void connection::arm_deadline() {
+    if (mPaused) {
+        set_deadline(mPausedAt + mLimits.wait_deadline);
+        return;
+    }
     const auto now = std::chrono::steady_clock::now();
     auto when = mPhase == phase::waiting ? mWaitUntil : now + mLimits.idle_deadline;
     if (!head_complete()) {
@@ -175,6 +237,9 @@ void connection::arm_deadline() {
 }
 
 void connection::read_some() {
+    if (mReadingBody && !hold_next_read()) {
+        return;
+    }
     arm_deadline();
     mReading = true;
     mSocket.async_read_some(boost::asio::buffer(mBuffer),
@@ -202,6 +267,9 @@ void connection::handle_read(const boost::system::error_code& error, std::size_t
     if (result != request_parser::indeterminate) {
         mHeadComplete = true;
     }
+    if (mReadingBody) {
+        mManager.body_arrived(shared_from_this(), mRequest.body.size());
+    }
     if (mPhase == phase::waiting) {
         if (result == request_parser::indeterminate && !head_complete()) {
             read_some();
@@ -223,22 +291,17 @@ void connection::handle_read(const boost::system::error_code& error, std::size_t
 
 void connection::proceed(request_parser::result_type result) {
     if ((result == request_parser::good || result == request_parser::indeterminate) &&
-        mParser.body_length() != 0 && mHeldBodyBytes == 0) {
-        if (!mManager.reserve_body(mParser.body_length(), shared_from_this())) {
-            mHeadResult = result;
-            mManager.wait_for_bytes(shared_from_this());
-            return;
-        }
-        mHeldBodyBytes = mParser.body_length();
-        // The body's storage, once its bytes are granted: one allocation
-        // instead of a copy at every doubling.
-        mRequest.body.reserve(mHeldBodyBytes);
+        mParser.body_length() != 0 && !mBodyBegun) {
+        // The body's bytes count against the bytes all bodies may hold as
+        // they come, those that came with the headers from now.
+        mBodyBegun = true;
         mReadingBody = true;
         mBodyStart = std::chrono::steady_clock::now();
+        mManager.body_arrived(shared_from_this(), mRequest.body.size());
     }
     // The headers are in and the body is still to come: a peer that asked
     // to hear first is told to go on.
-    if (result == request_parser::indeterminate && mHeldBodyBytes != 0 && !mContinueSent &&
+    if (result == request_parser::indeterminate && mBodyBegun && !mContinueSent &&
         mRequest.body.empty() && expects_continue(mRequest)) {
         mContinueSent = true;
         write_continue();
@@ -249,9 +312,9 @@ void connection::proceed(request_parser::result_type result) {
     }
     switch (result) {
     case request_parser::good:
-        Vantrell::Debugging::DebugDestination::Write(
-            Vantrell::Debugging::kAllMessages, "Phone sync: " + mRequest.method + " " +
-                                                   mRequest.uri + " from " + peer_address(mSocket));
+        Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
+                                                     "Phone sync: " + mRequest.method + " " +
+                                                         mRequest.uri + " from " + mPeer);
         // A request without a body leaves its storage to the reply.
         if (mRequest.body.empty()) {
             mManager.buffers().give(std::move(mRequest.body));
@@ -259,6 +322,11 @@ void connection::proceed(request_parser::result_type result) {
         }
         mReply.body = mManager.buffers().take();
         mHandler.handle_request(mRequest, mReply);
+        // The body has served its turn: its bytes go to others while the
+        // reply is written.
+        mManager.buffers().give(std::move(mRequest.body));
+        mRequest.body.clear();
+        mManager.body_done(shared_from_this());
         write_reply();
         return;
     case request_parser::bad:
@@ -341,7 +409,7 @@ void connection::handle_deadline(const boost::system::error_code& error) {
         // A waiting peer that is still sending its headers at their
         // deadline is cut off like any other; one whose wait is over is
         // told to come again.
-        if (mPhase == phase::waiting && mWaitUntil <= now) {
+        if ((mPhase == phase::waiting && mWaitUntil <= now) || mPaused) {
             mManager.waited_too_long(shared_from_this());
         } else {
             if (mReadingBody) {

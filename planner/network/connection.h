@@ -50,19 +50,23 @@ public:
     // with operation_aborted.
     void stop();
 
+    // The manager has room for the body again: reading goes on, the time
+    // spent waiting not counted against the least rate.
+    void resume();
+
     // While the body is being read: the moment from which it is behind the
     // least rate, allowing the grace at its start, if no more of it comes.
-    // No value when no body is being read.
+    // No value when no body is being read, or while it waits for room.
     std::optional<std::chrono::steady_clock::time_point>
     behind_from(std::chrono::milliseconds grace) const;
-    // The body bytes reserved for this connection.
-    std::size_t held_body_bytes() const { return mHeldBodyBytes; }
-    // The body bytes it needs and has not been granted yet.
-    std::size_t body_bytes_wanted() const {
-        return mHeldBodyBytes == 0 ? mParser.body_length() : 0;
-    }
+    // While the body is being read or waits for room: the moment from which
+    // it is behind the least rate without any grace, the earlier the slower
+    // it came for its age (when it began, without a least rate).
+    std::optional<std::chrono::steady_clock::time_point> body_pace() const;
     // Logs that the body came too slowly, and what became of the request.
     void log_slow_body(const std::string& outcome);
+    // Logs that the connection was closed for another's sake, and why.
+    void log_closed(const std::string& outcome);
 
 private:
     // Once: starts the header deadline and takes the body's storage.
@@ -73,8 +77,14 @@ private:
     void proceed(request_parser::result_type result);
     // The deadline of the current phase: the wait's end, the headers', the
     // body's by the least rate and the one between reads, whichever comes
-    // first.
+    // first; while the body waits for room, the end of that wait.
     void arm_deadline();
+    // Takes room for the body's next read from the manager, growing its
+    // storage with it; false, waiting for the manager to resume it, when
+    // there is none.
+    bool hold_next_read();
+    // What the request and its body have come to, for the log.
+    std::string describe() const;
     void write_reply();
     void handle_write(const boost::system::error_code& error);
     // Tells a peer that waits for it before sending a body to go on.
@@ -93,15 +103,22 @@ private:
     request mRequest;
     request_parser mParser;
     reply mReply;
+    // The peer's address, for the log.
+    std::string mPeer;
     std::chrono::steady_clock::time_point mHeadDeadline;
     std::chrono::steady_clock::time_point mWaitUntil;
-    // When reading the body began (after "100 Continue", when one was sent).
+    // When reading the body began (after "100 Continue", when one was sent),
+    // moved on by the time it waited for room.
     std::chrono::steady_clock::time_point mBodyStart;
-    std::size_t mHeldBodyBytes = 0;
-    // The body's bytes are being read.
+    // When the body began to wait for room.
+    std::chrono::steady_clock::time_point mPausedAt;
+    // The body's bytes are being read, and it waits for room.
     bool mReadingBody = false;
+    bool mPaused = false;
     enum class phase { reading, waiting, refusing };
     phase mPhase = phase::reading;
+    // The headers of a request with a body are in.
+    bool mBodyBegun = false;
     bool mContinueSent = false;
     bool mBegun = false;
     // A read is pending.

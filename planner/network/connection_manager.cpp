@@ -3,6 +3,8 @@
 #include "network/connection.h"
 #include "network/server_limits.h"
 
+#include <boost/asio/post.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -10,9 +12,18 @@
 
 namespace http::server {
 
+namespace {
+
+bool contains(const std::vector<connection_ptr>& list, const connection_ptr& c) {
+    return std::find(list.begin(), list.end(), c) != list.end();
+}
+
+} // namespace
+
 connection_manager::connection_manager(boost::asio::io_context& io_context,
                                        const server_limits& limits)
     : mLimits(limits)
+    , mIOContext(io_context)
     , mMaxHeldBodyBytes(limits.max_held_body_bytes)
     , mBuffers(limits.max_spare_buffers, limits.max_spare_buffer_bytes)
     , mBehindWatch(io_context) {}
@@ -25,16 +36,37 @@ bool connection_manager::has_place(const std::string& peer) const {
 void connection_manager::admit(const connection_ptr& c, const std::string& peer) {
     if (has_place(peer)) {
         start(c, peer);
-    } else if (mWaiting.size() < mLimits.max_waiting_connections) {
-        mWaiting.emplace_back(c, peer);
-        c->wait(std::chrono::steady_clock::now() + mLimits.wait_deadline);
-    } else {
-        refuse(c);
+        return;
     }
+    if (mWaiting.size() >= mLimits.max_waiting_connections) {
+        // The waiting places are shared as the others are: the address with
+        // the most of them gives up the one it took last when it has at
+        // least two more than this peer, else this one is refused.
+        std::map<std::string, std::size_t> waitingFrom;
+        for (const auto& [waiting, from] : mWaiting) {
+            ++waitingFrom[from];
+        }
+        const auto most =
+            std::max_element(waitingFrom.begin(), waitingFrom.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        const auto own = waitingFrom.find(peer);
+        const std::size_t ownCount = own == waitingFrom.end() ? 0 : own->second;
+        if (most == waitingFrom.end() || most->first == peer || most->second < ownCount + 2) {
+            refuse(c);
+            return;
+        }
+        const auto last = std::find_if(mWaiting.rbegin(), mWaiting.rend(),
+                                       [&](const auto& w) { return w.second == most->first; });
+        const connection_ptr given_up = last->first;
+        mWaiting.erase(std::next(last).base());
+        refuse(given_up);
+    }
+    mWaiting.emplace_back(c, peer);
+    c->wait(std::chrono::steady_clock::now() + mLimits.wait_deadline);
 }
 
 void connection_manager::start(const connection_ptr& c, const std::string& peer) {
-    mConnections.emplace(c, peer);
+    mConnections.emplace(c, served{peer, std::chrono::steady_clock::now()});
     ++mPerPeer[peer];
     c->start();
 }
@@ -46,77 +78,132 @@ void connection_manager::refuse(const connection_ptr& c) {
     c->refuse();
 }
 
-void connection_manager::start_waiting() {
-    if (mStarting) {
-        mStartAgain = true;
+bool connection_manager::unserve(const connection_ptr& c) {
+    const auto found = mConnections.find(c);
+    if (found == mConnections.end()) {
+        return false;
+    }
+    mHeldBodyBytes -= found->second.held;
+    const auto peer = mPerPeer.find(found->second.peer);
+    if (--peer->second == 0) {
+        mPerPeer.erase(peer);
+    }
+    mConnections.erase(found);
+    mPaused.remove(c);
+    return true;
+}
+
+void connection_manager::rebalance() {
+    if (mBalancing) {
+        mBalanceAgain = true;
         return;
     }
-    mStarting = true;
+    mBalancing = true;
     const auto now = std::chrono::steady_clock::now();
-    // Each pass after the first follows a connection that ended or went
-    // back to wait; the bound only guards against a pass that never
-    // settles.
+    // Each pass after the first follows a connection that ended; the bound
+    // only guards against a pass that never settles.
     const std::size_t passes = mConnections.size() + mWaiting.size() + 2;
-    mStartAgain = true;
-    for (std::size_t pass = 0; pass < passes && mStartAgain; ++pass) {
-        mStartAgain = false;
-        start_waiting_once(now);
+    mBalanceAgain = true;
+    for (std::size_t pass = 0; pass < passes && mBalanceAgain; ++pass) {
+        mBalanceAgain = false;
+        resume_paused(now);
+        place_waiting(now);
     }
-    mStartAgain = false;
-    mStarting = false;
+    mBalanceAgain = false;
+    mBalancing = false;
     watch_for_bodies_behind(now);
 }
 
-void connection_manager::start_waiting_once(std::chrono::steady_clock::time_point now) {
-    // Whether a body behind the least rate was found for any peer, and the
-    // peers with every place of their own taken for whom none was.
-    bool noneBehind = false;
-    std::set<std::string> noneBehindOfTheirOwn;
-    // The room for bodies, worked out when first needed and again after a
-    // connection starts or is cut off.
-    std::size_t room = 0;
-    bool roomKnown = false;
+void connection_manager::rebalance_soon() {
+    if (mBalancePosted) {
+        return;
+    }
+    mBalancePosted = true;
+    boost::asio::post(mIOContext, [this] {
+        mBalancePosted = false;
+        rebalance();
+    });
+}
+
+void connection_manager::resume_paused(std::chrono::steady_clock::time_point now) {
+    // Bodies may be cut off while others are given room.
+    const std::vector<connection_ptr> paused(mPaused.begin(), mPaused.end());
+    for (const connection_ptr& c : paused) {
+        if (std::find(mPaused.begin(), mPaused.end(), c) == mPaused.end()) {
+            continue;
+        }
+        const served& s = mConnections.at(c);
+        const std::size_t need = s.wanted > s.held ? s.wanted - s.held : 0;
+        if (need != 0 && !make_room(c, need, now)) {
+            continue;
+        }
+        served& resumed = mConnections.at(c);
+        resumed.held += need;
+        resumed.wanted = 0;
+        mHeldBodyBytes += need;
+        mPaused.remove(c);
+        c->resume();
+    }
+    // When every body that holds bytes waits for room, none would ever get
+    // it: the youngest of those of the address holding the most gives way.
+    if (mPaused.empty()) {
+        return;
+    }
+    std::map<std::string, std::size_t> perAddress;
+    for (const auto& [c, s] : mConnections) {
+        if (s.held == 0) {
+            continue;
+        }
+        if (std::find(mPaused.begin(), mPaused.end(), c) == mPaused.end()) {
+            return;
+        }
+        perAddress[s.peer] += s.held;
+    }
+    const auto richest =
+        std::max_element(perAddress.begin(), perAddress.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    connection_ptr youngest;
+    for (const connection_ptr& c : mPaused) {
+        const served& s = mConnections.at(c);
+        if (richest != perAddress.end() && s.peer == richest->first &&
+            (!youngest || s.placed > mConnections.at(youngest).placed)) {
+            youngest = c;
+        }
+    }
+    if (youngest) {
+        cut_off(youngest, false, "its bytes went to bodies that came before it");
+    }
+}
+
+void connection_manager::place_waiting(std::chrono::steady_clock::time_point now) {
+    // The peers for whom no place can be had in this pass.
+    std::set<std::string> hopeless;
     // Those whose headers are in first, so that peers trickling theirs do
     // not hold up complete requests.
     for (const bool headersIn : {true, false}) {
-        for (auto it = mWaiting.begin(); it != mWaiting.end();) {
-            const auto [c, peer] = *it;
-            const bool complete = c->head_complete();
-            if (headersIn && !complete) {
-                ++it;
-                continue;
-            }
-            // A body waits until its bytes can be had.
-            const std::size_t wanted = c->body_bytes_wanted();
-            if (wanted != 0 && !roomKnown) {
-                room = room_for_bodies(c, now);
-                roomKnown = true;
-            }
-            if (wanted != 0 && wanted > room) {
-                ++it;
-                continue;
-            }
-            bool placed = has_place(peer);
-            if (!placed && complete) {
-                const bool ofTheirOwn = count_from(peer) >= mLimits.max_connections_per_peer;
-                const bool hopeless =
-                    ofTheirOwn ? noneBehindOfTheirOwn.count(peer) != 0 : noneBehind;
-                if (!hopeless) {
-                    placed = make_place(peer, now);
-                    if (!placed && ofTheirOwn) {
-                        noneBehindOfTheirOwn.insert(peer);
-                    } else if (!placed) {
-                        noneBehind = true;
-                    }
+        for (;;) {
+            auto chosen = mWaiting.end();
+            std::size_t fewest = 0;
+            for (auto it = mWaiting.begin(); it != mWaiting.end(); ++it) {
+                if ((headersIn && !it->first->head_complete()) || hopeless.count(it->second) != 0) {
+                    continue;
+                }
+                const std::size_t places = count_from(it->second);
+                if (chosen == mWaiting.end() || places < fewest) {
+                    chosen = it;
+                    fewest = places;
                 }
             }
-            if (!placed) {
-                ++it;
+            if (chosen == mWaiting.end()) {
+                break;
+            }
+            const auto [c, peer] = *chosen;
+            if (!has_place(peer) && !(headersIn && make_place(peer, now))) {
+                hopeless.insert(peer);
                 continue;
             }
-            it = mWaiting.erase(it);
+            mWaiting.remove_if([&](const auto& waiting) { return waiting.first == c; });
             start(c, peer);
-            roomKnown = false;
         }
     }
 }
@@ -131,8 +218,8 @@ bool connection_manager::make_place(const std::string& peer,
                                     std::chrono::steady_clock::time_point now) {
     connection_ptr furthest;
     auto since = std::chrono::steady_clock::time_point::max();
-    for (const auto& [c, from] : mConnections) {
-        if (!could_give_place_to(from, peer)) {
+    for (const auto& [c, s] : mConnections) {
+        if (!could_give_place_to(s.peer, peer)) {
             continue;
         }
         const auto behind = c->behind_from(mLimits.crowded_body_grace);
@@ -141,28 +228,145 @@ bool connection_manager::make_place(const std::string& peer,
             furthest = c;
         }
     }
-    if (!furthest) {
+    if (furthest) {
+        cut_off(furthest, true, "its place went to a request that waited");
+        return has_place(peer);
+    }
+    // Every place is taken, none by a body behind: an address holding at
+    // least two more places than the peer gives one up, so that no address
+    // holds more than its share while another waits.
+    const std::size_t own = count_from(peer);
+    if (own >= mLimits.max_connections_per_peer) {
         return false;
     }
-    cut_off(furthest, "its place went to a request that waited");
+    const auto richest =
+        std::max_element(mPerPeer.begin(), mPerPeer.end(), [&](const auto& a, const auto& b) {
+            return (a.first == peer ? 0 : a.second) < (b.first == peer ? 0 : b.second);
+        });
+    if (richest == mPerPeer.end() || richest->first == peer || richest->second < own + 2) {
+        return false;
+    }
+    const connection_ptr victim = slowest_of(richest->first, false);
+    if (!victim) {
+        return false;
+    }
+    cut_off(victim, false, "its place went to a request from an address that held fewer");
     return has_place(peer);
 }
 
-void connection_manager::watch_for_bodies_behind(std::chrono::steady_clock::time_point now) {
-    // The waiting requests that could take the place of a body behind: any
-    // body's, or only those of the peers with every place taken.
-    bool anyPeer = false;
-    std::set<std::string> ofTheirOwn;
-    for (const auto& [c, peer] : mWaiting) {
-        if (!c->head_complete()) {
+connection_ptr connection_manager::slowest_of(const std::string& peer, bool bodies_only,
+                                              const victims& skip) const {
+    connection_ptr slowest;
+    bool slowestIsBody = false;
+    auto slowestSince = std::chrono::steady_clock::time_point::max();
+    for (const auto& [c, s] : mConnections) {
+        if (s.peer != peer || contains(skip, c)) {
             continue;
         }
-        if (c->body_bytes_wanted() != 0) {
-            // Any body's bytes would do.
-            anyPeer = true;
-        } else if (has_place(peer)) {
+        const auto pace = c->body_pace();
+        if (bodies_only && (!pace || s.held == 0)) {
             continue;
-        } else if (count_from(peer) < mLimits.max_connections_per_peer) {
+        }
+        const bool body = pace.has_value();
+        const auto since = body ? *pace : s.placed;
+        if (!slowest || (body && !slowestIsBody) ||
+            (body == slowestIsBody && since < slowestSince)) {
+            slowest = c;
+            slowestIsBody = body;
+            slowestSince = since;
+        }
+    }
+    return slowest;
+}
+
+bool connection_manager::make_room(const connection_ptr& c, std::size_t need,
+                                   std::chrono::steady_clock::time_point now) {
+    std::size_t room = free_bytes();
+    if (need <= room) {
+        return true;
+    }
+    const auto self = mConnections.find(c);
+    if (self == mConnections.end()) {
+        return false;
+    }
+    // What would be cut off, in order, and whether for falling behind.
+    victims planned;
+    std::size_t behindCount = 0;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, connection_ptr>> behind;
+    for (const auto& [other, s] : mConnections) {
+        if (other == c || s.held == 0) {
+            continue;
+        }
+        const auto since = other->behind_from(mLimits.crowded_body_grace);
+        if (since && *since <= now) {
+            behind.emplace_back(*since, other);
+        }
+    }
+    std::sort(behind.begin(), behind.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [since, other] : behind) {
+        if (room >= need) {
+            break;
+        }
+        planned.push_back(other);
+        room += mConnections.at(other).held;
+        ++behindCount;
+    }
+    if (room < need) {
+        // The bytes each address holds, but for those already to be cut.
+        std::map<std::string, std::size_t> perAddress;
+        for (const auto& [other, s] : mConnections) {
+            if (s.held != 0 && !contains(planned, other)) {
+                perAddress[s.peer] += s.held;
+            }
+        }
+        const std::string& own = self->second.peer;
+        while (room < need) {
+            // The address holding the most, when it holds more than c's.
+            const std::size_t ownHeld = perAddress[own];
+            auto richest = perAddress.end();
+            for (auto it = perAddress.begin(); it != perAddress.end(); ++it) {
+                if (it->second > ownHeld &&
+                    (richest == perAddress.end() || it->second > richest->second)) {
+                    richest = it;
+                }
+            }
+            const connection_ptr victim =
+                richest == perAddress.end() ? nullptr : slowest_of(richest->first, true, planned);
+            if (!victim) {
+                break;
+            }
+            const served& s = mConnections.at(victim);
+            planned.push_back(victim);
+            room += s.held;
+            perAddress[s.peer] -= s.held;
+        }
+    }
+    if (room < need) {
+        return false;
+    }
+    for (std::size_t i = 0; i < planned.size() && free_bytes() < need; ++i) {
+        if (i < behindCount) {
+            cut_off(planned[i], true, "its bytes went to another request");
+        } else {
+            cut_off(planned[i], false,
+                    "its bytes went to a request from an address that held fewer");
+        }
+    }
+    return free_bytes() >= need;
+}
+
+void connection_manager::watch_for_bodies_behind(std::chrono::steady_clock::time_point now) {
+    // The waiting requests that could take the place or the bytes of a body
+    // behind: any body's, or only those of the peers with every place
+    // taken.
+    bool anyPeer = !mPaused.empty();
+    std::set<std::string> ofTheirOwn;
+    for (const auto& [c, peer] : mWaiting) {
+        if (!c->head_complete() || has_place(peer)) {
+            continue;
+        }
+        if (count_from(peer) < mLimits.max_connections_per_peer) {
             anyPeer = true;
         } else {
             ofTheirOwn.insert(peer);
@@ -170,8 +374,8 @@ void connection_manager::watch_for_bodies_behind(std::chrono::steady_clock::time
     }
     auto next = std::chrono::steady_clock::time_point::max();
     if (anyPeer || !ofTheirOwn.empty()) {
-        for (const auto& [c, from] : mConnections) {
-            if (!anyPeer && ofTheirOwn.count(from) == 0) {
+        for (const auto& [c, s] : mConnections) {
+            if (!anyPeer && ofTheirOwn.count(s.peer) == 0) {
                 continue;
             }
             const auto behind = c->behind_from(mLimits.crowded_body_grace);
@@ -187,31 +391,27 @@ void connection_manager::watch_for_bodies_behind(std::chrono::steady_clock::time
     mBehindWatch.expires_at(next);
     mBehindWatch.async_wait([this](const boost::system::error_code& error) {
         if (!error) {
-            start_waiting();
+            rebalance();
         }
     });
 }
 
-void connection_manager::cut_off(const connection_ptr& c, const char* outcome) {
-    c->log_slow_body(outcome);
+void connection_manager::cut_off(const connection_ptr& c, bool behind, const std::string& outcome) {
+    if (behind) {
+        c->log_slow_body(outcome);
+    } else {
+        c->log_closed(outcome);
+    }
     stop(c);
 }
 
 void connection_manager::stop(const connection_ptr& c) {
-    const auto found = mConnections.find(c);
-    const bool served = found != mConnections.end();
-    if (served) {
-        const auto peer = mPerPeer.find(found->second);
-        if (--peer->second == 0) {
-            mPerPeer.erase(peer);
-        }
-        mConnections.erase(found);
-    }
+    const bool served = unserve(c);
     mRefusing.erase(c);
     std::erase_if(mWaiting, [&](const auto& waiting) { return waiting.first == c; });
     c->stop();
     if (served) {
-        start_waiting();
+        rebalance();
     }
     if (mOnRoom) {
         mOnRoom();
@@ -223,22 +423,27 @@ void connection_manager::leave_waiting(const connection_ptr& c) {
 }
 
 void connection_manager::headers_in(const connection_ptr&) {
-    start_waiting();
+    rebalance();
 }
 
 void connection_manager::waited_too_long(const connection_ptr& c) {
     const auto found = std::find_if(mWaiting.begin(), mWaiting.end(),
                                     [&](const auto& waiting) { return waiting.first == c; });
-    if (found == mWaiting.end()) {
+    if (found != mWaiting.end()) {
+        mWaiting.erase(found);
+        refuse(c);
         return;
     }
-    mWaiting.erase(found);
-    refuse(c);
+    // A body that waited for room gives up its place and its bytes.
+    if (std::find(mPaused.begin(), mPaused.end(), c) != mPaused.end() && unserve(c)) {
+        refuse(c);
+        rebalance();
+    }
 }
 
 void connection_manager::stop_all() {
     mBehindWatch.cancel();
-    for (const auto& [c, peer] : mConnections) {
+    for (const auto& [c, s] : mConnections) {
         c->stop();
     }
     for (const auto& [c, peer] : mWaiting) {
@@ -250,7 +455,9 @@ void connection_manager::stop_all() {
     mConnections.clear();
     mPerPeer.clear();
     mWaiting.clear();
+    mPaused.clear();
     mRefusing.clear();
+    mHeldBodyBytes = 0;
 }
 
 std::size_t connection_manager::count_from(const std::string& peer) const {
@@ -258,80 +465,57 @@ std::size_t connection_manager::count_from(const std::string& peer) const {
     return found == mPerPeer.end() ? 0 : found->second;
 }
 
-std::size_t connection_manager::room_for_bodies(
-    const connection_ptr& c, std::chrono::steady_clock::time_point now,
-    std::vector<std::pair<std::chrono::steady_clock::time_point, connection_ptr>>* behind) const {
-    std::size_t room = mMaxHeldBodyBytes - mHeldBodyBytes;
-    for (const auto& [other, from] : mConnections) {
-        if (other == c || other->held_body_bytes() == 0) {
-            continue;
-        }
-        const auto since = other->behind_from(mLimits.crowded_body_grace);
-        if (since && *since <= now) {
-            room += other->held_body_bytes();
-            if (behind != nullptr) {
-                behind->emplace_back(*since, other);
-            }
+bool connection_manager::hold_body(const connection_ptr& c, std::size_t total) {
+    const auto found = mConnections.find(c);
+    if (found == mConnections.end()) {
+        return false;
+    }
+    if (total <= found->second.held) {
+        return true;
+    }
+    const std::size_t need = total - found->second.held;
+    // The places and bytes freed go to others only once c has taken its
+    // bytes, so that the bytes go where they were freed for.
+    const bool outer = !std::exchange(mBalancing, true);
+    const bool room = make_room(c, need, std::chrono::steady_clock::now());
+    served& s = mConnections.at(c);
+    if (room) {
+        s.held += need;
+        mHeldBodyBytes += need;
+    } else {
+        s.wanted = total;
+        if (std::find(mPaused.begin(), mPaused.end(), c) == mPaused.end()) {
+            mPaused.push_back(c);
         }
     }
-    if (behind != nullptr) {
-        std::sort(behind->begin(), behind->end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (outer) {
+        mBalancing = false;
+    }
+    // Others are looked at once c has gone on or begun to wait: the bodies
+    // that wait may now take the bytes of c's address.
+    if (!room || (outer && std::exchange(mBalanceAgain, false))) {
+        rebalance_soon();
     }
     return room;
 }
 
-bool connection_manager::reserve_body(std::size_t bytes, const connection_ptr& c) {
-    if (bytes <= mMaxHeldBodyBytes - mHeldBodyBytes) {
-        mHeldBodyBytes += bytes;
-        return true;
-    }
-    // The bodies behind the least rate, furthest behind first, when giving
-    // up their bytes makes room enough.
-    std::vector<std::pair<std::chrono::steady_clock::time_point, connection_ptr>> behind;
-    if (bytes > room_for_bodies(c, std::chrono::steady_clock::now(), &behind)) {
-        return false;
-    }
-    // The places freed go to waiting connections only once the bytes are
-    // taken, so that the bytes go where they were freed for.
-    const bool starting = std::exchange(mStarting, true);
-    for (const auto& [since, other] : behind) {
-        if (bytes <= mMaxHeldBodyBytes - mHeldBodyBytes) {
-            break;
-        }
-        cut_off(other, "its bytes went to another request");
-    }
-    mHeldBodyBytes += bytes;
-    mStarting = starting;
-    if (!starting && mStartAgain) {
-        start_waiting();
-    }
-    return true;
-}
-
-void connection_manager::release_body(std::size_t bytes) {
-    mHeldBodyBytes -= bytes;
-}
-
-void connection_manager::wait_for_bytes(const connection_ptr& c) {
+void connection_manager::body_arrived(const connection_ptr& c, std::size_t total) {
     const auto found = mConnections.find(c);
-    if (found == mConnections.end()) {
+    if (found != mConnections.end() && total > found->second.held) {
+        mHeldBodyBytes += total - found->second.held;
+        found->second.held = total;
+    }
+}
+
+void connection_manager::body_done(const connection_ptr& c) {
+    const auto found = mConnections.find(c);
+    if (found == mConnections.end() || found->second.held == 0) {
         return;
     }
-    const std::string peer = found->second;
-    const auto count = mPerPeer.find(peer);
-    if (--count->second == 0) {
-        mPerPeer.erase(count);
-    }
-    mConnections.erase(found);
-    if (mWaiting.size() < mLimits.max_waiting_connections) {
-        // It had a place before any that wait now.
-        mWaiting.emplace_front(c, peer);
-        c->wait(std::chrono::steady_clock::now() + mLimits.wait_deadline);
-    } else {
-        refuse(c);
-    }
-    start_waiting();
+    mHeldBodyBytes -= found->second.held;
+    found->second.held = 0;
+    found->second.wanted = 0;
+    rebalance_soon();
 }
 
 } // namespace http::server

@@ -1,4 +1,6 @@
-// The open connections of a server, and the body bytes they hold together.
+// The open connections of a server, the places they are served in and the
+// body bytes they hold together, shared fairly among the peer addresses
+// that want them.
 #pragma once
 
 #include "network/buffer_pool.h"
@@ -36,13 +38,15 @@ public:
     // Removes the connection, wherever it stands, and stops it; a place it
     // gives up goes to the first connection that waits for one, soon after.
     void stop(const connection_ptr& c);
-    // Refuses a connection that waited until its deadline.
+    // Refuses a connection that waited until its deadline, for a place or
+    // for room for its body.
     void waited_too_long(const connection_ptr& c);
     // A waiting connection answered without a place (a malformed request)
     // waits no longer.
     void leave_waiting(const connection_ptr& c);
     // A waiting connection's headers are in: it may take the place of a
-    // body that has fallen behind.
+    // body that has fallen behind, or of a connection of an address that
+    // holds more places.
     void headers_in(const connection_ptr& c);
     // Every refusing place is taken: the server accepts no more until
     // on_room's callback tells it a connection ended.
@@ -56,63 +60,101 @@ public:
     // The connections being served from the peer address.
     std::size_t count_from(const std::string& peer) const;
 
-    // Takes bytes for the connection's body from the shared budget, cutting
-    // off bodies behind the least rate when that makes room; false, cutting
-    // none, when it cannot (the connection then waits for bytes).
-    bool reserve_body(std::size_t bytes, const connection_ptr& c);
-    void release_body(std::size_t bytes);
-    // A served connection whose body found no room gives up its place and
-    // waits, first in line, until its bytes and a place can be had; it is
-    // refused when there is no room to wait in.
-    void wait_for_bytes(const connection_ptr& c);
+    // The served connection is to hold total body bytes: those it has and
+    // those its next read may bring. True when it holds them, after closing
+    // bodies behind the least rate or of an address that holds more when
+    // that makes room. Otherwise it waits, keeping its place, until the
+    // manager resumes it with the bytes held, or refuses it at the wait
+    // deadline.
+    bool hold_body(const connection_ptr& c, std::size_t total);
+    // Body bytes that came before any were asked for (with the headers)
+    // count from now on.
+    void body_arrived(const connection_ptr& c, std::size_t total);
+    // The request's body is no longer needed: its bytes go to others.
+    void body_done(const connection_ptr& c);
 
     // The bodies' storage the connections pass on to one another.
     buffer_pool& buffers() { return mBuffers; }
 
 private:
+    struct served {
+        std::string peer;
+        // When it was given its place.
+        std::chrono::steady_clock::time_point placed;
+        // The body bytes counted for it, and those it waits for.
+        std::size_t held = 0;
+        std::size_t wanted = 0;
+    };
+    using victims = std::vector<connection_ptr>;
+
     bool has_place(const std::string& peer) const;
     void start(const connection_ptr& c, const std::string& peer);
     void refuse(const connection_ptr& c);
-    // Gives free places to waiting connections, those whose headers are in
-    // first, and the places of bodies behind the least rate to those whose
-    // headers are in. Called again while it runs (a connection it cuts
-    // off), it runs once more when done.
-    void start_waiting();
-    void start_waiting_once(std::chrono::steady_clock::time_point now);
+    // Removes a served connection from its place and its bytes; false when
+    // it was not served.
+    bool unserve(const connection_ptr& c);
+    // Resumes bodies that wait for room, and gives free places to waiting
+    // connections. Called again while it runs (a connection it cuts off),
+    // it runs once more when done.
+    void rebalance();
+    // Runs rebalance soon, once the caller's work is done.
+    void rebalance_soon();
+    // Gives bodies that wait for room the bytes they wait for when they can
+    // be had, in the order they began to wait; when every body holding
+    // bytes waits, cuts one off so that the others can go on.
+    void resume_paused(std::chrono::steady_clock::time_point now);
+    // Gives free places to waiting connections, to those whose headers are
+    // in first and among them to the address holding the fewest; those
+    // whose headers are in may take the place of another (make_place).
+    void place_waiting(std::chrono::steady_clock::time_point now);
     // Cuts off the body furthest behind whose place a waiting request from
-    // the peer could take; false when there is none.
+    // the peer could take, else a connection of the address holding the
+    // most places when it holds at least two more than the peer; false
+    // when there is none.
     bool make_place(const std::string& peer, std::chrono::steady_clock::time_point now);
-    // The body bytes free, and those that the bodies behind the least rate
-    // (other than c's) would give up; those bodies, furthest behind first,
-    // into behind when given.
-    std::size_t room_for_bodies(
-        const connection_ptr& c, std::chrono::steady_clock::time_point now,
-        std::vector<std::pair<std::chrono::steady_clock::time_point, connection_ptr>>* behind =
-            nullptr) const;
+    // The connection of the address to close for another's sake: a body
+    // being read, the one furthest behind the least rate for its age first,
+    // then the connection that has had its place longest. With bodies_only,
+    // only bodies that hold bytes, and none of those in skip.
+    connection_ptr slowest_of(const std::string& peer, bool bodies_only,
+                              const victims& skip = {}) const;
+    // Makes room for need more body bytes for c: the bytes free, else those
+    // of bodies behind the least rate, else those of the addresses that
+    // hold more than c's (the richest first); cuts nothing and returns false
+    // when all of those would not be enough.
+    bool make_room(const connection_ptr& c, std::size_t need,
+                   std::chrono::steady_clock::time_point now);
+    std::size_t free_bytes() const {
+        return mHeldBodyBytes >= mMaxHeldBodyBytes ? 0 : mMaxHeldBodyBytes - mHeldBodyBytes;
+    }
     // Whether the served connection's place could go to a waiting request
     // from the peer.
     bool could_give_place_to(const std::string& from, const std::string& peer) const;
     // Looks again when the next body a waiting request could take the place
-    // of falls behind.
+    // or the bytes of falls behind.
     void watch_for_bodies_behind(std::chrono::steady_clock::time_point now);
-    // Closes a connection whose body fell behind, for another's sake.
-    void cut_off(const connection_ptr& c, const char* outcome);
+    // Closes a connection for another's sake, logging why.
+    void cut_off(const connection_ptr& c, bool behind, const std::string& outcome);
 
     // A copy: the caller's may not outlive the manager.
     server_limits mLimits;
-    // Each connection being served with its peer address.
-    std::map<connection_ptr, std::string> mConnections;
+    boost::asio::io_context& mIOContext;
+    std::map<connection_ptr, served> mConnections;
     std::map<std::string, std::size_t> mPerPeer;
     // In the order they came.
     std::list<std::pair<connection_ptr, std::string>> mWaiting;
+    // Served connections whose bodies wait for room, in the order they
+    // began to wait.
+    std::list<connection_ptr> mPaused;
     std::set<connection_ptr> mRefusing;
     std::size_t mMaxHeldBodyBytes;
     std::size_t mHeldBodyBytes = 0;
     buffer_pool mBuffers;
     std::function<void()> mOnRoom;
-    // start_waiting runs, or is held back while bytes are made room for.
-    bool mStarting = false;
-    bool mStartAgain = false;
+    // rebalance runs, or is held back while bytes are made room for.
+    bool mBalancing = false;
+    bool mBalanceAgain = false;
+    bool mBalancePosted = false;
     boost::asio::steady_timer mBehindWatch;
 };
 

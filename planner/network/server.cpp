@@ -9,6 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -34,15 +35,22 @@ bool is_transient_accept_error(const boost::system::error_code& error) {
     }
 }
 
+// The limits as the server keeps them: a body larger than all bodies may
+// hold together could never be read whole, so it is refused at once.
+server_limits within_budget(server_limits limits) {
+    limits.max_body = std::min(limits.max_body, limits.max_held_body_bytes);
+    return limits;
+}
+
 } // namespace
 
 server::server(const std::string& address, const std::string& port,
                std::shared_ptr<DocumentDelegate> delegate, const server_limits& limits)
-    : mLimits(limits)
+    : mLimits(within_budget(limits))
     , mIOContext(1)
     , mAcceptor(mIOContext)
     , mAcceptRetry(mIOContext)
-    , mConnectionManager(mIOContext, limits)
+    , mConnectionManager(mIOContext, mLimits)
     , mRequestHandler(std::move(delegate)) {
     DebugBlock block('ipsy', "server");
     boost::asio::ip::tcp::resolver resolver(mIOContext);

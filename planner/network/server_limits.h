@@ -13,7 +13,8 @@ struct server_limits {
     // All header lines with their line ends and the blank line.
     std::size_t max_header_bytes = 64 * 1024;
     std::size_t max_header_lines = 100;
-    // A larger "Content-Length" is refused before any of the body is read.
+    // A larger "Content-Length" is refused before any of the body is read,
+    // as is one larger than max_held_body_bytes.
     std::size_t max_body = 256 * 1024 * 1024;
     // From the accept to the end of the request line and headers, however
     // the bytes come: a peer that trickles its headers gives up its place
@@ -39,15 +40,26 @@ struct server_limits {
     // For the whole reply.
     std::chrono::milliseconds write_deadline{30'000};
     // Connections served at once; those accepted beyond wait for a place.
+    // The places are shared among the peer addresses that want them: when
+    // every place is taken and none by a body behind the least rate, a
+    // request whose headers are in takes the place of the slowest
+    // connection of the address holding the most places, if that address
+    // holds at least two more than the request's (a body being read first,
+    // the one furthest behind the least rate for its age; else the
+    // connection served longest).
     std::size_t max_connections = 256;
     // The same for the connections from one peer address, so that one peer
     // holding idle connections cannot take every place.
     std::size_t max_connections_per_peer = 16;
     // Connections waiting for a place. A waiting connection's request line
     // and headers are read (under header_deadline), the body only once it
-    // has a place; those whose headers are complete get a place first. One
-    // that still waits after wait_deadline, or that finds every waiting
-    // place taken, is answered 503 with "Retry-After".
+    // has a place; those whose headers are complete get a place first, and
+    // among them those of the address holding the fewest places. One that
+    // still waits after wait_deadline is answered 503 with "Retry-After".
+    // A connection that finds every waiting place taken is answered so too,
+    // unless an address waits with at least two more connections than its
+    // own: then that address's last waiting connection is answered so, and
+    // it waits in its place.
     std::size_t max_waiting_connections = 256;
     std::chrono::milliseconds wait_deadline{30'000};
     // Connections being refused at once: each is answered and then read to
@@ -57,12 +69,17 @@ struct server_limits {
     // none is closed unanswered.
     std::size_t max_refusing_connections = 64;
     std::chrono::milliseconds refusal_linger{2'000};
-    // The bodies announced by all open connections together, reserved
-    // whole once a body is to be read, so that every body let in can be
-    // read to its end. A request that would go beyond takes the bytes of
-    // bodies behind the least rate (see crowded_body_grace), else gives up
-    // its place and waits for the bytes as for a place (503 with
-    // "Retry-After" at wait_deadline, or at once without room to wait).
+    // The body bytes the served connections hold together: those that came
+    // and those their next reads may bring (a read at a time, never what is
+    // only announced). A body whose next read would go beyond takes the
+    // bytes of bodies behind the least rate (see crowded_body_grace), else
+    // those of the address holding the most body bytes when it holds more
+    // than the body's own address (its slowest bodies first, as for
+    // places). Else it waits, keeping its place, for bytes to be freed, its
+    // time waiting not counted against the least rate; it is answered 503
+    // with "Retry-After" at wait_deadline. When every body holding bytes
+    // waits so, the latest of those of the address holding the most is cut
+    // off.
     std::size_t max_held_body_bytes = std::size_t{512} * 1024 * 1024;
     // Request and reply bodies' storage kept between requests: this many
     // buffers (one request's body and its reply), each of at most this size;

@@ -36,22 +36,6 @@ protected:
         ServerFixture::SetUp();
         StartServer();
     }
-    // Runs curl against the server with the arguments and returns what it
-    // prints: the reply with its headers.
-    std::string Curl(const std::string& options, const std::string& path) const {
-        const std::string command = "curl -sS -i --http1.0 " + options +
-                                    " 'http://127.0.0.1:" + std::to_string(mServer->port()) + path +
-                                    "'";
-        std::string output;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        char block[4096];
-        std::size_t count = 0;
-        while ((count = std::fread(block, 1, sizeof block, pipe)) > 0) {
-            output.append(block, count);
-        }
-        ::pclose(pipe);
-        return output;
-    }
     std::string TemporaryListing() const { return Listing(PathOf("tmp")); }
 };
 
@@ -97,25 +81,6 @@ TEST_F(PhoneProtocol, BackupsAreStoredListedAndRestored) {
     EXPECT_EQ(listing.find("notes"), std::string::npos);
     EXPECT_EQ(TemporaryListing(), "");
 }
-
-// Lines written to the log while it lives.
-class LogLines : public Vantrell::Debugging::DebugDestination {
-public:
-    LogLines()
-        : DebugDestination(Vantrell::Debugging::kAllMessages) {}
-    std::string Text() {
-        const std::lock_guard lock(GetMutex());
-        return mText;
-    }
-
-protected:
-    void WriteLine(Vantrell::Debugging::DebugMessageTypes, const std::string& line) override {
-        mText += line + "\n";
-    }
-
-private:
-    std::string mText;
-};
 
 // File names are bytes, but listings and request paths are UTF-8: an entry
 // named otherwise is left out with a log line, and the rest is listed.

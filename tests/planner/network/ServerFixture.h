@@ -6,6 +6,7 @@
 
 #include "Support/ScratchFolder.h"
 
+#include "Platform/DebugDestination.h"
 #include "network/Document.h"
 #include "network/server.h"
 
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -100,11 +102,35 @@ public:
     std::unique_ptr<http::server::DocumentEnumerator> AllDocuments() override {
         return std::make_unique<Enumerator>(*this);
     }
+    // What was received, read while the server may still be running.
+    std::vector<std::string> Received() {
+        const std::lock_guard lock(mutex);
+        return received;
+    }
     void NewDocument(const std::filesystem::path& path) override {
         std::ifstream in(path, std::ios::binary);
         const std::lock_guard lock(mutex);
         received.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+};
+
+// Lines written to the log while it lives.
+class LogLines : public Vantrell::Debugging::DebugDestination {
+public:
+    LogLines()
+        : DebugDestination(Vantrell::Debugging::kAllMessages) {}
+    std::string Text() {
+        const std::lock_guard lock(GetMutex());
+        return mText;
+    }
+
+protected:
+    void WriteLine(Vantrell::Debugging::DebugMessageTypes, const std::string& line) override {
+        mText += line + "\n";
+    }
+
+private:
+    std::string mText;
 };
 
 class ServerFixture : public ScratchFolder {
@@ -191,6 +217,22 @@ protected:
     std::string Post(const std::string& target, const std::string& body) const {
         return Exchange("POST " + target + " HTTP/1.0\r\nHost: phone\r\nContent-Length: " +
                         std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+    // Runs curl, as the phone's side, against the server with the arguments
+    // and returns what it prints: the reply with its headers.
+    std::string Curl(const std::string& options, const std::string& path) const {
+        const std::string command = "curl -sS -i --http1.0 " + options +
+                                    " 'http://127.0.0.1:" + std::to_string(mServer->port()) + path +
+                                    "'";
+        std::string output;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        char block[4096];
+        std::size_t count = 0;
+        while ((count = std::fread(block, 1, sizeof block, pipe)) > 0) {
+            output.append(block, count);
+        }
+        ::pclose(pipe);
+        return output;
     }
 
 public:

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -119,25 +120,24 @@ TEST_F(ServerLife, ConnectionsBeyondTheCapAreToldToComeAgainAndBodiesBeyondTheBu
     limits.max_waiting_connections = 0;
     limits.max_held_body_bytes = 150;
     StartServer(limits);
+    // A body longer than all bodies may hold together could never be read
+    // whole: it is refused before any of it is read.
+    EXPECT_EQ(Exchange("POST /open/ HTTP/1.0\r\nContent-Length: 151\r\n\r\n"),
+              TextReply("400 Bad Request", "The request is too large."));
     // A SQLite file's header, and then 8 bytes.
     const std::string header = std::string("SQLite format 3\0", 16) + std::string(84, 'h');
     const int first = Connect();
     SendAll(first, "POST /open/ HTTP/1.0\r\nContent-Length: 108\r\n\r\n" + header + "abc");
-    // A body beyond the budget, with no room to wait for its bytes in.
+    // The first and the second fill the two places; with no place to wait
+    // in, the third is told to come again.
     const int second = Connect();
-    SendAll(second, "POST /open/ HTTP/1.0\r\nContent-Length: 108\r\n\r\n");
-    EXPECT_EQ(ReadAll(second), kTryAgain);
-    // The first and the third fill the two places; with no place to wait
-    // in, the fourth is told to come again.
     const int third = Connect();
-    const int fourth = Connect();
-    EXPECT_EQ(ReadAll(fourth), kTryAgain);
+    EXPECT_EQ(ReadAll(third), kTryAgain);
     SendAll(first, "defgh");
     EXPECT_EQ(ReadAll(first), TextReply("200 OK", ""));
     ::close(first);
     ::close(second);
     ::close(third);
-    ::close(fourth);
 }
 
 namespace {
@@ -386,7 +386,7 @@ TEST_F(ServerLife, ASlowBodyThatKeepsComingIsReadToItsEndAndAStalledOneCutOff) {
         peers[i].join();
         EXPECT_EQ(replies[i], uploads[i].reply) << uploads[i].name;
     }
-    EXPECT_TRUE(mDelegate->received == std::vector<std::string>{body});
+    EXPECT_TRUE(mDelegate->Received() == std::vector<std::string>{body});
 }
 
 // More peers than there are places send their headers and then trickle
@@ -439,7 +439,7 @@ TEST_F(ServerLife, TricklingBodiesHoldBackNoOtherRequest) {
     EXPECT_EQ(ReadAll(post), TextReply("200 OK", ""));
     ::close(get);
     ::close(post);
-    EXPECT_TRUE(mDelegate->received == std::vector<std::string>{document});
+    EXPECT_TRUE(mDelegate->Received() == std::vector<std::string>{document});
 
     // Those still trickling then stop, and are cut off too.
     done = true;
@@ -447,6 +447,204 @@ TEST_F(ServerLife, TricklingBodiesHoldBackNoOtherRequest) {
     for (int fd : tricklers) {
         EXPECT_EQ(ReadAll(fd), "");
         ::close(fd);
+    }
+}
+
+namespace {
+
+// Reads what the server sends until a blank line: its "100 Continue".
+std::string ReadHead(int fd) {
+    std::string heard;
+    char c = 0;
+    while (heard.find("\r\n\r\n") == std::string::npos) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 10'000) != 1 || ::recv(fd, &c, 1, 0) != 1) {
+            return heard + "<no end>";
+        }
+        heard += c;
+    }
+    return heard;
+}
+
+} // namespace
+
+// Two bodies from one address that together need more than all bodies may
+// hold, each told to go on before any of its bytes come: the one that finds
+// no room for its next read waits, keeping its place, and goes on once the
+// other's bytes are freed; one that waits beyond the wait limit is told to
+// come again; and when both wait for room, one gives way to the other.
+TEST_F(ServerLife, ABodyThatFindsNoRoomWaitsForIt) {
+    constexpr std::size_t kBody = 16 * 1024;
+    struct Case {
+        const char* name;
+        std::size_t maxHeldBodyBytes;
+        // The rest of the bodies are sent only once one is answered.
+        bool restAfterAnAnswer;
+        // The replies, sorted.
+        std::vector<std::string> replies;
+    };
+    const std::string ok = TextReply("200 OK", "");
+    const Case cases[] = {
+        {"the other ends and the waiting one goes on", 28 * 1024, false, {ok, ok}},
+        {"the other does not end within the wait limit", 28 * 1024, true, {ok, kTryAgain}},
+        {"both wait for room", 20 * 1024, false, {"", ok}},
+    };
+    const std::string body = Document(kBody);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        http::server::server_limits limits;
+        limits.min_body_rate = 0;
+        limits.wait_deadline = std::chrono::milliseconds(1'000);
+        limits.max_held_body_bytes = row.maxHeldBodyBytes;
+        mDelegate->received.clear();
+        StartServer(limits);
+        int fds[2];
+        for (int& fd : fds) {
+            fd = Connect();
+            ASSERT_GE(fd, 0);
+            SendAll(fd, "POST /open/ HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: " +
+                            std::to_string(kBody) + "\r\n\r\n");
+            ASSERT_EQ(ReadHead(fd), "HTTP/1.1 100 Continue\r\n\r\n");
+        }
+        for (int fd : fds) {
+            SendAll(fd, body.substr(0, 12 * 1024));
+        }
+        if (row.restAfterAnAnswer) {
+            pollfd ready[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+            ASSERT_EQ(::poll(ready, 2, 10'000), 1);
+        }
+        std::vector<std::string> replies;
+        for (int fd : fds) {
+            SendAll(fd, body.substr(12 * 1024));
+        }
+        for (int fd : fds) {
+            replies.push_back(ReadAll(fd));
+            ::close(fd);
+        }
+        std::sort(replies.begin(), replies.end());
+        EXPECT_EQ(replies, row.replies);
+        const std::size_t answered = std::count(replies.begin(), replies.end(), ok);
+        EXPECT_EQ(mDelegate->Received(), std::vector<std::string>(answered, body));
+        StopServer();
+    }
+}
+
+namespace {
+
+// Whether the server has closed the connection (a reset when bytes it never
+// read were left), without waiting.
+bool ClosedByServer(int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    char c = 0;
+    return ::poll(&ready, 1, 0) == 1 && ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+} // namespace
+
+// Peers whose bodies keep coming, never behind the least rate, take what
+// the server has: two bodies from one address that together announce every
+// body byte it may hold, or bodies from several addresses in every place,
+// with more of their connections waiting besides. A GET and then a POST
+// from an address that holds nothing are answered (curl, as the phone's
+// side), never left to wait until the wait limit answers them 503: each
+// takes what it needs from an address that holds more, whose connection is
+// closed.
+TEST_F(ServerLife, PeersThatKeepUpHoldNoOtherAddressOut) {
+    struct Attack {
+        const char* name;
+        std::size_t addresses;
+        // Connections from each address with a body under way, and more
+        // from each waiting behind them in the waiting places.
+        std::size_t served;
+        std::size_t waiting;
+        std::size_t waitingPlaces;
+        std::size_t announced;
+        // Body bytes sent at once, ahead of the least rate for far longer
+        // than the test; a byte every tenth of a second after them.
+        std::size_t atOnce;
+        std::size_t maxConnections;
+        std::size_t maxHeldBodyBytes;
+        // Connections of the peers closed for the GET's and the POST's sake,
+        // and what the log says of them.
+        std::size_t cut;
+        const char* why;
+    };
+    const Attack attacks[] = {
+        {"two bodies from one address hold the bytes", 1, 2, 0, 4, 32 * 1024, 30 * 1024, 256,
+         64 * 1024, 1, "its bytes went to a request from an address that held fewer"},
+        // The POST takes the place the GET left.
+        {"bodies from four addresses hold every place", 4, 4, 0, 4, 64 * 1024, 2 * 1024, 16,
+         16 * 64 * 1024, 1, "its place went to a request from an address that held fewer"},
+        // The place the GET left goes to a connection that waited.
+        {"and wait in every waiting place", 4, 4, 2, 8, 64 * 1024, 2 * 1024, 16, 16 * 64 * 1024, 2,
+         "its place went to a request from an address that held fewer"},
+    };
+    const std::string document = Document(24 * 1024);
+    Write("document.mwsql", document);
+    for (const Attack& attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        http::server::server_limits limits;
+        limits.max_body = 64 * 1024;
+        limits.min_body_rate = 64;
+        limits.body_grace = std::chrono::milliseconds(1'000);
+        limits.crowded_body_grace = std::chrono::milliseconds(200);
+        limits.wait_deadline = std::chrono::milliseconds(3'000);
+        limits.max_connections = attack.maxConnections;
+        limits.max_connections_per_peer = attack.served;
+        limits.max_waiting_connections = attack.waitingPlaces;
+        limits.max_held_body_bytes = attack.maxHeldBodyBytes;
+        mDelegate->received.clear();
+        StartServer(limits);
+        LogLines log;
+
+        const std::string body = Document(attack.announced);
+        std::vector<int> peers;
+        std::vector<int> waiting;
+        for (std::size_t a = 0; a < attack.addresses; ++a) {
+            const std::string address = "127.0.0." + std::to_string(2 + a);
+            for (std::size_t i = 0; i < attack.served + attack.waiting; ++i) {
+                const int fd = ConnectFrom(address.c_str(), mServer->port());
+                ASSERT_GE(fd, 0);
+                SendAll(fd, PostHead(body.size()) + body.substr(0, attack.atOnce));
+                (i < attack.served ? peers : waiting).push_back(fd);
+            }
+        }
+        std::atomic<bool> done = false;
+        std::thread keepUp([&] {
+            for (std::size_t at = attack.atOnce; at < body.size() && !done; ++at) {
+                for (int fd : peers) {
+                    ::send(fd, &body[at], 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+
+        const std::string from = "--interface 127.0.0.20 ";
+        EXPECT_EQ(Curl(from, "/open/").substr(0, 17), "HTTP/1.0 200 OK\r\n");
+        EXPECT_EQ(Curl(from + "--data-binary @" + PathOf("document.mwsql").string(), "/open/"),
+                  TextReply("200 OK", ""));
+        EXPECT_TRUE(mDelegate->Received() == std::vector<std::string>{document});
+        // Closed without an answer; a connection that waited may have been
+        // told to come again instead, to leave a waiting place to the GET.
+        std::size_t cut = 0;
+        for (int fd : peers) {
+            cut += ClosedByServer(fd) ? 1 : 0;
+        }
+        for (int fd : waiting) {
+            cut += ClosedByServer(fd) ? 1 : 0;
+        }
+        EXPECT_GE(cut, attack.cut);
+        EXPECT_NE(log.Text().find(attack.why), std::string::npos) << log.Text();
+
+        done = true;
+        keepUp.join();
+        for (int fd : peers) {
+            ::close(fd);
+        }
+        for (int fd : waiting) {
+            ::close(fd);
+        }
+        StopServer();
     }
 }
 
@@ -466,7 +664,7 @@ TEST_F(ServerLife, StorageKeptBetweenRequestsNeverShowsEarlierBytes) {
 
     EXPECT_EQ(Post("/open/", large), TextReply("200 OK", ""));
     EXPECT_EQ(Post("/open/", tiny), TextReply("200 OK", ""));
-    EXPECT_EQ(mDelegate->received, (std::vector<std::string>{large, tiny}));
+    EXPECT_EQ(mDelegate->Received(), (std::vector<std::string>{large, tiny}));
 
     EXPECT_EQ(Get("/open/7"), FileReply(mDelegate->documents[7].bytes));
     EXPECT_EQ(Get("/open/8"), FileReply("small"));
