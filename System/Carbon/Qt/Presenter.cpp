@@ -806,10 +806,19 @@ public:
     // to the application.
     bool IsActive() const { return mActive; }
 
-    // Whether every presented window shows its latest composite.
+    // Whether every presented window shows its latest composite. Asked
+    // between two idles, the presented windows may include one disposed of
+    // since (the next idle forgets it): only windows still in the program's
+    // list, or the screen's, are looked at.
     bool ShowsLatest() const {
-        return std::all_of(mWindows.begin(), mWindows.end(), [](const auto& entry) {
-            return IsWindowCollapsed(entry.first) || entry.second->ShowsLatest();
+        std::vector<WindowRef> live = Carbon::GetScreenWindows();
+        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+            live.push_back(window);
+        }
+        return std::all_of(mWindows.begin(), mWindows.end(), [&live](const auto& entry) {
+            return std::find(live.begin(), live.end(), entry.first) == live.end() ||
+                   !IsWindowVisible(entry.first) || IsWindowCollapsed(entry.first) ||
+                   entry.second->ShowsLatest();
         });
     }
 
