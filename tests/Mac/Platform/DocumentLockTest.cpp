@@ -6,6 +6,7 @@
 #include "Platform/DocumentLock.h"
 
 #include "Platform/ErrorMessages.h"
+#include "Support/LockHolder.h"
 #include "Support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -40,82 +41,6 @@ std::string Record(const std::string& computer, pid_t process) {
            "\nuser=sam\nprogram=Merrow\n";
 }
 
-// A process that holds the document's lock until it is killed or told to
-// let it go; with a start pipe, it reaches for the lock once the pipe is
-// closed, else at once.
-class Holder {
-public:
-    explicit Holder(const fs::path& document, const int* start = nullptr) {
-        int ready[2];
-        int end[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        EXPECT_EQ(::pipe(end), 0);
-        mPID = ::fork();
-        if (mPID == 0) {
-            ::close(ready[0]);
-            ::close(end[1]);
-            char c = 0;
-            if (start != nullptr) {
-                ::close(start[1]);
-                while (::read(start[0], &c, 1) > 0) {
-                }
-            }
-            char answer = 'L';
-            std::shared_ptr<DocumentLock> lock;
-            try {
-                lock = DocumentLock::Acquire(document);
-                answer = 'W';
-            } catch (...) {
-            }
-            if (::write(ready[1], &answer, 1) != 1) {
-                ::_exit(2);
-            }
-            while (::read(end[0], &c, 1) > 0) {
-            }
-            lock.reset();
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(end[0]);
-        mReady = ready[0];
-        mEnd = end[1];
-    }
-    ~Holder() {
-        if (mPID > 0) {
-            Kill();
-        }
-        ::close(mReady);
-    }
-    // Whether it holds the lock, once it has tried.
-    bool Holds() {
-        if (!mAnswer) {
-            char answer = 0;
-            mAnswer = ::read(mReady, &answer, 1) == 1 && answer == 'W';
-        }
-        return *mAnswer;
-    }
-    pid_t GetPID() const { return mPID; }
-    // Lets go as a program that ends well does.
-    void LetGo() {
-        ::close(mEnd);
-        ::waitpid(mPID, nullptr, 0);
-        mPID = -1;
-    }
-    // Ends as a crash does: the lock file stays.
-    void Kill() {
-        ::kill(mPID, SIGKILL);
-        ::waitpid(mPID, nullptr, 0);
-        ::close(mEnd);
-        mPID = -1;
-    }
-
-private:
-    pid_t mPID = -1;
-    int mReady = -1;
-    int mEnd = -1;
-    std::optional<bool> mAnswer;
-};
-
 using DocumentLockTest = ScratchFolder;
 
 } // namespace
@@ -125,7 +50,7 @@ TEST_F(DocumentLockTest, IsHeldAgainstOtherProcessesAndSharedWithinOne) {
     const fs::path lockFile = PathOf(".Plan.mwd.lock");
     EXPECT_EQ(DocumentLock::LockFileOf(document), lockFile);
     {
-        Holder other(document);
+        LockHolder other(document);
         ASSERT_TRUE(other.Holds());
         try {
             DocumentLock::Acquire(document);
@@ -152,7 +77,7 @@ TEST_F(DocumentLockTest, IsHeldAgainstOtherProcessesAndSharedWithinOne) {
     EXPECT_EQ(DocumentLock::HeldHere(document), held);
     EXPECT_NE(Read(lockFile).find("\nprocess=" + std::to_string(::getpid()) + "\n"),
               std::string::npos);
-    Holder refused(document);
+    LockHolder refused(document);
     EXPECT_FALSE(refused.Holds());
     EXPECT_EQ(Listing(), ".Plan.mwd.lock Plan.mwd elsewhere");
     EXPECT_EQ(DocumentLock::HeldHere(PathOf("Other.mwd")), nullptr);
@@ -162,7 +87,7 @@ TEST_F(DocumentLockTest, ALockWhoseHolderIsGoneFromThisComputerIsTakenOver) {
     const fs::path document = Write("Plan.mwd", "plan");
     const fs::path lockFile = PathOf(".Plan.mwd.lock");
     {
-        Holder crashed(document);
+        LockHolder crashed(document);
         ASSERT_TRUE(crashed.Holds());
         crashed.Kill();
     }
@@ -220,9 +145,9 @@ TEST_F(DocumentLockTest, OneOfManyProgramsTakesOverALeftOverLock) {
         Write(".Plan.mwd.lock", Record(ThisComputer(), 999999));
         int start[2];
         ASSERT_EQ(::pipe(start), 0);
-        std::vector<std::unique_ptr<Holder>> holders;
+        std::vector<std::unique_ptr<LockHolder>> holders;
         for (int i = 0; i < 6; ++i) {
-            holders.push_back(std::make_unique<Holder>(document, start));
+            holders.push_back(std::make_unique<LockHolder>(document, start));
         }
         // All of them at once.
         ::close(start[1]);
