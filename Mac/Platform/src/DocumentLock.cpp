@@ -313,7 +313,7 @@ DocumentInUse::DocumentInUse(fs::path document, fs::path lock, DocumentHolder ho
 MacFramework::String DocumentInUse::DescribeHolder() const {
     using MacFramework::String;
     if (mHolder.mComputer.empty()) {
-        return String::Localized("another program has marked it as in use",
+        return String::Localized("marked as in use by another program",
                                  "who holds a document: unknown");
     }
     const String program = String::UTF8(mHolder.mProgram);
@@ -321,18 +321,17 @@ MacFramework::String DocumentInUse::DescribeHolder() const {
     const bool sameUser = mHolder.mUser == CopiedText(CSCopyUserName(true));
     if (mHolder.mOnThisComputer) {
         if (sameUser) {
-            return String::Format(
-                String::Localized("it is open in %@ on this computer (process %d)",
-                                  "who holds a document: here"),
-                program, process);
+            return String::Format(String::Localized("open in %@ on this computer (process %d)",
+                                                    "who holds a document: here"),
+                                  program, process);
         }
         return String::Format(
-            String::Localized("it is open in %@ on this computer, by the user \u201C%@\u201D "
+            String::Localized("open in %@ on this computer, by the user \u201C%@\u201D "
                               "(process %d)",
                               "who holds a document: another user here"),
             program, String::UTF8(mHolder.mUser), process);
     }
-    return String::Format(String::Localized("it is open in %@ on the computer \u201C%@\u201D, by "
+    return String::Format(String::Localized("open in %@ on the computer \u201C%@\u201D, by "
                                             "the user \u201C%@\u201D (process %d)",
                                             "who holds a document: another computer"),
                           program, String::UTF8(mHolder.mComputer), String::UTF8(mHolder.mUser),

@@ -47,8 +47,8 @@ public:
     const std::filesystem::path& GetDocument() const { return mDocument; }
     const std::filesystem::path& GetLockFile() const { return mLockFile; }
     const DocumentHolder& GetHolder() const { return mHolder; }
-    // Who has the document open, in words that continue "because": "it is
-    // open in Merrow on this computer (process 4321)".
+    // Who has the document open, in words that follow "it is": "open in
+    // Merrow on this computer (process 4321)".
     MacFramework::String DescribeHolder() const;
 
 private:

@@ -69,16 +69,20 @@ String CauseOfXML(const VantXML::XMLException& error) {
 // for writing in two programs, with what to do; empty for other failures.
 String CauseOfDocumentLock(const std::exception& error) {
     if (const auto* inUse = dynamic_cast<const VantPlatform::DocumentInUse*>(&error)) {
+        const String name = String::UTF8(inUse->GetDocument().filename().string());
         if (!inUse->GetHolder().mComputer.empty() && !inUse->GetHolder().mOnThisComputer) {
             return String::Format(
-                String::Localized("%@. Close it there, then try again. If Merrow no longer runs "
-                                  "there, remove the file \u201C%@\u201D beside the document",
+                String::Localized("\u201C%@\u201D is %@. Close it there, then try again. If Merrow "
+                                  "no longer runs there, remove the file \u201C%@\u201D beside "
+                                  "the document",
                                   "a document open on another computer, and what to do"),
-                inUse->DescribeHolder(), String::UTF8(inUse->GetLockFile().filename().string()));
+                name, inUse->DescribeHolder(),
+                String::UTF8(inUse->GetLockFile().filename().string()));
         }
-        return String::Format(String::Localized("%@. Close it there, then try again",
+        return String::Format(String::Localized("\u201C%@\u201D is %@. Close it there, then try "
+                                                "again",
                                                 "a document open in another program"),
-                              inUse->DescribeHolder());
+                              name, inUse->DescribeHolder());
     }
     if (const auto* unavailable =
             dynamic_cast<const VantPlatform::DocumentLockUnavailable*>(&error)) {

@@ -46,8 +46,8 @@ DocumentAccess HoldForOpening(const VantPlatform::FileSpecification& file,
         std::fprintf(stderr, "Merrow: %s\n", error.what());
         const VantPlatform::DocumentHolder& holder = error.GetHolder();
         String explanation = String::Format(
-            String::Localized("Merrow cannot open it for changes here because %@. Were both to "
-                              "save it, the changes saved first would be lost.",
+            String::Localized("It is %@, so Merrow cannot open it for changes here: were both "
+                              "to save it, the changes saved first would be lost.",
                               "a document open in another program"),
             error.DescribeHolder());
         if (!holder.mComputer.empty() && !holder.mOnThisComputer) {
