@@ -1503,7 +1503,9 @@ void MerrowWindow::SyncWithFile(const VantPlatform::FileSpecification& file) {
         }
     }
     // Otherwise the file is read (and only read), and written back whole
-    // through a safe save once the sync is complete.
+    // through a safe save once the sync is complete; held from the start,
+    // so that a file another program holds changes neither side.
+    const auto held = VantPlatform::DocumentLock::Acquire(file.AsPath());
     MerrowDocument* other = new MerrowDocument(false);
     try {
         other->Open(file);
