@@ -41,6 +41,9 @@ constexpr int kAttempts = 10;
 
 std::mutex sMutex;
 std::string sProgramName;
+// One hold is taken at a time in a process, so that two threads never take
+// each other for another program.
+std::mutex sAcquiring;
 
 // The locks this process holds, by lock file.
 std::map<std::string, std::weak_ptr<DocumentLock>>& Held() {
@@ -240,8 +243,12 @@ Found LookAt(const fs::path& document, const fs::path& lock, DocumentHolder& hol
             return Found::kNothing;
         }
         struct stat status {};
-        if (::lstat(lock.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-            Unavailable(document, lock, Reason::kLink, error);
+        if (::lstat(lock.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            Unavailable(document, lock,
+                        S_ISLNK(status.st_mode)   ? Reason::kLink
+                        : S_ISDIR(status.st_mode) ? Reason::kFolder
+                                                  : Reason::kNotAFile,
+                        error);
         }
         if (error == EACCES) {
             // Someone's lock file that this user may not read: held, by
@@ -423,6 +430,7 @@ std::shared_ptr<DocumentLock> DocumentLock::HeldHere(const fs::path& document) {
 }
 
 std::shared_ptr<DocumentLock> DocumentLock::Acquire(const fs::path& document) {
+    const std::lock_guard acquiring(sAcquiring);
     const fs::path lock = LockFileOf(document);
     if (std::shared_ptr<DocumentLock> held = HeldHere(document)) {
         return held;

@@ -18,7 +18,11 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,6 +184,16 @@ TEST_F(DocumentLockTest, WhatStandsInTheLocksPlaceIsSaidInWords) {
          Reason::kLink, "a symbolic link named"},
         {"a named pipe", [&] { ::mkfifo(lockFile.c_str(), 0600); }, Reason::kNotAFile,
          "something that is not a file"},
+        {"a socket",
+         [&] {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, lockFile.c_str(), sizeof address.sun_path - 1);
+             const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+             ::close(socket);
+         },
+         Reason::kNotAFile, "something that is not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
