@@ -2,7 +2,7 @@
 // under a window manager with real keys and clicks. When the first copy
 // cannot take the documents of later starts (something stands where it
 // listens), each copy says so in a window; the second start on the same
-// document is asked, and opens it read-only (Save then asks for another
+// document, or another login's on it, is asked, and opens it read-only (Save then asks for another
 // name) or not at all (Escape, Cancel; the close keys leave the question
 // up). What the first copy saves is never lost. A binary document is held
 // while it is open; a SQLite document is read into an untitled copy and
@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,10 +142,13 @@ TEST_F(SharedDocumentGuiTest, ASecondStartOnAHeldDocumentAsksAndNothingSavedIsLo
         const char* name;
         std::function<void()> block;
         std::function<void()> unblock;
-        const char* told; // what the notice says stands in the way
+        const char* told; // what the notice says stands in the way, or none
         Answer answer;
+        bool otherRuntime = false; // the second as another login starts it
     };
     const std::vector<Case> cases = {
+        // Each copy listens, in a runtime folder of its own.
+        {"another login", [] {}, [] {}, nullptr, Answer::kEscape, true},
         {"a link to nothing at the lock",
          [&] {
              fs::remove(lock); // a listener's lock file, left as listeners leave it
@@ -192,9 +196,12 @@ TEST_F(SharedDocumentGuiTest, ASecondStartOnAHeldDocumentAsksAndNothingSavedIsLo
 
         SpawnedProgram first({MERROW_PROGRAM, document.string()}, PathOf(prefix + "-a.out"),
                              PathOf(prefix + "-a.err"));
-        std::string notice = FocusedAlert();
-        ASSERT_FALSE(notice.empty()) << first.Errors();
-        ASSERT_TRUE(KeysTo(notice, "key Return"));
+        std::string notice;
+        if (c.told != nullptr) {
+            notice = FocusedAlert();
+            ASSERT_FALSE(notice.empty()) << first.Errors();
+            ASSERT_TRUE(KeysTo(notice, "key Return"));
+        }
         const std::string held = WaitForWindow("^" + prefix + ".mwd$");
         ASSERT_FALSE(held.empty()) << first.Errors();
         const std::string record = Read(documentLock);
@@ -203,31 +210,42 @@ TEST_F(SharedDocumentGuiTest, ASecondStartOnAHeldDocumentAsksAndNothingSavedIsLo
                           record.find('\n', record.find("process=")) - record.find("process=") - 8);
         ASSERT_NE(process, "999999") << "the left-over lock was not taken over";
 
+        std::optional<ScopedEnvironment> login;
+        if (c.otherRuntime) {
+            fs::create_directories(PathOf("runtime2"));
+            fs::permissions(PathOf("runtime2"), fs::perms::owner_all);
+            login.emplace("XDG_RUNTIME_DIR", PathOf("runtime2").c_str());
+        }
         SpawnedProgram second({MERROW_PROGRAM, document.string()}, PathOf(prefix + "-b.out"),
                               PathOf(prefix + "-b.err"));
-        notice = FocusedAlert();
-        ASSERT_FALSE(notice.empty()) << second.Errors();
-        ASSERT_TRUE(KeysTo(notice, "key Return"));
-        const std::string question = WaitForProgramWindow(
-            "[ \"$name\" = merrow ] && [ \"$Y\" -gt 0 ] && [ $w != " + notice + " ]");
+        login.reset();
+        if (c.told != nullptr) {
+            notice = FocusedAlert();
+            ASSERT_FALSE(notice.empty()) << second.Errors();
+            ASSERT_TRUE(KeysTo(notice, "key Return"));
+        }
+        const std::string question =
+            WaitForProgramWindow("[ \"$name\" = merrow ] && [ \"$Y\" -gt 0 ]" +
+                                 (notice.empty() ? std::string() : " && [ $w != " + notice + " ]"));
         ASSERT_FALSE(question.empty()) << second.Errors();
         Xdotool("windowactivate --sync " + question);
         const std::vector<std::string> shown = AlertLines(PathOf("alerts.txt"), alertsBefore);
-        ASSERT_EQ(shown.size(), 3u);
-        for (std::size_t i : {0u, 1u}) {
+        const std::size_t notices = c.told != nullptr ? 2 : 0;
+        ASSERT_EQ(shown.size(), notices + 1);
+        for (std::size_t i = 0; i < notices; ++i) {
             EXPECT_EQ(
                 shown[i].rfind("Merrow cannot take documents from other copies of itself.", 0), 0u)
                 << shown[i];
             EXPECT_NE(shown[i].find(c.told), std::string::npos) << shown[i];
         }
-        EXPECT_EQ(shown[2].rfind("\u201C" + prefix +
-                                     ".mwd\u201D is already open in another "
-                                     "program. | It is open in Merrow on this "
-                                     "computer (process " +
-                                     process + ")",
-                                 0),
+        EXPECT_EQ(shown[notices].rfind("\u201C" + prefix +
+                                           ".mwd\u201D is already open in another "
+                                           "program. | It is open in Merrow on this "
+                                           "computer (process " +
+                                           process + ")",
+                                       0),
                   0u)
-            << shown[2];
+            << shown[notices];
         switch (c.answer) {
         case Answer::kReadOnly:
             ASSERT_TRUE(KeysTo(question, "key Return"));
@@ -281,6 +299,7 @@ TEST_F(SharedDocumentGuiTest, ASecondStartOnAHeldDocumentAsksAndNothingSavedIsLo
         EXPECT_FALSE(fs::exists(documentLock)) << "the lock goes with the program";
         c.unblock();
         EndReminderMonitorsOf(PathOf("runtime"));
+        EndReminderMonitorsOf(PathOf("runtime2"));
     }
 }
 
