@@ -190,7 +190,8 @@ TEST_F(DocumentLockTest, WhatStandsInTheLocksPlaceIsSaidInWords) {
              address.sun_family = AF_UNIX;
              std::strncpy(address.sun_path, lockFile.c_str(), sizeof address.sun_path - 1);
              const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+             EXPECT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                       0);
              ::close(socket);
          },
          Reason::kNotAFile, "something that is not a file"},
