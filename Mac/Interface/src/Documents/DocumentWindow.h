@@ -126,7 +126,11 @@ public:
     bool DocumentIsModifiedAndHasNoFile() const;
     bool DocumentIsModifiedAndHasNoAutoSaveOnClose() const;
     void UpdateProxyIcon();
+    // The file's name, with "(read-only)" after it for a document opened
+    // read-only.
     void SetTitleFromFilename();
+    // The name a save dialog proposes: the file's, else the title.
+    String GetSaveName() const;
     // The first of "Untitled 1" ... "Untitled 99" that no other document
     // window has; "Untitled 99" when all are taken.
     void ChooseUntitledWindowName();

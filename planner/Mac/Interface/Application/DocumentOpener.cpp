@@ -6,12 +6,14 @@
 #include "Interface/Documents/NavigationDialog.h"
 #include "Interface/Windows/StdAlert.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Interface/Application/SharedDocuments.h"
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
 #include "Mac/Sources/MacSanityChecker.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/DocumentLock.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/ErrorMessages.h"
 #include "Platform/FileSpecification.h"
@@ -425,7 +427,16 @@ MerrowDocument* DocumentOpener::OpenMWDFile(const FileSpecification& file, bool 
 MerrowDocument* DocumentOpener::OpenMerrowDocument(const FileSpecification& file,
                                                    const FileSpecification* bindTo,
                                                    bool fromAutoSave) {
+    // The file it will save into is held from before it is read; when
+    // another program holds it, the person chooses.
+    std::shared_ptr<VantPlatform::DocumentLock> lock;
+    const DocumentAccess access =
+        bindTo != nullptr ? HoldForOpening(*bindTo, lock) : DocumentAccess::kWritable;
+    if (access == DocumentAccess::kNotOpened) {
+        return nullptr;
+    }
     auto* document = new MerrowDocument(false);
+    document->SetReadOnly(access == DocumentAccess::kReadOnly);
     MacFramework::DocumentWindow* window = nullptr;
     try {
         window = mApplication.CreateMainWindow(document, fromAutoSave);

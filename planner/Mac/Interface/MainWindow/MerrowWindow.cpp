@@ -34,6 +34,7 @@
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/DocumentLock.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/ErrorMessages.h"
 #include "Platform/FileNameGenerator.h"
@@ -1086,7 +1087,7 @@ void MerrowWindow::ResetICalSyncClient() {
 void MerrowWindow::HandleSaveAs() {
     DismissAutoSaveAlert();
     MacFramework::NavigationDialog dialog(*this, 0);
-    dialog.DisplaySaveAsDialog(GetWindowRef(), GetTitle(), MerrowDocument::GetDocumentFileType(),
+    dialog.DisplaySaveAsDialog(GetWindowRef(), GetSaveName(), MerrowDocument::GetDocumentFileType(),
                                VantPlatform::FileType::MerrowExchangeFile(),
                                VantPlatform::FileType::MerrowSQLiteDocument(), 'svas');
 }
@@ -1122,6 +1123,8 @@ void MerrowWindow::SaveAs(NavReplyRecord& reply) {
 void MerrowWindow::SaveAsExchangeFile(NavReplyRecord& reply, bool wholeDocument) {
     mDocument->GetActionQueue().FinishPendingAction(nullptr);
     VantPlatform::SaveFileSafely save(reply, VantPlatform::FileType::MerrowExchangeFile());
+    // A file another program holds is not replaced under it.
+    const auto lock = VantPlatform::DocumentLock::Acquire(save.GetTargetPath());
     ExportExchangeFile(save.GetNewFile(), wholeDocument);
     save.SaveWasSuccessful();
     NavCompleteSave(&reply, 0);
@@ -1137,6 +1140,7 @@ void MerrowWindow::SaveAsSQLiteFile(NavReplyRecord& reply) {
     // The chosen folder and the typed name, checked as every save checks
     // them; the data goes to a new file beside the target.
     VantPlatform::SaveFileSafely save(reply, VantPlatform::FileType::MerrowSQLiteDocument());
+    const auto lock = VantPlatform::DocumentLock::Acquire(save.GetTargetPath());
     ExportSQLiteFile(save.GetNewFile().AsPath().string());
     save.SaveWasSuccessful();
     NavCompleteSave(&reply, 0);
@@ -1499,7 +1503,9 @@ void MerrowWindow::SyncWithFile(const VantPlatform::FileSpecification& file) {
         }
     }
     // Otherwise the file is read (and only read), and written back whole
-    // through a safe save once the sync is complete.
+    // through a safe save once the sync is complete; held from the start,
+    // so that a file another program holds changes neither side.
+    const auto held = VantPlatform::DocumentLock::Acquire(file.AsPath());
     MerrowDocument* other = new MerrowDocument(false);
     try {
         other->Open(file);

@@ -13,10 +13,12 @@
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/AEDescWrapper.h"
+#include "Platform/DocumentLock.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemAlias.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
+#include "Support/LockHolder.h"
 #include "Support/ScratchFolder.h"
 #include "Support/TestPictures.h"
 #include "Vantrell/Pasteboard.h"
@@ -251,6 +253,160 @@ TEST_F(MerrowApplicationTest, EachKindOfFileOpensAsADocumentAndLeavesNoTemporary
         EXPECT_EQ(CountTemporaryFiles(), 0);
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
     }
+}
+
+// A document that another program holds opens only as the person chooses,
+// by every way a document opens: read-only, bound to its file and never
+// writing it, or not at all. Once the other program lets it go, it opens
+// for changes, unasked.
+TEST_F(MerrowApplicationTest, ADocumentAnotherProgramHoldsOpensAsThePersonChooses) {
+    ASSERT_TRUE(mApplication->Initialize());
+    const std::filesystem::path plan = SaveSample("Plans.mwd");
+    const std::string saved = Read(plan);
+    const auto openEvent = [&] {
+        AppleEvent event{typeNull, nullptr};
+        AECreateAppleEvent(kCoreEventClass, 'odoc', nullptr, kAutoGenerateReturnID,
+                           kAnyTransactionID, &event);
+        AEDescList files{typeNull, nullptr};
+        AECreateList(nullptr, 0, false, &files);
+        const FSRef ref = RefOf(plan);
+        AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
+        AEPutParamDesc(&event, keyDirectObject, &files);
+        EXPECT_EQ(mApplication->OpenDocuments(&event, nullptr), noErr);
+        AEDisposeDesc(&files);
+        AEDisposeDesc(&event);
+    };
+    const Vantrell::Merrow::MWFavoriteDocumentsList favourites;
+    struct Door {
+        const char* name;
+        std::function<void()> open;
+        int questionsBefore; // asked before the one about the holder
+    };
+    const std::vector<Door> doors = {
+        // The command line, a second start and a script all send the
+        // open-documents event.
+        {"open event", openEvent, 0},
+        {"File > Open",
+         [&] {
+             NavReplyRecord reply{};
+             reply.validRecord = true;
+             AECreateList(nullptr, 0, false, &reply.selection);
+             const FSRef ref = RefOf(plan);
+             AEPutPtr(&reply.selection, 1, typeFSRef, &ref, sizeof ref);
+             mApplication->ChooseFile(reply);
+             AEDisposeDesc(&reply.selection);
+         },
+         0},
+        {"Open Recent",
+         [&] {
+             MWUserPrefs::Get().ClearRecentFiles();
+             MWUserPrefs::Get().RecordRecentFile(RefOf(plan));
+             MenuRef menu = mApplication->GetRecentFilesMenu()->GetMenuRef();
+             Carbon::PopulateMenu(menu, kMenuContextMenuBar | kMenuContextPullDown);
+             HICommand open{};
+             open.commandID = 'ORFi';
+             open.menu.menuRef = menu;
+             open.menu.menuItemIndex = 1;
+             mApplication->ProcessCommand(open, 0);
+         },
+         0},
+        {"the favourites at start",
+         [&] {
+             std::filesystem::create_symlink(plan, favourites.GetFolder().AsPath() / "Plans.mwd");
+             mApplication->GetDocumentOpener().OpenAtStart();
+             std::filesystem::remove(favourites.GetFolder().AsPath() / "Plans.mwd");
+         },
+         0},
+        {"the last session's changes recovered",
+         [&] {
+             const std::filesystem::path autoSave = SaveSample("Plans-1.mwd");
+             OpenDocumentInfo info;
+             info.SetAutoSaveAlias(VantPlatform::FileSystemAlias(RefOf(autoSave)));
+             info.SetDocumentAlias(VantPlatform::FileSystemAlias(RefOf(plan)));
+             mApplication->GetDocumentOpener().RecoverAutoSaveFile(info);
+         },
+         1},
+    };
+    LockHolder other(plan);
+    ASSERT_TRUE(other.Holds());
+    for (const Door& door : doors) {
+        for (const bool readOnly : {true, false}) {
+            SCOPED_TRACE(std::string(door.name) + (readOnly ? ", read-only" : ", cancelled"));
+            mDriver.ForgetShownAlerts();
+            for (int i = 0; i < door.questionsBefore; ++i) {
+                mDriver.AnswerNextAlert(kAlertStdAlertOKButton);
+            }
+            mDriver.AnswerNextAlert(readOnly ? kAlertStdAlertOKButton : kAlertStdAlertCancelButton);
+            door.open();
+            const auto& alerts = mDriver.GetShownAlerts();
+            ASSERT_EQ(alerts.size(), door.questionsBefore + 1u);
+            const Carbon::AlertDescription& asked = alerts.back().description;
+            EXPECT_EQ(asked.message, "\u201CPlans.mwd\u201D is already open in another program.");
+            EXPECT_NE(asked.explanation.find("on this computer (process " +
+                                             std::to_string(other.GetPID()) + ")"),
+                      std::string::npos)
+                << asked.explanation;
+            EXPECT_EQ(asked.okText, "Open Read-Only");
+            // (With no favourite open, the start opens the sample.)
+            std::vector<MerrowDocument*> documents = Documents();
+            std::erase_if(documents, [&](MerrowDocument* d) { return !d->HasFile(); });
+            ASSERT_EQ(documents.size(), readOnly ? 1u : 0u);
+            if (readOnly) {
+                MerrowDocument& document = *documents[0];
+                EXPECT_TRUE(document.IsReadOnly());
+                EXPECT_TRUE(document.IsForFile(RefOf(plan)));
+                document.CreateWish(String::UTF8("Mine"), Wish(), 0);
+                EXPECT_THROW(document.Save(), VantPlatform::DocumentIsReadOnly);
+                // Opened again, the open one comes forward, unasked.
+                mDriver.ForgetShownAlerts();
+                const std::size_t open = Documents().size();
+                mApplication->GetDocumentOpener().OpenFile(plan, false, String());
+                EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+                EXPECT_EQ(Documents().size(), open);
+            }
+            EXPECT_EQ(Read(plan), saved);
+            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+            EXPECT_TRUE(std::filesystem::exists(PathOf(".Plans.mwd.lock"))) << "the other's";
+        }
+    }
+    other.LetGo();
+    mDriver.ForgetShownAlerts();
+    openEvent();
+    EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_FALSE(Documents()[0]->IsReadOnly());
+    EXPECT_TRUE(std::filesystem::exists(PathOf(".Plans.mwd.lock")));
+    // And another program is refused it now.
+    LockHolder refused(plan);
+    EXPECT_FALSE(refused.Holds());
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    EXPECT_FALSE(std::filesystem::exists(PathOf(".Plans.mwd.lock")));
+}
+
+// A document whose lock cannot be taken opens only as the person chooses
+// too, told what stands in the way.
+TEST_F(MerrowApplicationTest, ADocumentWhoseLockCannotBeTakenOpensAsThePersonChooses) {
+    const std::filesystem::path plan = SaveSample("Plans.mwd");
+    std::filesystem::create_directory(PathOf(".Plans.mwd.lock"));
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "cancelled");
+        mDriver.ForgetShownAlerts();
+        mDriver.AnswerNextAlert(readOnly ? kAlertStdAlertOKButton : kAlertStdAlertCancelButton);
+        mApplication->GetDocumentOpener().OpenFile(plan, true, String());
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        const Carbon::AlertDescription& asked = mDriver.GetShownAlerts()[0].description;
+        EXPECT_EQ(asked.message, "Merrow cannot mark \u201CPlans.mwd\u201D as open.");
+        EXPECT_NE(
+            asked.explanation.find("a folder named \u201C.Plans.mwd.lock\u201D stands beside it"),
+            std::string::npos)
+            << asked.explanation;
+        ASSERT_EQ(Documents().size(), readOnly ? 1u : 0u);
+        if (readOnly) {
+            EXPECT_TRUE(Documents()[0]->IsReadOnly());
+        }
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(PathOf(".Plans.mwd.lock")));
 }
 
 TEST_F(MerrowApplicationTest, TheSameFileTwiceOpensOneDocument) {

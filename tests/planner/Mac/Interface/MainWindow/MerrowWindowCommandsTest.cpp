@@ -453,12 +453,14 @@ TEST_F(MerrowWindowCommandsTest, SQLiteExportReplacesTheTargetWhole) {
     EXPECT_FALSE(mDocument->IsModified());
     EXPECT_TRUE(mDocument->IsForFile(VantPlatform::FileSpecification(own).GetFSRef()));
     EXPECT_EQ(std::filesystem::last_write_time(own), ownTime);
-    // Nothing of the copy is left beside the target.
+    // Nothing of the copy is left beside the target: beside the two
+    // documents only the lock of the one open.
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(mFolder)) {
         ++entries;
     }
-    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(entries, 3);
+    EXPECT_TRUE(std::filesystem::exists(mFolder / ".Plans.mwd.lock"));
 }
 
 TEST_F(MerrowWindowCommandsTest, ExchangeExportHoldsTheSelectedSection) {
