@@ -834,7 +834,17 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
             return Carbon::Internal::TrackMenuBar(global) ? OSStatus{noErr}
                                                           : OSStatus{eventNotHandledErr};
         }
-        if (!window || !Carbon::WindowAcceptsInput(window)) {
+        if (!window) {
+            return eventNotHandledErr;
+        }
+        if (!Carbon::WindowAcceptsInput(window)) {
+            // A window waiting for its sheet's answer comes forward with the
+            // sheet, as any window does on its first click; the click does
+            // no more.
+            if (IsMainClass(window) && !window->active && Carbon::WindowComesForward(window)) {
+                SelectWindow(window);
+                return noErr;
+            }
             return eventNotHandledErr;
         }
         if (IsMainClass(window) && !window->active) {
@@ -1667,6 +1677,17 @@ OSStatus GetWindowModality(WindowRef window, WindowModality* outModality, Window
 
 std::uint64_t Carbon::GetWindowSerial(WindowRef window) {
     return window ? window->serial : 0;
+}
+
+bool Carbon::WindowComesForward(WindowRef window) {
+    if (!window) {
+        return false;
+    }
+    WindowRef asking = window;
+    while (asking->sheet && asking->sheet->visible) {
+        asking = asking->sheet;
+    }
+    return Carbon::WindowAcceptsInput(asking);
 }
 
 bool Carbon::WindowAcceptsInput(WindowRef window) {

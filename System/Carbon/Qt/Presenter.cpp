@@ -928,7 +928,9 @@ public:
             RoleOf(owner) == Role::kFloating) {
             WindowActivationScope scope = kWindowActivationScopeAll;
             GetWindowActivationScope(owner, &scope);
-            if (scope == kWindowActivationScopeAll && Carbon::WindowAcceptsInput(window) &&
+            // A window whose sheet waits for an answer comes forward with
+            // the sheet, which then takes the keys.
+            if (scope == kWindowActivationScopeAll && Carbon::WindowComesForward(window) &&
                 !IsWindowActive(owner)) {
                 SelectWindow(owner);
             }

@@ -357,6 +357,10 @@ std::string GetWindowTitle(WindowRef window);
 WindowRef GetWindowSheet(WindowRef parent);
 // False while a sheet or a modal window blocks the window's input.
 bool WindowAcceptsInput(WindowRef window);
+// Whether a click on the window or its activation by the window manager
+// brings it forward: it takes input, or only its own sheet holds it (the
+// sheet comes forward with it and takes the input).
+bool WindowComesForward(WindowRef window);
 // The modifier keys of the last mouse event that went to the window: a
 // click in its content, a move over it, or any move or release that a
 // tracking loop (a slider's, a popup's) reads after a click in it. The

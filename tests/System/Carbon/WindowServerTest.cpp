@@ -733,6 +733,47 @@ TEST_F(WindowServerTest, ReturnAndEscapePressTheDefaultAndCancelButtons) {
     EXPECT_TRUE(probe.commands.empty());
 }
 
+// A click on a window whose sheet waits for an answer brings it forward
+// with the sheet, which then takes the keys; the click goes no further. A
+// window behind an application-modal one stays behind.
+TEST_F(WindowServerTest, AClickBringsAWindowForwardWithItsSheet) {
+    WindowRef asking = NewWindow(100, 100, 400, 300);
+    Rect bounds{0, 0, 100, 300};
+    WindowRef sheet = nullptr;
+    ASSERT_EQ(CreateNewWindow(kSheetWindowClass, 0, &bounds, &sheet), noErr);
+    mWindows.push_back(sheet);
+    ASSERT_EQ(ShowSheetWindow(sheet, asking), noErr);
+    WindowRef other = NewWindow(300, 150, 400, 300);
+    SelectWindow(other);
+    ASSERT_FALSE(IsWindowActive(asking));
+    EXPECT_FALSE(Carbon::WindowAcceptsInput(asking));
+    EXPECT_TRUE(Carbon::WindowComesForward(asking));
+    int clicks = 0;
+    const EventTypeSpec click{kEventClassWindow, kEventWindowClickContentRgn};
+    InstallEventHandler(
+        GetWindowEventTarget(asking),
+        [](EventHandlerCallRef, EventRef, void* count) {
+            ++*static_cast<int*>(count);
+            return OSStatus{noErr};
+        },
+        1, &click, &clicks, nullptr);
+    // Below the sheet, left of the other window.
+    mDriver.ClickAt(CGPointMake(150, 350));
+    EXPECT_TRUE(IsWindowActive(asking));
+    EXPECT_EQ(GetUserFocusWindow(), sheet);
+    EXPECT_EQ(FrontNonFloatingWindow(), asking);
+    EXPECT_EQ(clicks, 0);
+
+    SelectWindow(other);
+    WindowRef modal = NewWindow(700, 500, 200, 100, kMovableModalWindowClass, 0);
+    ASSERT_EQ(SetWindowModality(modal, kWindowModalityAppModal, nullptr), noErr);
+    EXPECT_FALSE(Carbon::WindowComesForward(asking));
+    mDriver.ClickAt(CGPointMake(150, 350));
+    EXPECT_FALSE(IsWindowActive(asking));
+    HideWindow(modal);
+    HideSheetWindow(sheet);
+}
+
 TEST_F(WindowServerTest, CloseWidgetClosesAStandardWindowAndMarksModified) {
     WindowRef window = NewWindow(100, 100, 300, 200);
     EXPECT_FALSE(IsWindowModified(window));
