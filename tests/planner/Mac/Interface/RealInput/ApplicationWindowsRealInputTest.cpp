@@ -11,9 +11,12 @@
 // with one and with two modified documents and each answer, Close, Revert,
 // Open Recent of the same document), ends as the answer says, with no
 // error and no document lost; so does every question the program and its
-// documents ask, met by a quit, a close or an end request (SIGTERM). A
-// task's name edited in the details and undone stays undone, with the keys
-// back in the outline.
+// documents ask, met by a quit, a close or an end request (SIGTERM). Every
+// way out of each question a document asks (each answer, Return, Escape,
+// the window manager's close key, the quit given twice) is one of its
+// answers or leaves it up, with the other window brought in front and the
+// asking one back meanwhile. A task's name edited in the details and undone
+// stays undone, with the keys back in the outline.
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Date.h"
 #include "Engine/ModifyAppointmentAction.h"
@@ -33,6 +36,7 @@
 #include "Mac/Interface/Outline/OutlinePanel.h"
 #include "Mac/Interface/Places/PlaceList.h"
 #include "Mac/Interface/Places/PlacesPanel.h"
+#include "Mac/Interface/Sheets/PostponeSheet.h"
 #include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"
@@ -51,10 +55,16 @@
 #include <Carbon/Dialogs.h>
 #include <Carbon/EndRequests.h>
 #include <Carbon/Menus.h>
+#include <CoreFoundation/CFLocale.h>
 #include <CoreServices/Files.h>
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -127,6 +137,29 @@ public:
             }
         }
         return 0;
+    }
+    // The client window whose top left corner is at the point, 0 when none.
+    xcb_window_t At(int x, int y) {
+        for (xcb_window_t window : Stacking()) {
+            if (Position(window) == std::pair<int, int>(x, y)) {
+                return window;
+            }
+        }
+        return 0;
+    }
+    // Asks the window manager to close the window, as a pager or a task
+    // bar does (_NET_CLOSE_WINDOW): it sends the window WM_DELETE_WINDOW.
+    void Close(xcb_window_t window) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = Atom("_NET_CLOSE_WINDOW");
+        message.data.data32[1] = 2; // from a pager
+        xcb_send_event(mConnection, 0, Root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(mConnection);
     }
 
 private:
@@ -1720,6 +1753,672 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
     MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
     MacFramework::DocumentWindow::CancelReview();
     TakeBackQuit();
+}
+
+// ---- Every way out of a question, with the other window in front meanwhile ----
+
+// The date and time a clock shows, as it holds them.
+LongDateRec Shown(MacFramework::ClockControl& clock) {
+    LongDateRec date{};
+    GetControlData(clock.GetControlRef(), kControlNoPart, kControlClockLongDateTag, sizeof(date),
+                   &date, nullptr);
+    return date;
+}
+
+// Whether the program's event loop has run every timer due before a timer
+// of its own, started at the first look, fired: work that waits for an
+// answer (it looks every 50 ms) has had its turn by then. Asked on the
+// loop's thread.
+class LoopTurns {
+public:
+    LoopTurns() = default;
+    LoopTurns(const LoopTurns&) = delete;
+    LoopTurns& operator=(const LoopTurns&) = delete;
+    ~LoopTurns() { Stop(); }
+    bool Passed() {
+        if (mTimer == nullptr) {
+            mFired = false;
+            InstallEventLoopTimer(
+                GetMainEventLoop(), 0.3, 0,
+                [](EventLoopTimerRef, void* fired) { *static_cast<bool*>(fired) = true; }, &mFired,
+                &mTimer);
+        }
+        return mFired;
+    }
+    void Stop() {
+        if (mTimer != nullptr) {
+            RemoveEventLoopTimer(mTimer);
+            mTimer = nullptr;
+        }
+    }
+
+private:
+    EventLoopTimerRef mTimer = nullptr;
+    bool mFired = false;
+};
+
+// Each question a document asks (save changes, revert, which occurrences,
+// delete place, Postpone with a date it refuses, the quit's Review Changes)
+// on one of two document windows, left by each of its answers, by Return
+// (and Enter), Escape, the window manager's close key (Alt+F4 on the
+// question, a pager's close of its window) and Ctrl-Q given twice: each way
+// is one of the question's answers or leaves it up, and what the answer
+// says is what the document and its file hold. While a sheet asks, the
+// other window comes in front by a click on its title, and the asking
+// window comes back with its sheet by a click on it, by a task bar's
+// activation and by Alt+Tab, in the program and on the screen alike. A
+// failed row keeps a grab of the screen in the pictures' folder.
+TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
+    constexpr const char* kKept = "Kept through the question";
+    constexpr const char* kUntitled = "Untitled 1";
+    constexpr const char* kSecond = "Untitled 2";
+    constexpr const char* kSeries = "Series.mwd";
+    const fs::path documents = mHome / "documents";
+    const fs::path plans = documents / kPlans;
+    const fs::path series = documents / kSeries;
+    const Rect left{70, 20, 600, 640};
+    const Rect right{130, 560, 660, 1180};
+    const Time tomorrow = static_cast<Time>(Date(2026, 12, 15, 14, 30));
+
+    auto windowOf = [](const char* title) {
+        return dynamic_cast<MerrowWindow*>(MacFramework::Window::GetWindowObject(Document(title)));
+    };
+    auto modify = [&](const char* title) {
+        MerrowDocument& document = windowOf(title)->GetMerrowDocument();
+        document.Perform(MacFramework::String::UTF8("New task"),
+                         std::make_unique<NewWishAction>(document, Wish(),
+                                                         MacFramework::String::UTF8(kKept), 0));
+    };
+    auto has = [&](const char* title, const char* task) {
+        MerrowWindow* window = windowOf(title);
+        return window != nullptr && bool(window->GetMerrowDocument().FindWishByName(task));
+    };
+    auto fileHas = [](const fs::path& path, const char* task) {
+        DocumentPtr document = ReadDocument(path);
+        return document != nullptr && bool(document->FindWishByName(task));
+    };
+    // The windows that ask: a document window's sheet, a visible alert or
+    // dialog.
+    auto questions = [] {
+        std::vector<WindowRef> found;
+        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+            WindowClass windowClass = 0;
+            GetWindowClass(window, &windowClass);
+            if (windowClass == kDocumentWindowClass) {
+                if (WindowRef sheet = Carbon::GetWindowSheet(window)) {
+                    found.push_back(sheet);
+                }
+            } else if (windowClass != kSheetWindowClass && IsWindowVisible(window) &&
+                       (windowClass == kMovableAlertWindowClass ||
+                        windowClass == kAlertWindowClass ||
+                        windowClass == kMovableModalWindowClass ||
+                        windowClass == kModalWindowClass)) {
+                found.push_back(window);
+            }
+        }
+        return found;
+    };
+    // The question that shows the mark, on the screen; where its button with
+    // the title is.
+    HIPoint button{0, 0};
+    WindowRef asked = nullptr;
+    auto asks = [&](const char* mark, const char* title) {
+        return [&, mark, title] {
+            for (WindowRef window : questions()) {
+                HIViewRef found = CarbonDriver::FindViewByTitle(window, mark)
+                                      ? CarbonDriver::FindViewByTitle(window, title)
+                                      : nullptr;
+                if (found != nullptr && Carbon::PresenterShowsLatest()) {
+                    button = Centre(found);
+                    asked = window;
+                    return true;
+                }
+            }
+            return false;
+        };
+    };
+    auto nothingAsks = [&] { return questions().empty() && Carbon::PresenterShowsLatest(); };
+    auto clickButton = [&] { return ClickAt(button); };
+    auto structure = [](WindowRef window) {
+        Rect bounds{};
+        GetWindowBounds(window, kWindowStructureRgn, &bounds);
+        return bounds;
+    };
+    // The document is in front in the program and on the screen: active,
+    // its sheet (if any) taking the keys, above the other document windows,
+    // and the window manager's active window is its sheet or itself.
+    auto shownInFront = [&](WindowRef document) {
+        WindowRef sheet = Carbon::GetWindowSheet(document);
+        if (FrontNonFloatingWindow() != document ||
+            GetUserFocusWindow() != (sheet != nullptr ? sheet : document) ||
+            !Carbon::PresenterShowsLatest()) {
+            return false;
+        }
+        const xcb_window_t shown = mDesktop.Named(Carbon::GetWindowTitle(document));
+        std::vector<xcb_window_t> others;
+        for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w)) {
+            WindowClass windowClass = 0;
+            GetWindowClass(w, &windowClass);
+            if (w != document && windowClass == kDocumentWindowClass && IsWindowVisible(w)) {
+                others.push_back(mDesktop.Named(Carbon::GetWindowTitle(w)));
+            }
+        }
+        const std::vector<xcb_window_t> stacking = mDesktop.Stacking();
+        const auto place = [&](xcb_window_t window) {
+            return std::find(stacking.begin(), stacking.end(), window) - stacking.begin();
+        };
+        for (xcb_window_t other : others) {
+            if (other == 0 || place(other) > place(shown)) {
+                return false;
+            }
+        }
+        const xcb_window_t active = mDesktop.Active();
+        if (sheet == nullptr) {
+            return active == shown;
+        }
+        const Rect bounds = structure(sheet);
+        return active != 0 && active == mDesktop.At(bounds.left, bounds.top) &&
+               place(active) > place(shown);
+    };
+    // Brings the other window in front by a click on its title, then the
+    // asking window back by a click on a part of it that the other leaves,
+    // by the window manager's activation (a task bar's) and by Alt+Tab.
+    auto frontAndBack = [&](std::vector<Step>& steps, const char* asking, const char* other) {
+        const std::string askingTitle = asking;
+        auto otherInFront = [&, other] { return shownInFront(Document(other)); };
+        auto askingInFront = [&, asking] { return shownInFront(Document(asking)); };
+        auto otherTitle = [&, asking, other] {
+            const Rect mine = structure(Document(asking));
+            const Rect theirs = structure(Document(other));
+            HIPoint title = TitleBar(Document(other));
+            title.x = (std::max(mine.right, theirs.left) + theirs.right) / 2.0;
+            return ClickAt(title);
+        };
+        auto askingPart = [&, asking] {
+            Rect content{};
+            GetWindowBounds(Document(asking), kWindowContentRgn, &content);
+            return ClickAt(CGPointMake(content.left + 40, content.bottom - 20));
+        };
+        auto activate = [&, askingTitle] {
+            return std::vector<std::string>{"windowactivate",
+                                            std::to_string(mDesktop.Named(askingTitle))};
+        };
+        steps.emplace_back(otherTitle, otherInFront);
+        steps.emplace_back(askingPart, askingInFront);
+        steps.emplace_back(otherTitle, otherInFront);
+        steps.emplace_back(activate, askingInFront);
+        steps.emplace_back(otherTitle, otherInFront);
+        steps.emplace_back(std::vector<std::string>{"key", "alt+Tab"}, askingInFront);
+    };
+    auto pagerCloses = [&](const char* title) {
+        return [&, title] {
+            mDesktop.Close(mDesktop.Named(title));
+            return std::vector<std::string>{};
+        };
+    };
+    auto failedParts = [] {
+        const testing::TestResult& result =
+            *testing::UnitTest::GetInstance()->current_test_info()->result();
+        int failed = 0;
+        for (int i = 0; i < result.total_part_count(); ++i) {
+            failed += result.GetTestPartResult(i).failed() ? 1 : 0;
+        }
+        return failed;
+    };
+    int grabs = 0;
+    LoopTurns turns;
+    // One row: the steps from a settled program to the settled outcome,
+    // then its checks. A row that failed keeps the screen as it was.
+    auto row = [&](const std::string& what, std::vector<Step> steps,
+                   const std::function<void()>& check) {
+        SCOPED_TRACE(what);
+        std::printf("row: %s\n", what.c_str());
+        const int before = failedParts();
+        EXPECT_TRUE(Drive(std::move(steps)));
+        check();
+        if (failedParts() != before) {
+            const fs::path grab = mFolder / ("questions-failure-" + std::to_string(::getpid()) +
+                                             "-" + std::to_string(++grabs) + ".png");
+            QScreen* screen = QGuiApplication::primaryScreen();
+            if (screen != nullptr && screen->grabWindow(0).save(QString::fromStdString(grab))) {
+                std::printf("the screen as the row \"%s\" failed: %s\n", what.c_str(),
+                            grab.c_str());
+            }
+        }
+    };
+    // Back to the two document windows of the fixture, Plans on the left
+    // and Errands in front on the right, or to the windows the row asks for.
+    auto reset = [&] {
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        MacFramework::DocumentWindow::CancelReview();
+        TakeBackQuit();
+    };
+    auto twoDocuments = [&](const char* front) {
+        reset();
+        Open(Save(kPlans), left);
+        Open(Save(kErrands), right);
+        SelectWindow(Document(front));
+        ASSERT_TRUE(Drive({}, [&, front] { return shownInFront(Document(front)); }));
+    };
+    auto untitled = [&](int count) {
+        reset();
+        for (int i = 0; i < count; ++i) {
+            mApplication->GetDocumentOpener().MakeNewDocument(false);
+        }
+        const char* titles[] = {kUntitled, kSecond};
+        for (int i = 0; i < count; ++i) {
+            SetWindowBounds(Document(titles[i]), kWindowContentRgn, i == 0 ? &left : &right);
+            modify(titles[i]);
+        }
+    };
+
+    // ---- Save changes: the close of an untitled document asks.
+    struct Way {
+        const char* name;
+        std::vector<std::string> input; // empty: the button
+        const char* button;
+    };
+    {
+        const Way ways[] = {
+            {"Don't Save", {}, "Don't Save"},
+            {"Cancel", {}, "Cancel"},
+            {"Return, then a name for Save As", {"key", "Return"}, nullptr},
+            {"Escape", {"key", "Escape"}, nullptr},
+            {"the close key", {"key", "alt+F4"}, nullptr},
+            {"a pager's close of the window, then Escape", {}, nullptr},
+        };
+        int saved = 0;
+        bool movedAround = false;
+        for (const Way& way : ways) {
+            untitled(1);
+            Open(Save(kErrands), right);
+            SelectWindow(Document(kUntitled));
+            std::vector<Step> steps{
+                Step(std::vector<std::string>{}, [&] { return shownInFront(Document(kUntitled)); }),
+                Step({"key", "ctrl+w"}, asks("Don't Save", way.button ? way.button : "Cancel"))};
+            if (!std::exchange(movedAround, true)) {
+                frontAndBack(steps, kUntitled, kErrands);
+                steps.back().mUntil =
+                    [&, asksToo = asks("Don't Save", way.button ? way.button : "Cancel")] {
+                        return shownInFront(Document(kUntitled)) && asksToo();
+                    };
+            }
+            fs::path savedAs;
+            const std::string name = way.name;
+            if (way.button != nullptr) {
+                steps.emplace_back(clickButton, nothingAsks);
+            } else if (name.rfind("Return", 0) == 0) {
+                savedAs = documents / ("Saved " + std::to_string(++saved));
+                steps.emplace_back(way.input, asks("Cancel", "Save"));
+                steps.emplace_back(
+                    std::vector<std::string>{"type", "--delay", "2", savedAs.string()});
+                steps.emplace_back(std::vector<std::string>{"key", "Return"},
+                                   [&] { return Document(kUntitled) == nullptr && nothingAsks(); });
+                savedAs += ".mwd";
+            } else if (way.input.empty()) {
+                // The window already asks: the close changes nothing.
+                steps.emplace_back(pagerCloses(kUntitled), [&] {
+                    turns.Stop();
+                    return true;
+                });
+                steps.emplace_back(std::vector<std::string>{},
+                                   [&, still = asks("Don't Save", "Cancel")] {
+                                       return turns.Passed() && still() && questions().size() == 1;
+                                   });
+                steps.emplace_back(std::vector<std::string>{"key", "Escape"}, nothingAsks);
+            } else {
+                steps.emplace_back(way.input, nothingAsks);
+            }
+            row(std::string("save changes, ") + way.name, std::move(steps), [&] {
+                if (name == "Don't Save" || !savedAs.empty()) {
+                    EXPECT_EQ(Document(kUntitled), nullptr);
+                } else {
+                    ASSERT_NE(Document(kUntitled), nullptr);
+                    EXPECT_TRUE(has(kUntitled, kKept));
+                    EXPECT_TRUE(windowOf(kUntitled)->DocumentIsModified());
+                }
+                if (!savedAs.empty()) {
+                    EXPECT_TRUE(fileHas(savedAs, kKept)) << savedAs;
+                }
+            });
+        }
+    }
+
+    // ---- Revert: an alert that the program waits for; a click on the
+    // other window leaves it in front, with the keys.
+    {
+        const Way ways[] = {
+            {"Revert", {}, "Revert"},
+            {"Cancel", {}, "Cancel"},
+            {"Return", {"key", "Return"}, nullptr},
+            {"Escape", {"key", "Escape"}, nullptr},
+            {"the close key", {"key", "alt+F4"}, nullptr},
+        };
+        bool clickedAside = false;
+        for (const Way& way : ways) {
+            twoDocuments(kPlans);
+            modify(kPlans);
+            const std::string before = Checksum(plans);
+            std::vector<Step> steps = Choose(131, "Revert");
+            steps.back().mUntil = asks("Revert", way.button ? way.button : "Cancel");
+            if (!std::exchange(clickedAside, true)) {
+                steps.emplace_back(
+                    [&] {
+                        HIPoint title = TitleBar(Document(kErrands));
+                        title.x += 200;
+                        return ClickAt(title);
+                    },
+                    [&] {
+                        const Rect bounds = structure(asked);
+                        return GetUserFocusWindow() == asked && Carbon::PresenterShowsLatest() &&
+                               mDesktop.Active() == mDesktop.At(bounds.left, bounds.top);
+                    });
+            }
+            steps.emplace_back(way.button ? std::vector<std::string>{} : way.input);
+            if (way.button != nullptr) {
+                steps.back().mXdotool = clickButton;
+            }
+            const bool reverts =
+                std::string(way.name) == "Revert" || std::string(way.name) == "Return";
+            steps.back().mUntil = [&, reverts] {
+                return nothingAsks() && Document(kPlans) != nullptr &&
+                       has(kPlans, kKept) != reverts;
+            };
+            row(std::string("revert, ") + way.name, std::move(steps), [&] {
+                EXPECT_EQ(has(kPlans, kKept), !reverts);
+                EXPECT_EQ(Checksum(plans), before);
+            });
+        }
+    }
+
+    // ---- Which occurrences: an event every day at 10:00, its time typed
+    // as 11 and Return.
+    {
+        const Way ways[] = {
+            {"OK", {}, "OK"},
+            {"Cancel", {}, "Cancel"},
+            {"Return", {"key", "Return"}, nullptr},
+            {"Escape", {"key", "Escape"}, nullptr},
+            {"the close key", {"key", "alt+F4"}, nullptr},
+        };
+        bool movedAround = false;
+        for (const Way& way : ways) {
+            reset();
+            Save(kSeries);
+            {
+                DocumentPtr document = ReadDocument(series);
+                document->Perform(MacFramework::String::UTF8("New task"),
+                                  std::make_unique<NewWishAction>(
+                                      *document, Wish(), MacFramework::String::UTF8("Stretch"), 0));
+                const Wish stretch = document->FindWishByName("Stretch");
+                document->Perform(std::make_unique<CreateAppointmentAction>(
+                    *document, stretch, static_cast<Time>(Date(2026, 12, 14, 10, 0)), true));
+                const std::unique_ptr<AppointmentEnumerator> found =
+                    document->AppointmentsForWish(stretch.GetWishID());
+                ASSERT_TRUE(found->IsValid());
+                Context::Appointment(found->GetAppointment())->SetRepeatType(kRepeatDaily);
+                document->Save();
+            }
+            Open(Save(kErrands), right);
+            Open(series, Rect{70, 20, 760, 1000});
+            MerrowDocument& document = windowOf(kSeries)->GetMerrowDocument();
+            const Wish stretch = document.FindWishByName("Stretch");
+            auto startHour = [&document, stretch] {
+                const std::unique_ptr<AppointmentEnumerator> found =
+                    document.AppointmentsForWish(stretch.GetWishID());
+                return found->IsValid() ? Date(found->GetAppointment()->GetStartTime()).mHour : -1;
+            };
+            {
+                const std::unique_ptr<AppointmentEnumerator> found =
+                    document.AppointmentsForWish(stretch.GetWishID());
+                ASSERT_TRUE(found->IsValid());
+                const Context::Appointment event(found->GetAppointment());
+                document.Select(event, event->GetStartTime(), false);
+            }
+            SelectWindow(Document(kSeries));
+            ASSERT_TRUE(Drive({}, [&] { return shownInFront(Document(kSeries)); }));
+            MacFramework::ClockControl& clock =
+                windowOf(kSeries)->GetDetailsPanel().GetAppointmentDetails().GetTimeClock();
+            HIRect frame{};
+            HIViewGetBounds(clock.GetControlRef(), &frame);
+            const HIPoint hour = CarbonDriver::ToGlobal(clock.GetControlRef(),
+                                                        CGPointMake(8, frame.size.height / 2));
+            std::vector<Step> steps{
+                Step(ClickAt(hour),
+                     [&] { return windowOf(kSeries)->GetControlWithKeyboardFocus() == &clock; }),
+                Step({"type", "11"}),
+                Step({"key", "Return"}, asks("All occurrences", way.button ? way.button : "OK"))};
+            if (!std::exchange(movedAround, true)) {
+                frontAndBack(steps, kSeries, kErrands);
+                steps.back().mUntil =
+                    [&, asksToo = asks("All occurrences", way.button ? way.button : "OK")] {
+                        return shownInFront(Document(kSeries)) && asksToo();
+                    };
+            }
+            steps.emplace_back(way.button ? std::vector<std::string>{} : way.input, nothingAsks);
+            if (way.button != nullptr) {
+                steps.back().mXdotool = clickButton;
+            }
+            const bool applies = std::string(way.name) == "OK" || std::string(way.name) == "Return";
+            row(std::string("occurrences, ") + way.name, std::move(steps), [&] {
+                EXPECT_EQ(startHour(), applies ? 11 : 10);
+                EXPECT_EQ(Shown(clock).hour, applies ? 11 : 10) << "the time shown";
+            });
+        }
+    }
+
+    // ---- Delete place: the Office, selected in the places' list, Delete.
+    {
+        const Way ways[] = {
+            {"Delete", {}, "Delete"},
+            {"Cancel", {}, "Cancel"},
+            {"Return", {"key", "Return"}, nullptr},
+            {"Escape", {"key", "Escape"}, nullptr},
+            {"the close key", {"key", "alt+F4"}, nullptr},
+        };
+        bool movedAround = false;
+        for (const Way& way : ways) {
+            twoDocuments(kPlans);
+            MerrowWindow* window = windowOf(kPlans);
+            window->GetLeftTabs().ShowPage(MerrowWindow::kPlacesPage);
+            PlaceList& list = window->GetPlacesPanel().GetPlaceList();
+            const Place office = window->GetMerrowDocument().GetDataSet().FindPlace(
+                MacFramework::String::UTF8("Office"));
+            ASSERT_TRUE(office);
+            ASSERT_TRUE(Drive({}, [] { return Carbon::PresenterShowsLatest(); }));
+            const CGRect bounds = list.GetPlaceBounds(office);
+            const HIPoint officeRow = CarbonDriver::ToGlobal(
+                list.GetControlRef(), CGPointMake(MidX(bounds), MidY(bounds)));
+            auto officeKept = [&] {
+                return bool(windowOf(kPlans)->GetMerrowDocument().GetDataSet().FindPlace(
+                    MacFramework::String::UTF8("Office")));
+            };
+            std::vector<Step> steps{
+                Step(ClickAt(officeRow),
+                     [&, office] {
+                         return windowOf(kPlans)
+                                    ->GetMerrowDocument()
+                                    .GetDataSet()
+                                    .GetSelectedPlace() == office;
+                     }),
+                Step(ClickAt(officeRow),
+                     [&] {
+                         return windowOf(kPlans)->GetControlWithKeyboardFocus() ==
+                                &windowOf(kPlans)->GetPlacesPanel().GetPlaceList();
+                     }),
+                Step({"key", "Delete"}, asks("Delete", way.button ? way.button : "Cancel"))};
+            if (!std::exchange(movedAround, true)) {
+                frontAndBack(steps, kPlans, kErrands);
+                steps.back().mUntil = [&, asksToo =
+                                              asks("Delete", way.button ? way.button : "Cancel")] {
+                    return shownInFront(Document(kPlans)) && asksToo();
+                };
+            }
+            steps.emplace_back(way.button ? std::vector<std::string>{} : way.input, nothingAsks);
+            if (way.button != nullptr) {
+                steps.back().mXdotool = clickButton;
+            }
+            const bool deletes =
+                std::string(way.name) == "Delete" || std::string(way.name) == "Return";
+            row(std::string("delete place, ") + way.name, std::move(steps),
+                [&] { EXPECT_EQ(officeKept(), !deletes); });
+        }
+    }
+
+    // ---- Postpone: a task due tomorrow at 14:30, the date typed with a
+    // year the date cannot hold. The first way confirms it, the second
+    // leaves the sheet.
+    {
+        struct Confirm {
+            const char* name;
+            std::vector<std::string> first;  // empty: the Postpone button
+            std::vector<std::string> second; // empty: the Cancel button
+            bool postpones;
+        };
+        const Confirm ways[] = {
+            {"the Postpone button, then Cancel", {}, {}, false},
+            {"Return, then Return", {"key", "Return"}, {"key", "Return"}, true},
+            {"Enter on the keypad, then Escape", {"key", "KP_Enter"}, {"key", "Escape"}, false},
+            {"the close key", {"key", "alt+F4"}, {}, false},
+        };
+        CFLocaleSetCurrentIdentifier("en_US");
+        bool movedAround = false;
+        for (const Confirm& way : ways) {
+            twoDocuments(kPlans);
+            MerrowDocument& document = windowOf(kPlans)->GetMerrowDocument();
+            const Wish vacuum = document.FindWishByName("Vacuum");
+            ASSERT_TRUE(vacuum);
+            vacuum->SetWishScheduleType(kScheduleByDueDate);
+            vacuum->SetWishScheduledTime(tomorrow);
+            document.Select(vacuum);
+            auto sheet = [&] {
+                WindowRef shown = Carbon::GetWindowSheet(Document(kPlans));
+                return shown != nullptr ? dynamic_cast<Vantrell::Merrow::Interface::PostponeSheet*>(
+                                              MacFramework::Window::GetWindowObject(shown))
+                                        : nullptr;
+            };
+            HIPoint month{0, 0};
+            std::vector<Step> steps = Choose(134, "Postpone\u2026");
+            steps.back().mUntil = [&] {
+                auto* postpone = sheet();
+                if (postpone == nullptr || !Carbon::PresenterShowsLatest()) {
+                    return false;
+                }
+                ControlRef clock = postpone->GetDateClock().GetControlRef();
+                HIRect frame{};
+                HIViewGetBounds(clock, &frame);
+                month = CarbonDriver::ToGlobal(clock, CGPointMake(8, frame.size.height / 2));
+                return true;
+            };
+            if (!std::exchange(movedAround, true)) {
+                frontAndBack(steps, kPlans, kErrands);
+            }
+            steps.emplace_back([&] { return ClickAt(month); },
+                               [&] {
+                                   auto* postpone = sheet();
+                                   return postpone != nullptr &&
+                                          postpone->GetControlWithKeyboardFocus() ==
+                                              &postpone->GetDateClock();
+                               });
+            steps.emplace_back(std::vector<std::string>{"type", "12/20/207"});
+            // Refused: the year alone comes back, the sheet stays and
+            // nothing is postponed.
+            auto refused = [&] {
+                auto* postpone = sheet();
+                if (postpone == nullptr) {
+                    return false;
+                }
+                const LongDateRec shown = Shown(postpone->GetDateClock());
+                return shown.year == 2026 && shown.month == 12 && shown.day == 20 &&
+                       vacuum->GetScheduledTime() == tomorrow && Carbon::PresenterShowsLatest();
+            };
+            const std::string name = way.name;
+            if (name == "the close key") {
+                steps.emplace_back(way.first, nothingAsks);
+            } else {
+                steps.emplace_back(way.first);
+                if (way.first.empty()) {
+                    steps.back().mXdotool = [&] {
+                        return ClickAt(Centre(
+                            CarbonDriver::FindViewByTitle(sheet()->GetWindowRef(), "Postpone")));
+                    };
+                }
+                steps.back().mUntil = refused;
+                steps.emplace_back(way.second, nothingAsks);
+                if (way.second.empty()) {
+                    steps.back().mXdotool = [&] {
+                        return ClickAt(Centre(
+                            CarbonDriver::FindViewByTitle(sheet()->GetWindowRef(), "Cancel")));
+                    };
+                }
+            }
+            row(std::string("postpone, ") + way.name, std::move(steps), [&] {
+                EXPECT_EQ(vacuum->GetScheduledTime(),
+                          way.postpones ? static_cast<Time>(Date(2026, 12, 20, 14, 30)) : tomorrow);
+            });
+        }
+        CFLocaleSetCurrentIdentifier(nullptr);
+    }
+
+    // ---- The quit's Review Changes, with Ctrl-Q given again while it asks.
+    {
+        struct Quit {
+            const char* name;
+            std::vector<std::string> leave; // empty: the Cancel button
+            bool again;
+            bool review; // the windows' own questions come first
+        };
+        const Quit ways[] = {
+            {"Ctrl-Q twice, then Cancel", {}, true, false},
+            {"Ctrl-Q twice, then Escape", {"key", "Escape"}, true, false},
+            {"Ctrl-Q, then the close key", {"key", "alt+F4"}, false, false},
+            {"Ctrl-Q, Review Changes, Ctrl-Q, then Escape", {"key", "Escape"}, true, true},
+        };
+        for (const Quit& way : ways) {
+            untitled(2);
+            std::vector<Step> steps{
+                Step(std::vector<std::string>{}, [&] { return shownInFront(Document(kSecond)); }),
+                Step({"key", "ctrl+q"}, asks("Discard Changes", "Cancel"))};
+            const char* mark = "Discard Changes";
+            if (way.review) {
+                steps.back().mUntil = asks("Discard Changes", "Review Changes\u2026");
+                steps.emplace_back(clickButton, asks("Don't Save", "Cancel"));
+                mark = "Don't Save";
+            }
+            if (way.again) {
+                // The same quit: nothing else asks, before or after the
+                // program's own waits had their turn.
+                steps.emplace_back(std::vector<std::string>{"key", "ctrl+q"},
+                                   [&, mark, still = asks(mark, "Cancel")] {
+                                       turns.Stop();
+                                       return still();
+                                   });
+                steps.emplace_back(std::vector<std::string>{},
+                                   [&, mark, still = asks(mark, "Cancel")] {
+                                       return turns.Passed() && still() && questions().size() == 1;
+                                   });
+            }
+            steps.emplace_back(way.leave);
+            if (way.leave.empty()) {
+                steps.back().mXdotool = clickButton;
+            }
+            steps.back().mUntil = [&] {
+                turns.Stop();
+                return nothingAsks();
+            };
+            steps.emplace_back(std::vector<std::string>{},
+                               [&] { return turns.Passed() && nothingAsks(); });
+            row(std::string("review changes, ") + way.name, std::move(steps), [&] {
+                EXPECT_FALSE(MacFramework::Application::IsQuitInProgress());
+                EXPECT_FALSE(MacFramework::DocumentWindow::IsReviewingBeforeQuit());
+                EXPECT_FALSE(TakeBackQuit());
+                for (const char* title : {kUntitled, kSecond}) {
+                    EXPECT_TRUE(has(title, kKept)) << title;
+                }
+            });
+        }
+    }
+    reset();
 }
 
 } // namespace
