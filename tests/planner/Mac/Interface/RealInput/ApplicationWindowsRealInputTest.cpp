@@ -45,6 +45,7 @@
 #include "Platform/Time.h"
 #include "STL/AppointmentRecord.h"
 #include "STL/AppointmentRepeatRule.h"
+#include "Support/ChildProgram.h"
 #include "Support/ScratchFolder.h"
 #include "planner/Mac/Interface/RealInput/RealInputFixture.h"
 #include "planner/support/OutlineFixture.h"
@@ -57,10 +58,6 @@
 #include <Carbon/Menus.h>
 #include <CoreFoundation/CFLocale.h>
 #include <CoreServices/Files.h>
-
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
 
 #include <xcb/xcb.h>
 
@@ -1757,6 +1754,17 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
 
 // ---- Every way out of a question, with the other window in front meanwhile ----
 
+// Writes what the whole screen shows as a PNG file, with the program that
+// grabs it; false when it could not.
+bool GrabScreen(const fs::path& png) {
+    ChildProgram grab;
+    if (!grab.Start(MERROW_TEST_SCREEN_GRAB, {"0", png.string()})) {
+        return false;
+    }
+    const int status = grab.Wait();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The date and time a clock shows, as it holds them.
 LongDateRec Shown(MacFramework::ClockControl& clock) {
     LongDateRec date{};
@@ -1979,8 +1987,7 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
         if (failedParts() != before) {
             const fs::path grab = mFolder / ("questions-failure-" + std::to_string(::getpid()) +
                                              "-" + std::to_string(++grabs) + ".png");
-            QScreen* screen = QGuiApplication::primaryScreen();
-            if (screen != nullptr && screen->grabWindow(0).save(QString::fromStdString(grab))) {
+            if (GrabScreen(grab)) {
                 std::printf("the screen as the row \"%s\" failed: %s\n", what.c_str(),
                             grab.c_str());
             }
