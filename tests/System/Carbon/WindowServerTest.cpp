@@ -734,6 +734,18 @@ TEST_F(WindowServerTest, ReturnAndEscapePressTheDefaultAndCancelButtons) {
     EXPECT_TRUE(probe.commands.empty());
 }
 
+// Counts the events of the kind that the window hears, which go no further.
+void CountEvents(WindowRef window, UInt32 eventClass, UInt32 kind, int* count) {
+    const EventTypeSpec type{eventClass, kind};
+    InstallEventHandler(
+        GetWindowEventTarget(window),
+        [](EventHandlerCallRef, EventRef, void* counted) {
+            ++*static_cast<int*>(counted);
+            return OSStatus{noErr};
+        },
+        1, &type, count, nullptr);
+}
+
 // The window manager's close key on each kind of window: a question (a
 // sheet, an alert, a modal dialog, none with a close box) is left as Escape
 // leaves it, with its cancel button, with its only button where that is
@@ -829,14 +841,7 @@ TEST_F(WindowServerTest, TheCloseKeyLeavesAQuestionAsEscapeDoes) {
             InstallEventHandler(GetWindowEventTarget(window), KeyProbe::Command, 1, &command,
                                 &probe, nullptr);
             int closes = 0;
-            const EventTypeSpec close{kEventClassWindow, kEventWindowClose};
-            InstallEventHandler(
-                GetWindowEventTarget(window),
-                [](EventHandlerCallRef, EventRef, void* count) {
-                    ++*static_cast<int*>(count);
-                    return OSStatus{noErr};
-                },
-                1, &close, &closes, nullptr);
+            CountEvents(window, kEventClassWindow, kEventWindowClose, &closes);
             ASSERT_EQ(GetUserFocusWindow(), window);
             if (escape) {
                 mDriver.PressKey(kVK_Escape, 0x1B);
@@ -879,14 +884,7 @@ TEST_F(WindowServerTest, AClickBringsAWindowForwardWithItsSheet) {
     EXPECT_FALSE(Carbon::WindowAcceptsInput(asking));
     EXPECT_TRUE(Carbon::WindowComesForward(asking));
     int clicks = 0;
-    const EventTypeSpec click{kEventClassWindow, kEventWindowClickContentRgn};
-    InstallEventHandler(
-        GetWindowEventTarget(asking),
-        [](EventHandlerCallRef, EventRef, void* count) {
-            ++*static_cast<int*>(count);
-            return OSStatus{noErr};
-        },
-        1, &click, &clicks, nullptr);
+    CountEvents(asking, kEventClassWindow, kEventWindowClickContentRgn, &clicks);
     // Below the sheet, left of the other window.
     mDriver.ClickAt(CGPointMake(150, 350));
     EXPECT_TRUE(IsWindowActive(asking));

@@ -199,6 +199,26 @@ private:
 
 constexpr const char* kPlans = "Plans.mwd";
 constexpr const char* kErrands = "Errands.mwd";
+// What a question's tables add to a document before it asks; the first new
+// document's title; a document with an event every day.
+constexpr const char* kKept = "Kept through the question";
+constexpr const char* kUntitled = "Untitled 1";
+constexpr const char* kSeries = "Series.mwd";
+
+// What a document file holds, read as the program reads it; null without
+// one.
+struct CloseDocument {
+    void operator()(MerrowDocument* document) const { document->Close(); }
+};
+using DocumentPtr = std::unique_ptr<MerrowDocument, CloseDocument>;
+DocumentPtr ReadDocument(const fs::path& path) {
+    if (!fs::exists(path)) {
+        return nullptr;
+    }
+    DocumentPtr document(new MerrowDocument(false));
+    document->Open(VantPlatform::FileSpecification(path));
+    return document;
+}
 
 class ApplicationWindows : public RealInputFixture {
 protected:
@@ -428,11 +448,143 @@ protected:
             << " is not in front on the screen";
     }
 
+    // The main window with the title, or null.
+    static MerrowWindow* MainWindow(const char* title) {
+        return dynamic_cast<MerrowWindow*>(MacFramework::Window::GetWindowObject(Document(title)));
+    }
+    // Adds a task of the name to the window's document, as New Task does.
+    static void AddTask(const char* title, const char* task) {
+        MerrowDocument& document = MainWindow(title)->GetMerrowDocument();
+        document.Perform(
+            MacFramework::String::UTF8("New task"),
+            std::make_unique<NewWishAction>(document, Wish(), MacFramework::String::UTF8(task), 0));
+    }
+    // Whether the window's document has a task of the name.
+    static bool Holds(const char* title, const char* task) {
+        MerrowWindow* window = MainWindow(title);
+        return window != nullptr && bool(window->GetMerrowDocument().FindWishByName(task));
+    }
+    // Whether the file has a task of the name; false when it cannot be read.
+    static bool FileHolds(const fs::path& path, const char* task) {
+        try {
+            DocumentPtr document = ReadDocument(path);
+            return document != nullptr && bool(document->FindWishByName(task));
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    // The windows that ask something: a document window's sheet, a visible
+    // alert or dialog.
+    static std::vector<WindowRef> Questions() {
+        std::vector<WindowRef> found;
+        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+            WindowClass windowClass = 0;
+            GetWindowClass(window, &windowClass);
+            if (windowClass == kDocumentWindowClass) {
+                if (WindowRef sheet = Carbon::GetWindowSheet(window)) {
+                    found.push_back(sheet);
+                }
+            } else if (IsWindowVisible(window) && (windowClass == kMovableAlertWindowClass ||
+                                                   windowClass == kAlertWindowClass ||
+                                                   windowClass == kMovableModalWindowClass ||
+                                                   windowClass == kModalWindowClass)) {
+                found.push_back(window);
+            }
+        }
+        return found;
+    }
+    // A probe: the question that shows the mark is on the screen. Where its
+    // button with the title is goes to mButton, its window to mAsked.
+    std::function<bool()> Shows(const char* mark, const char* title) {
+        return [this, mark, title] {
+            for (WindowRef window : Questions()) {
+                HIViewRef found = CarbonDriver::FindViewByTitle(window, mark)
+                                      ? CarbonDriver::FindViewByTitle(window, title)
+                                      : nullptr;
+                if (found != nullptr && Carbon::PresenterShowsLatest()) {
+                    mButton = Centre(found);
+                    mAsked = window;
+                    return true;
+                }
+            }
+            return false;
+        };
+    }
+    std::vector<std::string> ClickButton() const { return ClickAt(mButton); }
+    // The sample saved under the name, with a task "Stretch" whose event
+    // comes every day from the start.
+    fs::path SaveSeries(const std::string& name, Time start, bool specificTime) {
+        const fs::path path = Save(name);
+        DocumentPtr document = ReadDocument(path);
+        document->Perform(MacFramework::String::UTF8("New task"),
+                          std::make_unique<NewWishAction>(
+                              *document, Wish(), MacFramework::String::UTF8("Stretch"), 0));
+        const Wish stretch = document->FindWishByName("Stretch");
+        document->Perform(
+            std::make_unique<CreateAppointmentAction>(*document, stretch, start, specificTime));
+        const std::unique_ptr<AppointmentEnumerator> found =
+            document->AppointmentsForWish(stretch.GetWishID());
+        EXPECT_TRUE(found->IsValid());
+        if (found->IsValid()) {
+            Context::Appointment(found->GetAppointment())->SetRepeatType(kRepeatDaily);
+        }
+        document->Save();
+        return path;
+    }
+    // Selects the first occurrence of Stretch's event in the window, so that
+    // the details show it.
+    static void SelectFirstOccurrence(const char* title) {
+        MerrowDocument& document = MainWindow(title)->GetMerrowDocument();
+        const std::unique_ptr<AppointmentEnumerator> found =
+            document.AppointmentsForWish(document.FindWishByName("Stretch").GetWishID());
+        ASSERT_TRUE(found->IsValid());
+        const Context::Appointment event(found->GetAppointment());
+        document.Select(event, event->GetStartTime(), false);
+    }
+    // The global point in a clock's first field.
+    static HIPoint FirstField(MacFramework::ClockControl& clock) {
+        HIRect frame{};
+        HIViewGetBounds(clock.GetControlRef(), &frame);
+        return CarbonDriver::ToGlobal(clock.GetControlRef(), CGPointMake(8, frame.size.height / 2));
+    }
+    // The steps that select the Office in the window's places and press
+    // Delete: selected, the place's details show and take the keys for its
+    // name; a second click gives them to the list.
+    std::vector<Step> DeleteOffice(const char* title) {
+        MerrowWindow* window = MainWindow(title);
+        window->GetLeftTabs().ShowPage(MerrowWindow::kPlacesPage);
+        PlaceList& list = window->GetPlacesPanel().GetPlaceList();
+        const Place office = window->GetMerrowDocument().GetDataSet().FindPlace(
+            MacFramework::String::UTF8("Office"));
+        EXPECT_TRUE(office);
+        // Laid out and shown (the loop runs first: windows closed just now
+        // are still to leave the screen).
+        EXPECT_TRUE(Drive({}, [] { return Carbon::PresenterShowsLatest(); }));
+        const CGRect bounds = list.GetPlaceBounds(office);
+        const HIPoint row =
+            CarbonDriver::ToGlobal(list.GetControlRef(), CGPointMake(MidX(bounds), MidY(bounds)));
+        return {
+            Step(
+                ClickAt(row),
+                [title, office] {
+                    return MainWindow(title)->GetMerrowDocument().GetDataSet().GetSelectedPlace() ==
+                           office;
+                }),
+            Step(ClickAt(row),
+                 [title] {
+                     return MainWindow(title)->GetControlWithKeyboardFocus() ==
+                            &MainWindow(title)->GetPlacesPanel().GetPlaceList();
+                 }),
+            Step({"key", "Delete"})};
+    }
+
     fs::path mHome;
     std::vector<std::pair<std::string, std::optional<std::string>>> mEnvironment;
     std::unique_ptr<MerrowApplication> mApplication;
     Desktop mDesktop;
     HIPoint mPoint{0, 0};
+    HIPoint mButton{0, 0};
+    WindowRef mAsked = nullptr;
 };
 
 // A command that opens something, how it is chosen, and the key that closes
@@ -1186,21 +1338,6 @@ std::string Checksum(const fs::path& path) {
     return std::to_string(hash);
 }
 
-// What a document file holds, read as the program reads it; null without
-// one.
-struct CloseDocument {
-    void operator()(MerrowDocument* document) const { document->Close(); }
-};
-using DocumentPtr = std::unique_ptr<MerrowDocument, CloseDocument>;
-DocumentPtr ReadDocument(const fs::path& path) {
-    if (!fs::exists(path)) {
-        return nullptr;
-    }
-    DocumentPtr document(new MerrowDocument(false));
-    document->Open(VantPlatform::FileSpecification(path));
-    return document;
-}
-
 // The questions, and what comes while one is up.
 enum class Question {
     kRevert,
@@ -1239,9 +1376,6 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
     };
     const std::pair<Arrival, const char*> arrivals[] = {
         {Arrival::kQuit, "Ctrl-Q"}, {Arrival::kClose, "Ctrl-W"}, {Arrival::kEndRequest, "SIGTERM"}};
-    constexpr const char* kKept = "Kept through the question";
-    constexpr const char* kUntitled = "Untitled 1";
-    constexpr const char* kSeries = "Series.mwd";
     const fs::path documents = mHome / "documents";
     const fs::path plans = documents / kPlans;
     const fs::path errands = documents / kErrands;
@@ -1270,57 +1404,7 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
     const fs::path handheld = install / "root/ann/Files to Install/Merrow.prc";
     const fs::path conduit = mHome / "data/Palm HotSync/Conduits";
 
-    auto windowOf = [](const char* title) {
-        return dynamic_cast<MerrowWindow*>(MacFramework::Window::GetWindowObject(Document(title)));
-    };
-    auto has = [&](const char* title, const char* task) {
-        MerrowWindow* window = windowOf(title);
-        return window != nullptr && bool(window->GetMerrowDocument().FindWishByName(task));
-    };
-    auto modify = [&](const char* title) {
-        MerrowDocument& document = windowOf(title)->GetMerrowDocument();
-        document.Perform(MacFramework::String::UTF8("New task"),
-                         std::make_unique<NewWishAction>(document, Wish(),
-                                                         MacFramework::String::UTF8(kKept), 0));
-    };
-    auto fileHas = [](const fs::path& path, const char* task) {
-        try {
-            DocumentPtr document = ReadDocument(path);
-            return document != nullptr && bool(document->FindWishByName(task));
-        } catch (const std::exception&) {
-            return false;
-        }
-    };
-    // The question's window (an alert, a dialog, a sheet of a document
-    // window) that shows the mark; where its button is.
-    HIPoint button{0, 0};
-    auto shows = [&](const char* mark, const char* title) {
-        return [&, mark, title] {
-            std::vector<WindowRef> candidates;
-            for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
-                WindowClass windowClass = 0;
-                GetWindowClass(window, &windowClass);
-                if (windowClass == kDocumentWindowClass) {
-                    if (WindowRef sheet = Carbon::GetWindowSheet(window)) {
-                        candidates.push_back(sheet);
-                    }
-                } else if (windowClass != kSheetWindowClass && IsWindowVisible(window)) {
-                    candidates.push_back(window);
-                }
-            }
-            for (WindowRef window : candidates) {
-                HIViewRef found = CarbonDriver::FindViewByTitle(window, mark)
-                                      ? CarbonDriver::FindViewByTitle(window, title)
-                                      : nullptr;
-                if (found != nullptr && Carbon::PresenterShowsLatest()) {
-                    button = Centre(found);
-                    return true;
-                }
-            }
-            return false;
-        };
-    };
-    auto clickButton = [&] { return ClickAt(button); };
+    auto clickButton = [this] { return ClickButton(); };
     auto documentWindows = [] {
         int count = 0;
         for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
@@ -1365,7 +1449,7 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
             const OpenDocumentInfo* info = next.GetPreviousOpenDocumentInfo(i);
             const fs::path copy = resolved(info->GetAutoSaveAlias());
             if (resolved(info->GetDocumentAlias()) == path && !copy.empty() &&
-                fileHas(copy, kKept)) {
+                FileHolds(copy, kKept)) {
                 return true;
             }
         }
@@ -1409,20 +1493,20 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                 case Question::kReplaceFile:
                     Open(Save(kPlans), Rect{70, 20, 600, 640});
                     Save(kErrands);
-                    modify(kPlans);
+                    AddTask(kPlans, kKept);
                     if (row.question == Question::kRevert) {
                         ask = Choose(131, "Revert");
                     } else {
                         // The name typed over the one proposed, its extension
                         // kept: the other document's file.
-                        ask = {Step({"key", "ctrl+shift+s"}, shows("Cancel", "Save")),
+                        ask = {Step({"key", "ctrl+shift+s"}, Shows("Cancel", "Save")),
                                Step({"type", "--delay", "2", (documents / "Errands").string()}),
                                Step({"key", "Return"})};
                     }
                     break;
                 case Question::kSaveChanges:
                     mApplication->GetDocumentOpener().MakeNewDocument(false);
-                    modify(kUntitled);
+                    AddTask(kUntitled, kKept);
                     ask = {Step({"key", "ctrl+w"})};
                     break;
                 case Question::kDamagedData: {
@@ -1447,81 +1531,31 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                 case Question::kOccurrence: {
                     // A task with an event every day from today, saved; its
                     // occurrence selected, so that the details show its date.
-                    Save(kSeries);
-                    {
-                        DocumentPtr document = ReadDocument(series);
-                        document->Perform(
-                            MacFramework::String::UTF8("New task"),
-                            std::make_unique<NewWishAction>(
-                                *document, Wish(), MacFramework::String::UTF8("Stretch"), 0));
-                        const Wish stretch = document->FindWishByName("Stretch");
-                        document->Perform(std::make_unique<CreateAppointmentAction>(
-                            *document, stretch, Time::Now(), false));
-                        const std::unique_ptr<AppointmentEnumerator> found =
-                            document->AppointmentsForWish(stretch.GetWishID());
-                        ASSERT_TRUE(found->IsValid());
-                        Context::Appointment(found->GetAppointment())->SetRepeatType(kRepeatDaily);
-                        document->Save();
-                    }
+                    SaveSeries(kSeries, Time::Now(), false);
                     Open(series, Rect{70, 20, 760, 1000});
-                    modify(kSeries);
-                    MerrowDocument& document = windowOf(kSeries)->GetMerrowDocument();
-                    const std::unique_ptr<AppointmentEnumerator> found =
-                        document.AppointmentsForWish(
-                            document.FindWishByName("Stretch").GetWishID());
-                    ASSERT_TRUE(found->IsValid());
-                    const Context::Appointment event(found->GetAppointment());
-                    document.Select(event, event->GetStartTime(), false);
+                    AddTask(kSeries, kKept);
+                    SelectFirstOccurrence(kSeries);
                     // Laid out and shown (the loop runs first: windows closed just now
                     // are still to leave the screen).
                     ASSERT_TRUE(Drive({}, [] { return Carbon::PresenterShowsLatest(); }));
-                    MacFramework::ClockControl& clock =
-                        windowOf(kSeries)->GetDetailsPanel().GetAppointmentDetails().GetDateClock();
-                    HIRect frame{};
-                    HIViewGetBounds(clock.GetControlRef(), &frame);
-                    const HIPoint month = CarbonDriver::ToGlobal(
-                        clock.GetControlRef(), CGPointMake(8, frame.size.height / 2));
+                    MacFramework::ClockControl& clock = MainWindow(kSeries)
+                                                            ->GetDetailsPanel()
+                                                            .GetAppointmentDetails()
+                                                            .GetDateClock();
                     // The month typed, then Save: the question comes first.
-                    ask = {Step(ClickAt(month),
+                    ask = {Step(ClickAt(FirstField(clock)),
                                 [&] {
-                                    return windowOf(kSeries)->GetControlWithKeyboardFocus() ==
+                                    return MainWindow(kSeries)->GetControlWithKeyboardFocus() ==
                                            &clock;
                                 }),
                            Step({"type", std::to_string(typedMonth)}), Step({"key", "ctrl+s"})};
                     break;
                 }
-                case Question::kDeletePlace: {
+                case Question::kDeletePlace:
                     Open(Save(kPlans), Rect{70, 20, 600, 640});
-                    modify(kPlans);
-                    MerrowWindow* window = windowOf(kPlans);
-                    window->GetLeftTabs().ShowPage(MerrowWindow::kPlacesPage);
-                    PlaceList& list = window->GetPlacesPanel().GetPlaceList();
-                    const Place office = window->GetMerrowDocument().GetDataSet().FindPlace(
-                        MacFramework::String::UTF8("Office"));
-                    ASSERT_TRUE(office);
-                    // Laid out and shown (the loop runs first: windows closed just now
-                    // are still to leave the screen).
-                    ASSERT_TRUE(Drive({}, [] { return Carbon::PresenterShowsLatest(); }));
-                    const CGRect bounds = list.GetPlaceBounds(office);
-                    const HIPoint officeRow = CarbonDriver::ToGlobal(
-                        list.GetControlRef(), CGPointMake(MidX(bounds), MidY(bounds)));
-                    // Selected, the place's details show and take the keys
-                    // for its name; a second click gives them to the list.
-                    ask = {Step(ClickAt(officeRow),
-                                [&, office] {
-                                    return windowOf(kPlans)
-                                               ->GetMerrowDocument()
-                                               .GetDataSet()
-                                               .GetSelectedPlace() == office;
-                                }),
-                           Step(ClickAt(officeRow),
-                                [&] {
-                                    return windowOf(kPlans)->GetControlWithKeyboardFocus() ==
-                                           &windowOf(kPlans)->GetPlacesPanel().GetPlaceList();
-                                }),
-                           Step({"key", "Delete"})};
+                    AddTask(kPlans, kKept);
+                    ask = DeleteOffice(kPlans);
                     break;
-                }
                 case Question::kInstallerOffer:
                     // The offer at a start, over a document; Ctrl-N while it
                     // is up opens nothing beside it.
@@ -1547,11 +1581,11 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                     steps.push_back(std::move(step));
                 }
                 steps.back().mUntil = [&] {
-                    if (!shows(row.mark, answer)()) {
+                    if (!Shows(row.mark, answer)()) {
                         return false;
                     }
                     windowsAsked = documentWindows();
-                    milkTyped = has(kPlans, "Buy milk");
+                    milkTyped = Holds(kPlans, "Buy milk");
                     return true;
                 };
                 auto then = [&](std::function<bool()> until, bool click = true) {
@@ -1606,7 +1640,7 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                     // The test's process lives on: the question is cancelled.
                     steps.emplace_back(clickButton);
                     if (row.question == Question::kReplaceFile) {
-                        then(shows("Save", "Cancel"));
+                        then(Shows("Save", "Cancel"));
                     }
                 } else {
                     // The quit or the close, then the answer; what follows it.
@@ -1614,19 +1648,19 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                     steps.emplace_back(clickButton);
                     if (row.question == Question::kSaveChanges && answerText == "Save") {
                         savedAs = documents / ("Saved " + std::to_string(++saved));
-                        then(shows("Cancel", "Save"), false);
+                        then(Shows("Cancel", "Save"), false);
                         steps.emplace_back(
                             std::vector<std::string>{"type", "--delay", "2", savedAs.string()});
                         steps.emplace_back(std::vector<std::string>{"key", "Return"});
                         savedAs += ".mwd";
                     } else if (row.question == Question::kReplaceFile && answerText == "Cancel") {
                         // Back in the Save As sheet, which the person cancels.
-                        then(shows("Save", "Cancel"));
+                        then(Shows("Save", "Cancel"));
                     } else if (row.question == Question::kInstallerOffer &&
                                answerText == "Install") {
                         // The message that says it is installed (its words
                         // are the installer's own test's).
-                        then(shows("OK", "OK"));
+                        then(Shows("OK", "OK"));
                     }
                 }
                 // Settled: nothing asks any more, and a quit that goes on has
@@ -1652,35 +1686,35 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                 switch (row.question) {
                 case Question::kRevert:
                     if (yes) {
-                        EXPECT_TRUE(Document(kPlans) != nullptr && !has(kPlans, kKept));
+                        EXPECT_TRUE(Document(kPlans) != nullptr && !Holds(kPlans, kKept));
                         // A quit saves the window's layout with the document,
                         // nothing of what the person threw away.
                         if (quit) {
-                            EXPECT_FALSE(fileHas(plans, kKept));
+                            EXPECT_FALSE(FileHolds(plans, kKept));
                         } else {
                             EXPECT_EQ(Checksum(plans), plansBefore);
                         }
                     } else if (quit) {
-                        EXPECT_TRUE(fileHas(plans, kKept)) << "the quit saves the changes kept";
+                        EXPECT_TRUE(FileHolds(plans, kKept)) << "the quit saves the changes kept";
                     } else {
-                        EXPECT_TRUE(has(kPlans, kKept));
+                        EXPECT_TRUE(Holds(kPlans, kKept));
                         EXPECT_EQ(Checksum(plans), plansBefore);
                     }
                     break;
                 case Question::kSaveChanges:
                     if (answerText == "Cancel") {
-                        EXPECT_TRUE(has(kUntitled, kKept));
-                        EXPECT_TRUE(windowOf(kUntitled)->DocumentIsModified());
+                        EXPECT_TRUE(Holds(kUntitled, kKept));
+                        EXPECT_TRUE(MainWindow(kUntitled)->DocumentIsModified());
                     } else {
                         EXPECT_EQ(Document(kUntitled), nullptr);
                     }
                     if (!savedAs.empty()) {
-                        EXPECT_TRUE(fileHas(savedAs, kKept)) << savedAs;
+                        EXPECT_TRUE(FileHolds(savedAs, kKept)) << savedAs;
                     }
                     break;
                 case Question::kDamagedData: {
-                    ASSERT_NE(windowOf(kPlans), nullptr);
-                    const double importance = windowOf(kPlans)
+                    ASSERT_NE(MainWindow(kPlans), nullptr);
+                    const double importance = MainWindow(kPlans)
                                                   ->GetMerrowDocument()
                                                   .FindWishByName("Garden")
                                                   ->GetImportance();
@@ -1700,7 +1734,7 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                 }
                 case Question::kDeletePlace: {
                     const Place office =
-                        windowOf(kPlans)->GetMerrowDocument().GetDataSet().FindPlace(
+                        MainWindow(kPlans)->GetMerrowDocument().GetDataSet().FindPlace(
                             MacFramework::String::UTF8("Office"));
                     EXPECT_EQ(bool(office), !yes);
                     if (quit) {
@@ -1717,12 +1751,12 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                 case Question::kReplaceFile:
                     if (yes) {
                         EXPECT_NE(Document(kErrands), nullptr);
-                        EXPECT_TRUE(fileHas(errands, kKept));
+                        EXPECT_TRUE(FileHolds(errands, kKept));
                         EXPECT_EQ(Checksum(plans), plansBefore);
                     } else {
                         EXPECT_EQ(Checksum(errands), errandsBefore);
                         if (quit) {
-                            EXPECT_TRUE(fileHas(plans, kKept)) << "the quit saves the changes";
+                            EXPECT_TRUE(FileHolds(plans, kKept)) << "the quit saves the changes";
                         } else {
                             EXPECT_EQ(Checksum(plans), plansBefore);
                         }
@@ -1734,7 +1768,7 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                     // The keys typed for a task reached no document; a quit
                     // saves the window's layout with it.
                     if (quit) {
-                        EXPECT_FALSE(fileHas(plans, "Buy milk"));
+                        EXPECT_FALSE(FileHolds(plans, "Buy milk"));
                     } else {
                         EXPECT_EQ(Checksum(plans), plansBefore);
                     }
@@ -1817,10 +1851,7 @@ private:
 // activation and by Alt+Tab, in the program and on the screen alike. A
 // failed row keeps a grab of the screen in the pictures' folder.
 TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
-    constexpr const char* kKept = "Kept through the question";
-    constexpr const char* kUntitled = "Untitled 1";
     constexpr const char* kSecond = "Untitled 2";
-    constexpr const char* kSeries = "Series.mwd";
     const fs::path documents = mHome / "documents";
     const fs::path plans = documents / kPlans;
     const fs::path series = documents / kSeries;
@@ -1828,65 +1859,9 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
     const Rect right{130, 560, 660, 1180};
     const Time tomorrow = static_cast<Time>(Date(2026, 12, 15, 14, 30));
 
-    auto windowOf = [](const char* title) {
-        return dynamic_cast<MerrowWindow*>(MacFramework::Window::GetWindowObject(Document(title)));
-    };
-    auto modify = [&](const char* title) {
-        MerrowDocument& document = windowOf(title)->GetMerrowDocument();
-        document.Perform(MacFramework::String::UTF8("New task"),
-                         std::make_unique<NewWishAction>(document, Wish(),
-                                                         MacFramework::String::UTF8(kKept), 0));
-    };
-    auto has = [&](const char* title, const char* task) {
-        MerrowWindow* window = windowOf(title);
-        return window != nullptr && bool(window->GetMerrowDocument().FindWishByName(task));
-    };
-    auto fileHas = [](const fs::path& path, const char* task) {
-        DocumentPtr document = ReadDocument(path);
-        return document != nullptr && bool(document->FindWishByName(task));
-    };
-    // The windows that ask: a document window's sheet, a visible alert or
-    // dialog.
-    auto questions = [] {
-        std::vector<WindowRef> found;
-        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
-            WindowClass windowClass = 0;
-            GetWindowClass(window, &windowClass);
-            if (windowClass == kDocumentWindowClass) {
-                if (WindowRef sheet = Carbon::GetWindowSheet(window)) {
-                    found.push_back(sheet);
-                }
-            } else if (windowClass != kSheetWindowClass && IsWindowVisible(window) &&
-                       (windowClass == kMovableAlertWindowClass ||
-                        windowClass == kAlertWindowClass ||
-                        windowClass == kMovableModalWindowClass ||
-                        windowClass == kModalWindowClass)) {
-                found.push_back(window);
-            }
-        }
-        return found;
-    };
-    // The question that shows the mark, on the screen; where its button with
-    // the title is.
-    HIPoint button{0, 0};
-    WindowRef asked = nullptr;
-    auto asks = [&](const char* mark, const char* title) {
-        return [&, mark, title] {
-            for (WindowRef window : questions()) {
-                HIViewRef found = CarbonDriver::FindViewByTitle(window, mark)
-                                      ? CarbonDriver::FindViewByTitle(window, title)
-                                      : nullptr;
-                if (found != nullptr && Carbon::PresenterShowsLatest()) {
-                    button = Centre(found);
-                    asked = window;
-                    return true;
-                }
-            }
-            return false;
-        };
-    };
-    auto nothingAsks = [&] { return questions().empty() && Carbon::PresenterShowsLatest(); };
-    auto clickButton = [&] { return ClickAt(button); };
+    auto asks = [this](const char* mark, const char* title) { return Shows(mark, title); };
+    auto nothingAsks = [] { return Questions().empty() && Carbon::PresenterShowsLatest(); };
+    auto clickButton = [this] { return ClickButton(); };
     auto structure = [](WindowRef window) {
         Rect bounds{};
         GetWindowBounds(window, kWindowStructureRgn, &bounds);
@@ -2015,16 +1990,40 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
         const char* titles[] = {kUntitled, kSecond};
         for (int i = 0; i < count; ++i) {
             SetWindowBounds(Document(titles[i]), kWindowContentRgn, i == 0 ? &left : &right);
-            modify(titles[i]);
+            AddTask(titles[i], kKept);
         }
     };
 
-    // ---- Save changes: the close of an untitled document asks.
+    // A way out of a question: keys, or a click on its button.
     struct Way {
         const char* name;
         std::vector<std::string> input; // empty: the button
         const char* button;
+        // Whether it is the question's first answer.
+        bool yes() const {
+            return std::string(name) == "Return" ||
+                   (button != nullptr && std::string(button) != "Cancel");
+        }
     };
+    // Each answer of a question answered by the button or Cancel, then
+    // Return, Escape and the close key.
+    auto waysOf = [](const char* yes) {
+        return std::vector<Way>{{yes, {}, yes},
+                                {"Cancel", {}, "Cancel"},
+                                {"Return", {"key", "Return"}, nullptr},
+                                {"Escape", {"key", "Escape"}, nullptr},
+                                {"the close key", {"key", "alt+F4"}, nullptr}};
+    };
+    // The step that leaves the question as the way says.
+    auto leave = [&](const Way& way, std::function<bool()> until) {
+        Step step(way.input, std::move(until));
+        if (way.button != nullptr) {
+            step.mXdotool = clickButton;
+        }
+        return step;
+    };
+
+    // ---- Save changes: the close of an untitled document asks.
     {
         const Way ways[] = {
             {"Don't Save", {}, "Don't Save"},
@@ -2070,7 +2069,7 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
                 });
                 steps.emplace_back(std::vector<std::string>{},
                                    [&, still = asks("Don't Save", "Cancel")] {
-                                       return turns.Passed() && still() && questions().size() == 1;
+                                       return turns.Passed() && still() && Questions().size() == 1;
                                    });
                 steps.emplace_back(std::vector<std::string>{"key", "Escape"}, nothingAsks);
             } else {
@@ -2081,11 +2080,11 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
                     EXPECT_EQ(Document(kUntitled), nullptr);
                 } else {
                     ASSERT_NE(Document(kUntitled), nullptr);
-                    EXPECT_TRUE(has(kUntitled, kKept));
-                    EXPECT_TRUE(windowOf(kUntitled)->DocumentIsModified());
+                    EXPECT_TRUE(Holds(kUntitled, kKept));
+                    EXPECT_TRUE(MainWindow(kUntitled)->DocumentIsModified());
                 }
                 if (!savedAs.empty()) {
-                    EXPECT_TRUE(fileHas(savedAs, kKept)) << savedAs;
+                    EXPECT_TRUE(FileHolds(savedAs, kKept)) << savedAs;
                 }
             });
         }
@@ -2094,17 +2093,11 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
     // ---- Revert: an alert that the program waits for; a click on the
     // other window leaves it in front, with the keys.
     {
-        const Way ways[] = {
-            {"Revert", {}, "Revert"},
-            {"Cancel", {}, "Cancel"},
-            {"Return", {"key", "Return"}, nullptr},
-            {"Escape", {"key", "Escape"}, nullptr},
-            {"the close key", {"key", "alt+F4"}, nullptr},
-        };
+        const std::vector<Way> ways = waysOf("Revert");
         bool clickedAside = false;
         for (const Way& way : ways) {
             twoDocuments(kPlans);
-            modify(kPlans);
+            AddTask(kPlans, kKept);
             const std::string before = Checksum(plans);
             std::vector<Step> steps = Choose(131, "Revert");
             steps.back().mUntil = asks("Revert", way.button ? way.button : "Cancel");
@@ -2116,23 +2109,18 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
                         return ClickAt(title);
                     },
                     [&] {
-                        const Rect bounds = structure(asked);
-                        return GetUserFocusWindow() == asked && Carbon::PresenterShowsLatest() &&
+                        const Rect bounds = structure(mAsked);
+                        return GetUserFocusWindow() == mAsked && Carbon::PresenterShowsLatest() &&
                                mDesktop.Active() == mDesktop.At(bounds.left, bounds.top);
                     });
             }
-            steps.emplace_back(way.button ? std::vector<std::string>{} : way.input);
-            if (way.button != nullptr) {
-                steps.back().mXdotool = clickButton;
-            }
-            const bool reverts =
-                std::string(way.name) == "Revert" || std::string(way.name) == "Return";
-            steps.back().mUntil = [&, reverts] {
+            const bool reverts = way.yes();
+            steps.push_back(leave(way, [&, reverts] {
                 return nothingAsks() && Document(kPlans) != nullptr &&
-                       has(kPlans, kKept) != reverts;
-            };
+                       Holds(kPlans, kKept) != reverts;
+            }));
             row(std::string("revert, ") + way.name, std::move(steps), [&] {
-                EXPECT_EQ(has(kPlans, kKept), !reverts);
+                EXPECT_EQ(Holds(kPlans, kKept), !reverts);
                 EXPECT_EQ(Checksum(plans), before);
             });
         }
@@ -2141,58 +2129,29 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
     // ---- Which occurrences: an event every day at 10:00, its time typed
     // as 11 and Return.
     {
-        const Way ways[] = {
-            {"OK", {}, "OK"},
-            {"Cancel", {}, "Cancel"},
-            {"Return", {"key", "Return"}, nullptr},
-            {"Escape", {"key", "Escape"}, nullptr},
-            {"the close key", {"key", "alt+F4"}, nullptr},
-        };
+        const std::vector<Way> ways = waysOf("OK");
         bool movedAround = false;
         for (const Way& way : ways) {
             reset();
-            Save(kSeries);
-            {
-                DocumentPtr document = ReadDocument(series);
-                document->Perform(MacFramework::String::UTF8("New task"),
-                                  std::make_unique<NewWishAction>(
-                                      *document, Wish(), MacFramework::String::UTF8("Stretch"), 0));
-                const Wish stretch = document->FindWishByName("Stretch");
-                document->Perform(std::make_unique<CreateAppointmentAction>(
-                    *document, stretch, static_cast<Time>(Date(2026, 12, 14, 10, 0)), true));
-                const std::unique_ptr<AppointmentEnumerator> found =
-                    document->AppointmentsForWish(stretch.GetWishID());
-                ASSERT_TRUE(found->IsValid());
-                Context::Appointment(found->GetAppointment())->SetRepeatType(kRepeatDaily);
-                document->Save();
-            }
+            SaveSeries(kSeries, static_cast<Time>(Date(2026, 12, 14, 10, 0)), true);
             Open(Save(kErrands), right);
             Open(series, Rect{70, 20, 760, 1000});
-            MerrowDocument& document = windowOf(kSeries)->GetMerrowDocument();
+            SelectFirstOccurrence(kSeries);
+            MerrowDocument& document = MainWindow(kSeries)->GetMerrowDocument();
             const Wish stretch = document.FindWishByName("Stretch");
             auto startHour = [&document, stretch] {
                 const std::unique_ptr<AppointmentEnumerator> found =
                     document.AppointmentsForWish(stretch.GetWishID());
                 return found->IsValid() ? Date(found->GetAppointment()->GetStartTime()).mHour : -1;
             };
-            {
-                const std::unique_ptr<AppointmentEnumerator> found =
-                    document.AppointmentsForWish(stretch.GetWishID());
-                ASSERT_TRUE(found->IsValid());
-                const Context::Appointment event(found->GetAppointment());
-                document.Select(event, event->GetStartTime(), false);
-            }
             SelectWindow(Document(kSeries));
             ASSERT_TRUE(Drive({}, [&] { return shownInFront(Document(kSeries)); }));
             MacFramework::ClockControl& clock =
-                windowOf(kSeries)->GetDetailsPanel().GetAppointmentDetails().GetTimeClock();
-            HIRect frame{};
-            HIViewGetBounds(clock.GetControlRef(), &frame);
-            const HIPoint hour = CarbonDriver::ToGlobal(clock.GetControlRef(),
-                                                        CGPointMake(8, frame.size.height / 2));
+                MainWindow(kSeries)->GetDetailsPanel().GetAppointmentDetails().GetTimeClock();
+            const HIPoint hour = FirstField(clock);
             std::vector<Step> steps{
                 Step(ClickAt(hour),
-                     [&] { return windowOf(kSeries)->GetControlWithKeyboardFocus() == &clock; }),
+                     [&] { return MainWindow(kSeries)->GetControlWithKeyboardFocus() == &clock; }),
                 Step({"type", "11"}),
                 Step({"key", "Return"}, asks("All occurrences", way.button ? way.button : "OK"))};
             if (!std::exchange(movedAround, true)) {
@@ -2202,11 +2161,8 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
                         return shownInFront(Document(kSeries)) && asksToo();
                     };
             }
-            steps.emplace_back(way.button ? std::vector<std::string>{} : way.input, nothingAsks);
-            if (way.button != nullptr) {
-                steps.back().mXdotool = clickButton;
-            }
-            const bool applies = std::string(way.name) == "OK" || std::string(way.name) == "Return";
+            steps.push_back(leave(way, nothingAsks));
+            const bool applies = way.yes();
             row(std::string("occurrences, ") + way.name, std::move(steps), [&] {
                 EXPECT_EQ(startHour(), applies ? 11 : 10);
                 EXPECT_EQ(Shown(clock).hour, applies ? 11 : 10) << "the time shown";
@@ -2216,44 +2172,16 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
 
     // ---- Delete place: the Office, selected in the places' list, Delete.
     {
-        const Way ways[] = {
-            {"Delete", {}, "Delete"},
-            {"Cancel", {}, "Cancel"},
-            {"Return", {"key", "Return"}, nullptr},
-            {"Escape", {"key", "Escape"}, nullptr},
-            {"the close key", {"key", "alt+F4"}, nullptr},
-        };
+        const std::vector<Way> ways = waysOf("Delete");
         bool movedAround = false;
         for (const Way& way : ways) {
             twoDocuments(kPlans);
-            MerrowWindow* window = windowOf(kPlans);
-            window->GetLeftTabs().ShowPage(MerrowWindow::kPlacesPage);
-            PlaceList& list = window->GetPlacesPanel().GetPlaceList();
-            const Place office = window->GetMerrowDocument().GetDataSet().FindPlace(
-                MacFramework::String::UTF8("Office"));
-            ASSERT_TRUE(office);
-            ASSERT_TRUE(Drive({}, [] { return Carbon::PresenterShowsLatest(); }));
-            const CGRect bounds = list.GetPlaceBounds(office);
-            const HIPoint officeRow = CarbonDriver::ToGlobal(
-                list.GetControlRef(), CGPointMake(MidX(bounds), MidY(bounds)));
-            auto officeKept = [&] {
-                return bool(windowOf(kPlans)->GetMerrowDocument().GetDataSet().FindPlace(
+            auto officeKept = [] {
+                return bool(MainWindow(kPlans)->GetMerrowDocument().GetDataSet().FindPlace(
                     MacFramework::String::UTF8("Office")));
             };
-            std::vector<Step> steps{
-                Step(ClickAt(officeRow),
-                     [&, office] {
-                         return windowOf(kPlans)
-                                    ->GetMerrowDocument()
-                                    .GetDataSet()
-                                    .GetSelectedPlace() == office;
-                     }),
-                Step(ClickAt(officeRow),
-                     [&] {
-                         return windowOf(kPlans)->GetControlWithKeyboardFocus() ==
-                                &windowOf(kPlans)->GetPlacesPanel().GetPlaceList();
-                     }),
-                Step({"key", "Delete"}, asks("Delete", way.button ? way.button : "Cancel"))};
+            std::vector<Step> steps = DeleteOffice(kPlans);
+            steps.back().mUntil = asks("Delete", way.button ? way.button : "Cancel");
             if (!std::exchange(movedAround, true)) {
                 frontAndBack(steps, kPlans, kErrands);
                 steps.back().mUntil = [&, asksToo =
@@ -2261,12 +2189,8 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
                     return shownInFront(Document(kPlans)) && asksToo();
                 };
             }
-            steps.emplace_back(way.button ? std::vector<std::string>{} : way.input, nothingAsks);
-            if (way.button != nullptr) {
-                steps.back().mXdotool = clickButton;
-            }
-            const bool deletes =
-                std::string(way.name) == "Delete" || std::string(way.name) == "Return";
+            steps.push_back(leave(way, nothingAsks));
+            const bool deletes = way.yes();
             row(std::string("delete place, ") + way.name, std::move(steps),
                 [&] { EXPECT_EQ(officeKept(), !deletes); });
         }
@@ -2292,7 +2216,7 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
         bool movedAround = false;
         for (const Confirm& way : ways) {
             twoDocuments(kPlans);
-            MerrowDocument& document = windowOf(kPlans)->GetMerrowDocument();
+            MerrowDocument& document = MainWindow(kPlans)->GetMerrowDocument();
             const Wish vacuum = document.FindWishByName("Vacuum");
             ASSERT_TRUE(vacuum);
             vacuum->SetWishScheduleType(kScheduleByDueDate);
@@ -2311,10 +2235,7 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
                 if (postpone == nullptr || !Carbon::PresenterShowsLatest()) {
                     return false;
                 }
-                ControlRef clock = postpone->GetDateClock().GetControlRef();
-                HIRect frame{};
-                HIViewGetBounds(clock, &frame);
-                month = CarbonDriver::ToGlobal(clock, CGPointMake(8, frame.size.height / 2));
+                month = FirstField(postpone->GetDateClock());
                 return true;
             };
             if (!std::exchange(movedAround, true)) {
@@ -2396,14 +2317,13 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
                 // The same quit: nothing else asks, before or after the
                 // program's own waits had their turn.
                 steps.emplace_back(std::vector<std::string>{"key", "ctrl+q"},
-                                   [&, mark, still = asks(mark, "Cancel")] {
+                                   [&, still = asks(mark, "Cancel")] {
                                        turns.Stop();
                                        return still();
                                    });
-                steps.emplace_back(std::vector<std::string>{},
-                                   [&, mark, still = asks(mark, "Cancel")] {
-                                       return turns.Passed() && still() && questions().size() == 1;
-                                   });
+                steps.emplace_back(std::vector<std::string>{}, [&, still = asks(mark, "Cancel")] {
+                    return turns.Passed() && still() && Questions().size() == 1;
+                });
             }
             steps.emplace_back(way.leave);
             if (way.leave.empty()) {
@@ -2420,7 +2340,7 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
                 EXPECT_FALSE(MacFramework::DocumentWindow::IsReviewingBeforeQuit());
                 EXPECT_FALSE(TakeBackQuit());
                 for (const char* title : {kUntitled, kSecond}) {
-                    EXPECT_TRUE(has(title, kKept)) << title;
+                    EXPECT_TRUE(Holds(title, kKept)) << title;
                 }
             });
         }
