@@ -408,17 +408,10 @@ protected:
             }
         }
         if (event->type() == QEvent::Close) {
-            // The toolbox decides whether the window closes.
+            // The toolbox decides whether the window closes, or how a
+            // question it asks is left.
             event->ignore();
-            EventRef close = nullptr;
-            CreateEvent(nullptr, kEventClassWindow, kEventWindowClose, GetCurrentEventTime(),
-                        kEventAttributeUserEvent, &close);
-            SetEventParameter(close, kEventParamDirectObject, typeWindowRef, sizeof(mWindow),
-                              &mWindow);
-            EventTargetRef target = GetWindowEventTarget(mWindow);
-            SetEventParameter(close, kEventParamPostTarget, typeEventTargetRef, sizeof(target),
-                              &target);
-            Post(close);
+            Carbon::PostWindowManagerClose(mWindow, mSerial);
             return true;
         }
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
@@ -937,7 +930,9 @@ public:
             RoleOf(owner) == Role::kFloating) {
             WindowActivationScope scope = kWindowActivationScopeAll;
             GetWindowActivationScope(owner, &scope);
-            if (scope == kWindowActivationScopeAll && Carbon::WindowAcceptsInput(window) &&
+            // A window whose sheet waits for an answer comes forward with
+            // the sheet, which then takes the keys.
+            if (scope == kWindowActivationScopeAll && Carbon::WindowComesForward(window) &&
                 !IsWindowActive(owner)) {
                 SelectWindow(owner);
             }

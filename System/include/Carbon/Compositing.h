@@ -26,11 +26,11 @@ namespace Carbon {
 // Shows every visible window in a window of the windowing system (Qt),
 // painted when the event loop idles, and turns its input into raw events
 // on the main queue: mouse (global location, modifiers, Control as the
-// command key), wheel, keys with their Mac key codes, and close requests
-// as kEventWindowClose. Needs the Qt application object; runs on the main
-// thread. Alerts and sheets are drawn as dialogs (DialogAlertPresenter)
-// unless another alert presenter is set. Stopping closes the shown windows
-// and removes the loop hooks and that presenter.
+// command key), wheel, keys with their Mac key codes, and the window
+// manager's close requests (PostWindowManagerClose). Needs the Qt application object; runs on the
+// main thread. Alerts and sheets are drawn as dialogs (DialogAlertPresenter) unless another alert
+// presenter is set. Stopping closes the shown windows and removes the loop hooks and that
+// presenter.
 void StartPresenter();
 void StopPresenter();
 // Whether the screen shows what the windows last composited: every presented

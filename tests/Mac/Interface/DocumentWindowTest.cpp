@@ -469,6 +469,42 @@ TEST_F(DocumentWindowTest, AWindowBroughtForwardDuringAReviewAsks) {
     EXPECT_FALSE(DocumentWindow::IsReviewingBeforeQuit());
 }
 
+// A quit asked for again while the quit asks its question (the review
+// dialog, a window's question as the review goes through them) is the same
+// request: the person's Cancel ends it, and nothing asks again.
+TEST_F(DocumentWindowTest, AQuitAskedAgainWhileTheQuitAsksIsTheSameRequest) {
+    ReviewRecorder recorder(mDriver);
+    for (const bool onTheSheet : {false, true}) {
+        SCOPED_TRACE(onTheSheet ? "a window's question" : "the review dialog");
+        Opened& first = Open(nullptr, true);
+        Opened& second = Open(nullptr, true);
+        if (onTheSheet) {
+            mDriver.AnswerNextNav(kNavUserActionReviewDocuments);
+            mApplication.Quit('ask ');
+            ASSERT_EQ(second.window->GetDialogKind(), 1u);
+            mApplication.Quit('ask ');
+            mDriver.AdvanceClock(0.2);
+            EXPECT_EQ(recorder.messages.size(), 1u) << "the review dialog came back";
+            ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionCancel));
+        } else {
+            mDriver.OnNextModalLoop([&](WindowRef) {
+                mApplication.Quit('ask ');
+                mDriver.AnswerNav(kNavUserActionCancel);
+            });
+            mApplication.Quit('ask ');
+        }
+        mDriver.AdvanceClock(0.2);
+        EXPECT_EQ(recorder.messages.size(), 1u) << "the review dialog came back";
+        EXPECT_FALSE(Application::IsQuitInProgress());
+        EXPECT_FALSE(DocumentWindow::IsReviewingBeforeQuit());
+        EXPECT_EQ(first.window->GetDialogKind(), 0u);
+        EXPECT_EQ(second.window->GetDialogKind(), 0u);
+        EXPECT_FALSE(LoopEnded());
+        DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        recorder.messages.clear();
+    }
+}
+
 // A save that fails while quitting reviews the windows ends the review and
 // the quit, in words; the windows stay, and a later quit asks again.
 TEST_F(DocumentWindowTest, AFailedSaveEndsTheReviewAndTheProgramIsUsedOn) {

@@ -3,8 +3,8 @@
 // start's question whether to recover the last session's changes keeps what
 // it asks about until it is answered: a signal ends the program and the
 // next start asks again; Ctrl-Q and a second start's document wait for
-// the answer, and Ctrl-W and the window manager's close do nothing;
-// whatever is answered then is what happens. A signal while a menu
+// the answer, Ctrl-W does nothing and the window manager's close answers
+// as Escape does; whatever is answered then is what happens. A signal while a menu
 // is open, a button is held over the outline or a task is dragged out of
 // the window is answered at once: the changes are saved aside and the next
 // start offers them.
@@ -144,7 +144,7 @@ TEST_F(InterruptionGuiTest, TheStartsQuestionKeepsWhatItAsksAboutUntilAnswered) 
     const HIPoint revert = RevertFromBottomRight();
 
     enum class Interruption { kSignal, kCtrlQ, kCtrlW, kClose, kHandOver };
-    enum class Answer { kRecover, kRevert, kCancel, kDiscard };
+    enum class Answer { kRecover, kRevert, kCancel, kDiscard, kByTheCloseKey };
     struct Case {
         const char* name;
         bool saved; // a saved document's changes, else an untitled one's
@@ -171,10 +171,12 @@ TEST_F(InterruptionGuiTest, TheStartsQuestionKeepsWhatItAsksAboutUntilAnswered) 
          false},
         {"untitled, Ctrl-Q, Discard", false, Interruption::kCtrlQ, 0, Answer::kDiscard, false,
          false},
-        // Ctrl-W closes nothing, nor does the window manager's close key
-        // (Alt-F4) close the question; the answer then works as without
-        // them.
-        {"saved, Alt-F4, Recover", true, Interruption::kClose, 0, Answer::kRecover, true, false},
+        // The window manager's close key (Alt-F4) answers as Escape does:
+        // Cancel for a saved document (the changes stay aside for the next
+        // start), Discard for an untitled one.
+        {"saved, Alt-F4", true, Interruption::kClose, 0, Answer::kByTheCloseKey, false, true},
+        {"untitled, Alt-F4", false, Interruption::kClose, 0, Answer::kByTheCloseKey, false, false},
+        // Ctrl-W closes nothing; the answer then works as without it.
         // A second start hands the document over: it opens once the
         // question is answered, asked once, in one window.
         {"saved, handed over, Recover", true, Interruption::kHandOver, 0, Answer::kRecover, true,
@@ -271,6 +273,8 @@ TEST_F(InterruptionGuiTest, TheStartsQuestionKeepsWhatItAsksAboutUntilAnswered) 
             ASSERT_TRUE(ClickIn(alert, HIPoint{size.x - revert.x, size.y - revert.y}));
             break;
         }
+        case Answer::kByTheCloseKey:
+            break;
         }
         if (c.interruption == Interruption::kCtrlQ) {
             // The quit goes on once the answer is carried out: an untitled

@@ -2,9 +2,10 @@
 // under a window manager with real keys and clicks. When the first copy
 // cannot take the documents of later starts (something stands where it
 // listens), each copy says so in a window; the second start on the same
-// document, or another login's on it, is asked, and opens it read-only (Save then asks for another
-// name) or not at all (Escape, Cancel; the close keys leave the question
-// up). What the first copy saves is never lost. A binary document is held
+// document, or another login's on it, is asked, and opens it read-only
+// (Save then asks for another name) or not at all (Escape, Cancel, or the
+// window manager's close key, which answers as Escape; Ctrl-W leaves the
+// question up). What the first copy saves is never lost. A binary document is held
 // while it is open; a SQLite document is read into an untitled copy and
 // never written, so both copies open it, unasked.
 #include "Mac/Sources/MerrowDocument.h"
@@ -137,7 +138,7 @@ TEST_F(SharedDocumentGuiTest, ASecondStartOnAHeldDocumentAsksAndNothingSavedIsLo
     const fs::path ae = PathOf("runtime/merrow/ae");
     const fs::path lock = ae / (std::string(kIdentifier) + ".lock");
     const fs::path socket = ae / (std::string(kIdentifier) + ".sock");
-    enum class Answer { kReadOnly, kEscape, kCancel };
+    enum class Answer { kReadOnly, kEscape, kCloseKey, kCancel };
     struct Case {
         const char* name;
         std::function<void()> block;
@@ -148,7 +149,7 @@ TEST_F(SharedDocumentGuiTest, ASecondStartOnAHeldDocumentAsksAndNothingSavedIsLo
     };
     const std::vector<Case> cases = {
         // Each copy listens, in a runtime folder of its own.
-        {"another login", [] {}, [] {}, nullptr, Answer::kEscape, true},
+        {"another login", [] {}, [] {}, nullptr, Answer::kCloseKey, true},
         {"a link to nothing at the lock",
          [&] {
              fs::remove(lock); // a listener's lock file, left as listeners leave it
@@ -251,11 +252,15 @@ TEST_F(SharedDocumentGuiTest, ASecondStartOnAHeldDocumentAsksAndNothingSavedIsLo
             ASSERT_TRUE(KeysTo(question, "key Return"));
             break;
         case Answer::kEscape:
-            // The close keys leave the question up: it is answered.
-            ASSERT_TRUE(KeysTo(question, "key alt+F4"));
+            // Ctrl-W, a window's close, leaves the question up: it is
+            // answered.
             ASSERT_TRUE(KeysTo(question, "key ctrl+w"));
             EXPECT_EQ(WaitForProgramWindow("[ $w = " + question + " ]"), question);
             ASSERT_TRUE(KeysTo(question, "key Escape"));
+            break;
+        case Answer::kCloseKey:
+            // The window manager's close key answers as Escape does.
+            ASSERT_TRUE(KeysTo(question, "key alt+F4"));
             break;
         case Answer::kCancel: {
             const HIPoint size = WindowSize(question);
