@@ -2,7 +2,8 @@
 // scrolled (layout and drawing), Collapse All and Expand All, and the
 // nearest drop place of a hovering task with the snapped image's place.
 // And the first click on a task in a document just opened, against a later
-// click, in documents of 1,000 and 100,000 tasks.
+// click, in documents of 1,000 and 100,000 tasks; and clicks on plain rows
+// against rows with an event or a due date at 100,000 tasks.
 #include "GeneratedDocument.h"
 #include "SavedDocument.h"
 
@@ -33,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -167,8 +169,8 @@ void OutlineNearestDropPlace(benchmark::State& state) {
 BENCHMARK(OutlineNearestDropPlace)->Unit(benchmark::kMicrosecond);
 
 // Clicks the name of the outline's row (counted from 0 at the top) as a
-// person does, and composites the window as the screen then shows it.
-void ClickRow(CarbonDriver& driver, MerrowWindow& window, int row) {
+// person does.
+void SelectRow(CarbonDriver& driver, MerrowWindow& window, int row) {
     Outline& outline = window.GetOutlinePanel().GetOutline();
     std::unique_ptr<WishCursor> cursor = outline.GetCursor()->Clone();
     cursor->GotoFirst();
@@ -184,6 +186,11 @@ void ClickRow(CarbonDriver& driver, MerrowWindow& window, int row) {
     if (outline.GetContext().GetSelectedWish() != wish) {
         throw std::logic_error("the click selected no task");
     }
+}
+
+// The click, and the window composited whole.
+void ClickRow(CarbonDriver& driver, MerrowWindow& window, int row) {
+    SelectRow(driver, window, row);
     CompositeWholeWindow(window.GetWindowRef());
 }
 
@@ -238,6 +245,62 @@ void OutlineLaterSelection(benchmark::State& state) {
 BENCHMARK(OutlineLaterSelection)
     ->Arg(1000)
     ->Arg(100000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The rows of the generated document's first section by what they show:
+// plain tasks, tasks with an event (one weekly, one daily) and tasks with a
+// due date, each pair in the row's own place in the outline.
+enum RowKind { kPlainRow, kEventRow, kDueDateRow };
+constexpr int kRowsOfKind[][2] = {{5, 6}, {1, 11}, {2, 12}};
+
+// Clicks on two rows of one kind in turn, in a document opened as a person
+// opens it, each click followed by what it changed composited as the
+// screen paints it (only what needs display, into the window's bitmap).
+// Nothing before the first timed click is timed. CPU time, as the target
+// is the program's own work.
+void OutlineSelectionOfRow(benchmark::State& state) {
+    ::setenv("XDG_DATA_HOME", BenchmarkScratchFolder().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", BenchmarkScratchFolder().c_str(), 1);
+    Carbon::EnsureGuiApplication();
+    const FixedClock clock{kGeneratedDocumentNow};
+    const std::filesystem::path path = SavedGeneratedDocument(kTasks);
+    const auto& rows = kRowsOfKind[state.range(0)];
+    MerrowApplication application;
+    CarbonDriver driver;
+    application.GetDocumentOpener().OpenFile(path, false, MacFramework::String());
+    auto* window = dynamic_cast<MerrowWindow*>(MerrowDocument::AllDocuments().at(0)->GetWindow());
+    WindowRef ref = window->GetWindowRef();
+    Rect structure{};
+    GetWindowBounds(ref, kWindowStructureRgn, &structure);
+    const int width = structure.right - structure.left;
+    const int height = structure.bottom - structure.top;
+    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
+    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+    CGContextRef screen = CGBitmapContextCreate(pixels.data(), std::size_t(width),
+                                                std::size_t(height), 8, std::size_t(width) * 4,
+                                                space, kCGImageAlphaPremultipliedFirst);
+    CGColorSpaceRelease(space);
+    CGContextTranslateCTM(screen, 0, height);
+    CGContextScaleCTM(screen, 1, -1);
+    Carbon::RenderWholeWindow(ref, screen);
+    driver.Pump();
+    SelectRow(driver, *window, rows[1]);
+    Carbon::RenderWindow(ref, screen);
+    int next = 0;
+    for (auto _ : state) {
+        SelectRow(driver, *window, rows[next]);
+        Carbon::RenderWindow(ref, screen);
+        next = 1 - next;
+    }
+    CGContextRelease(screen);
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+}
+BENCHMARK(OutlineSelectionOfRow)
+    ->ArgName("kind")
+    ->Arg(kPlainRow)
+    ->Arg(kEventRow)
+    ->Arg(kDueDateRow)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
