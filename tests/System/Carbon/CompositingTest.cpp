@@ -307,3 +307,73 @@ TEST_F(CompositingTest, ADirtyAreaBetweenPixelsIsRedrawnInWholePixels) {
     Carbon::RenderWindow(mWindow, mContext);
     EXPECT_EQ(mLog, (std::vector<std::string>{"under 10,10,41,31", "between 0,0,40,30"}));
 }
+
+// A view that paints all of its bounds (opaque) paints a dirty rect that
+// lies inside it alone: the views it lies in leave that rect to it, and
+// still paint what reaches past it.
+TEST_F(CompositingTest, WhatAnOpaqueViewPaintsWholeIsLeftToIt) {
+    Painter frame(mContent, "frame", CGRectMake(0, 0, 300, 150), mLog);
+    Painter box(frame.view, "box", CGRectMake(10, 10, 100, 50), mLog);
+    Painter inner(box.view, "inner", CGRectMake(5, 5, 20, 20), mLog);
+    Painter beside(frame.view, "beside", CGRectMake(150, 10, 50, 50), mLog);
+    ASSERT_EQ(HIViewChangeFeatures(box.view, kHIViewFeatureIsOpaque, 0), noErr);
+    Carbon::RenderWholeWindow(mWindow, mContext);
+    struct Case {
+        const char* name;
+        HIViewRef view;
+        CGRect spot;
+        std::vector<std::string> drawn;
+    };
+    const Case cases[] = {
+        {"inside the opaque view", box.view, CGRectMake(30, 10, 20, 20), {"box 30,10,20,20"}},
+        {"reaching past it",
+         box.view,
+         CGRectMake(90, 40, 30, 20),
+         {"frame 100,50,30,20", "box 90,40,10,10"}},
+        {"inside a view inside it",
+         inner.view,
+         CGRectMake(0, 0, 5, 5),
+         {"box 5,5,5,5", "inner 0,0,5,5"}},
+        {"in a view beside it",
+         beside.view,
+         CGRectMake(0, 0, 5, 5),
+         {"frame 150,10,5,5", "beside 0,0,5,5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mLog.clear();
+        HIViewSetNeedsDisplayInRect(c.view, &c.spot, true);
+        Carbon::RenderWindow(mWindow, mContext);
+        EXPECT_EQ(mLog, c.drawn);
+    }
+}
+
+// What a window's frame draws over its views (a sheet's edge) goes over an
+// opaque view's redraw too.
+TEST_F(CompositingTest, ASheetsEdgeStaysOverAnOpaqueView) {
+    Rect bounds{0, 0, 80, 200};
+    WindowRef sheet = nullptr;
+    ASSERT_EQ(CreateNewWindow(kSheetWindowClass, 0, &bounds, &sheet), noErr);
+    ASSERT_EQ(ShowSheetWindow(sheet, mWindow), noErr);
+    HIViewRef content = nullptr;
+    HIViewFindByID(HIViewGetRoot(sheet), kHIViewWindowContentID, &content);
+    Painter cover(content, "cover", CGRectMake(0, 0, 200, 80), mLog);
+    ASSERT_EQ(HIViewChangeFeatures(cover.view, kHIViewFeatureIsOpaque, 0), noErr);
+    CGContextRef context = Carbon::CreateRecordingContext(200, 80);
+    Carbon::RenderWholeWindow(sheet, context);
+    CGContextRelease(context);
+    mLog.clear();
+    const HIRect spot = CGRectMake(0, 20, 10, 10);
+    HIViewSetNeedsDisplayInRect(cover.view, &spot, true);
+    context = Carbon::CreateRecordingContext(200, 80);
+    Carbon::RenderWindow(sheet, context);
+    const std::string recording = Carbon::GetRecording(context);
+    CGContextRelease(context);
+    EXPECT_EQ(mLog, (std::vector<std::string>{"cover 0,20,10,10"}));
+    const std::size_t covered = recording.find("M 0,0 L 200,0 L 200,80 L 0,80 Z");
+    ASSERT_NE(covered, std::string::npos) << recording;
+    EXPECT_NE(recording.find("M 0,0 L 1,0 L 1,80 L 0,80 Z", covered), std::string::npos)
+        << recording;
+    HideSheetWindow(sheet);
+    DisposeWindow(sheet);
+}

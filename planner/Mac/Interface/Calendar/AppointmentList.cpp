@@ -247,7 +247,9 @@ const std::vector<AppointmentList::Strategy>& AppointmentList::GetStrategies() {
 
 AppointmentList::AppointmentList(MacFramework::Control& parent, MerrowDocument& document,
                                  Time start, Time end)
-    : CustomHIView(parent, 0)
+    // Opaque: every draw fills the whole bounds, so that a redraw of some
+    // boxes leaves the views beneath (a month's grid) alone.
+    : CustomHIView(parent, kHIViewFeatureIsOpaque)
     , AppointmentMonitor(document.GetAppointmentUIChannel())
     , WishMonitor(document.GetWishUIChannel())
     , ContextMonitor(document.GetSelectionChannel())
