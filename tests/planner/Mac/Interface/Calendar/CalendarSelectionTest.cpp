@@ -34,9 +34,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,8 +127,9 @@ class CalendarSelectionTest : public ScratchFolder {
 protected:
     void SetUp() override {
         ScratchFolder::SetUp();
-        ::setenv("XDG_DATA_HOME", mFolder.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", mFolder.c_str(), 1);
+        // The program's preferences and data in the test's own folder.
+        mData.emplace("XDG_DATA_HOME", PathOf("data").c_str());
+        mConfig.emplace("XDG_CONFIG_HOME", PathOf("config").c_str());
         Carbon::EnsureGuiApplication();
         mApplication = std::make_unique<MerrowApplication>();
         ASSERT_TRUE(mApplication->Initialize());
@@ -154,6 +155,8 @@ protected:
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
         mDriver.Pump();
         mApplication.reset();
+        mConfig.reset();
+        mData.reset();
         ScratchFolder::TearDown();
     }
 
@@ -246,6 +249,8 @@ protected:
             << "the month shown differs from the month drawn afresh";
     }
 
+    std::optional<ScopedEnvironment> mData;
+    std::optional<ScopedEnvironment> mConfig;
     const FixedClock mClock{Date(2026, 3, 2, 10, 0)};
     CarbonDriver mDriver;
     std::unique_ptr<MerrowApplication> mApplication;
