@@ -220,7 +220,7 @@ protected:
         const RGBColor colour = mDocument->GetWishColor(mWalk);
         const auto component = [&](unsigned short c) {
             const double value = c / 65535.0;
-            return int((highlighted ? value : (value + 1) / 2) * 255 + 0.5);
+            return int(std::lround((highlighted ? value : (value + 1) / 2) * 255));
         };
         const auto boxes = BoxesOf(mWalk);
         ASSERT_EQ(boxes.size(), std::size_t(Month().DaysInMonth())) << "a box every day";
