@@ -11,8 +11,10 @@ namespace Carbon {
 // Paints what needs display: parent before children in subview order, each
 // visible drawing view whose structure meets the dirty area gets 'cntl' 4
 // in a saved state, clipped to its structure (asked with 'cntl' 102, part
-// -1; its bounds by default) within its ancestors' clips. The context is
-// y-down with its origin at the root view's top left. Clears the dirty area.
+// -1; its bounds by default) within its ancestors' clips. A dirty rect that
+// a visible opaque view (kHIViewFeatureIsOpaque) paints whole is left to it
+// by the views it lies in. The context is y-down with its origin at the
+// root view's top left. Clears the dirty area.
 void RenderWindow(WindowRef window, CGContextRef context);
 // Whether some view of the window needs display.
 bool WindowNeedsDisplay(WindowRef window);
