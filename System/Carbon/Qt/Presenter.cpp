@@ -894,6 +894,13 @@ public:
         if (!mWindowManager) {
             return; // the focus went where the program asked
         }
+        // The focus left the program: another program's window came forward,
+        // and the program's own windows stay as they were among themselves.
+        // Restacking them now would raise them above the window the person
+        // turned to (or the question another copy of the program asks).
+        if (focus == nullptr) {
+            return;
+        }
         gManagerMayHaveRestacked = true;
         for (const auto& [window, presented] : mWindows) {
             if (presented.get() == focus) {

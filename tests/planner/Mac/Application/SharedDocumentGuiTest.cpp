@@ -21,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -117,6 +120,45 @@ std::string FocusedAlert() {
         Xdotool("windowactivate --sync " + alert);
     }
     return alert;
+}
+
+// Whether the window manager stacks the first X window above the second,
+// as the person sees them (bounded: the programs and the manager settle).
+bool StandsAbove(const std::string& upper, const std::string& lower) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const char name[] = "_NET_CLIENT_LIST_STACKING";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    const auto top = static_cast<xcb_window_t>(std::stoul(upper));
+    const auto bottom = static_cast<xcb_window_t>(std::stoul(lower));
+    bool above = false;
+    for (int attempt = 0; atom != nullptr && attempt < 100 && !above; ++attempt) {
+        if (attempt > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 4096),
+            nullptr);
+        if (reply == nullptr) {
+            continue;
+        }
+        // Bottom to top.
+        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        const std::vector<xcb_window_t> stacking(
+            windows, windows + xcb_get_property_value_length(reply) / sizeof(xcb_window_t));
+        std::free(reply);
+        const auto topAt = std::find(stacking.begin(), stacking.end(), top);
+        const auto bottomAt = std::find(stacking.begin(), stacking.end(), bottom);
+        above = topAt != stacking.end() && bottomAt != stacking.end() && topAt > bottomAt;
+    }
+    std::free(atom);
+    xcb_disconnect(connection);
+    return above;
 }
 
 // The lines of the alerts the programs showed, from the given one on.
@@ -229,6 +271,10 @@ TEST_F(SharedDocumentGuiTest, ASecondStartOnAHeldDocumentAsksAndNothingSavedIsLo
             WaitForProgramWindow("[ \"$name\" = merrow ] && [ \"$Y\" -gt 0 ]" +
                                  (notice.empty() ? std::string() : " && [ $w != " + notice + " ]"));
         ASSERT_FALSE(question.empty()) << second.Errors();
+        // The question shows above the document the first copy holds: the
+        // first copy does not stack its windows over another program's
+        // when the focus leaves it.
+        EXPECT_TRUE(StandsAbove(question, held));
         Xdotool("windowactivate --sync " + question);
         const std::vector<std::string> shown = AlertLines(PathOf("alerts.txt"), alertsBefore);
         const std::size_t notices = c.told != nullptr ? 2 : 0;
