@@ -600,6 +600,17 @@ bool WindowManagerRuns() {
     return runs;
 }
 
+// The program's visible windows, front to back.
+std::vector<WindowRef> VisibleWindows() {
+    std::vector<WindowRef> shown;
+    for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+        if (IsWindowVisible(window)) {
+            shown.push_back(window);
+        }
+    }
+    return shown;
+}
+
 // What the toolbox window is to the window manager: alerts, modal windows
 // and sheets are dialogs, windows in the floating and utility layers float,
 // a help tag is a tag.
@@ -681,12 +692,7 @@ public:
     void Idle() override {
         // Front to back: the program's visible windows (collapsed ones too,
         // shown minimised), then the menu bar and open menus above them.
-        std::vector<WindowRef> shown;
-        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
-            if (IsWindowVisible(window)) {
-                shown.push_back(window);
-            }
-        }
+        std::vector<WindowRef> shown = VisibleWindows();
         std::vector<WindowRef> screen = Carbon::GetScreenWindows();
         for (auto it = mWindows.begin(); it != mWindows.end();) {
             bool kept = std::find(shown.begin(), shown.end(), it->first) != shown.end() ||
@@ -799,20 +805,33 @@ public:
     // to the application.
     bool IsActive() const { return mActive; }
 
-    // Whether every presented window shows its latest composite. Asked
-    // between two idles, the presented windows may include one disposed of
-    // since (the next idle forgets it): only windows still in the program's
-    // list, or the screen's, are looked at.
+    // Whether the screen shows what the windows last composited: every
+    // window the next idle presents (the program's visible windows, the menu
+    // bar and open menus) has its Qt window in its role, exposed and painted
+    // since the composite last changed, and none is left of a window hidden
+    // or disposed of since the last idle. A window shown since then is not
+    // on the screen yet: a click sent to where it will be lands on whatever
+    // is there now. A disposed-of window's address is only compared.
     bool ShowsLatest() const {
-        std::vector<WindowRef> live = Carbon::GetScreenWindows();
-        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
-            live.push_back(window);
-        }
-        return std::all_of(mWindows.begin(), mWindows.end(), [&live](const auto& entry) {
-            return std::find(live.begin(), live.end(), entry.first) == live.end() ||
-                   !IsWindowVisible(entry.first) || IsWindowCollapsed(entry.first) ||
-                   entry.second->ShowsLatest();
-        });
+        const std::vector<WindowRef> shown = VisibleWindows();
+        const std::vector<WindowRef> screen = Carbon::GetScreenWindows();
+        auto listed = [](const std::vector<WindowRef>& windows, WindowRef window) {
+            return std::find(windows.begin(), windows.end(), window) != windows.end();
+        };
+        auto showsLatest = [this](WindowRef window, Role role) {
+            auto found = mWindows.find(window);
+            return found != mWindows.end() && found->second->Presents(window, role) &&
+                   (!IsWindowVisible(window) || IsWindowCollapsed(window) ||
+                    found->second->ShowsLatest());
+        };
+        return std::all_of(mWindows.begin(), mWindows.end(),
+                           [&](const auto& entry) {
+                               return listed(shown, entry.first) || listed(screen, entry.first);
+                           }) &&
+               std::all_of(shown.begin(), shown.end(),
+                           [&](WindowRef window) { return showsLatest(window, RoleOf(window)); }) &&
+               std::all_of(screen.begin(), screen.end(),
+                           [&](WindowRef window) { return showsLatest(window, Role::kMenu); });
     }
 
     void Wait(std::optional<double> seconds) override {

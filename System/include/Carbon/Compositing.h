@@ -35,9 +35,12 @@ namespace Carbon {
 // presenter.
 void StartPresenter();
 void StopPresenter();
-// Whether the screen shows what the windows last composited: every presented
-// window is exposed and has painted since its views last changed. Programs
-// that grab the screen wait (bounded) for it while the loop runs.
+// Whether the screen shows what the windows last composited: every visible
+// window (and the menu bar and open menus) is presented, exposed and has
+// painted since its views last changed, and no window hidden or disposed of
+// is still shown. False from when a window is shown until the windowing
+// system has mapped and exposed it. Programs that grab the screen, or send
+// input to it, wait (bounded) for it while the loop runs.
 bool PresenterShowsLatest();
 // Writes what the screen shows of the window's presented Qt window as a PNG
 // file; false when the window is not presented or cannot be written.

@@ -7,6 +7,7 @@
 #include <Carbon/Controls.h>
 #include <Carbon/Drag.h>
 #include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
 #include <Carbon/ThemeCursors.h>
 
 #include <QCloseEvent>
@@ -23,9 +24,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -177,6 +180,52 @@ TEST(Presenter, ShowsWindowsAndTurnsQtInputIntoRawEvents) {
     EXPECT_EQ(Shown(), nullptr);
     Carbon::StopPresenter();
     RemoveEventHandler(appHandler);
+    DisposeWindow(window);
+}
+
+// The screen shows what the windows last composited only once each window
+// the toolbox shows (the menu bar too) has a Qt window, exposed and painted,
+// and no Qt window is left of one hidden or disposed of: a click sent before
+// then lands on whatever the screen showed there.
+TEST(Presenter, ShowsTheLatestOnlyOnceEveryChangedWindowIsOnTheScreen) {
+    EnsureGuiApplication();
+    Carbon::StartPresenter();
+    auto settles = [] {
+        for (int turn = 0; turn < 400; ++turn) {
+            RunCurrentEventLoop(0.01);
+            if (Carbon::PresenterShowsLatest()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(settles());
+    Rect bounds{100, 120, 300, 420};
+    Rect sheetBounds{0, 0, 100, 200};
+    WindowRef window = nullptr;
+    WindowRef sheet = nullptr;
+    WindowRef other = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    ASSERT_EQ(CreateNewWindow(kSheetWindowClass, 0, &sheetBounds, &sheet), noErr);
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &other), noErr);
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"a window shown", [&] { ShowWindow(window); }},
+        {"a sheet shown on it", [&] { ShowSheetWindow(sheet, window); }},
+        {"the menu bar shown", [] { Carbon::ShowMenuBar(true); }},
+        {"the sheet hidden", [&] { HideSheetWindow(sheet); }},
+        {"the menu bar hidden", [] { Carbon::ShowMenuBar(false); }},
+        {"the window hidden", [&] { HideWindow(window); }},
+        {"another window shown", [&] { ShowWindow(other); }},
+        {"that window disposed of", [&] { DisposeWindow(std::exchange(other, nullptr)); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        EXPECT_FALSE(Carbon::PresenterShowsLatest());
+        EXPECT_TRUE(settles());
+    }
+    Carbon::StopPresenter();
+    DisposeWindow(sheet);
     DisposeWindow(window);
 }
 
