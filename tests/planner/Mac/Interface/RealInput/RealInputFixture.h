@@ -166,17 +166,17 @@ protected:
     // every step's state came and then the final one holds (bounded).
     bool Drive(
         std::vector<Step> steps, const std::function<bool()>& done = [] { return true; }) {
-        // Input reaches a window once the window manager has mapped it and
-        // the screen shows what the views last drew: on a loaded machine that
-        // can come well after the window was made, moved or brought forward,
-        // and a click sent before it lands on whatever was there (bounded).
-        for (int turn = 0; turn < 400 && !Carbon::PresenterShowsLatest(); ++turn) {
-            RunCurrentEventLoop(0.05);
-        }
         std::atomic<bool> finished = false;
         std::atomic<bool> reached = true;
         std::string failure;
         std::thread worker([&] {
+            // Input reaches a window once the window manager has mapped it
+            // and the screen shows what the views last drew: on a loaded
+            // machine that can come well after the window was made, moved or
+            // brought forward, and a click sent before it lands on whatever
+            // was there (bounded). Asked from here, so that a loop the
+            // program runs meanwhile (an alert's own) answers too.
+            mHooks->WaitFor([] { return Carbon::PresenterShowsLatest(); });
             for (std::size_t i = 0; i < steps.size() && reached; ++i) {
                 const std::vector<std::string> arguments = steps[i].mXdotool();
                 if (!arguments.empty() && !RunXdotool(arguments)) {
