@@ -1,6 +1,7 @@
 // Links that go round: every walk along the tasks' own links ends, on an
 // outline whose parent, next, previous or next-section links form a ring or
 // lead a task to itself, unchecked, as a declined repair leaves it.
+#include "planner/support/LinkRings.h"
 #include "Engine/AccomplishmentsCursor.h"
 #include "Engine/Prioritizer.h"
 #include "Engine/PrioritizerBase.h"
@@ -22,49 +23,10 @@
 #include <string>
 #include <vector>
 
+using TestSupport::LinkRing;
 using TestSupport::OutlineFixture;
 
 namespace {
-
-constexpr const char* kOutline = "A1 B2 C3 D2 E1 F1";
-
-// One damage to the links, made with the plain link setters (no stamp, no
-// notice, no check).
-struct Damage {
-    const char* name;
-    std::function<void(const OutlineFixture&)> apply;
-};
-
-std::vector<Damage> Damages() {
-    return {
-        {"parents round",
-         [](const OutlineFixture& o) {
-             o["B"]->SetParentID(o["C"].GetWishID());
-             o["C"]->SetParentID(o["B"].GetWishID());
-         }},
-        {"a parent of its own",
-         [](const OutlineFixture& o) { o["C"]->SetParentID(o["C"].GetWishID()); }},
-        {"parents round above a sound task",
-         [](const OutlineFixture& o) {
-             o["B"]->SetParentID(o["D"].GetWishID());
-             o["D"]->SetParentID(o["B"].GetWishID());
-         }},
-        {"next links round",
-         [](const OutlineFixture& o) { o["C"]->SetNextWish(o["B"].GetWishID()); }},
-        {"a next link to itself",
-         [](const OutlineFixture& o) { o["D"]->SetNextWish(o["D"].GetWishID()); }},
-        {"previous links round",
-         [](const OutlineFixture& o) { o["D"]->SetPrevWish(o["E"].GetWishID()); }},
-        {"a previous link to itself",
-         [](const OutlineFixture& o) { o["B"]->SetPrevWish(o["B"].GetWishID()); }},
-        {"next sections round",
-         [](const OutlineFixture& o) { o["E"]->SetNextSectionID(o["A"].GetWishID()); }},
-        {"a next section of its own",
-         [](const OutlineFixture& o) { o["E"]->SetNextSectionID(o["E"].GetWishID()); }},
-        {"a next section back up the outline",
-         [](const OutlineFixture& o) { o["D"]->SetNextSectionID(o["B"].GetWishID()); }},
-    };
-}
 
 using Walk = std::function<void(Context&, const OutlineFixture&)>;
 
@@ -164,15 +126,15 @@ std::vector<std::pair<const char*, Walk>> Walks() {
 // Ending is the test: a walk that goes round holds the test until its time
 // runs out.
 TEST(LinkRings, EveryWalkEndsOnLinksThatGoRound) {
-    for (const Damage& damage : Damages()) {
-        SCOPED_TRACE(damage.name);
+    for (const LinkRing& ring : TestSupport::LinkRings()) {
+        SCOPED_TRACE(ring.mName);
         for (const auto& [name, walk] : Walks()) {
             SCOPED_TRACE(name);
             DesktopContext context(false);
-            const OutlineFixture outline(context, kOutline);
+            const OutlineFixture outline(context, TestSupport::kRingOutline);
             outline["B"]->SetWishIsDone(true);
             outline["C"]->SetWishIsDone(true);
-            damage.apply(outline);
+            ring.mApply(outline);
             walk(context, outline);
         }
     }

@@ -618,6 +618,11 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
             // copy read, and the new document holds the outline as read.
             MacSanityChecker checker = OpenedFileChecker();
             Vantrell::Merrow::RunSanityCheck(source, checker);
+            // Links left going round (the repairs declined) could be shown
+            // by nothing: they are rebuilt whatever the answer.
+            if (!checker.OutlineLinksAcyclic()) {
+                source.MakeOutlineWalkable();
+            }
             document->CopyFrom(source);
         }
         MakeNewWindow(document);

@@ -20,6 +20,8 @@
 #include "Support/ScratchFolder.h"
 #include "Support/TestPictures.h"
 #include "Vantrell/Pasteboard.h"
+#include "planner/support/LinkRings.h"
+#include "planner/support/OutlineFixture.h"
 #include "planner/support/ProcessFolders.h"
 #include "planner/support/TestMainWindow.h"
 #include "storage/ICalCalendarDB.h"
@@ -346,6 +348,42 @@ TEST_F(MerrowApplicationTest, ADamagedSQLiteDocumentAsksBeforeItsRepairs) {
         EXPECT_TRUE(Read(path) == before);
     }
     EXPECT_EQ(CountTemporaryFiles(), 0);
+}
+
+// A document whose outline links go round opens whatever the answer to the
+// question about its repairs, with the links and levels rebuilt: nothing
+// could show them as they were. A desktop document has them rebuilt as it
+// is read and asks nothing more; a SQLite document asks.
+TEST_F(MerrowApplicationTest, ADocumentWhoseLinksGoRoundOpensWhateverTheAnswer) {
+    struct Way {
+        const char* name;
+        const char* kind;
+        bool asks;
+        DialogItemIndex answer;
+    };
+    for (const Way& way : {Way{"desktop", ".mwd", false, kAlertStdAlertOKButton},
+                           Way{"SQLite, Repair", ".mwsql", true, kAlertStdAlertOKButton},
+                           Way{"SQLite, Cancel", ".mwsql", true, kAlertStdAlertCancelButton}}) {
+        for (const TestSupport::LinkRing& ring : TestSupport::LinkRings()) {
+            SCOPED_TRACE(std::string(way.name) + ": " + ring.mName);
+            const std::filesystem::path path = PathOf(std::string("Ring") + way.kind);
+            TestSupport::WriteDocumentWithRing(path, ring);
+            mDriver.ForgetShownAlerts();
+            if (way.asks) {
+                mDriver.AnswerNextAlert(way.answer);
+            }
+            mApplication->GetDocumentOpener().OpenFile(path, true, String());
+            ASSERT_EQ(mDriver.GetShownAlerts().size(), way.asks ? 1u : 0u);
+            if (way.asks) {
+                EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, "Damaged data file");
+            }
+            ASSERT_EQ(Documents().size(), 1u);
+            MerrowDocument& document = *Documents()[0];
+            EXPECT_EQ(TestSupport::DescribeOutline(document), ring.mRebuilt);
+            EXPECT_EQ(TestSupport::LinkProblems(document), "");
+            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        }
+    }
 }
 
 // A temporary that a crashed save left beside the documents goes when one of
