@@ -269,6 +269,7 @@ void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
 
 void DesktopContext::ReadSlotsComplete() {
     Context::ReadSlotsComplete();
+    mOutlineRepairedOnRead = false;
     mAppointmentDB->SplitRulesOfSeveralWeekdays();
     mOutlineLinksChecked = false;
     SanityCheckReadData();
@@ -290,7 +291,7 @@ void DesktopContext::SanityCheckReadData() {
 }
 
 void DesktopContext::RepairOutlineIfUnwalkable() {
-    MakeOutlineWalkable();
+    mOutlineRepairedOnRead = MakeOutlineWalkable();
     mOutlineLinksChecked = true;
 }
 
