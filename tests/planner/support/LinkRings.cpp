@@ -17,10 +17,10 @@ const std::vector<LinkRing>& LinkRings() {
     static const std::vector<LinkRing> rings = {
         {"parents round",
          [](const OutlineFixture& o) {
-             o["B"]->SetParentID(Id(o, "C"));
-             o["C"]->SetParentID(Id(o, "B"));
+             o["C"]->SetParentID(Id(o, "D"));
+             o["D"]->SetParentID(Id(o, "C"));
          },
-         "A1 D2 B1 C2 E1 F1"},
+         "A1 B2 D1 C2 E1 F1"},
         {"a parent of its own", [](const OutlineFixture& o) { o["C"]->SetParentID(Id(o, "C")); },
          "A1 B2 D2 C1 E1 F1"},
         {"parents round above a sound task",
