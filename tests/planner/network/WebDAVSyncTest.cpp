@@ -530,7 +530,7 @@ TEST_F(WebDAVSyncTest, AFailedMergeLeavesBothSidesAsTheyWere) {
              }
              mServer.file = Read(path);
          },
-         "Data format error"},
+         "it holds the trigger \u201Ct\u201D, which Merrow did not make"},
         {"a local monitor failing during the merge",
          [this] {
              GiveServerAFile();

@@ -23,6 +23,7 @@
 #include "planner/support/LinkRings.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/ProcessFolders.h"
+#include "planner/support/RefusedDocuments.h"
 #include "planner/support/TestMainWindow.h"
 #include "storage/DesktopContext.h"
 #include "storage/ICalCalendarDB.h"
@@ -617,6 +618,25 @@ TEST_F(MerrowApplicationTest, AFileNothingConvertsShowsTheOpenErrorAlert) {
                                           0),
                   0u)
             << alert.explanation;
+    }
+}
+
+// A SQLite document refused for what it holds says what that is and what to
+// do, in the alert of a failed open; nothing opens.
+TEST_F(MerrowApplicationTest, ARefusedSQLiteDocumentSaysWhatItHoldsAndWhatToDo) {
+    for (const TestSupport::RefusedDocument& refused : TestSupport::RefusedDocuments()) {
+        SCOPED_TRACE(refused.mName);
+        const std::filesystem::path path = PathOf("Refused.mwsql");
+        TestSupport::WriteRefusedDocument(path, refused);
+        mDriver.ForgetShownAlerts();
+        mApplication->GetDocumentOpener().OpenDocuments({path}, String());
+        EXPECT_TRUE(Documents().empty());
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        const Carbon::AlertDescription& alert = mDriver.GetShownAlerts()[0].description;
+        EXPECT_EQ(alert.message, "Merrow error");
+        EXPECT_EQ(alert.explanation,
+                  "Merrow was unable to open the document \u201CRefused.mwsql\u201D because " +
+                      std::string(refused.mCause) + ".");
     }
 }
 
