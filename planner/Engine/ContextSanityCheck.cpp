@@ -26,6 +26,7 @@
 #include "Engine/WishIDIndex.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DebugBlock.h"
+#include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 
 #include <algorithm>
@@ -843,7 +844,17 @@ bool Context::MakeOutlineWalkable() {
     SanityCheckWishes(checker);
     // The check has usually seen the rebuilt links free of cycles already.
     if (!checker.OutlineLinksAcyclic()) {
-        CheckOutlineLinks();
+        try {
+            CheckOutlineLinks();
+        } catch (const StorableObject::DataFormatError&) {
+            throw StorableObject::DataFormatError(
+                MacFramework::String::Localized(
+                    "its tasks are linked to one another in a circle that Merrow could not "
+                    "mend, so no outline can be shown. Open a copy of the document saved "
+                    "before it was damaged",
+                    "why a document whose links go round is not opened")
+                    .to_utf8());
+        }
     }
     return true;
 }
