@@ -343,15 +343,17 @@ std::string UnknownRoutineCause(const Vantrell::SQLite::Exception& error,
         return {};
     }
     const std::string message = error.what();
+    const std::string collation = NamedAfter(message, "no such collation sequence: ");
+    std::string function = NamedAfter(message, "unknown function: ");
+    if (function.empty()) {
+        function = NamedAfter(message, "no such function: ");
+    }
     String routine;
-    if (const std::string collation = NamedAfter(message, "no such collation sequence: ");
-        !collation.empty()) {
+    if (!collation.empty()) {
         routine = String::Format(String::Localized("a way of sorting text (\u201C%@\u201D)",
                                                    "an unknown collation of an index"),
                                  String::UTF8(collation));
-    } else if (std::string function = NamedAfter(message, "unknown function: ");
-               !function.empty() ||
-               !(function = NamedAfter(message, "no such function: ")).empty()) {
+    } else if (!function.empty()) {
         routine = String::Format(
             String::Localized("a function (\u201C%@\u201D)", "an unknown function of an index"),
             String::UTF8(function));
