@@ -289,37 +289,45 @@ std::string TriggersAndViewsCause(const std::vector<ForeignObject>& objects) {
                 : String::Localized("the view \u201C%@\u201D", "a view a document holds");
         named += String::Format(what, String::UTF8(object.mName)).to_utf8();
     }
-    return String::Format(
-               String::Localized(
-                   "it holds %@, which Merrow did not make. A trigger would run whenever Merrow "
-                   "changes the document, so Merrow opens no document that holds triggers or "
-                   "views. Remove them with a SQLite tool (such as sqlite3), or open a copy of "
-                   "the document without them",
-                   "why a SQLite document with triggers or views is refused"),
-               String::UTF8(named))
-        .to_utf8();
+    const String cause =
+        objects.size() == 1
+            ? String::Localized(
+                  "it holds %@, which Merrow did not make. A trigger would run whenever Merrow "
+                  "changes the document, so Merrow opens no document that holds triggers or "
+                  "views. Remove it with a SQLite tool (such as sqlite3), or open a copy of the "
+                  "document without it",
+                  "why a SQLite document with a trigger or a view is refused")
+            : String::Localized(
+                  "it holds %@, which Merrow did not make. A trigger would run whenever Merrow "
+                  "changes the document, so Merrow opens no document that holds triggers or "
+                  "views. Remove them with a SQLite tool (such as sqlite3), or open a copy of "
+                  "the document without them",
+                  "why a SQLite document with triggers or views is refused");
+    return String::Format(cause, String::UTF8(named)).to_utf8();
 }
 
 // Why the file is refused when another object has taken the name of one of
 // our indexes (its own index on another table, say), and what to do.
 std::string NameTakenCause(const Layout& ours, const Layout& theirs, const std::string& table) {
+    const bool index = theirs.mType == "index";
     const String what =
-        theirs.mType == "index"
-            ? String::Format(String::Localized("an index named \u201C%@\u201D on the table "
-                                               "\u201C%@\u201D",
-                                               "another program's index of a document"),
-                             String::UTF8(theirs.mName), String::UTF8(table))
-            : String::Format(String::Localized("a table named \u201C%@\u201D",
-                                               "another program's table of a document"),
-                             String::UTF8(theirs.mName));
+        index ? String::Format(String::Localized("an index named \u201C%@\u201D on the table "
+                                                 "\u201C%@\u201D",
+                                                 "another program's index of a document"),
+                               String::UTF8(theirs.mName), String::UTF8(table))
+              : String::Format(String::Localized("a table named \u201C%@\u201D",
+                                                 "another program's table of a document"),
+                               String::UTF8(theirs.mName));
+    const String kind = index ? String::Localized("index", "what to rename in a document")
+                              : String::Localized("table", "what to rename in a document");
     return String::Format(
                String::Localized(
                    "it holds %@, which Merrow did not make. Merrow keeps an index of that name "
                    "on its table \u201C%@\u201D and cannot make it while the name is taken. "
-                   "Give the other program's one another name with a SQLite tool (such as "
-                   "sqlite3), then open the document again",
+                   "Give the other %@ another name with a SQLite tool (such as sqlite3), then "
+                   "open the document again",
                    "why a SQLite document whose index name is taken is refused"),
-               what, String::UTF8(ours.mName))
+               what, String::UTF8(ours.mName), kind)
         .to_utf8();
 }
 

@@ -48,8 +48,8 @@ const std::vector<RefusedDocument>& RefusedDocuments() {
         {"a trigger", "CREATE TRIGGER wipe AFTER UPDATE ON wishes BEGIN DELETE FROM wishes; END",
          "it holds the trigger \u201Cwipe\u201D, which Merrow did not make. A trigger would run "
          "whenever Merrow changes the document, so Merrow opens no document that holds "
-         "triggers or views. Remove them with a SQLite tool (such as sqlite3), or open a copy "
-         "of the document without them"},
+         "triggers or views. Remove it with a SQLite tool (such as sqlite3), or open a copy of "
+         "the document without it"},
         {"a view and a trigger",
          "CREATE VIEW everything AS SELECT * FROM wishes; CREATE TABLE marker (x); "
          "CREATE TRIGGER mark AFTER INSERT ON globals BEGIN INSERT INTO marker VALUES (1); END",
@@ -61,14 +61,14 @@ const std::vector<RefusedDocument>& RefusedDocuments() {
          "DROP INDEX wishIDs; CREATE TABLE mine (a); CREATE INDEX wishIDs ON mine (a)",
          "it holds an index named \u201CwishIDs\u201D on the table \u201Cmine\u201D, which Merrow "
          "did not make. Merrow keeps an index of that name on its table \u201Cwishes\u201D and "
-         "cannot make it while the name is taken. Give the other program's one another name "
-         "with a SQLite tool (such as sqlite3), then open the document again"},
+         "cannot make it while the name is taken. Give the other index another name with a "
+         "SQLite tool (such as sqlite3), then open the document again"},
         {"the tasks' index name on the places",
          "DROP INDEX wishIDs; CREATE INDEX WishIDs ON places (placeID)",
          "it holds an index named \u201CWishIDs\u201D on the table \u201Cplaces\u201D, which "
          "Merrow did not make. Merrow keeps an index of that name on its table \u201Cwishes\u201D "
-         "and cannot make it while the name is taken. Give the other program's one another "
-         "name with a SQLite tool (such as sqlite3), then open the document again"},
+         "and cannot make it while the name is taken. Give the other index another name with a "
+         "SQLite tool (such as sqlite3), then open the document again"},
         {"an index on the tasks with a collation Merrow lacks",
          "CREATE INDEX weird ON wishes (name COLLATE weird)", sortedWeirdly.c_str()},
         {"an index on the tasks with a function Merrow lacks",
