@@ -20,21 +20,25 @@
 #include "Engine/Context.h"
 
 #include "Engine/AppointmentEnumerator.h"
+#include "Engine/OutlineRings.h"
 #include "Engine/SanityChecker.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishIDIndex.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DebugBlock.h"
+#include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr std::uint32_t kNoWish = UINT32_MAX;
+constexpr std::uint32_t kNoWish = OutlineRings::kNoTask;
 
 // The records of the data set in ascending WishID order (the order of
 // AllWishes), each with a dense index, and the dense index of an ID through
@@ -135,6 +139,36 @@ RecordExistence GoverningExistence(Context& context, const WishRecord& wish) {
     }
     return kRecordExists;
 }
+
+// Repairs only the outline's links and levels, whose repair makes an outline
+// whose links go round walkable again, and declines every other problem.
+class OutlineLinkRepairs : public SanityChecker {
+public:
+    bool RepairProblem(const char*) override { return false; }
+    bool RepairWishProblem(const char* message) override {
+        static constexpr std::string_view kLinkProblems[] = {
+            "Invalid first link",
+            "Invalid last link",
+            "Invalid next link",
+            "Invalid previous link",
+            "Invalid parent link",
+            "Invalid next section link",
+            "Missing parent",
+            "Parent links are circular",
+            "Incorrect task level",
+            "Circular next links",
+            "Tasks missing from next chain",
+            "Incorrect prev link",
+            "Incorrect next link",
+            "Incorrect first link",
+            "Incorrect last link",
+            "Incorrect next section link",
+        };
+        return std::find(std::begin(kLinkProblems), std::end(kLinkProblems), message) !=
+                   std::end(kLinkProblems) &&
+               SanityChecker::RepairWishProblem(message);
+    }
+};
 
 // Passes every call on to the checker, and counts the problems reported:
 // while none is, the check has changed nothing.
@@ -784,6 +818,45 @@ void Context::SanityCheckWishes(SanityChecker& checker) {
         checker.YieldCycles();
         wish->SanityCheck(checker);
     }
+}
+
+void Context::CheckOutlineLinks() {
+    WishTable table(*this);
+    std::vector<OutlineRings::Links> links(table.Size());
+    for (std::uint32_t i = 0; i < table.Size(); ++i) {
+        const WishRecord& wish = table[i];
+        links[i] = {table.IndexOf(wish.GetNextWishID()), table.IndexOf(wish.GetNextSectionID()),
+                    table.IndexOf(wish.GetPrevWishID()), table.IndexOf(wish.GetParentID())};
+    }
+    if (OutlineRings::GoRound(links)) {
+        throw StorableObject::DataFormatError();
+    }
+}
+
+bool Context::MakeOutlineWalkable() {
+    try {
+        CheckOutlineLinks();
+        return false;
+    } catch (const StorableObject::DataFormatError&) {
+        // Links that go round: rebuilt below.
+    }
+    OutlineLinkRepairs checker;
+    SanityCheckWishes(checker);
+    // The check has usually seen the rebuilt links free of cycles already.
+    if (!checker.OutlineLinksAcyclic()) {
+        try {
+            CheckOutlineLinks();
+        } catch (const StorableObject::DataFormatError&) {
+            throw StorableObject::DataFormatError(
+                MacFramework::String::Localized(
+                    "its tasks are linked to one another in a circle that Merrow could not "
+                    "mend, so no outline can be shown. Open a copy of the document saved "
+                    "before it was damaged",
+                    "why a document whose links go round is not opened")
+                    .to_utf8());
+        }
+    }
+    return true;
 }
 
 void Context::SanityCheckAppointments(SanityChecker& checker) {

@@ -112,6 +112,9 @@ std::filesystem::path ConvertSQLiteDocument(const std::filesystem::path& path) {
         return {};
     }
     SQLiteContext context(copy->GetPath().c_str(), false);
+    // The export walks the outline: links that go round are rebuilt first,
+    // in the copy.
+    context.MakeOutlineWalkable();
     return Export(context);
 }
 

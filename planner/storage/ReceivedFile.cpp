@@ -22,6 +22,10 @@ ReceivedFile::ReceivedFile(std::unique_ptr<SQLiteContext> file)
     mFile->PerformRepair();
     SanityChecker checker;
     mFile->SanityCheck(checker);
+    // Nothing walks links that go round, whatever the check could mend.
+    if (!checker.OutlineLinksAcyclic()) {
+        mFile->MakeOutlineWalkable();
+    }
 }
 
 ReceivedFile::~ReceivedFile() = default;

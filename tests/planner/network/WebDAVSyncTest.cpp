@@ -18,6 +18,7 @@
 #include "network/WebDAVRequest.h"
 #include "planner/network/WebDAVSyncSupport.h"
 #include "planner/support/DamagedIndex.h"
+#include "planner/support/LinkRings.h"
 #include "storage/DesktopContext.h"
 #include "storage/MerrowDataDocument.h"
 #include "storage/SQLite.h"
@@ -485,6 +486,26 @@ TEST_F(WebDAVSyncTest, AServerWithoutWebDAVIsToldAsSuch) {
                                                           "PROPFIND /files/ HTTP/1.1 501"}));
 }
 
+// A copy on the server whose outline links go round is merged with its links
+// rebuilt as the check rebuilds them: both sides end with every task, in an
+// outline whose links hold.
+TEST_F(WebDAVSyncTest, AServerCopyWhoseLinksGoRoundIsMergedWhole) {
+    for (const TestSupport::LinkRing& ring : TestSupport::LinkRings()) {
+        SCOPED_TRACE(ring.mName);
+        mServer = ScriptedServer();
+        TestSupport::WriteDocumentWithRing(PathOf("ring.mwsql"), ring);
+        mServer.file = Read(PathOf("ring.mwsql"));
+        mServer.hasFile = true;
+        const SyncOutcome outcome = Sync();
+        EXPECT_TRUE(outcome.succeeded) << outcome.message;
+        EXPECT_EQ(TestSupport::LinkProblems(mLocal), "");
+        for (const char* name : {"Home", "A", "B", "C", "D", "E", "F"}) {
+            EXPECT_TRUE(mLocal.FindWishByName(name)) << name;
+        }
+        EXPECT_EQ(ServerDump(), TestSupport::DumpDataSet(mLocal));
+    }
+}
+
 TEST_F(WebDAVSyncTest, AFailedMergeLeavesBothSidesAsTheyWere) {
     struct Case {
         const char* name;
@@ -509,7 +530,7 @@ TEST_F(WebDAVSyncTest, AFailedMergeLeavesBothSidesAsTheyWere) {
              }
              mServer.file = Read(path);
          },
-         "Data format error"},
+         "it holds the trigger \u201Ct\u201D, which Merrow did not make"},
         {"a local monitor failing during the merge",
          [this] {
              GiveServerAFile();

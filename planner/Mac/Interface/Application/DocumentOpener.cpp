@@ -512,6 +512,11 @@ MerrowDocument* DocumentOpener::FinishOpening(MerrowDocument* document,
         }
         MacSanityChecker checker = OpenedFileChecker();
         document->RunSanityCheck(checker);
+        // A repaired document no longer holds what its file does: Save
+        // writes the repairs, and closing asks first.
+        if (checker.GetProblemCount() > 0 || document->OutlineRepairedOnRead()) {
+            document->GetActionQueue().CantUndo();
+        }
         mApplication.MainWindowUpdatedContext(*window);
         document->DestroyUnnecessaryRecords(false);
         document->RemapToplevelColors();
@@ -619,6 +624,7 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
     }
     auto* document = new MerrowDocument(false);
     try {
+        bool changed = false;
         {
             SQLiteContext source(copy->GetPath().c_str(), false);
             // The copy goes once read: its writes need not reach the disk.
@@ -629,9 +635,19 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
             // copy read, and the new document holds the outline as read.
             MacSanityChecker checker = OpenedFileChecker();
             Vantrell::Merrow::RunSanityCheck(source, checker);
+            // Links left going round (the repairs declined) could be shown
+            // by nothing: they are rebuilt whatever the answer.
+            const bool rebuilt = !checker.OutlineLinksAcyclic() && source.MakeOutlineWalkable();
+            changed = checker.GetProblemCount() > 0 || rebuilt || source.ReadsMendedChain();
             document->CopyFrom(source);
         }
         MakeNewWindow(document);
+        // The repairs, and links read mended, are not in the user's file: the
+        // new document holds changes of its own, which closing it offers to
+        // save.
+        if (changed) {
+            document->GetActionQueue().CantUndo();
+        }
         VantPlatform::SaveFileSafely::RemoveStaleTemporariesIn(
             FileSpecification(path.parent_path()));
         return document;

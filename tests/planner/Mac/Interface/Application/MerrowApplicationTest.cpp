@@ -22,8 +22,12 @@
 #include "Support/ScratchFolder.h"
 #include "Support/TestPictures.h"
 #include "Vantrell/Pasteboard.h"
+#include "planner/support/LinkRings.h"
+#include "planner/support/OutlineFixture.h"
 #include "planner/support/ProcessFolders.h"
+#include "planner/support/RefusedDocuments.h"
 #include "planner/support/TestMainWindow.h"
+#include "storage/DesktopContext.h"
 #include "storage/ICalCalendarDB.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
@@ -504,6 +508,102 @@ TEST_F(MerrowApplicationTest, ADamagedSQLiteDocumentAsksBeforeItsRepairs) {
     EXPECT_EQ(CountTemporaryFiles(), 0);
 }
 
+// A document whose outline links go round opens whatever the answer to the
+// question about its repairs, with the links and levels rebuilt: nothing
+// could show them as they were. A desktop document has them rebuilt as it
+// is read and asks nothing more; a SQLite document asks. Either way the
+// document no longer holds what its file does, so Save writes it and
+// closing asks first.
+TEST_F(MerrowApplicationTest, ADocumentWhoseLinksGoRoundOpensWhateverTheAnswer) {
+    struct Way {
+        const char* name;
+        const char* kind;
+        bool asks;
+        DialogItemIndex answer;
+    };
+    for (const Way& way : {Way{"desktop", ".mwd", false, kAlertStdAlertOKButton},
+                           Way{"SQLite, Repair", ".mwsql", true, kAlertStdAlertOKButton},
+                           Way{"SQLite, Cancel", ".mwsql", true, kAlertStdAlertCancelButton}}) {
+        for (const TestSupport::LinkRing& ring : TestSupport::LinkRings()) {
+            SCOPED_TRACE(std::string(way.name) + ": " + ring.mName);
+            const std::filesystem::path path = PathOf(std::string("Ring") + way.kind);
+            TestSupport::WriteDocumentWithRing(path, ring);
+            mDriver.ForgetShownAlerts();
+            if (way.asks) {
+                mDriver.AnswerNextAlert(way.answer);
+            }
+            mApplication->GetDocumentOpener().OpenFile(path, true, String());
+            ASSERT_EQ(mDriver.GetShownAlerts().size(), way.asks ? 1u : 0u);
+            if (way.asks) {
+                EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, "Damaged data file");
+            }
+            ASSERT_EQ(Documents().size(), 1u);
+            MerrowDocument& document = *Documents()[0];
+            EXPECT_EQ(TestSupport::DescribeOutline(document), ring.mRebuilt);
+            EXPECT_EQ(TestSupport::LinkProblems(document), "");
+            EXPECT_TRUE(document.IsModified());
+            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        }
+    }
+}
+
+// A document whose repairs were made is a changed document: Save is offered
+// and writes them, and the next open asks nothing. One left as it was, or
+// that needed nothing, is not changed.
+TEST_F(MerrowApplicationTest, ARepairedDocumentIsAChangedDocument) {
+    struct Case {
+        const char* name;
+        const char* kind;
+        bool damaged;
+        DialogItemIndex answer;
+        bool modified;
+    };
+    for (const Case& c :
+         {Case{"desktop, Repair", ".mwd", true, kAlertStdAlertOKButton, true},
+          Case{"desktop, Cancel", ".mwd", true, kAlertStdAlertCancelButton, false},
+          Case{"desktop, sound", ".mwd", false, kAlertStdAlertOKButton, false},
+          Case{"SQLite, Repair", ".mwsql", true, kAlertStdAlertOKButton, true},
+          Case{"SQLite, Cancel", ".mwsql", true, kAlertStdAlertCancelButton, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = PathOf(std::string("Plans") + c.kind);
+        std::filesystem::remove(path);
+        {
+            std::unique_ptr<Context> file;
+            if (std::string(c.kind) == ".mwsql") {
+                file = std::make_unique<SQLiteContext>(path.c_str(), false);
+            } else {
+                file = std::make_unique<DesktopContext>(false);
+            }
+            const TestSupport::OutlineFixture outline(*file, "A1 B2");
+            if (c.damaged) {
+                outline["B"]->StoreImportance(1.5);
+            }
+            if (auto* desktop = dynamic_cast<DesktopContext*>(file.get())) {
+                desktop->WriteMWDFile(path);
+            }
+        }
+        mDriver.ForgetShownAlerts();
+        if (c.damaged) {
+            mDriver.AnswerNextAlert(c.answer);
+        }
+        mApplication->GetDocumentOpener().OpenFile(path, true, String());
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), c.damaged ? 1u : 0u);
+        ASSERT_EQ(Documents().size(), 1u);
+        MerrowDocument& document = *Documents()[0];
+        EXPECT_EQ(document.IsModified(), c.modified);
+        if (c.modified && document.HasFile()) {
+            document.Save();
+            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+            mDriver.ForgetShownAlerts();
+            mApplication->GetDocumentOpener().OpenFile(path, true, String());
+            EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+            ASSERT_EQ(Documents().size(), 1u);
+            EXPECT_FALSE(Documents()[0]->IsModified());
+        }
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
+}
+
 // A temporary that a crashed save left beside the documents goes when one of
 // them is opened, a SQLite document too.
 TEST_F(MerrowApplicationTest, OpeningASQLiteDocumentRemovesItsFoldersStaleSaveTemporaries) {
@@ -674,6 +774,25 @@ TEST_F(MerrowApplicationTest, AFileNothingConvertsShowsTheOpenErrorAlert) {
                                           0),
                   0u)
             << alert.explanation;
+    }
+}
+
+// A SQLite document refused for what it holds says what that is and what to
+// do, in the alert of a failed open; nothing opens.
+TEST_F(MerrowApplicationTest, ARefusedSQLiteDocumentSaysWhatItHoldsAndWhatToDo) {
+    for (const TestSupport::RefusedDocument& refused : TestSupport::RefusedDocuments()) {
+        SCOPED_TRACE(refused.mName);
+        const std::filesystem::path path = PathOf("Refused.mwsql");
+        TestSupport::WriteRefusedDocument(path, refused);
+        mDriver.ForgetShownAlerts();
+        mApplication->GetDocumentOpener().OpenDocuments({path}, String());
+        EXPECT_TRUE(Documents().empty());
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        const Carbon::AlertDescription& alert = mDriver.GetShownAlerts()[0].description;
+        EXPECT_EQ(alert.message, "Merrow error");
+        EXPECT_EQ(alert.explanation,
+                  "Merrow was unable to open the document \u201CRefused.mwsql\u201D because " +
+                      std::string(refused.mCause) + ".");
     }
 }
 
