@@ -59,19 +59,6 @@ using namespace ProgramOnScreen;
 
 constexpr const char* kChange = "Oat milk";
 
-// Whether the document file has the task; false when it cannot be read.
-bool HasTask(const fs::path& file, const char* task) {
-    auto* document = new MerrowDocument(false);
-    bool found = false;
-    try {
-        document->Open(VantPlatform::FileSpecification(file));
-        found = static_cast<bool>(document->FindWishByName(task));
-    } catch (const std::exception&) {
-    }
-    document->Close();
-    return found;
-}
-
 FSRef RefOf(const fs::path& path) {
     FSRef ref{};
     EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
@@ -83,23 +70,11 @@ std::string At(HIPoint point) {
            std::to_string(static_cast<int>(point.y));
 }
 
-// The size of the X window.
-HIPoint WindowSize(const std::string& window) {
-    const std::string shell = CommandOutput("xdotool getwindowgeometry --shell " + window);
-    auto value = [&](const std::string& key) {
-        const std::size_t at = shell.find(key + "=");
-        return at == std::string::npos ? 0.0 : std::atof(shell.c_str() + at + key.size() + 1);
-    };
-    return HIPoint{value("WIDTH"), value("HEIGHT")};
-}
-
 using InterruptionGuiTest = ProgramOnScreenTest;
 
 // Where the start's question about a saved document shows its Revert
-// button, from the alert window's bottom right corner: the buttons stand
-// in a row along its bottom, whatever the text above them.
+// button, from the alert window's bottom right corner.
 HIPoint RevertFromBottomRight() {
-    Carbon::DialogAlertPresenter presenter;
     Carbon::AlertDescription d;
     d.type = kAlertCautionAlert;
     d.message = "Recover auto-save file?";
@@ -108,17 +83,7 @@ HIPoint RevertFromBottomRight() {
     d.otherText = "Cancel";
     d.defaultButton = kAlertStdAlertOKButton;
     d.cancelButton = kAlertStdAlertOtherButton;
-    DialogRef alert = nullptr;
-    EXPECT_EQ(Carbon::CreateAlert(d, &alert), noErr);
-    EXPECT_TRUE(presenter.PresentAlert(alert));
-    Rect content{};
-    GetWindowBounds(Carbon::GetAlertDialogWindow(alert), kWindowContentRgn, &content);
-    HIRect revert{};
-    HIViewGetFrame(Carbon::GetAlertDialogButton(alert, kAlertStdAlertCancelButton), &revert);
-    presenter.DismissAlert(alert);
-    DisposeDialog(alert);
-    return HIPoint{content.right - content.left - Middle(revert).x,
-                   content.bottom - content.top - Middle(revert).y};
+    return AlertButtonFromBottomRight(d, kAlertStdAlertCancelButton);
 }
 
 // A previous session's changes waiting to be recovered: the sample data
