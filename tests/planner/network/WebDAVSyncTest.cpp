@@ -497,7 +497,16 @@ TEST_F(WebDAVSyncTest, AFailedMergeLeavesBothSidesAsTheyWere) {
              mServer.file = std::string(4096, 'x');
              mServer.hasFile = true;
          },
-         "not a database"},
+         "the file is not a Merrow SQLite document: it holds no SQLite database"},
+        {"a binary document",
+         [this] {
+             const auto path = PathOf("binary.mwd");
+             mLocal.WriteMWDFile(path);
+             mServer.file = Read(path);
+             mServer.hasFile = true;
+             std::filesystem::remove(path);
+         },
+         "the file is a Merrow document in the desktop format, not a Merrow SQLite document"},
         {"a document with a trigger",
          [this] {
              GiveServerAFile();
