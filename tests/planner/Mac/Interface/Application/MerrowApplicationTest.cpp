@@ -159,6 +159,27 @@ protected:
 
     static std::vector<MerrowDocument*> Documents() { return MerrowDocument::AllDocuments(); }
 
+    // The open-documents event for the file, as the command line, a second
+    // start's hand-over and a script send it, with a search text or none.
+    OSErr SendOpenEvent(const std::filesystem::path& path, const std::string& searchText = {}) {
+        AppleEvent event{typeNull, nullptr};
+        AECreateAppleEvent(kCoreEventClass, 'odoc', nullptr, kAutoGenerateReturnID,
+                           kAnyTransactionID, &event);
+        AEDescList files{typeNull, nullptr};
+        AECreateList(nullptr, 0, false, &files);
+        const FSRef ref = RefOf(path);
+        AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
+        AEPutParamDesc(&event, keyDirectObject, &files);
+        if (!searchText.empty()) {
+            AEPutParamPtr(&event, 'stxt', typeUTF8Text, searchText.data(),
+                          static_cast<Size>(searchText.size()));
+        }
+        const OSErr result = mApplication->OpenDocuments(&event, nullptr);
+        AEDisposeDesc(&files);
+        AEDisposeDesc(&event);
+        return result;
+    }
+
     CarbonDriver mDriver;
     // Error alerts show as the running program shows them.
     DebuggingHooks::InterfaceHooks mHooks;
@@ -279,20 +300,8 @@ TEST_F(MerrowApplicationTest, ADocumentOpensByWhatItHoldsWhateverItsNameByEveryD
         mApplication->ChooseFile(reply);
         AEDisposeDesc(&reply.selection);
     };
-    // The open event of the command line, a second start's hand-over and a
-    // script.
     const Door openEvent = [&](const std::filesystem::path& path) {
-        AppleEvent event{typeNull, nullptr};
-        AECreateAppleEvent(kCoreEventClass, 'odoc', nullptr, kAutoGenerateReturnID,
-                           kAnyTransactionID, &event);
-        AEDescList files{typeNull, nullptr};
-        AECreateList(nullptr, 0, false, &files);
-        const FSRef ref = RefOf(path);
-        AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
-        AEPutParamDesc(&event, keyDirectObject, &files);
-        EXPECT_EQ(mApplication->OpenDocuments(&event, nullptr), noErr);
-        AEDisposeDesc(&files);
-        AEDisposeDesc(&event);
+        EXPECT_EQ(SendOpenEvent(path), noErr);
     };
     const Door openRecent = [&](const std::filesystem::path& path) {
         MWUserPrefs::Get().ClearRecentFiles();
@@ -900,19 +909,7 @@ TEST_F(MerrowApplicationTest, HoldingOptionOffersToMakeAnAutomaticCalendarSyncMa
 
 TEST_F(MerrowApplicationTest, AnOpenWithASearchTextSelectsTheTaskAndFillsTheFindPasteboard) {
     const std::filesystem::path path = SaveSample("Plans.mwd");
-    AppleEvent event{typeNull, nullptr};
-    AECreateAppleEvent(kCoreEventClass, 'odoc', nullptr, kAutoGenerateReturnID, kAnyTransactionID,
-                       &event);
-    AEDescList files{typeNull, nullptr};
-    AECreateList(nullptr, 0, false, &files);
-    const FSRef ref = RefOf(path);
-    AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
-    AEPutParamDesc(&event, keyDirectObject, &files);
-    const std::string text = "laundry";
-    AEPutParamPtr(&event, 'stxt', typeUTF8Text, text.data(), static_cast<Size>(text.size()));
-    EXPECT_EQ(mApplication->OpenDocuments(&event, nullptr), noErr);
-    AEDisposeDesc(&files);
-    AEDisposeDesc(&event);
+    EXPECT_EQ(SendOpenEvent(path, "laundry"), noErr);
     ASSERT_EQ(Documents().size(), 1u);
     const Wish selected = Documents()[0]->GetSelectedWish();
     ASSERT_TRUE(selected);
