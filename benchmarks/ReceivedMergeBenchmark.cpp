@@ -56,6 +56,8 @@ const std::filesystem::path& ReceivedFile(int tasks, std::int64_t shape) {
         if (shape == kSections) {
             GenerateDocument(source, tasks);
         } else {
+            // The colours are given once, at the end.
+            Context::ToplevelColorBatch colours(source);
             for (int i = 0; i < tasks; ++i) {
                 source.CreateBlankWish(0)->SetName(
                     MacFramework::String::UTF8("Task " + std::to_string(i)));
