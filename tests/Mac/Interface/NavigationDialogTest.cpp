@@ -335,6 +335,10 @@ TEST_F(NavigationDialogTest, TheTypedNameAndTheSavedTypeAgree) {
         HIViewRef popup = nullptr;
         HIViewID id{Carbon::kNavControlSignature, Carbon::kNavFormatPopupID};
         HIViewFindByID(HIViewGetRoot(NavDialogGetWindow(shown)), id, &popup);
+        // Held past the answer, which disposes of the dialog.
+        if (popup != nullptr) {
+            Carbon::RetainView(popup);
+        }
         ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs, c.typed));
         EXPECT_EQ(mClient.calls, std::vector<std::string>{"SaveAs"});
         EXPECT_EQ(mClient.name, c.saved);
@@ -342,6 +346,9 @@ TEST_F(NavigationDialogTest, TheTypedNameAndTheSavedTypeAgree) {
         if (c.shown != 0) {
             ASSERT_NE(popup, nullptr);
             EXPECT_EQ(GetControl32BitValue(popup), c.shown);
+        }
+        if (popup != nullptr) {
+            Carbon::ReleaseView(popup);
         }
     }
 }
