@@ -120,13 +120,13 @@ private:
 };
 
 // The record's existence, or the first non-zero one of its ancestors; the
-// climb stops after as many steps as there are records, so that a parent
-// cycle left unrepaired cannot hold it.
-RecordExistence GoverningExistence(Context& context, const WishRecord& wish) {
+// climb stops after `steps` steps (the number of records, counted once by
+// the caller: a SQLite file counts them by reading every row), so that a
+// parent cycle left unrepaired cannot hold it.
+RecordExistence GoverningExistence(Context& context, const WishRecord& wish, std::uint32_t steps) {
     if (wish.GetRecordExistence() != kRecordExists) {
         return wish.GetRecordExistence();
     }
-    std::uint32_t steps = context.CountWishes();
     for (WishID id = wish.GetParentID(); id != 0 && steps-- > 0;) {
         Wish parent = context.FindWish(id);
         if (!parent) {
@@ -716,17 +716,18 @@ void CheckNextSections(Context& context, SanityChecker& checker, std::uint32_t c
 
 // Phase 19: no destroyed section stays in the outline.
 void RemoveDestroyedSections(Context& context, SanityChecker& checker) {
-    std::uint32_t steps = context.CountWishes();
+    const std::uint32_t count = context.CountWishes();
+    std::uint32_t steps = count;
     for (Wish wish = context.FindFirstWish(); wish && steps-- > 0;) {
         checker.YieldCycles();
-        if (GoverningExistence(context, *wish) != kRecordDestroyed) {
+        if (GoverningExistence(context, *wish, count) != kRecordDestroyed) {
             wish = wish->Next();
             continue;
         }
         Wish after = wish->NextSection();
         if (checker.RepairWishProblem("Destroyed task still in index")) {
             std::vector<Wish> section;
-            std::uint32_t limit = context.CountWishes();
+            std::uint32_t limit = count;
             for (Wish w = wish; w && w != after && limit-- > 0; w = w->Next()) {
                 section.push_back(w);
             }
@@ -869,10 +870,12 @@ void Context::SanityCheckAppointments(SanityChecker& checker) {
     for (auto all = AllAppointmentsAfter(0); all->IsValid(); all->Next()) {
         appointments.emplace_back(all->GetAppointment());
     }
+    const std::uint32_t tasks = CountWishes();
     for (const Appointment& appointment : appointments) {
         checker.YieldCycles();
         Wish wish = FindWish(appointment->GetWishID());
-        const RecordExistence governing = wish ? GoverningExistence(*this, *wish) : kRecordExists;
+        const RecordExistence governing =
+            wish ? GoverningExistence(*this, *wish, tasks) : kRecordExists;
         if (appointment->GetExistence() == kRecordAnnotation &&
             checker.RepairProblem("Event marked as annotation")) {
             appointment->SetRecordExistence(governing);

@@ -4,6 +4,7 @@
 #include "Engine/Context.h"
 #include "Engine/ContextAggregator.h"
 #include "Engine/SanityChecker.h"
+#include "storage/DocumentContents.h"
 #include "storage/SQLiteContext.h"
 #include "storage/SQLiteDocumentCopy.h"
 
@@ -12,6 +13,8 @@
 namespace Vantrell::Merrow {
 
 std::unique_ptr<SQLiteContext> OpenReceivedDocument(const std::filesystem::path& path) {
+    // A file of another kind is said in words, not in SQLite's.
+    RequireSQLiteDocument(path);
     MendIndexes(path);
     return std::make_unique<SQLiteContext>(path.c_str(), false);
 }

@@ -165,6 +165,27 @@ protected:
 
     static std::vector<MerrowDocument*> Documents() { return MerrowDocument::AllDocuments(); }
 
+    // The open-documents event for the file, as the command line, a second
+    // start's hand-over and a script send it, with a search text or none.
+    OSErr SendOpenEvent(const std::filesystem::path& path, const std::string& searchText = {}) {
+        AppleEvent event{typeNull, nullptr};
+        AECreateAppleEvent(kCoreEventClass, 'odoc', nullptr, kAutoGenerateReturnID,
+                           kAnyTransactionID, &event);
+        AEDescList files{typeNull, nullptr};
+        AECreateList(nullptr, 0, false, &files);
+        const FSRef ref = RefOf(path);
+        AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
+        AEPutParamDesc(&event, keyDirectObject, &files);
+        if (!searchText.empty()) {
+            AEPutParamPtr(&event, 'stxt', typeUTF8Text, searchText.data(),
+                          static_cast<Size>(searchText.size()));
+        }
+        const OSErr result = mApplication->OpenDocuments(&event, nullptr);
+        AEDisposeDesc(&files);
+        AEDisposeDesc(&event);
+        return result;
+    }
+
     CarbonDriver mDriver;
     // Error alerts show as the running program shows them.
     DebuggingHooks::InterfaceHooks mHooks;
@@ -267,19 +288,7 @@ TEST_F(MerrowApplicationTest, ADocumentAnotherProgramHoldsOpensAsThePersonChoose
     ASSERT_TRUE(mApplication->Initialize());
     const std::filesystem::path plan = SaveSample("Plans.mwd");
     const std::string saved = Read(plan);
-    const auto openEvent = [&] {
-        AppleEvent event{typeNull, nullptr};
-        AECreateAppleEvent(kCoreEventClass, 'odoc', nullptr, kAutoGenerateReturnID,
-                           kAnyTransactionID, &event);
-        AEDescList files{typeNull, nullptr};
-        AECreateList(nullptr, 0, false, &files);
-        const FSRef ref = RefOf(plan);
-        AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
-        AEPutParamDesc(&event, keyDirectObject, &files);
-        EXPECT_EQ(mApplication->OpenDocuments(&event, nullptr), noErr);
-        AEDisposeDesc(&files);
-        AEDisposeDesc(&event);
-    };
+    const auto openEvent = [&] { EXPECT_EQ(SendOpenEvent(plan), noErr); };
     const Vantrell::Merrow::MWFavoriteDocumentsList favourites;
     struct Door {
         const char* name;
@@ -411,6 +420,87 @@ TEST_F(MerrowApplicationTest, ADocumentWhoseLockCannotBeTakenOpensAsThePersonCho
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
     }
     EXPECT_TRUE(std::filesystem::is_directory(PathOf(".Plans.mwd.lock")));
+}
+
+// A document opens by what it holds, whatever its name, by every door a
+// file is opened through: a binary document named as a SQLite one opens
+// bound to its file, a SQLite document named as a binary one opens
+// untitled, and a file named as a SQLite document that holds neither is
+// told about in words, not in SQLite's.
+TEST_F(MerrowApplicationTest, ADocumentOpensByWhatItHoldsWhateverItsNameByEveryDoor) {
+    ASSERT_TRUE(mApplication->Initialize());
+    const std::filesystem::path binary = SaveSample("Plans.mwsql");
+    { SQLiteContext(PathOf("Data.mwd").c_str(), true); }
+    const std::filesystem::path sqlite = PathOf("Data.mwd");
+    const std::filesystem::path text = Write("Notes.mwsql", "not a planner file");
+
+    using Door = std::function<void(const std::filesystem::path&)>;
+    const Door openFile = [&](const std::filesystem::path& path) {
+        mApplication->GetDocumentOpener().OpenFile(path, true, String());
+    };
+    // The open panel's answer.
+    const Door openPanel = [&](const std::filesystem::path& path) {
+        NavReplyRecord reply;
+        reply.validRecord = true;
+        AECreateList(nullptr, 0, false, &reply.selection);
+        const FSRef ref = RefOf(path);
+        AEPutPtr(&reply.selection, 0, typeFSRef, &ref, sizeof ref);
+        mApplication->ChooseFile(reply);
+        AEDisposeDesc(&reply.selection);
+    };
+    const Door openEvent = [&](const std::filesystem::path& path) {
+        EXPECT_EQ(SendOpenEvent(path), noErr);
+    };
+    const Door openRecent = [&](const std::filesystem::path& path) {
+        MWUserPrefs::Get().ClearRecentFiles();
+        MWUserPrefs::Get().RecordRecentFile(RefOf(path));
+        Carbon::PopulateMenu(mApplication->GetRecentFilesMenu()->GetMenuRef(),
+                             kMenuContextMenuBar | kMenuContextPullDown);
+        HICommand open{};
+        open.commandID = 'ORFi';
+        open.menu.menuRef = mApplication->GetRecentFilesMenu()->GetMenuRef();
+        open.menu.menuItemIndex = 1;
+        EXPECT_EQ(mApplication->ProcessCommand(open, 0), noErr);
+    };
+
+    struct Case {
+        const char* name;
+        const Door& door;
+        std::filesystem::path path;
+        bool opens;
+        bool titled;
+    };
+    const Case cases[] = {
+        {"binary named .mwsql, opened", openFile, binary, true, true},
+        {"binary named .mwsql, open panel", openPanel, binary, true, true},
+        {"binary named .mwsql, open event", openEvent, binary, true, true},
+        {"binary named .mwsql, recent files", openRecent, binary, true, true},
+        {"SQLite named .mwd, opened", openFile, sqlite, true, false},
+        {"SQLite named .mwd, open panel", openPanel, sqlite, true, false},
+        {"SQLite named .mwd, open event", openEvent, sqlite, true, false},
+        {"SQLite named .mwd, recent files", openRecent, sqlite, true, false},
+        {"text named .mwsql, opened", openFile, text, false, false},
+        {"text named .mwsql, open event", openEvent, text, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mDriver.ForgetShownAlerts();
+        c.door(c.path);
+        const std::vector<MerrowDocument*> documents = Documents();
+        ASSERT_EQ(documents.size(), c.opens ? 1u : 0u);
+        if (c.opens) {
+            EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+            EXPECT_EQ(documents[0]->HasFile(), c.titled);
+            EXPECT_GT(documents[0]->CountExistingWishes(), 0);
+        } else {
+            ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+            const std::string explanation = mDriver.GetShownAlerts()[0].description.explanation;
+            EXPECT_NE(explanation.find("because it is not a Merrow document"), std::string::npos)
+                << explanation;
+            EXPECT_EQ(explanation.find("sqlite"), std::string::npos) << explanation;
+        }
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
 }
 
 TEST_F(MerrowApplicationTest, TheSameFileTwiceOpensOneDocument) {
@@ -1082,19 +1172,7 @@ TEST_F(MerrowApplicationTest, HoldingOptionOffersToMakeAnAutomaticCalendarSyncMa
 
 TEST_F(MerrowApplicationTest, AnOpenWithASearchTextSelectsTheTaskAndFillsTheFindPasteboard) {
     const std::filesystem::path path = SaveSample("Plans.mwd");
-    AppleEvent event{typeNull, nullptr};
-    AECreateAppleEvent(kCoreEventClass, 'odoc', nullptr, kAutoGenerateReturnID, kAnyTransactionID,
-                       &event);
-    AEDescList files{typeNull, nullptr};
-    AECreateList(nullptr, 0, false, &files);
-    const FSRef ref = RefOf(path);
-    AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
-    AEPutParamDesc(&event, keyDirectObject, &files);
-    const std::string text = "laundry";
-    AEPutParamPtr(&event, 'stxt', typeUTF8Text, text.data(), static_cast<Size>(text.size()));
-    EXPECT_EQ(mApplication->OpenDocuments(&event, nullptr), noErr);
-    AEDisposeDesc(&files);
-    AEDisposeDesc(&event);
+    EXPECT_EQ(SendOpenEvent(path, "laundry"), noErr);
     ASSERT_EQ(Documents().size(), 1u);
     const Wish selected = Documents()[0]->GetSelectedWish();
     ASSERT_TRUE(selected);
@@ -1155,20 +1233,27 @@ TEST_F(MerrowApplicationTest, AboutShowsOneWindowWithTheNameAndVersion) {
 
 namespace {
 
+// The binary documents among the favourites open, by what they hold.
 TEST_F(MerrowApplicationTest, TheFavouritesOpenAtStartSkippingDeadLinksAndOtherFiles) {
     const Vantrell::Merrow::MWFavoriteDocumentsList favourites;
     const std::filesystem::path folder = favourites.GetFolder().AsPath();
     const std::filesystem::path kept = SaveSample("Kept.mwd");
+    const std::filesystem::path misnamed = SaveSample("Misnamed.mwsql");
     const std::filesystem::path gone = SaveSample("Gone.mwd");
     std::filesystem::create_symlink(kept, folder / "Kept.mwd");
+    std::filesystem::create_symlink(misnamed, folder / "Misnamed.mwsql");
     std::filesystem::create_symlink(gone, folder / "Gone.mwd");
     std::filesystem::remove(gone);
     std::ofstream(folder / "Notes.txt") << "not a document";
+    { SQLiteContext((folder / "Data.mwd").c_str(), true); }
 
     mApplication->OpenApplication(nullptr, nullptr);
-    const std::vector<MerrowDocument*> documents = Documents();
-    ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(FileSpecification(documents[0]->GetFile()).AsPath(), kept);
+    std::vector<std::filesystem::path> opened;
+    for (MerrowDocument* document : Documents()) {
+        opened.push_back(FileSpecification(document->GetFile()).AsPath());
+    }
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::filesystem::path>{kept, misnamed}));
     EXPECT_TRUE(mDriver.GetShownAlerts().empty());
     std::filesystem::remove_all(folder);
 }
