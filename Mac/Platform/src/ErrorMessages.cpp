@@ -1,5 +1,6 @@
 #include "Platform/ErrorMessages.h"
 
+#include "Platform/DataFormatError.h"
 #include "Platform/DebuggingHooks.h"
 #include "Platform/DocumentLock.h"
 #include "Platform/ErrorCodeException.h"
@@ -114,6 +115,11 @@ String CreateErrorMessage(String action, const std::exception& error) {
     if (const auto* xml = dynamic_cast<const VantXML::XMLException*>(&error)) {
         return String::Format(String::Localized("Merrow was unable to %@ because %@."), action,
                               CauseOfXML(*xml));
+    }
+    if (const auto* format = dynamic_cast<const DataFormatError*>(&error);
+        format != nullptr && !format->GetCause().empty()) {
+        return String::Format(String::Localized("Merrow was unable to %@ because %@."), action,
+                              String::UTF8(format->GetCause()));
     }
     if (const auto* exception = dynamic_cast<const ErrorCodeException*>(&error)) {
         const std::int32_t code = exception->GetErrorCode();

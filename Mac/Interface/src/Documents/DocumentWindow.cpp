@@ -513,6 +513,14 @@ void DocumentWindow::CancelNavigation() {
     CancelReview();
 }
 
+bool DocumentWindow::SavedACopy() {
+    if (!mCloseAfterSave) {
+        return false;
+    }
+    DocumentWindow::CancelNavigation();
+    return true;
+}
+
 void DocumentWindow::HandleSaveAs() {
     NavigationDialog dialog(*this, kNavNoTypePopup);
     dialog.DisplaySaveAsDialog(GetWindowRef(), GetSaveName(), mDocument->GetDefaultFileType(),

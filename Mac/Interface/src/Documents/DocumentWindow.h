@@ -108,6 +108,11 @@ public:
     void DiscardChanges() override;
     // Leaves the window open and cancels any quit in progress.
     void CancelNavigation() override;
+    // A save-as answered with a copy in another format, the document keeping
+    // its own file: a close that waited for the save does not go on (the
+    // document is not saved), and a quit waiting for it ends, as when the
+    // save is cancelled. Whether a close waited.
+    bool SavedACopy();
 
     // ---- What the document tells ----
 

@@ -1117,6 +1117,21 @@ void MerrowWindow::SaveAs(NavReplyRecord& reply) {
         SaveAsSQLiteFile(reply);
     } else {
         DocumentWindow::SaveAs(reply);
+        return;
+    }
+    // The other formats write a copy: a close that asked for this save
+    // stays open with its changes, and says why.
+    if (SavedACopy()) {
+        ShowAlert(String::Localized("The document was copied, not saved",
+                                    "title of the alert after Save As wrote a copy at a close"),
+                  String::Format(String::Localized(
+                                     "\u201C%@\u201D holds a copy of the document, and the "
+                                     "document itself still has unsaved changes. To close it, "
+                                     "save it as a Merrow document, or close it and choose "
+                                     "Don\u2019t Save.",
+                                     "message of the alert after Save As wrote a copy at a close"),
+                                 String::Retain(reply.saveFileName)),
+                  fastdelegate::FastDelegate0<void>());
     }
 }
 

@@ -53,19 +53,6 @@ std::string ThisComputer() {
     return name;
 }
 
-// Whether the document file has the task; false when it cannot be read.
-bool HasTask(const fs::path& file, const char* task) {
-    auto* document = new MerrowDocument(false);
-    bool found = false;
-    try {
-        document->Open(VantPlatform::FileSpecification(file));
-        found = static_cast<bool>(document->FindWishByName(task));
-    } catch (const std::exception&) {
-    }
-    document->Close();
-    return found;
-}
-
 // Whether the file comes to have the task (bounded).
 bool ComesToHaveTask(const fs::path& file, const char* task) {
     for (int attempt = 0; attempt < 200; ++attempt) {
@@ -78,10 +65,8 @@ bool ComesToHaveTask(const fs::path& file, const char* task) {
 }
 
 // Where the question shows its Cancel button, from the alert window's
-// bottom right corner: the buttons stand in a row along its bottom,
-// whatever the text above them.
+// bottom right corner.
 HIPoint CancelFromBottomRight() {
-    Carbon::DialogAlertPresenter presenter;
     Carbon::AlertDescription d;
     d.type = kAlertCautionAlert;
     d.message = "Plan.mwd is already open in another program.";
@@ -89,27 +74,7 @@ HIPoint CancelFromBottomRight() {
     d.cancelText = "Cancel";
     d.defaultButton = kAlertStdAlertOKButton;
     d.cancelButton = kAlertStdAlertCancelButton;
-    DialogRef alert = nullptr;
-    EXPECT_EQ(Carbon::CreateAlert(d, &alert), noErr);
-    EXPECT_TRUE(presenter.PresentAlert(alert));
-    Rect content{};
-    GetWindowBounds(Carbon::GetAlertDialogWindow(alert), kWindowContentRgn, &content);
-    HIRect cancel{};
-    HIViewGetFrame(Carbon::GetAlertDialogButton(alert, kAlertStdAlertCancelButton), &cancel);
-    presenter.DismissAlert(alert);
-    DisposeDialog(alert);
-    return HIPoint{content.right - content.left - Middle(cancel).x,
-                   content.bottom - content.top - Middle(cancel).y};
-}
-
-// The size of the X window.
-HIPoint WindowSize(const std::string& window) {
-    const std::string shell = CommandOutput("xdotool getwindowgeometry --shell " + window);
-    auto value = [&](const std::string& key) {
-        const std::size_t at = shell.find(key + "=");
-        return at == std::string::npos ? 0.0 : std::atof(shell.c_str() + at + key.size() + 1);
-    };
-    return HIPoint{value("WIDTH"), value("HEIGHT")};
+    return AlertButtonFromBottomRight(d, kAlertStdAlertCancelButton);
 }
 
 // The alert a program shows now, with the keys given to it: a program

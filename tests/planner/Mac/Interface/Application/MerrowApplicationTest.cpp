@@ -22,8 +22,12 @@
 #include "Support/ScratchFolder.h"
 #include "Support/TestPictures.h"
 #include "Vantrell/Pasteboard.h"
+#include "planner/support/LinkRings.h"
+#include "planner/support/OutlineFixture.h"
 #include "planner/support/ProcessFolders.h"
+#include "planner/support/RefusedDocuments.h"
 #include "planner/support/TestMainWindow.h"
+#include "storage/DesktopContext.h"
 #include "storage/ICalCalendarDB.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
@@ -161,6 +165,27 @@ protected:
 
     static std::vector<MerrowDocument*> Documents() { return MerrowDocument::AllDocuments(); }
 
+    // The open-documents event for the file, as the command line, a second
+    // start's hand-over and a script send it, with a search text or none.
+    OSErr SendOpenEvent(const std::filesystem::path& path, const std::string& searchText = {}) {
+        AppleEvent event{typeNull, nullptr};
+        AECreateAppleEvent(kCoreEventClass, 'odoc', nullptr, kAutoGenerateReturnID,
+                           kAnyTransactionID, &event);
+        AEDescList files{typeNull, nullptr};
+        AECreateList(nullptr, 0, false, &files);
+        const FSRef ref = RefOf(path);
+        AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
+        AEPutParamDesc(&event, keyDirectObject, &files);
+        if (!searchText.empty()) {
+            AEPutParamPtr(&event, 'stxt', typeUTF8Text, searchText.data(),
+                          static_cast<Size>(searchText.size()));
+        }
+        const OSErr result = mApplication->OpenDocuments(&event, nullptr);
+        AEDisposeDesc(&files);
+        AEDisposeDesc(&event);
+        return result;
+    }
+
     CarbonDriver mDriver;
     // Error alerts show as the running program shows them.
     DebuggingHooks::InterfaceHooks mHooks;
@@ -263,19 +288,7 @@ TEST_F(MerrowApplicationTest, ADocumentAnotherProgramHoldsOpensAsThePersonChoose
     ASSERT_TRUE(mApplication->Initialize());
     const std::filesystem::path plan = SaveSample("Plans.mwd");
     const std::string saved = Read(plan);
-    const auto openEvent = [&] {
-        AppleEvent event{typeNull, nullptr};
-        AECreateAppleEvent(kCoreEventClass, 'odoc', nullptr, kAutoGenerateReturnID,
-                           kAnyTransactionID, &event);
-        AEDescList files{typeNull, nullptr};
-        AECreateList(nullptr, 0, false, &files);
-        const FSRef ref = RefOf(plan);
-        AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
-        AEPutParamDesc(&event, keyDirectObject, &files);
-        EXPECT_EQ(mApplication->OpenDocuments(&event, nullptr), noErr);
-        AEDisposeDesc(&files);
-        AEDisposeDesc(&event);
-    };
+    const auto openEvent = [&] { EXPECT_EQ(SendOpenEvent(plan), noErr); };
     const Vantrell::Merrow::MWFavoriteDocumentsList favourites;
     struct Door {
         const char* name;
@@ -409,6 +422,87 @@ TEST_F(MerrowApplicationTest, ADocumentWhoseLockCannotBeTakenOpensAsThePersonCho
     EXPECT_TRUE(std::filesystem::is_directory(PathOf(".Plans.mwd.lock")));
 }
 
+// A document opens by what it holds, whatever its name, by every door a
+// file is opened through: a binary document named as a SQLite one opens
+// bound to its file, a SQLite document named as a binary one opens
+// untitled, and a file named as a SQLite document that holds neither is
+// told about in words, not in SQLite's.
+TEST_F(MerrowApplicationTest, ADocumentOpensByWhatItHoldsWhateverItsNameByEveryDoor) {
+    ASSERT_TRUE(mApplication->Initialize());
+    const std::filesystem::path binary = SaveSample("Plans.mwsql");
+    { SQLiteContext(PathOf("Data.mwd").c_str(), true); }
+    const std::filesystem::path sqlite = PathOf("Data.mwd");
+    const std::filesystem::path text = Write("Notes.mwsql", "not a planner file");
+
+    using Door = std::function<void(const std::filesystem::path&)>;
+    const Door openFile = [&](const std::filesystem::path& path) {
+        mApplication->GetDocumentOpener().OpenFile(path, true, String());
+    };
+    // The open panel's answer.
+    const Door openPanel = [&](const std::filesystem::path& path) {
+        NavReplyRecord reply;
+        reply.validRecord = true;
+        AECreateList(nullptr, 0, false, &reply.selection);
+        const FSRef ref = RefOf(path);
+        AEPutPtr(&reply.selection, 0, typeFSRef, &ref, sizeof ref);
+        mApplication->ChooseFile(reply);
+        AEDisposeDesc(&reply.selection);
+    };
+    const Door openEvent = [&](const std::filesystem::path& path) {
+        EXPECT_EQ(SendOpenEvent(path), noErr);
+    };
+    const Door openRecent = [&](const std::filesystem::path& path) {
+        MWUserPrefs::Get().ClearRecentFiles();
+        MWUserPrefs::Get().RecordRecentFile(RefOf(path));
+        Carbon::PopulateMenu(mApplication->GetRecentFilesMenu()->GetMenuRef(),
+                             kMenuContextMenuBar | kMenuContextPullDown);
+        HICommand open{};
+        open.commandID = 'ORFi';
+        open.menu.menuRef = mApplication->GetRecentFilesMenu()->GetMenuRef();
+        open.menu.menuItemIndex = 1;
+        EXPECT_EQ(mApplication->ProcessCommand(open, 0), noErr);
+    };
+
+    struct Case {
+        const char* name;
+        const Door& door;
+        std::filesystem::path path;
+        bool opens;
+        bool titled;
+    };
+    const Case cases[] = {
+        {"binary named .mwsql, opened", openFile, binary, true, true},
+        {"binary named .mwsql, open panel", openPanel, binary, true, true},
+        {"binary named .mwsql, open event", openEvent, binary, true, true},
+        {"binary named .mwsql, recent files", openRecent, binary, true, true},
+        {"SQLite named .mwd, opened", openFile, sqlite, true, false},
+        {"SQLite named .mwd, open panel", openPanel, sqlite, true, false},
+        {"SQLite named .mwd, open event", openEvent, sqlite, true, false},
+        {"SQLite named .mwd, recent files", openRecent, sqlite, true, false},
+        {"text named .mwsql, opened", openFile, text, false, false},
+        {"text named .mwsql, open event", openEvent, text, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mDriver.ForgetShownAlerts();
+        c.door(c.path);
+        const std::vector<MerrowDocument*> documents = Documents();
+        ASSERT_EQ(documents.size(), c.opens ? 1u : 0u);
+        if (c.opens) {
+            EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+            EXPECT_EQ(documents[0]->HasFile(), c.titled);
+            EXPECT_GT(documents[0]->CountExistingWishes(), 0);
+        } else {
+            ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+            const std::string explanation = mDriver.GetShownAlerts()[0].description.explanation;
+            EXPECT_NE(explanation.find("because it is not a Merrow document"), std::string::npos)
+                << explanation;
+            EXPECT_EQ(explanation.find("sqlite"), std::string::npos) << explanation;
+        }
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
+}
+
 TEST_F(MerrowApplicationTest, TheSameFileTwiceOpensOneDocument) {
     const std::filesystem::path path = SaveSample("Plans.mwd");
     mApplication->GetDocumentOpener().OpenFile(path, true, String());
@@ -502,6 +596,102 @@ TEST_F(MerrowApplicationTest, ADamagedSQLiteDocumentAsksBeforeItsRepairs) {
         EXPECT_TRUE(Read(path) == before);
     }
     EXPECT_EQ(CountTemporaryFiles(), 0);
+}
+
+// A document whose outline links go round opens whatever the answer to the
+// question about its repairs, with the links and levels rebuilt: nothing
+// could show them as they were. A desktop document has them rebuilt as it
+// is read and asks nothing more; a SQLite document asks. Either way the
+// document no longer holds what its file does, so Save writes it and
+// closing asks first.
+TEST_F(MerrowApplicationTest, ADocumentWhoseLinksGoRoundOpensWhateverTheAnswer) {
+    struct Way {
+        const char* name;
+        const char* kind;
+        bool asks;
+        DialogItemIndex answer;
+    };
+    for (const Way& way : {Way{"desktop", ".mwd", false, kAlertStdAlertOKButton},
+                           Way{"SQLite, Repair", ".mwsql", true, kAlertStdAlertOKButton},
+                           Way{"SQLite, Cancel", ".mwsql", true, kAlertStdAlertCancelButton}}) {
+        for (const TestSupport::LinkRing& ring : TestSupport::LinkRings()) {
+            SCOPED_TRACE(std::string(way.name) + ": " + ring.mName);
+            const std::filesystem::path path = PathOf(std::string("Ring") + way.kind);
+            TestSupport::WriteDocumentWithRing(path, ring);
+            mDriver.ForgetShownAlerts();
+            if (way.asks) {
+                mDriver.AnswerNextAlert(way.answer);
+            }
+            mApplication->GetDocumentOpener().OpenFile(path, true, String());
+            ASSERT_EQ(mDriver.GetShownAlerts().size(), way.asks ? 1u : 0u);
+            if (way.asks) {
+                EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, "Damaged data file");
+            }
+            ASSERT_EQ(Documents().size(), 1u);
+            MerrowDocument& document = *Documents()[0];
+            EXPECT_EQ(TestSupport::DescribeOutline(document), ring.mRebuilt);
+            EXPECT_EQ(TestSupport::LinkProblems(document), "");
+            EXPECT_TRUE(document.IsModified());
+            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        }
+    }
+}
+
+// A document whose repairs were made is a changed document: Save is offered
+// and writes them, and the next open asks nothing. One left as it was, or
+// that needed nothing, is not changed.
+TEST_F(MerrowApplicationTest, ARepairedDocumentIsAChangedDocument) {
+    struct Case {
+        const char* name;
+        const char* kind;
+        bool damaged;
+        DialogItemIndex answer;
+        bool modified;
+    };
+    for (const Case& c :
+         {Case{"desktop, Repair", ".mwd", true, kAlertStdAlertOKButton, true},
+          Case{"desktop, Cancel", ".mwd", true, kAlertStdAlertCancelButton, false},
+          Case{"desktop, sound", ".mwd", false, kAlertStdAlertOKButton, false},
+          Case{"SQLite, Repair", ".mwsql", true, kAlertStdAlertOKButton, true},
+          Case{"SQLite, Cancel", ".mwsql", true, kAlertStdAlertCancelButton, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = PathOf(std::string("Plans") + c.kind);
+        std::filesystem::remove(path);
+        {
+            std::unique_ptr<Context> file;
+            if (std::string(c.kind) == ".mwsql") {
+                file = std::make_unique<SQLiteContext>(path.c_str(), false);
+            } else {
+                file = std::make_unique<DesktopContext>(false);
+            }
+            const TestSupport::OutlineFixture outline(*file, "A1 B2");
+            if (c.damaged) {
+                outline["B"]->StoreImportance(1.5);
+            }
+            if (auto* desktop = dynamic_cast<DesktopContext*>(file.get())) {
+                desktop->WriteMWDFile(path);
+            }
+        }
+        mDriver.ForgetShownAlerts();
+        if (c.damaged) {
+            mDriver.AnswerNextAlert(c.answer);
+        }
+        mApplication->GetDocumentOpener().OpenFile(path, true, String());
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), c.damaged ? 1u : 0u);
+        ASSERT_EQ(Documents().size(), 1u);
+        MerrowDocument& document = *Documents()[0];
+        EXPECT_EQ(document.IsModified(), c.modified);
+        if (c.modified && document.HasFile()) {
+            document.Save();
+            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+            mDriver.ForgetShownAlerts();
+            mApplication->GetDocumentOpener().OpenFile(path, true, String());
+            EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+            ASSERT_EQ(Documents().size(), 1u);
+            EXPECT_FALSE(Documents()[0]->IsModified());
+        }
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
 }
 
 // A temporary that a crashed save left beside the documents goes when one of
@@ -674,6 +864,25 @@ TEST_F(MerrowApplicationTest, AFileNothingConvertsShowsTheOpenErrorAlert) {
                                           0),
                   0u)
             << alert.explanation;
+    }
+}
+
+// A SQLite document refused for what it holds says what that is and what to
+// do, in the alert of a failed open; nothing opens.
+TEST_F(MerrowApplicationTest, ARefusedSQLiteDocumentSaysWhatItHoldsAndWhatToDo) {
+    for (const TestSupport::RefusedDocument& refused : TestSupport::RefusedDocuments()) {
+        SCOPED_TRACE(refused.mName);
+        const std::filesystem::path path = PathOf("Refused.mwsql");
+        TestSupport::WriteRefusedDocument(path, refused);
+        mDriver.ForgetShownAlerts();
+        mApplication->GetDocumentOpener().OpenDocuments({path}, String());
+        EXPECT_TRUE(Documents().empty());
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        const Carbon::AlertDescription& alert = mDriver.GetShownAlerts()[0].description;
+        EXPECT_EQ(alert.message, "Merrow error");
+        EXPECT_EQ(alert.explanation,
+                  "Merrow was unable to open the document \u201CRefused.mwsql\u201D because " +
+                      std::string(refused.mCause) + ".");
     }
 }
 
@@ -963,19 +1172,7 @@ TEST_F(MerrowApplicationTest, HoldingOptionOffersToMakeAnAutomaticCalendarSyncMa
 
 TEST_F(MerrowApplicationTest, AnOpenWithASearchTextSelectsTheTaskAndFillsTheFindPasteboard) {
     const std::filesystem::path path = SaveSample("Plans.mwd");
-    AppleEvent event{typeNull, nullptr};
-    AECreateAppleEvent(kCoreEventClass, 'odoc', nullptr, kAutoGenerateReturnID, kAnyTransactionID,
-                       &event);
-    AEDescList files{typeNull, nullptr};
-    AECreateList(nullptr, 0, false, &files);
-    const FSRef ref = RefOf(path);
-    AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
-    AEPutParamDesc(&event, keyDirectObject, &files);
-    const std::string text = "laundry";
-    AEPutParamPtr(&event, 'stxt', typeUTF8Text, text.data(), static_cast<Size>(text.size()));
-    EXPECT_EQ(mApplication->OpenDocuments(&event, nullptr), noErr);
-    AEDisposeDesc(&files);
-    AEDisposeDesc(&event);
+    EXPECT_EQ(SendOpenEvent(path, "laundry"), noErr);
     ASSERT_EQ(Documents().size(), 1u);
     const Wish selected = Documents()[0]->GetSelectedWish();
     ASSERT_TRUE(selected);
@@ -1036,20 +1233,27 @@ TEST_F(MerrowApplicationTest, AboutShowsOneWindowWithTheNameAndVersion) {
 
 namespace {
 
+// The binary documents among the favourites open, by what they hold.
 TEST_F(MerrowApplicationTest, TheFavouritesOpenAtStartSkippingDeadLinksAndOtherFiles) {
     const Vantrell::Merrow::MWFavoriteDocumentsList favourites;
     const std::filesystem::path folder = favourites.GetFolder().AsPath();
     const std::filesystem::path kept = SaveSample("Kept.mwd");
+    const std::filesystem::path misnamed = SaveSample("Misnamed.mwsql");
     const std::filesystem::path gone = SaveSample("Gone.mwd");
     std::filesystem::create_symlink(kept, folder / "Kept.mwd");
+    std::filesystem::create_symlink(misnamed, folder / "Misnamed.mwsql");
     std::filesystem::create_symlink(gone, folder / "Gone.mwd");
     std::filesystem::remove(gone);
     std::ofstream(folder / "Notes.txt") << "not a document";
+    { SQLiteContext((folder / "Data.mwd").c_str(), true); }
 
     mApplication->OpenApplication(nullptr, nullptr);
-    const std::vector<MerrowDocument*> documents = Documents();
-    ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(FileSpecification(documents[0]->GetFile()).AsPath(), kept);
+    std::vector<std::filesystem::path> opened;
+    for (MerrowDocument* document : Documents()) {
+        opened.push_back(FileSpecification(document->GetFile()).AsPath());
+    }
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::filesystem::path>{kept, misnamed}));
     EXPECT_TRUE(mDriver.GetShownAlerts().empty());
     std::filesystem::remove_all(folder);
 }

@@ -1720,8 +1720,16 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                                                   .FindWishByName("Garden")
                                                   ->GetImportance();
                     EXPECT_EQ(importance, yes ? 1.0 : 1.5);
-                    // A repair changes the document, not the file.
-                    EXPECT_EQ(Checksum(plans), plansBefore);
+                    // A repair changes the document, not the file, until
+                    // the document is saved: a quit that goes on saves the
+                    // repaired document, as any changed one.
+                    if (yes && quit) {
+                        const DocumentPtr file = ReadDocument(plans);
+                        ASSERT_TRUE(file->FindWishByName("Garden"));
+                        EXPECT_EQ(file->FindWishByName("Garden")->GetImportance(), 1.0);
+                    } else {
+                        EXPECT_EQ(Checksum(plans), plansBefore);
+                    }
                     break;
                 }
                 case Question::kOccurrence: {
