@@ -111,4 +111,16 @@ CFAbsoluteTime TimeZone::AbsoluteTime(::Time wallClock) const {
     return WallClockAt(TimeZone().AbsoluteTime(local));
 }
 
+std::optional<CFAbsoluteTime> TimeZone::NextChange(CFAbsoluteTime after) const {
+    const RetainedCFTypeRef<CFTimeZoneRef> clock = Clock();
+    if (!clock) {
+        return std::nullopt;
+    }
+    const CFAbsoluteTime change = CFTimeZoneGetNextDaylightSavingTimeTransition(clock.Get(), after);
+    if (change <= after) {
+        return std::nullopt;
+    }
+    return change;
+}
+
 } // namespace xCal

@@ -52,6 +52,10 @@ public:
     ::Time WallClockAt(CFAbsoluteTime at) const;
     // The time this zone's clock shows when the local clock shows the time.
     ::Time FromLocal(::Time local) const;
+    // The first instant after the given one at which this zone's clock is
+    // changed (for summer time, or to a new standard offset); none when no
+    // change follows, and never for UTC.
+    std::optional<CFAbsoluteTime> NextChange(CFAbsoluteTime after) const;
 
 private:
     enum Kind { kLocal, kUTC, kNamed };
