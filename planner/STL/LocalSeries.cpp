@@ -4,11 +4,15 @@
 #include "Engine/xCalTimeZone.h"
 #include "STL/CalendarRange.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
 constexpr std::int32_t kMinutesPerDay = 1440;
+constexpr double kSecondsPerMinute = 60.0;
 
 // An all-day series has no clock; only timed occurrences are compared, so
 // the default start time of all-day series never counts.
@@ -17,18 +21,253 @@ constexpr Minutes kNoDefaultStart{0};
 constexpr std::int32_t kYearsCompared = 28;
 constexpr std::size_t kMostCompared = 2000;
 
-// The series laid out on one clock as a series on another, where each of
-// its occurrences falls at the same instant.
-std::optional<AppointmentRepeatRule> MovedSeries(const AppointmentRepeatRule& own,
-                                                 const xCal::TimeZone& from,
-                                                 const xCal::TimeZone& to) {
+// How far from a change of either clock an occurrence may lie and still be
+// read otherwise than its neighbours: a clock runs at most 16 hours from
+// GMT, and the two clocks' readings of one instant (the shift between the
+// series) differ by at most 32 hours. Beyond this, both clocks keep the
+// offsets they had, and every occurrence compares as the others about it.
+constexpr std::int32_t kNearChange = 3 * kMinutesPerDay;
+
+// The stretches of the first clock's times near a change of either clock,
+// in order, each as the first and the last time of it: only there can the
+// comparison of an occurrence differ from that of its neighbours. Found as
+// the comparison reaches them, from the zones' own lists of changes.
+class ClockChanges {
+public:
+    ClockChanges(const xCal::TimeZone& from, const xCal::TimeZone& to, Time first)
+        : mFrom(from)
+        , mTo(to) {
+        const CFAbsoluteTime start =
+            from.AbsoluteTime(first) - 2.0 * kNearChange * kSecondsPerMinute;
+        mNextFrom = from.NextChange(start);
+        mNextTo = to.NextChange(start);
+    }
+
+    struct Stretch {
+        Time first;
+        Time last;
+    };
+
+    // The first stretch that does not end before the time; none when no
+    // change of either clock follows.
+    std::optional<Stretch> Around(Time time) {
+        if (!mStarted) {
+            mStarted = true;
+            mCurrent = Merged();
+        }
+        while (mCurrent && mCurrent->last < time) {
+            mCurrent = Merged();
+        }
+        return mCurrent;
+    }
+
+private:
+    // The next change of either clock, as the stretch of the first clock's
+    // times about it; none when no change follows.
+    std::optional<Stretch> Next() {
+        std::optional<CFAbsoluteTime>* next = nullptr;
+        const xCal::TimeZone* zone = nullptr;
+        if (mNextFrom && (!mNextTo || *mNextFrom <= *mNextTo)) {
+            next = &mNextFrom;
+            zone = &mFrom;
+        } else if (mNextTo) {
+            next = &mNextTo;
+            zone = &mTo;
+        } else {
+            return std::nullopt;
+        }
+        const CFAbsoluteTime at = **next;
+        *next = zone->NextChange(at);
+        const Time wallClock = mFrom.WallClockAt(at);
+        return Stretch{wallClock - Minutes(kNearChange), wallClock + Minutes(kNearChange)};
+    }
+
+    // The next stretch, joined with those that overlap it.
+    std::optional<Stretch> Merged() {
+        std::optional<Stretch> merged = mPending ? mPending : Next();
+        mPending.reset();
+        if (!merged) {
+            return std::nullopt;
+        }
+        for (std::optional<Stretch> next = Next(); next; next = Next()) {
+            if (next->first > merged->last) {
+                mPending = next;
+                break;
+            }
+            merged->first = std::min(merged->first, next->first);
+            merged->last = std::max(merged->last, next->last);
+        }
+        return merged;
+    }
+
+    const xCal::TimeZone& mFrom;
+    const xCal::TimeZone& mTo;
+    std::optional<CFAbsoluteTime> mNextFrom;
+    std::optional<CFAbsoluteTime> mNextTo;
+    std::optional<Stretch> mCurrent;
+    std::optional<Stretch> mPending;
+    bool mStarted = false;
+};
+
+// A series that repeats the same occurrences every period: a daily or a
+// weekly one, whose day and week counts never meet a month's length.
+struct Period {
+    std::int32_t minutes = 0;
+    std::int32_t occurrences = 0;
+};
+
+std::optional<Period> PeriodOf(const AppointmentRepeatRule& rule) {
+    const std::int32_t frequency = std::max<std::int32_t>(rule.mRepeatFrequency, 1);
+    if (!rule.mExceptions.empty()) {
+        return std::nullopt;
+    }
+    switch (rule.mRepeatType) {
+    case kRepeatDaily:
+        return Period{frequency * kMinutesPerDay, 1};
+    case kRepeatWeekly: {
+        const int days = std::popcount(static_cast<unsigned>(rule.mRepeatDaysOfWeek & 0x7F));
+        if (days == 0) {
+            return std::nullopt;
+        }
+        return Period{frequency * 7 * kMinutesPerDay, days};
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// How many occurrences of the periodic series follow `from` up to `to`, both
+// occurrences; none when the series does not reach `to` from there.
+std::optional<std::int64_t> StepsBetween(const AppointmentRepeatRule& rule, const Period& period,
+                                         Time from, Time to) {
+    const std::int64_t periods = (to - from).GetValue() / period.minutes;
+    Time at = from + Minutes(static_cast<std::int32_t>(periods * period.minutes));
+    std::int64_t steps = periods * period.occurrences;
+    while (at < to) {
+        at = rule.NextOccurrence(at, false, kNoDefaultStart);
+        if (!at.IsSet() || at > to) {
+            return std::nullopt;
+        }
+        ++steps;
+    }
+    return at == to ? std::optional<std::int64_t>(steps) : std::nullopt;
+}
+
+// The occurrence of the periodic series `steps` occurrences after `from`,
+// which the caller knows the series reaches.
+Time StepsAfter(const AppointmentRepeatRule& rule, const Period& period, Time from,
+                std::int64_t steps) {
+    Time at =
+        from + Minutes(static_cast<std::int32_t>(steps / period.occurrences * period.minutes));
+    for (std::int64_t i = 0; i < steps % period.occurrences; ++i) {
+        at = rule.NextOccurrence(at, false, kNoDefaultStart);
+    }
+    return at;
+}
+
+} // namespace
+
+// Far from any change of clocks both clocks keep their offsets, so an
+// occurrence falls at the same instant exactly when it lies as far from its
+// counterpart as the clocks lie apart there: one conversion per stretch
+// between changes tells it for the whole stretch. Near a change, each
+// occurrence is converted as it is. A daily or weekly series on one clock
+// is the other's moved by the shift of its start, occurrence for
+// occurrence, so a stretch where the clocks lie apart by that shift holds
+// all its occurrences and is stepped over at once.
+bool SameInstants(const AppointmentRepeatRule& there, const AppointmentRepeatRule& here,
+                  const xCal::TimeZone& from, const xCal::TimeZone& to) {
     auto moved = [&](Time wallClock) {
         const Date wall(wallClock);
         return from.ToZone(to, xCal::Date{wall.mYear, wall.mMonth, wall.mDay},
                            xCal::Time{wall.mHour, wall.mMinute, 0, true, false});
     };
-    AppointmentRepeatRule there = own;
-    there.mExceptions.clear();
+    auto same = [&](Time theirs, Time ours) {
+        return moved(theirs) == ours || from.AbsoluteTime(theirs) == to.AbsoluteTime(ours);
+    };
+    const Minutes shift = here.mStart - there.mStart;
+    const std::optional<Period> period = PeriodOf(there);
+    const bool stepsOver = period && PeriodOf(here) && here.mRepeatType == there.mRepeatType &&
+                           here.mRepeatFrequency == there.mRepeatFrequency;
+
+    const Date first(there.mStart);
+    const Time horizon = Date(first.mYear + kYearsCompared, first.mMonth, 1, 0, 0);
+    Time theirs = there.NextOccurrence(Time(), false, kNoDefaultStart);
+    Time ours = here.NextOccurrence(Time(), false, kNoDefaultStart);
+    ClockChanges changes(from, to, theirs.IsSet() ? theirs : there.mStart);
+    // The stretch the comparison is in: near a change, or between changes,
+    // where the clocks lie the same apart throughout.
+    bool located = false;
+    bool nearChange = false;
+    Time stretchEnd;
+    std::optional<Minutes> apart;
+    bool steppedOver = false;
+    for (std::size_t checked = 0; theirs.IsSet() && theirs < horizon && checked < kMostCompared;
+         ++checked) {
+        if (!ours.IsSet()) {
+            return false;
+        }
+        if (!located || theirs > stretchEnd) {
+            located = true;
+            const std::optional<ClockChanges::Stretch> stretch = changes.Around(theirs);
+            nearChange = stretch && stretch->first <= theirs;
+            stretchEnd = !stretch     ? horizon
+                         : nearChange ? stretch->last
+                                      : stretch->first - Minutes(1);
+            apart.reset();
+            steppedOver = false;
+        }
+        if (nearChange) {
+            if (!same(theirs, ours)) {
+                return false;
+            }
+        } else {
+            if (!apart) {
+                apart = moved(theirs) - theirs;
+            }
+            if (ours - theirs != *apart) {
+                return false;
+            }
+            if (stepsOver && !steppedOver && *apart == shift) {
+                // The rest of the stretch, in one step.
+                steppedOver = true;
+                const Time last = there.PrevOccurrence(std::min(stretchEnd + Minutes(1), horizon),
+                                                       kNoDefaultStart);
+                const std::optional<std::int64_t> steps =
+                    last > theirs ? StepsBetween(there, *period, theirs, last) : std::nullopt;
+                if (steps) {
+                    const std::int64_t most =
+                        static_cast<std::int64_t>(kMostCompared - 1 - checked);
+                    const std::int64_t taken = std::min(*steps, most);
+                    const Time theirsThen = StepsAfter(there, *period, theirs, taken);
+                    const Time oursThen = here.NextOccurrence(theirsThen + shift - Minutes(1),
+                                                              false, kNoDefaultStart);
+                    // Where the other series ends meanwhile, the occurrences
+                    // are compared one by one up to the first it lacks.
+                    if (oursThen == theirsThen + shift &&
+                        StepsBetween(here, *PeriodOf(here), ours, oursThen) == taken) {
+                        theirs = theirsThen;
+                        ours = oursThen;
+                        checked += static_cast<std::size_t>(taken);
+                    }
+                }
+            }
+        }
+        theirs = there.NextOccurrence(theirs, false, kNoDefaultStart);
+        ours = here.NextOccurrence(ours, false, kNoDefaultStart);
+    }
+    // A series that ends has no occurrence more on the other clock.
+    return !(!theirs.IsSet() && ours.IsSet());
+}
+
+std::optional<AppointmentRepeatRule> ShiftedSeries(const AppointmentRepeatRule& there,
+                                                   const xCal::TimeZone& from,
+                                                   const xCal::TimeZone& to) {
+    auto moved = [&](Time wallClock) {
+        const Date wall(wallClock);
+        return from.ToZone(to, xCal::Date{wall.mYear, wall.mMonth, wall.mDay},
+                           xCal::Time{wall.mHour, wall.mMinute, 0, true, false});
+    };
     const Time start = moved(there.mStart);
     if (start.GetValue() <= 0 || start > kLastCalendarMinute) {
         return std::nullopt;
@@ -66,23 +305,20 @@ std::optional<AppointmentRepeatRule> MovedSeries(const AppointmentRepeatRule& ow
         here.mRepeatLastTime = Date(end.mYear, end.mMonth, end.mDay, 9, 0);
     }
     here.NormalizeRepeatDetails();
+    return here;
+}
 
-    // Each occurrence at the instant of the first clock's, one for one.
-    const Date first(there.mStart);
-    const Time horizon = Date(first.mYear + kYearsCompared, first.mMonth, 1, 0, 0);
-    Time theirs = there.NextOccurrence(Time(), false, kNoDefaultStart);
-    Time ours = here.NextOccurrence(Time(), false, kNoDefaultStart);
-    for (std::size_t checked = 0; theirs.IsSet() && theirs < horizon && checked < kMostCompared;
-         ++checked) {
-        if (!ours.IsSet() ||
-            (moved(theirs) != ours && from.AbsoluteTime(theirs) != to.AbsoluteTime(ours))) {
-            return std::nullopt;
-        }
-        theirs = there.NextOccurrence(theirs, false, kNoDefaultStart);
-        ours = here.NextOccurrence(ours, false, kNoDefaultStart);
-    }
-    // A series that ends has no occurrence more on the other clock.
-    if (!theirs.IsSet() && ours.IsSet()) {
+namespace {
+
+// The series laid out on one clock as a series on another, where each of
+// its occurrences falls at the same instant.
+std::optional<AppointmentRepeatRule> MovedSeries(const AppointmentRepeatRule& own,
+                                                 const xCal::TimeZone& from,
+                                                 const xCal::TimeZone& to) {
+    AppointmentRepeatRule there = own;
+    there.mExceptions.clear();
+    const std::optional<AppointmentRepeatRule> here = ShiftedSeries(there, from, to);
+    if (!here || !SameInstants(there, *here, from, to)) {
         return std::nullopt;
     }
     return here;
