@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -21,26 +24,127 @@ constexpr Minutes kNoDefaultStart{0};
 constexpr std::int32_t kYearsCompared = 28;
 constexpr std::size_t kMostCompared = 2000;
 
-// How far from a change of either clock an occurrence may lie and still be
-// read otherwise than its neighbours: a clock runs at most 16 hours from
-// GMT, and the two clocks' readings of one instant (the shift between the
-// series) differ by at most 32 hours. Beyond this, both clocks keep the
-// offsets they had, and every occurrence compares as the others about it.
-constexpr std::int32_t kNearChange = 3 * kMinutesPerDay;
+// How far before the first occurrence the changes of clocks are looked
+// for: no change reaches further (a clock runs at most 16 hours from GMT,
+// and the two series lie at most 32 hours apart).
+constexpr double kFarthestReach = 4.0 * kMinutesPerDay * kSecondsPerMinute;
+
+// The changes of one clock from an instant on, each with the offset from
+// GMT after it, read from the zone as they are first asked for and kept:
+// the series of one file come from few zones, and each asks for the
+// changes of the same years.
+class ClockHistory {
+public:
+    struct Change {
+        CFAbsoluteTime at;
+        // The offset from then on.
+        double after;
+    };
+
+    ClockHistory(const xCal::TimeZone& zone, CFAbsoluteTime start)
+        : mZone(zone) {
+        Restart(start);
+    }
+
+    const xCal::TimeZone& GetZone() const { return mZone; }
+
+    // Holds the changes from the instant on: begun again when it lies
+    // before the first instant held.
+    void Cover(CFAbsoluteTime start) {
+        if (start < mStart) {
+            Restart(start);
+        }
+    }
+
+    // The change at the position (0: the first after the first instant
+    // held); null past the last one.
+    const Change* At(std::size_t position) {
+        while (mChanges.size() <= position && !mEnded) {
+            const CFAbsoluteTime after = mChanges.empty() ? mStart : mChanges.back().at;
+            const std::optional<CFAbsoluteTime> at = mZone.NextChange(after);
+            if (!at) {
+                mEnded = true;
+                break;
+            }
+            mChanges.push_back({*at, mZone.SecondsFromGMT(*at)});
+        }
+        return position < mChanges.size() ? &mChanges[position] : nullptr;
+    }
+
+    // The position of the first change after the instant, which must not
+    // lie before the first instant held.
+    std::size_t After(CFAbsoluteTime at) {
+        std::size_t position = 0;
+        while (const Change* change = At(position)) {
+            if (change->at > at) {
+                break;
+            }
+            // Far ahead, a step through what is held.
+            const auto later = std::upper_bound(
+                mChanges.begin() + static_cast<std::ptrdiff_t>(position), mChanges.end(), at,
+                [](CFAbsoluteTime value, const Change& c) { return value < c.at; });
+            position = static_cast<std::size_t>(later - mChanges.begin());
+        }
+        return position;
+    }
+
+    // The offset from GMT at the instant, which must not lie before the
+    // first instant held.
+    double OffsetAt(CFAbsoluteTime at) {
+        const std::size_t next = After(at);
+        return next == 0 ? mStartOffset : mChanges[next - 1].after;
+    }
+
+private:
+    void Restart(CFAbsoluteTime start) {
+        mStart = start;
+        mStartOffset = mZone.SecondsFromGMT(start);
+        mChanges.clear();
+        mEnded = false;
+    }
+
+    const xCal::TimeZone mZone;
+    CFAbsoluteTime mStart = 0;
+    double mStartOffset = 0;
+    std::vector<Change> mChanges;
+    bool mEnded = false;
+};
+
+// The history of the zone's clock held for this thread (the import and the
+// calendar sync each keep their own), covering the instant on. The last
+// used are kept, so the one asked for just before stays.
+ClockHistory& HistoryOf(const xCal::TimeZone& zone, CFAbsoluteTime start) {
+    constexpr std::size_t kZonesKept = 16;
+    thread_local std::vector<std::unique_ptr<ClockHistory>> histories;
+    auto found = std::find_if(histories.begin(), histories.end(), [&](const auto& history) {
+        return history->GetZone().IsSameClock(zone);
+    });
+    if (found != histories.end()) {
+        std::rotate(found, found + 1, histories.end());
+        histories.back()->Cover(start);
+    } else {
+        if (histories.size() >= kZonesKept) {
+            histories.erase(histories.begin());
+        }
+        histories.push_back(std::make_unique<ClockHistory>(zone, start));
+    }
+    return *histories.back();
+}
 
 // The stretches of the first clock's times near a change of either clock,
 // in order, each as the first and the last time of it: only there can the
 // comparison of an occurrence differ from that of its neighbours. Found as
-// the comparison reaches them, from the zones' own lists of changes.
+// the comparison reaches them, from the zones' histories.
 class ClockChanges {
 public:
-    ClockChanges(const xCal::TimeZone& from, const xCal::TimeZone& to, Time first)
-        : mFrom(from)
-        , mTo(to) {
-        const CFAbsoluteTime start =
-            from.AbsoluteTime(first) - 2.0 * kNearChange * kSecondsPerMinute;
-        mNextFrom = from.NextChange(start);
-        mNextTo = to.NextChange(start);
+    // `shift`: how far the second series lies from the first.
+    ClockChanges(const xCal::TimeZone& from, const xCal::TimeZone& to, Minutes shift, Time first)
+        : mShift(kSecondsPerMinute * shift.GetValue()) {
+        const CFAbsoluteTime start = from.AbsoluteTime(first) - kFarthestReach;
+        mFrom = &HistoryOf(from, start);
+        mTo = &HistoryOf(to, start);
+        mNextFrom = mFrom->After(start);
+        mNextTo = mTo->After(start);
     }
 
     struct Stretch {
@@ -63,23 +167,43 @@ public:
 
 private:
     // The next change of either clock, as the stretch of the first clock's
-    // times about it; none when no change follows.
+    // times about it; none when no change follows. Its reach: the first
+    // clock's times it skips or repeats; those at whose instants the second
+    // clock changes; and those whose counterparts in the other series are
+    // times the second clock skips or repeats, or change their instants.
     std::optional<Stretch> Next() {
-        std::optional<CFAbsoluteTime>* next = nullptr;
-        const xCal::TimeZone* zone = nullptr;
-        if (mNextFrom && (!mNextTo || *mNextFrom <= *mNextTo)) {
-            next = &mNextFrom;
-            zone = &mFrom;
-        } else if (mNextTo) {
-            next = &mNextTo;
-            zone = &mTo;
-        } else {
+        const ClockHistory::Change* fromChange = mFrom->At(mNextFrom);
+        const ClockHistory::Change* toChange = mTo->At(mNextTo);
+        if (!fromChange && !toChange) {
             return std::nullopt;
         }
-        const CFAbsoluteTime at = **next;
-        *next = zone->NextChange(at);
-        const Time wallClock = mFrom.WallClockAt(at);
-        return Stretch{wallClock - Minutes(kNearChange), wallClock + Minutes(kNearChange)};
+        const CFAbsoluteTime at = !toChange                                      ? fromChange->at
+                                  : !fromChange || toChange->at < fromChange->at ? toChange->at
+                                                                                 : fromChange->at;
+        // Both clocks may change at once (zones under one rule).
+        if (fromChange && fromChange->at == at) {
+            ++mNextFrom;
+        }
+        if (toChange && toChange->at == at) {
+            ++mNextTo;
+        }
+        const double fromBefore = mFrom->OffsetAt(at - 1);
+        const double fromAfter = mFrom->OffsetAt(at);
+        const double toBefore = mTo->OffsetAt(at - 1);
+        const double toAfter = mTo->OffsetAt(at);
+        double reach = std::max(std::abs(fromAfter - fromBefore), std::abs(toAfter - toBefore));
+        for (const double to : {toBefore, toAfter}) {
+            for (const double from : {fromBefore, fromAfter}) {
+                reach = std::max(reach, std::abs(to - mShift - from));
+            }
+        }
+        // Whole minutes, with one more each way for the seconds an offset
+        // may hold.
+        const Minutes margin(static_cast<std::int32_t>(std::ceil(reach / kSecondsPerMinute)) + 2);
+        const Time wallClock(
+            kCFDateTimeBase.GetValue() +
+            static_cast<std::int32_t>(std::floor((at + fromAfter) / kSecondsPerMinute)));
+        return Stretch{wallClock - margin, wallClock + margin};
     }
 
     // The next stretch, joined with those that overlap it.
@@ -100,10 +224,11 @@ private:
         return merged;
     }
 
-    const xCal::TimeZone& mFrom;
-    const xCal::TimeZone& mTo;
-    std::optional<CFAbsoluteTime> mNextFrom;
-    std::optional<CFAbsoluteTime> mNextTo;
+    ClockHistory* mFrom = nullptr;
+    ClockHistory* mTo = nullptr;
+    const double mShift;
+    std::size_t mNextFrom = 0;
+    std::size_t mNextTo = 0;
     std::optional<Stretch> mCurrent;
     std::optional<Stretch> mPending;
     bool mStarted = false;
@@ -176,7 +301,9 @@ Time StepsAfter(const AppointmentRepeatRule& rule, const Period& period, Time fr
 // occurrence, so a stretch where the clocks lie apart by that shift holds
 // all its occurrences and is stepped over at once.
 bool SameInstants(const AppointmentRepeatRule& there, const AppointmentRepeatRule& here,
-                  const xCal::TimeZone& from, const xCal::TimeZone& to) {
+                  const xCal::TimeZone& fromZone, const xCal::TimeZone& toZone) {
+    const xCal::TimeZone from = fromZone.Pinned();
+    const xCal::TimeZone to = toZone.Pinned();
     auto moved = [&](Time wallClock) {
         const Date wall(wallClock);
         return from.ToZone(to, xCal::Date{wall.mYear, wall.mMonth, wall.mDay},
@@ -194,7 +321,7 @@ bool SameInstants(const AppointmentRepeatRule& there, const AppointmentRepeatRul
     const Time horizon = Date(first.mYear + kYearsCompared, first.mMonth, 1, 0, 0);
     Time theirs = there.NextOccurrence(Time(), false, kNoDefaultStart);
     Time ours = here.NextOccurrence(Time(), false, kNoDefaultStart);
-    ClockChanges changes(from, to, theirs.IsSet() ? theirs : there.mStart);
+    ClockChanges changes(from, to, shift, theirs.IsSet() ? theirs : there.mStart);
     // The stretch the comparison is in: near a change, or between changes,
     // where the clocks lie the same apart throughout.
     bool located = false;
