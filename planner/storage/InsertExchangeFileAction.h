@@ -27,6 +27,8 @@ public:
     void Redo() override;
     void Undo() override;
     void Rollback() override;
+    // Done within Undo, with the rest of what the views hear once.
+    void RestoreMementos() override {}
 
     const std::vector<Place>& GetInsertedPlaces() const { return mPlaces; }
     const std::vector<Wish>& GetInsertedWishes() const { return mWishes; }
