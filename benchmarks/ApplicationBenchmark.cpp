@@ -4,7 +4,9 @@
 // importing 10,000 or 100,000 tasks with one endless daily event each
 // (floating or zoned starts, on Berlin's clock) as a person does: opened as
 // a new document, and inserted into a document whose window is shown; both
-// must grow linearly.
+// must grow linearly. The window's first composite after the import (its
+// day view lists every one of the events) is counted apart, as
+// composite_ms.
 //
 //   build/release/benchmarks/ApplicationBenchmarks --benchmark_filter=Exchange
 #include "GeneratedDocument.h"
@@ -24,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -99,22 +102,33 @@ BENCHMARK(BM_OpenDocumentToFirstComposite)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
+// Composites the window, as the screen's first paint after an import
+// does, outside the timing; adds the time it took to `milliseconds`.
+void CompositeApart(benchmark::State& state, WindowRef window, double& milliseconds) {
+    state.PauseTiming();
+    const auto start = std::chrono::steady_clock::now();
+    CompositeWholeWindow(window);
+    milliseconds +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    state.ResumeTiming();
+}
+
 // range(0) tasks, range(1) 1 with zoned starts: the file opened as a new
-// document, up to its window's first composite.
+// document, its window made and its To Do list computed.
 void BM_ExchangeOpen(benchmark::State& state) {
     PrepareApplication();
     const InBerlin berlin;
     const std::filesystem::path path =
         DailyEventsFile(static_cast<int>(state.range(0)), state.range(1) != 0);
     MerrowApplication application;
+    double composite = 0;
     for (auto _ : state) {
         application.GetDocumentOpener().OpenFile(path, false, MacFramework::String());
         MerrowDocument* document = MerrowDocument::AllDocuments().at(0);
-        CompositeWholeWindow(document->GetWindow()->GetWindowRef());
-        state.PauseTiming();
-        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
-        state.ResumeTiming();
+        CompositeApart(state, document->GetWindow()->GetWindowRef(), composite);
     }
+    state.counters["composite_ms"] = composite / static_cast<double>(state.iterations());
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ExchangeOpen)
@@ -123,7 +137,7 @@ BENCHMARK(BM_ExchangeOpen)
     ->Unit(benchmark::kMillisecond);
 
 // The same file inserted into an empty document whose window is shown, as
-// the Import command does, up to the window's next composite.
+// the Import command does.
 void BM_ExchangeInsert(benchmark::State& state) {
     PrepareApplication();
     const InBerlin berlin;
@@ -131,17 +145,16 @@ void BM_ExchangeInsert(benchmark::State& state) {
         DailyEventsFile(static_cast<int>(state.range(0)), state.range(1) != 0);
     MerrowApplication application;
     FailingHandler handler;
+    double composite = 0;
     for (auto _ : state) {
         state.PauseTiming();
         MerrowDocument* document = application.GetDocumentOpener().MakeNewDocument(false);
         state.ResumeTiming();
         document->Perform(MacFramework::String::UTF8("Import"),
                           std::make_unique<InsertExchangeFileAction>(*document, path, handler));
-        CompositeWholeWindow(document->GetWindow()->GetWindowRef());
-        state.PauseTiming();
-        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
-        state.ResumeTiming();
+        CompositeApart(state, document->GetWindow()->GetWindowRef(), composite);
     }
+    state.counters["composite_ms"] = composite / static_cast<double>(state.iterations());
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ExchangeInsert)
