@@ -3,6 +3,7 @@
 
 #include "Engine/Context.h"
 #include "Engine/ContextAggregator.h"
+#include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
 #include "storage/ConvertToMWE.h"
@@ -58,6 +59,9 @@ void InsertExchangeFileAction::Do() {
     VantXML::FileInputStream stream(converted.c_str());
     VantXML::XMLReader reader(stream, VantXML::TextEncoding::UTF8());
     reader.mSkipWhitespace = 1;
+    std::error_code unknown;
+    const std::uintmax_t bytes = std::filesystem::file_size(converted, unknown);
+    mHandler.ReadingFile(unknown ? 0 : bytes);
     QuietViews views(mContext);
     mContext.InsertExchangeFile(reader, mPlaces, mWishes, mHandler);
     views.Finish();

@@ -16,6 +16,8 @@ class InsertExchangeFileErrorHandler;
 
 class InsertExchangeFileAction : public Action {
 public:
+    // The handler hears of the file (its size, how far the reading is, what
+    // cannot be read) while Do reads it, and need not outlive Do.
     InsertExchangeFileAction(Context& context, std::filesystem::path path,
                              InsertExchangeFileErrorHandler& handler);
     ~InsertExchangeFileAction() override;
