@@ -79,16 +79,6 @@ std::string At(HIPoint point) {
            std::to_string(static_cast<int>(point.y));
 }
 
-// The size of the X window.
-HIPoint WindowSize(const std::string& window) {
-    const std::string shell = CommandOutput("xdotool getwindowgeometry --shell " + window);
-    auto value = [&](const std::string& key) {
-        const std::size_t at = shell.find(key + "=");
-        return at == std::string::npos ? 0.0 : std::atof(shell.c_str() + at + key.size() + 1);
-    };
-    return HIPoint{value("WIDTH"), value("HEIGHT")};
-}
-
 using InterruptionGuiTest = ProgramOnScreenTest;
 
 // Where the start's question about a saved document shows its Revert
