@@ -208,7 +208,6 @@ OSStatus Run(Frame& frame, std::optional<EventTime> deadline, const std::functio
     }
     OSStatus result = noErr;
     bool idled = false;
-    bool polled = false;
     for (;;) {
         // Read before done() looks, so that a thread which makes done() true
         // and wakes the loop after this point always ends the wait below.
@@ -239,15 +238,6 @@ OSStatus Run(Frame& frame, std::optional<EventTime> deadline, const std::functio
             continue;
         }
         if (deadline && GetCurrentEventTime() >= *deadline) {
-            // The input the windowing system holds already is ready too: a
-            // loop run for no time (work that looks at its input as it
-            // goes) takes it in, without waiting, before it ends.
-            if (EventLoopHooksRef hooks = gHooks.load(); hooks && !polled) {
-                polled = true;
-                hooks->Wait(0.0);
-                idled = false;
-                continue;
-            }
             result = eventLoopTimedOutErr;
             break;
         }

@@ -330,8 +330,7 @@ OSStatus ProcessHICommand(const HICommand* command);
 
 // Loops. RunApplicationEventLoop runs until QuitApplicationEventLoop; loops
 // run inside one another (modal alerts, tracking). RunCurrentEventLoop runs
-// for the timeout (kEventDurationNoWait: what is ready now, the
-// windowing system's pending input included) and returns
+// for the timeout (kEventDurationNoWait: what is ready now) and returns
 // eventLoopTimedOutErr, or eventLoopQuitErr after QuitEventLoop.
 // The main loop belongs to the program's initial thread; every other thread
 // has a loop of its own that runs nothing here.

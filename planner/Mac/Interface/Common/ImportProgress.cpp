@@ -10,6 +10,7 @@
 #include "Interface/Text/TextFontStyle.h"
 #include "Interface/Windows/Window.h"
 
+#include <Carbon/EventLoopHooks.h>
 #include <Carbon/MacWindows.h>
 
 #include <algorithm>
@@ -156,8 +157,13 @@ void ImportProgress::TaskRead(std::uint64_t bytesTaken) {
                 : String::Localized("%d tasks read so far", "how far a long import is: tasks"),
             static_cast<int>(mTasks)));
     }
-    // Paints, and hears what the person does meanwhile: with the window
-    // modal to the program in front, only it and a quit take input.
+    // Paints, and hears what the person does meanwhile: the input the
+    // windowing system holds, taken in without waiting, and what the
+    // toolbox's queue holds. With the window modal to the program in front,
+    // only it and a quit take input.
+    if (Carbon::EventLoopHooks* hooks = Carbon::GetEventLoopHooks()) {
+        hooks->Wait(0.0);
+    }
     RunCurrentEventLoop(kEventDurationNoWait);
     if (mStopAsked || MacFramework::Application::IsQuitWaiting()) {
         mStopped = true;
