@@ -2,10 +2,13 @@
 // scrolled (layout and drawing), Collapse All and Expand All, and the
 // nearest drop place of a hovering task with the snapped image's place.
 // And the first click on a task in a document just opened, against a later
-// click, in documents of 1,000 and 100,000 tasks.
+// click, in documents of 1,000 and 100,000 tasks; and clicks on plain rows
+// against rows with an event or a due date at 100,000 tasks.
 #include "GeneratedDocument.h"
 #include "SavedDocument.h"
 
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/Date.h"
 #include "Engine/FixedClock.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishCursor.h"
@@ -14,12 +17,17 @@
 #include "Interface/Controls/ScrollBar.h"
 #include "Interface/Documents/DocumentWindow.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Interface/Calendar/AppointmentList.h"
+#include "Mac/Interface/Calendar/MonthPanel.h"
+#include "Mac/Interface/Calendar/MonthView.h"
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 #include "Mac/Interface/Outline/Outline.h"
 #include "Mac/Interface/Outline/OutlinePanel.h"
 #include "Mac/Interface/WishList/WishDragRecord.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"
+#include "STL/AppointmentRecord.h"
+#include "STL/AppointmentRepeatRule.h"
 #include "Support/CarbonDriver.h"
 #include "storage/DesktopContext.h"
 
@@ -33,12 +41,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
+using Vantrell::Merrow::Interface::AppointmentList;
 using Vantrell::Merrow::Interface::MerrowApplication;
 using Vantrell::Merrow::Interface::MerrowWindow;
 using Vantrell::Merrow::Interface::Outline;
@@ -167,15 +177,20 @@ void OutlineNearestDropPlace(benchmark::State& state) {
 BENCHMARK(OutlineNearestDropPlace)->Unit(benchmark::kMicrosecond);
 
 // Clicks the name of the outline's row (counted from 0 at the top) as a
-// person does, and composites the window as the screen then shows it.
-void ClickRow(CarbonDriver& driver, MerrowWindow& window, int row) {
-    Outline& outline = window.GetOutlinePanel().GetOutline();
-    std::unique_ptr<WishCursor> cursor = outline.GetCursor()->Clone();
+// person does.
+// The task of the outline's row, counted from 0 at the top.
+Wish WishAtRow(MerrowWindow& window, int row) {
+    std::unique_ptr<WishCursor> cursor = window.GetOutlinePanel().GetOutline().GetCursor()->Clone();
     cursor->GotoFirst();
     for (int i = 0; i < row && cursor->IsCursorValid(); ++i) {
         cursor->Next();
     }
-    const Wish wish = cursor->GetWish();
+    return cursor->GetWish();
+}
+
+void SelectRow(CarbonDriver& driver, MerrowWindow& window, int row) {
+    Outline& outline = window.GetOutlinePanel().GetOutline();
+    const Wish wish = WishAtRow(window, row);
     const CGRect bounds = outline.GetWishBounds(wish.GetWishID());
     CGRect name{};
     outline.GetWidgetBounds(wish, bounds, Outline::kName, name);
@@ -184,6 +199,11 @@ void ClickRow(CarbonDriver& driver, MerrowWindow& window, int row) {
     if (outline.GetContext().GetSelectedWish() != wish) {
         throw std::logic_error("the click selected no task");
     }
+}
+
+// The click, and the window composited whole.
+void ClickRow(CarbonDriver& driver, MerrowWindow& window, int row) {
+    SelectRow(driver, window, row);
     CompositeWholeWindow(window.GetWindowRef());
 }
 
@@ -238,6 +258,91 @@ void OutlineLaterSelection(benchmark::State& state) {
 BENCHMARK(OutlineLaterSelection)
     ->Arg(1000)
     ->Arg(100000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The rows of the generated document's first section by what they show:
+// plain tasks, tasks with an event (one weekly, one daily) and tasks with a
+// due date, each pair in the row's own place in the outline. A day of the
+// generated document's month holds thousands of events and its cell shows
+// the first: the last kind is a row whose event is moved to the first place
+// of every day, so that every cell of the month shows its box, in turn
+// with a plain row.
+enum RowKind { kPlainRow, kEventRow, kDueDateRow, kShownEventRow };
+constexpr int kRowsOfKind[][2] = {{5, 6}, {1, 11}, {2, 12}, {1, 5}};
+
+// Moves the event of the row's task to daily from a few minutes before
+// midnight, the first occurrence of every day, and checks that the month
+// shows it.
+void ShowEventEveryDay(MerrowWindow& window, int row) {
+    const Wish wish = WishAtRow(window, row);
+    for (auto events = wish->GetContext().AppointmentsForWish(wish.GetWishID()); events->IsValid();
+         events->Next()) {
+        AppointmentRecord* event = events->GetAppointment();
+        event->SetStartTime(Time(Date(2026, 2, 1, 23, 58)));
+        event->SetDuration(Minutes(5));
+        event->SetRepeatType(kRepeatDaily);
+    }
+    CompositeWholeWindow(window.GetWindowRef());
+    const AppointmentList& day = window.GetMonthPanel().GetMonthView().GetDayList(15);
+    if (day.GetShownCount() == 0 ||
+        day.GetLayoutInfos().front().mAppointment->GetWishID() != wish.GetWishID()) {
+        throw std::logic_error("the month does not show the row's event");
+    }
+}
+
+// Clicks on two rows of one kind in turn, in a document opened as a person
+// opens it, each click followed by what it changed composited as the
+// screen paints it (only what needs display, into the window's bitmap).
+// Nothing before the first timed click is timed. CPU time, as the target
+// is the program's own work.
+void OutlineSelectionOfRow(benchmark::State& state) {
+    ::setenv("XDG_DATA_HOME", BenchmarkScratchFolder().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", BenchmarkScratchFolder().c_str(), 1);
+    Carbon::EnsureGuiApplication();
+    const FixedClock clock{kGeneratedDocumentNow};
+    const std::filesystem::path path = SavedGeneratedDocument(kTasks);
+    const auto& rows = kRowsOfKind[state.range(0)];
+    MerrowApplication application;
+    CarbonDriver driver;
+    application.GetDocumentOpener().OpenFile(path, false, MacFramework::String());
+    auto* window = dynamic_cast<MerrowWindow*>(MerrowDocument::AllDocuments().at(0)->GetWindow());
+    WindowRef ref = window->GetWindowRef();
+    Rect structure{};
+    GetWindowBounds(ref, kWindowStructureRgn, &structure);
+    const int width = structure.right - structure.left;
+    const int height = structure.bottom - structure.top;
+    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
+    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+    CGContextRef screen =
+        CGBitmapContextCreate(pixels.data(), std::size_t(width), std::size_t(height), 8,
+                              std::size_t(width) * 4, space, kCGImageAlphaPremultipliedFirst);
+    CGColorSpaceRelease(space);
+    CGContextTranslateCTM(screen, 0, height);
+    CGContextScaleCTM(screen, 1, -1);
+    Carbon::RenderWholeWindow(ref, screen);
+    driver.Pump();
+    if (state.range(0) == kShownEventRow) {
+        ShowEventEveryDay(*window, rows[0]);
+        Carbon::RenderWholeWindow(ref, screen);
+    }
+    SelectRow(driver, *window, rows[1]);
+    Carbon::RenderWindow(ref, screen);
+    int next = 0;
+    for (auto _ : state) {
+        SelectRow(driver, *window, rows[next]);
+        Carbon::RenderWindow(ref, screen);
+        next = 1 - next;
+    }
+    CGContextRelease(screen);
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+}
+BENCHMARK(OutlineSelectionOfRow)
+    ->ArgName("kind")
+    ->Arg(kPlainRow)
+    ->Arg(kEventRow)
+    ->Arg(kDueDateRow)
+    ->Arg(kShownEventRow)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 

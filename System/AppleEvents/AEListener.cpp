@@ -227,10 +227,37 @@ bool MakeAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
+// Why the last start of listening failed, in words; empty after a start
+// that succeeded or found another copy listening.
+std::mutex sProblemMutex;
+std::string sProblem;
+
 // Says on standard error, in words, what keeps the program from listening
-// and what to do; the caller reports that it does not listen.
+// and what to do, and keeps the words for AEListeningProblem; the caller
+// reports that it does not listen.
 void TellCannotListen(const std::string& what) {
     std::fprintf(stderr, "Apple events: %s.\n", what.c_str());
+    const std::lock_guard lock(sProblemMutex);
+    sProblem = what;
+}
+
+void ForgetProblem() {
+    const std::lock_guard lock(sProblemMutex);
+    sProblem.clear();
+}
+
+// Says what keeps the lock file from being opened.
+void TellCannotOpenLock(const std::string& path, int error) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        TellCannotListen("a folder stands at " + path +
+                         ", where the program keeps the lock of the copy that listens; remove it");
+    } else if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        TellCannotListen("a symbolic link stands at " + path +
+                         ", where the program keeps the lock of the copy that listens; remove it");
+    } else {
+        TellCannotListen(path + " cannot be opened (" + std::strerror(error) + ")");
+    }
 }
 
 // Whether a socket at the path accepts connections: a program listens there.
@@ -386,14 +413,19 @@ OSErr AEStartListening(const char* bundleIdentifier, AEArrivalNotifyProc notify)
         return paramErr;
     }
     AEStopListening();
+    ForgetProblem();
     std::string folder;
     if (OSErr status = AESockets::SocketFolder(true, folder); status != noErr) {
+        TellCannotListen(status == afpAccessDenied
+                             ? "the folder for its socket is not a private folder of this user's"
+                             : "the folder for its socket cannot be made");
         return status;
     }
     Listener& state = State();
-    int lockFile = ::open(AESockets::LockPath(folder, bundleIdentifier).c_str(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string lockPath = AESockets::LockPath(folder, bundleIdentifier);
+    int lockFile = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFile < 0) {
+        TellCannotOpenLock(lockPath, errno);
         return ioErr;
     }
     if (::flock(lockFile, LOCK_EX | LOCK_NB) != 0) {
@@ -407,6 +439,9 @@ OSErr AEStartListening(const char* bundleIdentifier, AEArrivalNotifyProc notify)
                         AESockets::UnreadySocketPath(folder, bundleIdentifier), listenSocket);
     if (status == noErr && ::pipe2(stopPipe, O_CLOEXEC) != 0) {
         status = ioErr;
+    }
+    if (status != noErr && status != dupFNErr && AEListeningProblem().empty()) {
+        TellCannotListen("its socket " + path + " cannot be made");
     }
     if (status != noErr) {
         CloseDescriptor(listenSocket);
@@ -470,6 +505,11 @@ Listener::~Listener() {
 }
 
 } // namespace
+
+std::string AEListeningProblem() {
+    const std::lock_guard lock(sProblemMutex);
+    return sProblem;
+}
 
 void AEStopListening() {
     StopListening(State());

@@ -620,9 +620,12 @@ OSStatus Key(ControlRef view, EventRef event) {
         } else if (c == kRightArrowCharCode || next) {
             SetPart(view, fields[index + 1 < fields.size() ? index + 1 : index].part);
         } else if (c == kReturnCharCode || c == kEnterCharCode) {
-            // The edit ends here; the key goes on to whoever acts on it.
-            state.FinishEdit();
-            continue;
+            // The edit ends here; the key goes on to whoever acts on it (a
+            // window's default button), unless what was typed is refused:
+            // nothing may act on a value the person did not choose.
+            if (state.FinishEdit()) {
+                continue;
+            }
         } else if (c < 0x20) {
             continue; // Tab, Escape and the rest are the window's
         } else if (c == u' ') {

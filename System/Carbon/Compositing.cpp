@@ -106,8 +106,50 @@ void ClipToPieces(CGContextRef context, const Rects& pieces, CGRect clip, Contro
     CGContextClip(context);
 }
 
+// For each dirty rect, the outermost visible opaque view (one that paints
+// its whole bounds) that paints all of it, or null: the views it lies in
+// need not paint that rect, as the opaque view paints over them after.
+using Covers = std::vector<ControlRef>;
+
+void FindOpaqueCovers(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& dirty,
+                      Covers& covers) {
+    if (!HIViewIsVisible(view)) {
+        return;
+    }
+    CGRect structure = Structure(view);
+    HIViewConvertRect(&structure, view, root);
+    const CGRect clip = CGRectIntersection(structure, ancestorsClip);
+    if (CGRectIsNull(clip)) {
+        return;
+    }
+    if (view->features & kHIViewFeatureIsOpaque) {
+        HIRect bounds;
+        HIViewGetBounds(view, &bounds);
+        HIViewConvertRect(&bounds, view, root);
+        const CGRect painted = CGRectIntersection(bounds, clip);
+        for (std::size_t i = 0; i < dirty.size(); ++i) {
+            if (!covers[i] && CGRectContainsRect(painted, dirty[i])) {
+                covers[i] = view;
+            }
+        }
+    }
+    for (ControlRef child : view->children) {
+        FindOpaqueCovers(child, root, clip, dirty, covers);
+    }
+}
+
+// Whether the view lies inside the other one, at any depth.
+bool IsInside(ControlRef view, ControlRef other) {
+    for (ControlRef parent = view ? view->parent : nullptr; parent; parent = parent->parent) {
+        if (parent == other) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& dirty,
-          CGContextRef context) {
+          const Covers& covers, CGContextRef context) {
     if (!HIViewIsVisible(view)) {
         return;
     }
@@ -117,6 +159,8 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
     if (CGRectIsNull(clip)) {
         return;
     }
+    HIPoint origin{0, 0};
+    HIViewConvertPoint(&origin, view, root);
     // A window's root view carries the window frame: the title bar under
     // the views, the grow box over them.
     WindowRef frameOf = view->window;
@@ -126,13 +170,19 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
                             view->id.signature == kHIViewWindowContentID.signature &&
                             view->id.id == kHIViewWindowContentID.id;
     bool drawn = false;
-    HIPoint origin{0, 0};
+    // Whether some dirty rect meets the view, also one an opaque view inside
+    // it paints: what a window frame draws over its views goes over that too.
+    bool met = false;
     if (!(view->features & kHIViewFeatureDoesNotDraw) || frameOf || background) {
         HIMutableShapeRef shape = HIShapeCreateMutable();
         Rects pieces;
-        for (const CGRect& d : dirty) {
-            CGRect piece = CGRectIntersection(d, clip);
+        for (std::size_t i = 0; i < dirty.size(); ++i) {
+            CGRect piece = CGRectIntersection(dirty[i], clip);
             if (!CGRectIsNull(piece) && !CGRectIsEmpty(piece)) {
+                met = true;
+                if (IsInside(covers[i], view)) {
+                    continue;
+                }
                 HIViewConvertRect(&piece, root, view);
                 HIShapeRef part = HIShapeCreateWithRect(&piece);
                 HIShapeUnion(shape, part, shape);
@@ -142,7 +192,6 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
             }
         }
         if (drawn) {
-            HIViewConvertPoint(&origin, view, root);
             CGContextSaveGState(context);
             CGContextClipToRect(context, clip);
             CGContextTranslateCTM(context, origin.x, origin.y);
@@ -181,9 +230,9 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
     }
     // Children draw within this view's structure.
     for (ControlRef child : view->children) {
-        Draw(child, root, clip, dirty, context);
+        Draw(child, root, clip, dirty, covers, context);
     }
-    if (frameOf && drawn) {
+    if (frameOf && met) {
         CGContextSaveGState(context);
         CGContextClipToRect(context, clip);
         CGContextTranslateCTM(context, origin.x, origin.y);
@@ -216,7 +265,9 @@ void Carbon::RenderWindow(WindowRef window, CGContextRef context) {
             Carbon::BackEnd* backEnd;
         } pass(context);
         CGRect everything = CGRectMake(-1e9, -1e9, 2e9, 2e9);
-        Draw(root, root, everything, dirty, context);
+        Covers covers(dirty.size(), nullptr);
+        FindOpaqueCovers(root, root, everything, dirty, covers);
+        Draw(root, root, everything, dirty, covers, context);
     }
     ClearDirty(root);
 }

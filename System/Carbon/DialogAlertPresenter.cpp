@@ -108,8 +108,9 @@ OSStatus ForwardButtonCommand(EventHandlerCallRef, EventRef event, void* data) {
     return noErr;
 }
 
-// A request to close the alert's window (the window manager's close key)
-// answers nothing: the question stays up until a button answers it.
+// A close event for the alert's window closes nothing: the question stays
+// up until a button answers it. (The window manager's close key leaves an
+// alert as Escape does, through its buttons, before it could come here.)
 OSStatus KeepTheQuestion(EventHandlerCallRef, EventRef, void*) {
     return noErr;
 }

@@ -605,6 +605,13 @@ OSStatus SetEventLoopTimerNextFireTime(EventLoopTimerRef timerRef, EventTimerInt
     return noErr;
 }
 
+void Carbon::ServeWindowingSystem() {
+    Carbon::EventLoopHooks* hooks = gHooks.load();
+    if (hooks && GetCurrentEventLoop() == GetMainEventLoop()) {
+        hooks->Wait(0.0);
+    }
+}
+
 int Carbon::CountRunningEventLoops() {
     LoopState& state = State();
     std::lock_guard lock(state.mutex);

@@ -639,6 +639,15 @@ void SayFolderIsMissing(const fs::path& folder) {
 }
 
 void Save(NavDialogRef dialog) {
+    // The client hears of the name first, and may make it and the format
+    // agree; it may also dispose of the dialog meanwhile.
+    ++dialog->busy;
+    Call(dialog, kNavCBAccept);
+    const bool disposed = dialog->disposeRequested;
+    Release(dialog);
+    if (disposed) {
+        return;
+    }
     std::string text = FieldText(dialog->nameField);
     if (text.empty()) {
         AlertSoundPlay();
@@ -1064,6 +1073,27 @@ OSStatus NavDisposeReply(NavReplyRecord* reply) {
 
 OSStatus NavCompleteSave(NavReplyRecord* reply, UInt32) {
     return reply ? OSStatus{noErr} : OSStatus{paramErr};
+}
+
+OSStatus NavCustomControl(NavDialogRef dialog, NavCustomControlMessage selector, void* parms) {
+    if (!dialog || selector != kNavCtlSelectCustomType || !parms) {
+        return paramErr;
+    }
+    if (!dialog->formatPopup) {
+        return noErr; // no format popup: nothing to show
+    }
+    const auto& item = *static_cast<const NavMenuItemSpec*>(parms);
+    SInt32 value = 0;
+    if (item.menuCreator == dialog->fileCreator && item.menuType == dialog->fileType) {
+        value = 1;
+    } else if (item.menuCreator == kNavExtensionItemCreator &&
+               item.menuType < dialog->popupExtension.size()) {
+        value = static_cast<SInt32>(item.menuType) + 2;
+    } else {
+        return paramErr;
+    }
+    SetControl32BitValue(dialog->formatPopup, value);
+    return noErr;
 }
 
 // ---- What this system adds ----

@@ -14,8 +14,9 @@ bool gMade = false;
 std::unique_ptr<Carbon::SpellChecker> gChecker;
 // The checker being made on a thread of its own, until it is taken over.
 // Only the main thread reads and writes these; the thread only runs the
-// factory. Declared after the checker so that, should the program end
-// while it is being made, the thread is waited for first.
+// factory. The program ends it with EndSpellChecking: left to the static
+// destructors, it would be freed after the exit handlers of the library
+// its thread started.
 std::future<std::unique_ptr<Carbon::SpellChecker>> gPreparing;
 std::atomic<UInt32> gGeneration{0};
 
@@ -92,10 +93,8 @@ void Carbon::SetSpellCheckerFactory(SpellCheckerFactory factory) {
         return; // the checker made stays
     }
     // One being made by the old factory is done with first.
-    TakePrepared();
+    EndSpellChecking();
     gFactory = factory;
-    gMade = false;
-    gChecker.reset();
     SpellingChanged();
 }
 
@@ -117,6 +116,12 @@ void Carbon::PrepareSpellChecker() {
     } catch (const std::system_error&) {
         // No thread to spare: the checker is made on first use.
     }
+}
+
+void Carbon::EndSpellChecking() {
+    TakePrepared();
+    gChecker.reset();
+    gMade = false;
 }
 
 UInt32 Carbon::GetSpellingGeneration() {

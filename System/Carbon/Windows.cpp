@@ -426,6 +426,36 @@ OSStatus StandardContentClick(WindowRef window, EventRef event) {
     return noErr;
 }
 
+// A window that asks the person something and has no close box of its own:
+// a sheet, an alert, a modal dialog.
+bool AsksSomething(WindowRef window) {
+    return !(window->attributes & kWindowCloseBoxAttribute) &&
+           (AwaitsAnswer(window) || window->windowClass == kSheetWindowClass ||
+            window->modality == kWindowModalityWindowModal);
+}
+
+int CountPushButtons(ControlRef view) {
+    int count = view->kind == Carbon::Internal::ViewKind::kPushButton && view->visible ? 1 : 0;
+    for (ControlRef child : view->children) {
+        count += CountPushButtons(child);
+    }
+    return count;
+}
+
+// The one answer of a window left without a button (Escape, command-period,
+// the window manager's close key): its cancel button; in a window that asks
+// and whose only button is its default button (an alert that only tells
+// something), that button; else none, and the window stays as it is.
+ControlRef LeavingButton(WindowRef window) {
+    if (window->cancelButton) {
+        return window->cancelButton;
+    }
+    if (window->defaultButton && AsksSomething(window) && CountPushButtons(window->root) == 1) {
+        return window->defaultButton;
+    }
+    return nullptr;
+}
+
 // A key in the window that takes the keys: a menu's key equivalent chooses
 // its item, Tab and shift-Tab move the focus, other keys go to the focus as
 // text.
@@ -697,7 +727,7 @@ OSStatus StandardKey(WindowRef window, EventRef event) {
     }
     ControlRef button = nullptr;
     if (commandPeriod || code == kVK_Escape) {
-        button = window->cancelButton;
+        button = LeavingButton(window);
     } else if (code == kVK_Return || code == kVK_ANSI_KeypadEnter) {
         button = window->defaultButton;
     }
@@ -813,6 +843,36 @@ OpaqueWindowPtr::~OpaqueWindowPtr() {
     Carbon::ReleaseHIObject(root);
 }
 
+namespace {
+
+// The window manager's close request, as the presenter posts it to the
+// application: the window and its serial, which tells whether the window at
+// that address is still the one asked to close.
+constexpr UInt32 kEventClassWindowManager = 'WMgr';
+constexpr UInt32 kEventWindowManagerClose = 1;
+constexpr EventParamName kEventParamWindowSerial = 'wser';
+
+void WindowManagerClose(EventRef event) {
+    WindowRef window = nullptr;
+    SInt64 serial = 0;
+    if (!GetParam(event, kEventParamDirectObject, typeWindowRef, window) ||
+        !GetParam(event, kEventParamWindowSerial, typeSInt64, serial) || !Listed(window) ||
+        static_cast<SInt64>(window->serial) != serial) {
+        return; // gone meanwhile
+    }
+    if (!AsksSomething(window)) {
+        SendWindowEvent(window, kEventWindowClose);
+        return;
+    }
+    // A question is left as Escape leaves it: with its one answer, or not
+    // at all. Closing it unanswered would drop what its answer does.
+    if (ControlRef button = LeavingButton(window); button && Carbon::WindowAcceptsInput(window)) {
+        PressButton(window, button, 0);
+    }
+}
+
+} // namespace
+
 // Support for the rest of the toolbox.
 
 OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
@@ -834,7 +894,17 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
             return Carbon::Internal::TrackMenuBar(global) ? OSStatus{noErr}
                                                           : OSStatus{eventNotHandledErr};
         }
-        if (!window || !Carbon::WindowAcceptsInput(window)) {
+        if (!window) {
+            return eventNotHandledErr;
+        }
+        if (!Carbon::WindowAcceptsInput(window)) {
+            // A window waiting for its sheet's answer comes forward with the
+            // sheet, as any window does on its first click; the click does
+            // no more.
+            if (IsMainClass(window) && !window->active && Carbon::WindowComesForward(window)) {
+                SelectWindow(window);
+                return noErr;
+            }
             return eventNotHandledErr;
         }
         if (IsMainClass(window) && !window->active) {
@@ -897,6 +967,10 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
             PutParam(cursor, kEventParamKeyModifiers, typeUInt32, modifiers);
             SendEventToEventTarget(cursor, window->target);
         }
+        return noErr;
+    }
+    if (eventClass == kEventClassWindowManager && kind == kEventWindowManagerClose) {
+        WindowManagerClose(event);
         return noErr;
     }
     if (eventClass == Carbon::kEventClassClock && kind == Carbon::kEventClockAdvance) {
@@ -1667,6 +1741,32 @@ OSStatus GetWindowModality(WindowRef window, WindowModality* outModality, Window
 
 std::uint64_t Carbon::GetWindowSerial(WindowRef window) {
     return window ? window->serial : 0;
+}
+
+bool Carbon::WindowComesForward(WindowRef window) {
+    if (!window) {
+        return false;
+    }
+    WindowRef asking = window;
+    while (asking->sheet && asking->sheet->visible) {
+        asking = asking->sheet;
+    }
+    return Carbon::WindowAcceptsInput(asking);
+}
+
+void Carbon::PostWindowManagerClose(WindowRef window, std::uint64_t serial) {
+    if (!window || !Listed(window) || window->serial != serial) {
+        return;
+    }
+    EventRef event = nullptr;
+    if (CreateEvent(nullptr, kEventClassWindowManager, kEventWindowManagerClose,
+                    GetCurrentEventTime(), kEventAttributeUserEvent, &event) != noErr) {
+        return;
+    }
+    PutParam(event, kEventParamDirectObject, typeWindowRef, window);
+    PutParam(event, kEventParamWindowSerial, typeSInt64, static_cast<SInt64>(window->serial));
+    PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+    ReleaseEvent(event);
 }
 
 bool Carbon::WindowAcceptsInput(WindowRef window) {

@@ -1,6 +1,7 @@
 #include "Engine/AccomplishmentsCursor.h"
 
 #include "Engine/Context.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 
 AccomplishmentsCursor::AccomplishmentsCursor(Context& context, WishID section)
@@ -86,8 +87,14 @@ bool AccomplishmentsCursor::StepForward() {
 }
 
 void AccomplishmentsCursor::InternalNext() {
+    WalkGuard guard;
     while (!StepForward()) {
         if (Passes(GetWish())) {
+            break;
+        }
+        if (!guard.Continues(GetWish())) {
+            // Links that go round: the list ends where they come round.
+            mState = mState == kOnRowInSection ? kAfterLastInSection : kAfterLast;
             break;
         }
     }
@@ -147,11 +154,17 @@ bool AccomplishmentsCursor::StepBack() {
 }
 
 void AccomplishmentsCursor::InternalPrev() {
+    WalkGuard guard;
     while (!StepBack()) {
         if (Passes(GetWish())) {
             if (mIndex > 0) {
                 --mIndex;
             }
+            return;
+        }
+        if (!guard.Continues(GetWish())) {
+            mState = mState == kOnRowInSection ? kBeforeFirstInSection : kBeforeFirst;
+            mIndex = -1;
             return;
         }
     }

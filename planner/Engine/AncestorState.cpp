@@ -1,5 +1,6 @@
 #include "Engine/AncestorState.h"
 
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 
 void AncestorState::Save(const Wish& wish) {
@@ -14,7 +15,8 @@ void AncestorState::AddOne(const Wish& wish) {
 }
 
 void AncestorState::Add(const Wish& wish) {
-    for (Wish w = wish; w; w = w->Parent()) {
+    WalkGuard guard;
+    for (Wish w = wish; guard.Continues(w); w = w->Parent()) {
         AddOne(w);
     }
 }
@@ -24,7 +26,8 @@ void AncestorState::AddSection(const Wish& section) {
         return;
     }
     const WishID end = section->GetNextSectionID();
-    for (Wish w = section; w && w->GetWishID() != end; w = w->Next()) {
+    WalkGuard guard;
+    for (Wish w = section; guard.Continues(w) && w->GetWishID() != end; w = w->Next()) {
         AddOne(w);
     }
 }

@@ -271,6 +271,17 @@ public:
     // tasks' own fields. The phases that rely on earlier repairs are skipped
     // once the checker reports unrepaired task problems.
     void SanityCheckWishes(SanityChecker& checker);
+    // Throws StorableObject::DataFormatError when a walk along the outline's
+    // links could go round for ever: neither the next and next-section links
+    // nor the previous and parent links may form a cycle. Linear in the
+    // tasks.
+    virtual void CheckOutlineLinks();
+    // For a data set read from elsewhere, before anything walks its outline:
+    // when the links form a cycle (damage, or a repair declined), rebuilds
+    // the links and levels as the consistency check does, silently, and
+    // leaves every other problem as it is. True when it repaired anything.
+    // Throws DataFormatError when the links still go round.
+    bool MakeOutlineWalkable();
 
     ActionQueue& GetActionQueue() { return *mActionQueue; }
     bool IsSyncInProgress() const { return mSyncInProgress; }

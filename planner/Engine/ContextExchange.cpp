@@ -8,6 +8,7 @@
 #include "Engine/PlaceNameLessThan.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/Transaction.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Engine/XMLOutputFlags.h"
 #include "Platform/FileSpecification.h"
@@ -117,7 +118,9 @@ void Context::WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument) 
     if (!wholeDocument && selected) {
         selected->WriteXML(writer, kXMLOutputHead);
         const Wish end = selected->NextExistingSection();
-        for (Wish wish = selected; wish && wish != end; wish = wish->NextExisting()) {
+        WalkGuard guard;
+        for (Wish wish = selected; guard.Continues(wish) && wish != end;
+             wish = wish->NextExisting()) {
             if (wish->GetPlaceID() > kPlaceAnyOpen) {
                 Place place = FindPlace(wish->GetPlaceID());
                 if (place && std::find(places.begin(), places.end(), place) == places.end()) {
@@ -127,7 +130,9 @@ void Context::WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument) 
         }
         std::stable_sort(places.begin(), places.end(), PlaceNameLessThan());
     } else {
-        for (Wish wish = FindFirstExistingWish(); wish; wish = wish->NextExistingSection()) {
+        WalkGuard guard;
+        for (Wish wish = FindFirstExistingWish(); guard.Continues(wish);
+             wish = wish->NextExistingSection()) {
             wish->WriteXML(writer, kXMLOutputHead);
         }
         const std::uint16_t count = CountExistingPlaces();

@@ -4,6 +4,7 @@
 // task changes.
 #include "Engine/Context.h"
 
+#include "Engine/WalkGuard.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DualChannel.h"
@@ -25,17 +26,19 @@ Wish Context::FindLastWish() {
 
 Wish Context::FindFirstExistingWish() {
     Wish w = FindFirstWish();
-    while (w && w->GetRecordExistence() != kRecordExists) {
+    WalkGuard guard;
+    while (guard.Continues(w) && w->GetRecordExistence() != kRecordExists) {
         w = w->NextSection();
     }
-    return w;
+    return w && w->GetRecordExistence() == kRecordExists ? w : Wish();
 }
 
 Wish Context::FindLastExistingWish() {
-    Wish w = FindLastWish();
-    while (w) {
+    WalkGuard back;
+    for (Wish w = FindLastWish(); back.Continues(w);) {
         Wish hidden;
-        for (Wish r = w; r; r = r->Parent()) {
+        WalkGuard up;
+        for (Wish r = w; up.Continues(r); r = r->Parent()) {
             if (r->GetRecordExistence() != kRecordExists) {
                 hidden = r;
             }
@@ -45,12 +48,13 @@ Wish Context::FindLastExistingWish() {
         }
         w = hidden->Prev();
     }
-    return w;
+    return Wish();
 }
 
 std::uint32_t Context::CountExistingWishes() {
     std::uint32_t count = 0;
-    for (Wish w = FindFirstExistingWish(); w; w = w->NextExisting()) {
+    WalkGuard guard;
+    for (Wish w = FindFirstExistingWish(); guard.Continues(w); w = w->NextExisting()) {
         ++count;
     }
     return count;
@@ -58,7 +62,8 @@ std::uint32_t Context::CountExistingWishes() {
 
 Wish Context::FindWishByName(const char* name) {
     const MacFramework::String text = MacFramework::String::UTF8(name);
-    for (Wish w = FindFirstWish(); w; w = w->NextExisting()) {
+    WalkGuard guard;
+    for (Wish w = FindFirstWish(); guard.Continues(w); w = w->NextExisting()) {
         if (w->GetName() == text) {
             return w;
         }
@@ -68,7 +73,8 @@ Wish Context::FindWishByName(const char* name) {
 
 Wish Context::FindExistingToplevelWishByIndex(int index) {
     int position = 0;
-    for (Wish w = FindFirstExistingWish(); w; w = w->NextSection()) {
+    WalkGuard guard;
+    for (Wish w = FindFirstExistingWish(); guard.Continues(w); w = w->NextSection()) {
         if (w->GetRecordExistence() != kRecordExists) {
             continue;
         }
@@ -133,7 +139,8 @@ void Context::InsertWishIntoOutline(std::vector<WishID>& outline, WishID after, 
 void Context::NormalizeDesiredCredits() {
     std::vector<Wish> sections;
     double sum = 0.0;
-    for (Wish w = FindFirstExistingWish(); w; w = w->NextExistingSection()) {
+    WalkGuard guard;
+    for (Wish w = FindFirstExistingWish(); guard.Continues(w); w = w->NextExistingSection()) {
         sections.push_back(w);
         sum += w->GetDesiredCredits();
     }
@@ -150,7 +157,8 @@ void Context::NormalizeDesiredCredits() {
 void Context::RemapToplevelColors() {
     std::vector<Wish> userColoured;
     std::vector<Wish> automatic;
-    for (Wish w = FindFirstWish(); w; w = w->NextSection()) {
+    WalkGuard guard;
+    for (Wish w = FindFirstWish(); guard.Continues(w); w = w->NextSection()) {
         if (mToplevelColorLimit != 0 &&
             userColoured.size() + automatic.size() >= mToplevelColorLimit) {
             break;

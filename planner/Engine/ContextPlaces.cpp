@@ -3,6 +3,7 @@
 
 #include "Engine/PlaceMonitor.h"
 #include "Engine/PlaceRecord.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DualChannel.h"
 
@@ -24,7 +25,8 @@ PlaceID Context::NewPlaceID() {
 }
 
 void Context::ReplaceReferences(PlaceID oldPlace, PlaceID substitute) {
-    for (Wish wish = FindFirstWish(); wish; wish = wish->Next()) {
+    WalkGuard guard;
+    for (Wish wish = FindFirstWish(); guard.Continues(wish); wish = wish->Next()) {
         wish->ReplaceReferencesToPlace(oldPlace, substitute);
     }
     ReplaceDatabaseReferences(oldPlace, substitute);

@@ -6,6 +6,7 @@
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/ProgressMonitor.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DualChannel.h"
@@ -23,10 +24,11 @@ Wish Context::FirstWishToPurge(RecordExistence mode) {
         return FindFirstExistingWish();
     }
     Wish w = FindFirstWish();
-    while (w && !IsPurgeWalked(w)) {
+    WalkGuard guard;
+    while (guard.Continues(w) && !IsPurgeWalked(w)) {
         w = w->NextSection();
     }
-    return w;
+    return w && IsPurgeWalked(w) ? w : Wish();
 }
 
 Wish Context::NextWishToPurge(const Wish& wish, RecordExistence mode) {
@@ -34,10 +36,11 @@ Wish Context::NextWishToPurge(const Wish& wish, RecordExistence mode) {
         return wish->NextExisting();
     }
     Wish w = wish->Next();
-    while (w && !IsPurgeWalked(w)) {
+    WalkGuard guard;
+    while (guard.Continues(w) && !IsPurgeWalked(w)) {
         w = w->NextSection();
     }
-    return w;
+    return w && IsPurgeWalked(w) ? w : Wish();
 }
 
 void Context::PopPurgeInfo(std::vector<PurgeInfo>& stack, size_t depth, Time horizon, bool& purged,
@@ -73,7 +76,8 @@ void Context::PurgeCompletedTasks(ProgressMonitor& progress, RecordExistence mod
     };
     try {
         std::vector<PurgeInfo> stack(1);
-        for (Wish w = FirstWishToPurge(mode); w; w = NextWishToPurge(w, mode)) {
+        WalkGuard guard;
+        for (Wish w = FirstWishToPurge(mode); guard.Continues(w); w = NextWishToPurge(w, mode)) {
             progress.Step();
             const int level = w->GetLevel();
             PopPurgeInfo(stack, level > 0 ? static_cast<size_t>(level) : 1, horizon, purged, mode);
@@ -134,7 +138,8 @@ void Context::DestroyUnnecessaryRecords(bool force) {
     }
 
     Wish w = FindWish(GetFirstWishID());
-    while (w) {
+    WalkGuard guard;
+    while (guard.Continues(w)) {
         if (w->GetGoverningExistence() == kRecordExists) {
             w = w->Next();
             continue;

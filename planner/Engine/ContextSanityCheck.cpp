@@ -20,21 +20,25 @@
 #include "Engine/Context.h"
 
 #include "Engine/AppointmentEnumerator.h"
+#include "Engine/OutlineRings.h"
 #include "Engine/SanityChecker.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishIDIndex.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DebugBlock.h"
+#include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr std::uint32_t kNoWish = UINT32_MAX;
+constexpr std::uint32_t kNoWish = OutlineRings::kNoTask;
 
 // The records of the data set in ascending WishID order (the order of
 // AllWishes), each with a dense index, and the dense index of an ID through
@@ -116,13 +120,13 @@ private:
 };
 
 // The record's existence, or the first non-zero one of its ancestors; the
-// climb stops after as many steps as there are records, so that a parent
-// cycle left unrepaired cannot hold it.
-RecordExistence GoverningExistence(Context& context, const WishRecord& wish) {
+// climb stops after `steps` steps (the number of records, counted once by
+// the caller: a SQLite file counts them by reading every row), so that a
+// parent cycle left unrepaired cannot hold it.
+RecordExistence GoverningExistence(Context& context, const WishRecord& wish, std::uint32_t steps) {
     if (wish.GetRecordExistence() != kRecordExists) {
         return wish.GetRecordExistence();
     }
-    std::uint32_t steps = context.CountWishes();
     for (WishID id = wish.GetParentID(); id != 0 && steps-- > 0;) {
         Wish parent = context.FindWish(id);
         if (!parent) {
@@ -135,6 +139,36 @@ RecordExistence GoverningExistence(Context& context, const WishRecord& wish) {
     }
     return kRecordExists;
 }
+
+// Repairs only the outline's links and levels, whose repair makes an outline
+// whose links go round walkable again, and declines every other problem.
+class OutlineLinkRepairs : public SanityChecker {
+public:
+    bool RepairProblem(const char*) override { return false; }
+    bool RepairWishProblem(const char* message) override {
+        static constexpr std::string_view kLinkProblems[] = {
+            "Invalid first link",
+            "Invalid last link",
+            "Invalid next link",
+            "Invalid previous link",
+            "Invalid parent link",
+            "Invalid next section link",
+            "Missing parent",
+            "Parent links are circular",
+            "Incorrect task level",
+            "Circular next links",
+            "Tasks missing from next chain",
+            "Incorrect prev link",
+            "Incorrect next link",
+            "Incorrect first link",
+            "Incorrect last link",
+            "Incorrect next section link",
+        };
+        return std::find(std::begin(kLinkProblems), std::end(kLinkProblems), message) !=
+                   std::end(kLinkProblems) &&
+               SanityChecker::RepairWishProblem(message);
+    }
+};
 
 // Passes every call on to the checker, and counts the problems reported:
 // while none is, the check has changed nothing.
@@ -682,17 +716,18 @@ void CheckNextSections(Context& context, SanityChecker& checker, std::uint32_t c
 
 // Phase 19: no destroyed section stays in the outline.
 void RemoveDestroyedSections(Context& context, SanityChecker& checker) {
-    std::uint32_t steps = context.CountWishes();
+    const std::uint32_t count = context.CountWishes();
+    std::uint32_t steps = count;
     for (Wish wish = context.FindFirstWish(); wish && steps-- > 0;) {
         checker.YieldCycles();
-        if (GoverningExistence(context, *wish) != kRecordDestroyed) {
+        if (GoverningExistence(context, *wish, count) != kRecordDestroyed) {
             wish = wish->Next();
             continue;
         }
         Wish after = wish->NextSection();
         if (checker.RepairWishProblem("Destroyed task still in index")) {
             std::vector<Wish> section;
-            std::uint32_t limit = context.CountWishes();
+            std::uint32_t limit = count;
             for (Wish w = wish; w && w != after && limit-- > 0; w = w->Next()) {
                 section.push_back(w);
             }
@@ -786,6 +821,45 @@ void Context::SanityCheckWishes(SanityChecker& checker) {
     }
 }
 
+void Context::CheckOutlineLinks() {
+    WishTable table(*this);
+    std::vector<OutlineRings::Links> links(table.Size());
+    for (std::uint32_t i = 0; i < table.Size(); ++i) {
+        const WishRecord& wish = table[i];
+        links[i] = {table.IndexOf(wish.GetNextWishID()), table.IndexOf(wish.GetNextSectionID()),
+                    table.IndexOf(wish.GetPrevWishID()), table.IndexOf(wish.GetParentID())};
+    }
+    if (OutlineRings::GoRound(links)) {
+        throw StorableObject::DataFormatError();
+    }
+}
+
+bool Context::MakeOutlineWalkable() {
+    try {
+        CheckOutlineLinks();
+        return false;
+    } catch (const StorableObject::DataFormatError&) {
+        // Links that go round: rebuilt below.
+    }
+    OutlineLinkRepairs checker;
+    SanityCheckWishes(checker);
+    // The check has usually seen the rebuilt links free of cycles already.
+    if (!checker.OutlineLinksAcyclic()) {
+        try {
+            CheckOutlineLinks();
+        } catch (const StorableObject::DataFormatError&) {
+            throw StorableObject::DataFormatError(
+                MacFramework::String::Localized(
+                    "its tasks are linked to one another in a circle that Merrow could not "
+                    "mend, so no outline can be shown. Open a copy of the document saved "
+                    "before it was damaged",
+                    "why a document whose links go round is not opened")
+                    .to_utf8());
+        }
+    }
+    return true;
+}
+
 void Context::SanityCheckAppointments(SanityChecker& checker) {
     DebugBlock block('Sani', "SanityCheckAppointments");
     checker.Stage("Checking for task existence and event validity.");
@@ -796,10 +870,12 @@ void Context::SanityCheckAppointments(SanityChecker& checker) {
     for (auto all = AllAppointmentsAfter(0); all->IsValid(); all->Next()) {
         appointments.emplace_back(all->GetAppointment());
     }
+    const std::uint32_t tasks = CountWishes();
     for (const Appointment& appointment : appointments) {
         checker.YieldCycles();
         Wish wish = FindWish(appointment->GetWishID());
-        const RecordExistence governing = wish ? GoverningExistence(*this, *wish) : kRecordExists;
+        const RecordExistence governing =
+            wish ? GoverningExistence(*this, *wish, tasks) : kRecordExists;
         if (appointment->GetExistence() == kRecordAnnotation &&
             checker.RepairProblem("Event marked as annotation")) {
             appointment->SetRecordExistence(governing);

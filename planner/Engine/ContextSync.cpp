@@ -13,6 +13,7 @@
 #include "Engine/SanityChecker.h"
 #include "Engine/SyncInfoEnumerator.h"
 #include "Engine/SyncInfoRecord.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishDataSynchronizer.h"
 #include "Engine/WishLocationSynchronizer.h"
 #include "Engine/WishRecord.h"
@@ -273,7 +274,8 @@ void Context::CopyFrom(Context& source, ProgressMonitor& progress) {
             }
         }
 
-        for (Wish wish = destination.FindFirstWish(); wish;) {
+        WalkGuard emptying;
+        for (Wish wish = destination.FindFirstWish(); emptying.Continues(wish);) {
             progress.Step();
             const Wish next = wish->NextSection();
             wish->Destroy();
@@ -281,14 +283,17 @@ void Context::CopyFrom(Context& source, ProgressMonitor& progress) {
         }
         {
             CopyingWishes copying(destination);
-            for (Wish wish = source.FindFirstWish(); wish; wish = wish->Next()) {
+            WalkGuard copied;
+            for (Wish wish = source.FindFirstWish(); copied.Continues(wish); wish = wish->Next()) {
                 progress.Step();
                 source.RemoveAnnotation(wish.Get(), destinationID);
                 const Wish copy = destination.CreateBlankWish(wish->GetWishID());
                 copy->CopyAndPlaceFrom(wish);
             }
             // Backwards, so that a section's descendants come before it.
-            for (Wish wish = destination.FindLastWish(); wish; wish = wish->Prev()) {
+            WalkGuard back;
+            for (Wish wish = destination.FindLastWish(); back.Continues(wish);
+                 wish = wish->Prev()) {
                 progress.Step();
                 const Wish original = source.FindWish(wish->GetWishID());
                 if (original->GetRecordExistence() == kRecordDeleted) {
@@ -348,7 +353,8 @@ void Context::CopyFrom(Context& source, ProgressMonitor& progress) {
 void Context::CopyOutlineStructureFrom(Context& source) {
     DebugBlock block('WDSy', "CopyOutlineStructureFrom");
     WishID previousID = 0;
-    for (Wish wish = source.FindFirstWish(); wish; wish = wish->Next()) {
+    WalkGuard guard;
+    for (Wish wish = source.FindFirstWish(); guard.Continues(wish); wish = wish->Next()) {
         if (const Wish here = FindWish(wish->GetWishID())) {
             const WishID predecessor = here->Prev().GetWishID();
             if (predecessor != previousID || here->GetLevel() != wish->GetLevel()) {

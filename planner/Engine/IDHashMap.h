@@ -27,12 +27,9 @@ public:
             }
         }
     }
-    // Enters the value for the ID, or replaces the one held; ID 0 is left
-    // out.
-    void Set(std::uint64_t id, const Value& value) {
-        if (id == 0) {
-            return;
-        }
+    // The value held for the ID, entered as a default value when there is
+    // none: valid until the next entry. Never ID 0.
+    Value& operator[](std::uint64_t id) {
         if ((mCount + 1) * 4 > mSlots.size() * 3) {
             Rehash(mSlots.empty() ? 16 : mSlots.size() * 2);
         }
@@ -41,9 +38,27 @@ public:
             i = (i + 1) & Mask();
         }
         if (mSlots[i].id == 0) {
+            mSlots[i] = Slot{id, Value{}};
             ++mCount;
         }
-        mSlots[i] = Slot{id, value};
+        return mSlots[i].value;
+    }
+    // Calls visit(id, value) for every entry, in no particular order; visit
+    // must not change the map.
+    template <typename Visit>
+    void ForEach(Visit visit) const {
+        for (const Slot& slot : mSlots) {
+            if (slot.id != 0) {
+                visit(slot.id, slot.value);
+            }
+        }
+    }
+    // Enters the value for the ID, or replaces the one held; ID 0 is left
+    // out.
+    void Set(std::uint64_t id, const Value& value) {
+        if (id != 0) {
+            (*this)[id] = value;
+        }
     }
     // Drops the ID's value, if any. The entries after it in its run move
     // back, so that no lookup stops short at the hole.

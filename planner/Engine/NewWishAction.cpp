@@ -2,6 +2,7 @@
 
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Context.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "STL/AppointmentRecord.h"
 
@@ -13,7 +14,8 @@ std::vector<RefcountedReference<AppointmentRecord>>
 ExistingAppointmentsInSection(Context& context, const Wish& wish) {
     std::vector<RefcountedReference<AppointmentRecord>> result;
     const WishID end = wish->GetNextSectionID();
-    for (Wish w = wish; w && w->GetWishID() != end; w = w->Next()) {
+    WalkGuard guard;
+    for (Wish w = wish; guard.Continues(w) && w->GetWishID() != end; w = w->Next()) {
         context.ExistingAppointmentsForWish(w->GetWishID(), result);
     }
     return result;
@@ -25,7 +27,8 @@ ExistingAppointmentsInSection(Context& context, const Wish& wish) {
 void DeleteWishSectionAction::SaveOtherAppointments() {
     mOtherAppointments.clear();
     const WishID end = mWish->GetNextSectionID();
-    for (Wish w = mWish; w && w->GetWishID() != end; w = w->Next()) {
+    WalkGuard guard;
+    for (Wish w = mWish; guard.Continues(w) && w->GetWishID() != end; w = w->Next()) {
         for (auto e = mContext.AppointmentsForWish(w->GetWishID()); e->IsValid(); e->Next()) {
             AppointmentRecord* appointment = e->GetAppointment();
             if (appointment->GetExistence() != kRecordExists) {

@@ -3,6 +3,7 @@
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Context.h"
 #include "Engine/ProgressMonitor.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "STL/AppointmentRecord.h"
 
@@ -56,10 +57,11 @@ struct OutlineWalk {
         , mHalfLife(halfLife) {}
 
     // One step: a record that does not exist is skipped with its section,
-    // an existing one is kept. False once the walk has arrived at its end.
+    // an existing one is kept. False once the walk has arrived at its end,
+    // or come round to a record it passed.
     bool Step() {
         WishRecord* const w = mAt.Get();
-        if (w == mEnd || w == nullptr) {
+        if (w == mEnd || w == nullptr || !mGuard.Continues(*w)) {
             return false;
         }
         if (w->GetRecordExistence() != kRecordExists) {
@@ -88,6 +90,7 @@ struct OutlineWalk {
 
     Wish mAt;
     const WishRecord* mEnd = nullptr;
+    WalkGuard mGuard;
     Time mNow;
     Minutes mHalfLife;
     std::vector<Wish> mRecords;

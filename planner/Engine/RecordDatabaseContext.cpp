@@ -82,6 +82,10 @@ void RecordDatabaseContext::RemoveReferencesTo(WishRecord* wish) {
     mWishes->RemoveReferencesTo(wish);
 }
 
+void RecordDatabaseContext::CheckOutlineLinks() {
+    mWishes->CheckOutlineLinks();
+}
+
 std::uint16_t RecordDatabaseContext::CountExistingPlaces() const {
     return mPlaces->Count();
 }

@@ -32,6 +32,7 @@ public:
     const WishIDIndex* GetWishIDIndex() const override;
     DualChannel<::WishMonitor>& GetWishDualChannel() override;
     void RemoveReferencesTo(WishRecord* wish) override;
+    void CheckOutlineLinks() override;
     std::uint16_t CountExistingPlaces() const override;
     std::uint16_t AlphabeticIndexOf(PlaceID id) override;
     Place CreatePlace(const MacFramework::String& name, PlaceID id) override;

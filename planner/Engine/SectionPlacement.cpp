@@ -1,5 +1,6 @@
 #include "Engine/SectionPlacement.h"
 
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 
 Wish PlacementAnchor(const Wish& wish, const Wish& previous, int level) {
@@ -8,7 +9,8 @@ Wish PlacementAnchor(const Wish& wish, const Wish& previous, int level) {
     }
     Wish anchor = previous;
     Wish next = previous->Next();
-    while (next) {
+    WalkGuard guard;
+    while (guard.Continues(next)) {
         if (next == wish) {
             // The section leaves from here: what follows it decides.
             Wish last = wish->LastWishInSection();

@@ -1,6 +1,7 @@
 #include "Engine/SetWishPropertyAction.h"
 
 #include "Engine/Context.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishMonitor.h"
 #include "Platform/DualChannel.h"
 #include "STL/AppointmentRecord.h"
@@ -11,7 +12,8 @@ namespace {
 // Calls the function with each existing top-level section and its index.
 void ForEachExistingSection(Context& context, const std::function<void(const Wish&, size_t)>& f) {
     size_t index = 0;
-    for (Wish w = context.FindFirstWish(); w; w = w->NextSection()) {
+    WalkGuard guard;
+    for (Wish w = context.FindFirstWish(); guard.Continues(w); w = w->NextSection()) {
         if (w->GetRecordExistence() == kRecordExists) {
             f(w, index++);
         }

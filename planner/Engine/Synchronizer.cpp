@@ -143,7 +143,23 @@ bool Synchronizer::TakeNextPending(RecordID& id) {
 }
 
 bool Synchronizer::RecordHasBeenPostponed(RecordID id) const {
-    return std::find(mPostponed.begin(), mPostponed.end(), id) != mPostponed.end();
+    return (Find(id).flags & Entry::kPostponed) != 0;
+}
+
+void Synchronizer::PushPostponed(RecordID id) {
+    Entry entry = Find(id);
+    entry.flags |= Entry::kPostponed;
+    Store(id, entry);
+    mPostponed.push_back(id);
+}
+
+Synchronizer::RecordID Synchronizer::PopPostponed() {
+    const RecordID id = mPostponed.back();
+    mPostponed.pop_back();
+    Entry entry = Find(id);
+    entry.flags &= static_cast<std::uint8_t>(~Entry::kPostponed);
+    Store(id, entry);
+    return id;
 }
 
 bool Synchronizer::RecordHasBeenSynchronized(RecordID id) const {
@@ -154,11 +170,13 @@ bool Synchronizer::RecordHasBeenSynchronized(RecordID id) const {
 }
 
 void Synchronizer::PostponeInFavorOf(RecordID id, RecordID other) {
-    if (RecordHasBeenPostponed(id)) {
+    // Each ID waits at most once at a time, so that its flag says whether
+    // it waits.
+    if (RecordHasBeenPostponed(id) || RecordHasBeenPostponed(other)) {
         return;
     }
-    mPostponed.push_back(id);
-    mPostponed.push_back(other);
+    PushPostponed(id);
+    PushPostponed(other);
     Entry entry = Find(other);
     if ((entry.flags & Entry::kPending) != 0) {
         entry.flags &= static_cast<std::uint8_t>(~Entry::kPending);
@@ -192,8 +210,7 @@ void Synchronizer::Perform(ProgressMonitor& progress, SanityChecker& /*checker*/
         progress.Step();
         RecordID id = 0;
         if (!mPostponed.empty()) {
-            id = mPostponed.back();
-            mPostponed.pop_back();
+            id = PopPostponed();
         } else if (!TakeNextPending(id)) {
             return;
         }

@@ -102,6 +102,9 @@ private:
         static constexpr std::uint8_t kHasLocal = 1;
         static constexpr std::uint8_t kHasRemote = 2;
         static constexpr std::uint8_t kPending = 4;
+        // On the postponed stack: asked for every record a copy waits for,
+        // and the stack can hold a whole outline's worth.
+        static constexpr std::uint8_t kPostponed = 8;
 
         SyncStatus local = kNotFound;
         SyncStatus remote = kNotFound;
@@ -118,6 +121,9 @@ private:
     // Takes the pending record of the lowest ID off the pending ones;
     // false when none is left.
     bool TakeNextPending(RecordID& id);
+    // The postponed stack, each ID flagged while it is on it.
+    void PushPostponed(RecordID id);
+    RecordID PopPostponed();
 
     // Every registered record is held here, by ID: a data set has tens of
     // thousands, each looked up several times, and a node-based map or set

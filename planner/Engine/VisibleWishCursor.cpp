@@ -1,6 +1,7 @@
 #include "Engine/VisibleWishCursor.h"
 
 #include "Engine/Context.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Engine/WishVisibility.h"
 
@@ -73,16 +74,18 @@ void VisibleWishCursor::InternalNext() {
         wish = mContext.FindFirstWish();
         mIndex = 0;
     }
-    while (wish && GetDisplayStatus(wish) == kNotShown) {
+    WalkGuard guard;
+    while (guard.Continues(wish) && GetDisplayStatus(wish) == kNotShown) {
         wish = wish->NextSection();
     }
-    SetCurrent(wish);
+    SetCurrent(wish && GetDisplayStatus(wish) != kNotShown ? wish : Wish());
 }
 
 Wish VisibleWishCursor::ShownRowFor(Wish start, int floorLevel) const {
     Wish result = start;
     Wish examined = result;
-    while (examined && examined->GetLevel() > floorLevel) {
+    WalkGuard guard;
+    while (guard.Continues(examined) && examined->GetLevel() > floorLevel) {
         switch (GetDisplayStatus(examined)) {
         case kShownCollapsed:
             result = examined;
@@ -142,7 +145,8 @@ void VisibleWishCursor::GotoFirst() {
 }
 
 bool VisibleWishCursor::Contains(Wish wish) const {
-    for (Wish examined = wish; examined; examined = examined->Parent()) {
+    WalkGuard guard;
+    for (Wish examined = wish; guard.Continues(examined); examined = examined->Parent()) {
         const DisplayStatus status = GetDisplayStatus(examined);
         if (status == kNotShown || (status == kShownCollapsed && !(examined == wish))) {
             return false;
@@ -153,7 +157,8 @@ bool VisibleWishCursor::Contains(Wish wish) const {
 
 void VisibleWishCursor::SetMaxLevel(int maxLevel) {
     mMaxLevel = maxLevel;
-    while (GetWish() && GetWish()->GetLevel() > mMaxLevel) {
+    WalkGuard guard;
+    while (guard.Continues(GetWish()) && GetWish()->GetLevel() > mMaxLevel) {
         SetCurrent(GetWish()->Parent());
         mIndex = -1;
     }
@@ -173,10 +178,11 @@ void VisibleWishCursor::SetDisplayLevel(DisplayLevel level) {
 
 Wish VisibleWishCursor::InternalExpandedNext(const Wish& wish) const {
     Wish next = GetDisplayStatus(wish) == kNotShown ? wish->NextSection() : wish->Next();
-    while (next && GetDisplayStatus(next) == kNotShown) {
+    WalkGuard guard;
+    while (guard.Continues(next) && GetDisplayStatus(next) == kNotShown) {
         next = next->NextSection();
     }
-    return next;
+    return next && GetDisplayStatus(next) != kNotShown ? next : Wish();
 }
 
 bool VisibleWishCursor::HasVisibleChildren(WishRecord* wish) const {

@@ -1,5 +1,6 @@
 #include "Engine/WishCursor.h"
 
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 
 #include <memory>
@@ -41,7 +42,10 @@ std::int32_t WishCursor::ComputeIndex() const {
     // Steps a copy back to the start, so this cursor keeps its position.
     std::unique_ptr<WishCursor> probe(Clone());
     std::int32_t count = 0;
-    for (probe->Prev(); probe->IsCursorValid(); probe->Prev()) {
+    // A list holds each task once: one met again means links that go round.
+    WalkGuard guard;
+    for (probe->Prev(); probe->IsCursorValid() && guard.Continues(probe->GetWish());
+         probe->Prev()) {
         ++count;
     }
     return count;
@@ -80,7 +84,8 @@ std::uint16_t WishCursor::Count() const {
     std::unique_ptr<WishCursor> probe(Clone());
     probe->GotoFirst();
     std::uint16_t count = 0;
-    while (probe->IsCursorValid()) {
+    WalkGuard guard;
+    while (probe->IsCursorValid() && guard.Continues(probe->GetWish())) {
         ++count;
         probe->Next();
     }

@@ -177,19 +177,30 @@ void WishDataSynchronizer::CreateAnnotations(RecordID id) {
     const Wish remote = mRemoteContext.FindWish(id);
     if (SupportsLocalAnnotations()) {
         mLocalContext.AddAnnotation(remote.Get(), GetRemoteContextID());
+        mLocalMayHaveAnnotations = true;
     }
     if (SupportsRemoteAnnotations()) {
         mRemoteContext.AddAnnotation(local.Get(), GetLocalContextID());
+        mRemoteMayHaveAnnotations = true;
     }
 }
 
+bool WishDataSynchronizer::MayHaveAnnotations(Context& context, std::optional<bool>& known) {
+    // Asked once: in a SQLite file the question reads the whole table. Only
+    // this merge adds annotations meanwhile, and it says so above.
+    if (!known) {
+        known = context.HasAnyWishAnnotations();
+    }
+    return *known;
+}
+
 void WishDataSynchronizer::RemoveAnnotations(RecordID id) {
-    if (mLocalContext.HasAnyWishAnnotations()) {
+    if (MayHaveAnnotations(mLocalContext, mLocalMayHaveAnnotations)) {
         if (const Wish local = mLocalContext.FindWish(id)) {
             mLocalContext.RemoveAnnotation(local.Get(), GetRemoteContextID());
         }
     }
-    if (mRemoteContext.HasAnyWishAnnotations()) {
+    if (MayHaveAnnotations(mRemoteContext, mRemoteMayHaveAnnotations)) {
         if (const Wish remote = mRemoteContext.FindWish(id)) {
             mRemoteContext.RemoveAnnotation(remote.Get(), GetLocalContextID());
         }

@@ -7,6 +7,7 @@
 
 #include "Engine/RecordSynchronizer.h"
 
+#include <optional>
 #include <vector>
 
 namespace Vantrell::Merrow {
@@ -51,6 +52,12 @@ protected:
     bool IsAnnotatedRemotely(RecordID id) override;
 
 private:
+    // Whether the data set may hold task annotations: asked of it at the
+    // first removal, and true from the first one this merge adds.
+    static bool MayHaveAnnotations(Context& context, std::optional<bool>& known);
+
+    std::optional<bool> mLocalMayHaveAnnotations;
+    std::optional<bool> mRemoteMayHaveAnnotations;
     // The tasks counted as unchanged because they lay in a deleted part.
     std::vector<WishID> mLocalInDeletedPart;
     std::vector<WishID> mRemoteInDeletedPart;

@@ -3,13 +3,14 @@
 #include "Engine/Context.h"
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
+#include "Engine/OutlineRings.h"
 #include "Engine/RangeEnumerator.h"
 #include "Engine/TimeStreaming.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 #include <vector>
 
@@ -94,7 +95,8 @@ Wish WishDatabase::FindByIndex(std::uint32_t index) const {
 
 std::uint32_t WishDatabase::CountExisting() const {
     std::uint32_t count = 0;
-    for (Wish w = FindFirstWish(); w; w = w->Next()) {
+    WalkGuard guard;
+    for (Wish w = FindFirstWish(); guard.Continues(w); w = w->Next()) {
         if (w->Exists()) {
             ++count;
         }
@@ -296,11 +298,10 @@ void WishDatabase::CheckOutlineLinks() const {
     // Each record gets a dense index and each of its links is resolved to an
     // index once, through one hash lookup; the cycle search then works on
     // plain arrays, so the whole check is linear in the number of records.
-    constexpr std::uint32_t kNoRecord = UINT32_MAX;
     const std::size_t count = mRecordsByID.Size();
     // Each record's dense index by its position in the ID index, so that a
     // link resolves through the data set's own index.
-    std::vector<std::uint32_t> indexOfSlot(mRecordsByID.SlotCount(), kNoRecord);
+    std::vector<std::uint32_t> indexOfSlot(mRecordsByID.SlotCount(), OutlineRings::kNoTask);
     std::vector<const WishRecord*> records;
     records.reserve(count);
     // In ID order, which is the order of the file and so of the records in
@@ -313,54 +314,15 @@ void WishDatabase::CheckOutlineLinks() const {
     // A missing record ends a walk just as 0 does.
     auto resolve = [&](WishID id) {
         const std::size_t slot = mRecordsByID.SlotOf(id);
-        return slot == WishIDIndex::kNoSlot ? kNoRecord : indexOfSlot[slot];
+        return slot == WishIDIndex::kNoSlot ? OutlineRings::kNoTask : indexOfSlot[slot];
     };
-    // Per record: next, next section, previous, parent.
-    std::vector<std::array<std::uint32_t, 4>> links(count);
+    std::vector<OutlineRings::Links> links(count);
     for (std::size_t i = 0; i < count; ++i) {
         const WishRecord& record = *records[i];
         links[i] = {resolve(record.GetNextWishID()), resolve(record.GetNextSectionID()),
                     resolve(record.GetPrevWishID()), resolve(record.GetParentID())};
     }
-
-    // Forward walks follow next and next-section links, backward walks
-    // previous and parent links: each of the two graphs must be free of
-    // cycles. A depth-first search colours each record while it is on the
-    // search path; meeting such a record again closes a cycle.
-    enum Colour : unsigned char { kUnseen = 0, kOnPath = 1, kDone = 2 };
-    std::vector<unsigned char> colour(count);
-    std::vector<std::pair<std::uint32_t, int>> path;
-    auto checkAcyclic = [&](std::size_t firstLink) {
-        std::fill(colour.begin(), colour.end(), kUnseen);
-        for (std::uint32_t root = 0; root < count; ++root) {
-            if (colour[root] != kUnseen) {
-                continue;
-            }
-            colour[root] = kOnPath;
-            path.emplace_back(root, 0);
-            while (!path.empty()) {
-                auto& [index, edge] = path.back();
-                if (edge == 2) {
-                    colour[index] = kDone;
-                    path.pop_back();
-                    continue;
-                }
-                const std::uint32_t target = links[index][firstLink + edge];
-                ++edge;
-                if (target == kNoRecord) {
-                    continue;
-                }
-                unsigned char& state = colour[target];
-                if (state == kOnPath) {
-                    throw DataFormatError();
-                }
-                if (state == kUnseen) {
-                    state = kOnPath;
-                    path.emplace_back(target, 0);
-                }
-            }
-        }
-    };
-    checkAcyclic(0);
-    checkAcyclic(2);
+    if (OutlineRings::GoRound(links)) {
+        throw DataFormatError();
+    }
 }

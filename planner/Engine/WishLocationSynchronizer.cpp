@@ -1,6 +1,7 @@
 #include "Engine/WishLocationSynchronizer.h"
 
 #include "Engine/Context.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 
@@ -21,7 +22,8 @@ void DropAnnotationsInDeletedParts(Context& context) {
     if (!context.HasAnyWishAnnotations()) {
         return;
     }
-    for (Wish wish = context.FindFirstWish(); wish; wish = wish->Next()) {
+    WalkGuard guard;
+    for (Wish wish = context.FindFirstWish(); guard.Continues(wish); wish = wish->Next()) {
         if (wish->GetGoverningExistence() == kRecordDeleted) {
             context.RemoveAllAnnotationsFor(wish.Get());
         }

@@ -4,6 +4,7 @@
 
 #include "Engine/Context.h"
 #include "Engine/Date.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecordMementos.h"
 #include "Platform/ActionQueue.h"
@@ -47,7 +48,8 @@ void WishRecord::ToggleWishDone(Context& context) {
 
 double WishRecord::SectionCredits(Time now, Minutes halfLife) const {
     double sum = mCredits.AsOf(now, halfLife);
-    for (Wish r = NextExisting(); r && r->mLevel > mLevel; r = r->NextExisting()) {
+    WalkGuard guard;
+    for (Wish r = NextExisting(); guard.Continues(r) && r->mLevel > mLevel; r = r->NextExisting()) {
         sum += r->mCredits.AsOf(now, halfLife);
     }
     return sum;
@@ -80,7 +82,9 @@ double WishRecord::TotalActualCredits(Time now) const {
     const Minutes halfLife = mContext.GetCreditHalfLife();
     const Wish end = NextExistingSection();
     double total = mCredits.AsOf(now, halfLife);
-    for (Wish r = NextExisting(); r && !(r == end) && r->mLevel > mLevel; r = r->NextExisting()) {
+    WalkGuard guard;
+    for (Wish r = NextExisting(); guard.Continues(r) && !(r == end) && r->mLevel > mLevel;
+         r = r->NextExisting()) {
         total += r->mCredits.AsOf(now, halfLife);
     }
     return total;
@@ -139,7 +143,8 @@ void WishRecord::ResetScheduledTime() {
 }
 
 Wish WishRecord::GetWishGoverningSchedule() const {
-    for (Wish r(const_cast<WishRecord*>(this)); r && !r->mDone; r = r->Parent()) {
+    WalkGuard guard;
+    for (Wish r(const_cast<WishRecord*>(this)); guard.Continues(r) && !r->mDone; r = r->Parent()) {
         if (r->mScheduleType != kScheduleNone) {
             return r;
         }

@@ -8,6 +8,7 @@
 #include "Engine/ExchangeReading.h"
 #include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/PlaceRecord.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/XMLOutputFlags.h"
 #include "Engine/XercesValues.h"
 #include "Engine/xCalValues.h"
@@ -168,7 +169,9 @@ void WishRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const
         writer.WriteString(notes);
         writer.EndElement();
     }
-    for (Wish child = NextExisting(); child && child->Exists() && child->GetLevel() > mLevel;
+    WalkGuard guard;
+    for (Wish child = NextExisting();
+         guard.Continues(child) && child->Exists() && child->GetLevel() > mLevel;
          child = child->NextExistingSection()) {
         child->WriteXML(writer, flags & ~kXMLOutputHead);
     }

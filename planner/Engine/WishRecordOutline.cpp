@@ -5,6 +5,7 @@
 
 #include "Engine/Context.h"
 #include "Engine/Transaction.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishMonitor.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/DualChannel.h"
@@ -89,7 +90,8 @@ Wish WishRecord::NextSection() const {
 
 Wish WishRecord::PrevSection() const {
     Wish r = Prev();
-    while (r && r->mLevel > mLevel) {
+    WalkGuard guard;
+    while (guard.Continues(r) && r->mLevel > mLevel) {
         r = r->Parent();
     }
     return r;
@@ -97,7 +99,8 @@ Wish WishRecord::PrevSection() const {
 
 Wish WishRecord::Ancestor(int level) const {
     Wish r = HandleOf(this);
-    while (r && r->mLevel > level) {
+    WalkGuard guard;
+    while (guard.Continues(r) && r->mLevel > level) {
         r = r->Parent();
     }
     return r;
@@ -129,7 +132,8 @@ Wish WishRecord::LastExistingWishInSection() const {
 
 Wish WishRecord::NextExisting() const {
     Wish r = Next();
-    while (r && r->mExistence != kRecordExists) {
+    WalkGuard guard;
+    while (guard.Continues(r) && r->mExistence != kRecordExists) {
         r = r->NextSection();
     }
     return r;
@@ -137,19 +141,21 @@ Wish WishRecord::NextExisting() const {
 
 Wish WishRecord::NextExistingSection() const {
     Wish r = NextSection();
-    while (r && r->mExistence != kRecordExists) {
+    WalkGuard guard;
+    while (guard.Continues(r) && r->mExistence != kRecordExists) {
         r = r->NextSection();
     }
     return r;
 }
 
 Wish WishRecord::PrevExisting() const {
-    Wish r = Prev();
-    for (;;) {
+    WalkGuard back;
+    for (Wish r = Prev(); back.Continues(r);) {
         // The shallowest record, on the way up from r while at least as deep
         // as this record, that does not exist: its whole section is skipped.
         Wish hidden;
-        for (Wish w = r; w && w->mLevel >= mLevel; w = w->Parent()) {
+        WalkGuard up;
+        for (Wish w = r; up.Continues(w) && w->mLevel >= mLevel; w = w->Parent()) {
             if (w->mExistence != kRecordExists) {
                 hidden = w;
             }
@@ -159,6 +165,7 @@ Wish WishRecord::PrevExisting() const {
         }
         r = hidden->Prev();
     }
+    return Wish();
 }
 
 bool WishRecord::HasAnyChildren() const {
@@ -173,7 +180,8 @@ bool WishRecord::HasExistingChildren() const {
 
 bool WishRecord::HasUncheckedDescendents() const {
     Wish r = Next();
-    while (r && r->mLevel > mLevel) {
+    WalkGuard guard;
+    while (guard.Continues(r) && r->mLevel > mLevel) {
         if (r->mExistence != kRecordExists) {
             r = r->NextSection();
             continue;
@@ -189,7 +197,9 @@ bool WishRecord::HasUncheckedDescendents() const {
 std::uint32_t WishRecord::CountExistingDescendents() const {
     const Wish end = NextExistingSection();
     std::uint32_t count = 0;
-    for (Wish r = NextExisting(); r && !(r == end) && r->mLevel > mLevel; r = r->NextExisting()) {
+    WalkGuard guard;
+    for (Wish r = NextExisting(); guard.Continues(r) && !(r == end) && r->mLevel > mLevel;
+         r = r->NextExisting()) {
         ++count;
     }
     return count;
@@ -197,7 +207,8 @@ std::uint32_t WishRecord::CountExistingDescendents() const {
 
 int WishRecord::LevelsInSection() const {
     int deepest = mLevel;
-    for (Wish r = Next(); r && r->mLevel > mLevel; r = r->Next()) {
+    WalkGuard guard;
+    for (Wish r = Next(); guard.Continues(r) && r->mLevel > mLevel; r = r->Next()) {
         deepest = std::max<int>(deepest, r->mLevel);
     }
     return 1 + deepest - mLevel;
@@ -207,7 +218,8 @@ RecordExistence WishRecord::GetGoverningExistence() const {
     if (mExistence != kRecordExists) {
         return mExistence;
     }
-    for (Wish r = Parent(); r; r = r->Parent()) {
+    WalkGuard guard;
+    for (Wish r = Parent(); guard.Continues(r); r = r->Parent()) {
         if (r->mExistence != kRecordExists) {
             return r->mExistence;
         }
@@ -219,7 +231,8 @@ bool WishRecord::IsVisible() const {
     if (mExistence != kRecordExists) {
         return false;
     }
-    for (Wish r = Parent(); r; r = r->Parent()) {
+    WalkGuard guard;
+    for (Wish r = Parent(); guard.Continues(r); r = r->Parent()) {
         if (r->mExistence != kRecordExists || r->mBulletType == kBulletCollapsed) {
             return false;
         }
@@ -229,7 +242,8 @@ bool WishRecord::IsVisible() const {
 
 bool WishRecord::IsVisibleInSection(WishID section) const {
     Wish r = HandleOf(this);
-    while (r && r->mExistence == kRecordExists) {
+    WalkGuard guard;
+    while (guard.Continues(r) && r->mExistence == kRecordExists) {
         if (r->mParent == section) {
             return true;
         }
@@ -308,7 +322,8 @@ void WishRecord::SpliceIn(Wish after, int level) {
     if (delta != 0) {
         SetWishLevel(static_cast<short>(level));
         if (!(last == self)) {
-            for (Wish r = Next(); r; r = r->Next()) {
+            WalkGuard guard;
+            for (Wish r = Next(); guard.Continues(r); r = r->Next()) {
                 r->SetWishLevel(static_cast<short>(r->mLevel + delta));
                 if (r == last) {
                     break;
@@ -395,7 +410,8 @@ Wish WishRecord::Duplicate() {
         Wish source = self;
         Wish lastPlaced = LastWishInSection();
         bool first = true;
-        while (source && (first || source->mLevel > mLevel)) {
+        WalkGuard guard;
+        while (guard.Continues(source) && (first || source->mLevel > mLevel)) {
             first = false;
             if (source->mExistence != kRecordExists) {
                 source = source->NextSection();
@@ -528,7 +544,8 @@ void WishRecord::Destroy() {
     if (!last) {
         last = self;
     }
-    for (Wish w = self; w;) {
+    WalkGuard guard;
+    for (Wish w = self; guard.Continues(w);) {
         Wish next = w == last ? Wish() : w->Next();
         mContext.RemoveAllAnnotationsFor(w.Get());
         w->SetRecordExistence(kRecordDestroyed);
@@ -542,7 +559,8 @@ void WishRecord::Destroy() {
 void WishRecord::DestroyIfPossible(bool force) {
     Wish self = HandleOf(this);
     Wish w = LastWishInSection();
-    while (w) {
+    WalkGuard guard;
+    while (guard.Continues(w)) {
         Wish prev = w == self ? Wish() : w->Prev();
         if (!w->HasAnyChildren() &&
             mContext.CanBeDestroyed(w->GetGoverningExistence(), w->mCreationStamp,
@@ -573,21 +591,24 @@ void WishRecord::DeleteAndDestroyAppointments() {
 
 void WishRecord::DeleteAppointmentsInSection() {
     const WishID end = mNextSection;
-    for (Wish r = HandleOf(this); r && r->mWishID != end; r = r->Next()) {
+    WalkGuard guard;
+    for (Wish r = HandleOf(this); guard.Continues(r) && r->mWishID != end; r = r->Next()) {
         r->DeleteAppointments();
     }
 }
 
 void WishRecord::ArchiveAppointmentsInSection() {
     const WishID end = mNextSection;
-    for (Wish r = HandleOf(this); r && r->mWishID != end; r = r->Next()) {
+    WalkGuard guard;
+    for (Wish r = HandleOf(this); guard.Continues(r) && r->mWishID != end; r = r->Next()) {
         r->ArchiveAppointments();
     }
 }
 
 void WishRecord::DeleteAndDestroyAppointmentsInSection() {
     const WishID end = mNextSection;
-    for (Wish r = HandleOf(this); r && r->mWishID != end; r = r->Next()) {
+    WalkGuard guard;
+    for (Wish r = HandleOf(this); guard.Continues(r) && r->mWishID != end; r = r->Next()) {
         r->DeleteAndDestroyAppointments();
     }
 }

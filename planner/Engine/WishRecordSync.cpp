@@ -6,6 +6,7 @@
 #include "Engine/Context.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
+#include "Engine/WalkGuard.h"
 #include "Platform/DebugBlock.h"
 #include "STL/AppointmentRecord.h"
 
@@ -166,7 +167,9 @@ bool WishRecord::ContainsModificationsSince(std::uint32_t stamp) const {
         stamp < mCreationStamp || stamp < mDeletionStamp) {
         return true;
     }
-    for (Wish child = Next(); child && child->mLevel == mLevel + 1; child = child->NextSection()) {
+    WalkGuard guard;
+    for (Wish child = Next(); guard.Continues(child) && child->mLevel == mLevel + 1;
+         child = child->NextSection()) {
         if (child->ContainsModificationsSince(stamp)) {
             return true;
         }
@@ -225,13 +228,16 @@ void WishRecord::DescribeChangesSince(std::uint32_t stamp) const {
          appointments->Next()) {
         appointments->GetAppointment()->DescribeChangesSince(stamp);
     }
-    for (Wish child = Next(); child && child->mLevel == mLevel + 1; child = child->NextSection()) {
+    WalkGuard guard;
+    for (Wish child = Next(); guard.Continues(child) && child->mLevel == mLevel + 1;
+         child = child->NextSection()) {
         child->DescribeChangesSince(stamp);
     }
 }
 
 void Context::DescribeChangesSince(std::uint32_t stamp) {
-    for (Wish wish = FindFirstWish(); wish; wish = wish->NextSection()) {
+    WalkGuard guard;
+    for (Wish wish = FindFirstWish(); guard.Continues(wish); wish = wish->NextSection()) {
         wish->DescribeChangesSince(stamp);
     }
     for (auto places = AllPlaces(); places->IsValid(); places->Next()) {

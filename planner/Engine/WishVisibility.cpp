@@ -3,6 +3,7 @@
 #include "Engine/Context.h"
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 
 #include <algorithm>
@@ -75,10 +76,12 @@ void WishVisibility::CollapseAll() {
     // after it, skipping sections that do not exist, is deeper). The walk
     // goes in outline order; the IDs are sorted once at the end.
     Wish next;
-    for (Wish w = mContext.FindFirstWish(); w; w = next) {
+    WalkGuard guard;
+    for (Wish w = mContext.FindFirstWish(); guard.Continues(w); w = next) {
         next = w->Next();
         Wish child = next;
-        while (child && child->GetRecordExistence() != kRecordExists) {
+        WalkGuard skipping;
+        while (skipping.Continues(child) && child->GetRecordExistence() != kRecordExists) {
             child = child->NextSection();
         }
         if (child && child->GetLevel() > w->GetLevel()) {

@@ -3,6 +3,7 @@
 
 #include "Engine/Context.h"
 #include "Engine/ContextAggregator.h"
+#include "Engine/ProgressMonitor.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/String.h"
@@ -123,6 +124,10 @@ WebDAVSync::WebDAVSync(WebDAV::Connector connector, Context& context, std::strin
     DebugBlock block(kCategory, "WebDAVSync");
 }
 
+void WebDAVSync::SetProgressMonitor(std::unique_ptr<ProgressMonitor> progress) {
+    mProgress = std::move(progress);
+}
+
 WebDAVSync::~WebDAVSync() {
     boost::system::error_code ignored;
     boost::filesystem::remove(mTemporaryFile, ignored);
@@ -222,8 +227,9 @@ void WebDAVSync::Merge() {
     }
     ReceivedFile file(OpenReceivedDocument(path));
     const std::unique_ptr<ContextAggregator> aggregator = mAggregatorFactory(mContext);
+    ProgressMonitor unseen;
     file.MergeInto(mContext, aggregator.get(), [&] {
-        mContext.SyncWith(file.GetData());
+        mContext.SyncWith(file.GetData(), mProgress ? *mProgress : unseen);
         NameEachOther(file.GetData());
     });
 }

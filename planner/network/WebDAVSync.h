@@ -24,6 +24,7 @@
 #include <utility>
 
 class Context;
+class ProgressMonitor;
 
 namespace Vantrell::Merrow {
 
@@ -62,6 +63,9 @@ public:
     // The local document's name, which the server's copy keeps in its
     // record of this partner (for the question a conflict asks there).
     void SetLocalName(std::string name) { mLocalName = std::move(name); }
+    // What the merge reports its steps to (a window keeps its windows
+    // served through it); without one, nobody.
+    void SetProgressMonitor(std::unique_ptr<ProgressMonitor> progress);
 
     void Start();
 
@@ -118,6 +122,7 @@ private:
     std::string mLockToken;
 
     AggregatorFactory mAggregatorFactory;
+    std::unique_ptr<ProgressMonitor> mProgress;
     // The server answered the download with 404: it has no copy yet.
     bool mRemoteAbsent = false;
     Step mFailedStep = Step::kNone;

@@ -5,6 +5,7 @@
 #include "Platform/FileType.h"
 #include "Platform/RetainedCFTypeRef.h"
 #include "storage/DesktopContext.h"
+#include "storage/DocumentContents.h"
 #include "storage/OmniFocusConverter.h"
 #include "storage/PrivateTemporaryFile.h"
 #include "storage/RegularFile.h"
@@ -112,6 +113,9 @@ std::filesystem::path ConvertSQLiteDocument(const std::filesystem::path& path) {
         return {};
     }
     SQLiteContext context(copy->GetPath().c_str(), false);
+    // The export walks the outline: links that go round are rebuilt first,
+    // in the copy.
+    context.MakeOutlineWalkable();
     return Export(context);
 }
 
@@ -184,14 +188,19 @@ std::filesystem::path ConvertXMLFile(const std::filesystem::path& path) {
 
 std::filesystem::path ConvertFile(const std::filesystem::path& path) {
     using VantPlatform::FileType;
-    if (IsOfType(path, FileType::MerrowDocument())) {
+    // A document is read by what it holds, whatever its name.
+    const FileType* document = DocumentTypeToOpen(path);
+    if (document == &FileType::MerrowDocument()) {
         return ConvertDesktopDocument(path);
     }
-    if (IsOfType(path, FileType::MerrowExchangeFile())) {
+    if (document == &FileType::MerrowExchangeFile()) {
         return CopyExchangeFile(path);
     }
-    if (IsOfType(path, FileType::MerrowSQLiteDocument())) {
+    if (document == &FileType::MerrowSQLiteDocument()) {
         return ConvertSQLiteDocument(path);
+    }
+    if (IsOfType(path, FileType::MerrowSQLiteDocument())) {
+        return {}; // named a SQLite document, and holding none
     }
     if (IsOfType(path, FileType::ZipArchive()) && IsPackageName(path.parent_path())) {
         return ConvertPackageZip(path);

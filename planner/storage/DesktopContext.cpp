@@ -31,9 +31,7 @@
 
 #include <CoreServices/MachineAndUserNames.h>
 
-#include <algorithm>
-#include <iterator>
-#include <string_view>
+#include <vector>
 
 namespace {
 constexpr std::uint32_t kContextIDSlot = RecordDatabases::kContextIDSlot;
@@ -45,35 +43,6 @@ RecordDatabases RecordDatabasesOf(DesktopContext& context) {
                            &context.GetCompletionDB(),  &context.GetReminderDB()};
 }
 
-// Repairs only the outline's links and levels, whose repair makes a
-// damaged outline walkable again, and leaves every other problem as it is.
-class OutlineLinkRepairs : public SanityChecker {
-public:
-    bool RepairProblem(const char*) override { return false; }
-    bool RepairWishProblem(const char* message) override {
-        static constexpr std::string_view kLinkProblems[] = {
-            "Invalid first link",
-            "Invalid last link",
-            "Invalid next link",
-            "Invalid previous link",
-            "Invalid parent link",
-            "Invalid next section link",
-            "Missing parent",
-            "Parent links are circular",
-            "Incorrect task level",
-            "Circular next links",
-            "Tasks missing from next chain",
-            "Incorrect prev link",
-            "Incorrect next link",
-            "Incorrect first link",
-            "Incorrect last link",
-            "Incorrect next section link",
-        };
-        return std::find(std::begin(kLinkProblems), std::end(kLinkProblems), message) !=
-                   std::end(kLinkProblems) &&
-               SanityChecker::RepairWishProblem(message);
-    }
-};
 } // namespace
 
 DesktopContext::DesktopContext(bool createInitialData)
@@ -300,6 +269,7 @@ void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
 
 void DesktopContext::ReadSlotsComplete() {
     Context::ReadSlotsComplete();
+    mOutlineRepairedOnRead = false;
     mAppointmentDB->SplitRulesOfSeveralWeekdays();
     mOutlineLinksChecked = false;
     SanityCheckReadData();
@@ -321,16 +291,8 @@ void DesktopContext::SanityCheckReadData() {
 }
 
 void DesktopContext::RepairOutlineIfUnwalkable() {
-    try {
-        mWishDB->CheckOutlineLinks();
-        mOutlineLinksChecked = true;
-        return;
-    } catch (const DataFormatError&) {
-        // A cycle of links: rebuilt from the records below.
-    }
-    OutlineLinkRepairs checker;
-    SanityCheckWishes(checker);
-    mOutlineLinksChecked = checker.OutlineLinksAcyclic();
+    mOutlineRepairedOnRead = MakeOutlineWalkable();
+    mOutlineLinksChecked = true;
 }
 
 void DesktopContext::RestoreSelection() {

@@ -94,6 +94,10 @@ public:
     // copy of a document a data set belongs to.
     static MacFramework::String GetDocumentDescription(const MacFramework::String& fileName);
 
+    // Whether reading the data set last had to rebuild its outline's links
+    // (RepairOutlineIfUnwalkable): it then no longer holds what its file does.
+    bool OutlineRepairedOnRead() const { return mOutlineRepairedOnRead; }
+
 protected:
     // Fills a new data set with the sample outline.
     void CreateInitialData();
@@ -139,6 +143,7 @@ private:
     // Whether the check of what was read has seen the outline links free
     // of cycles, so that the open needs no pass of its own over them.
     bool mOutlineLinksChecked = false;
+    bool mOutlineRepairedOnRead = false;
 
     // The size of the document file last read or written, so that the next
     // save sets its buffer aside at once rather than growing it step by step.

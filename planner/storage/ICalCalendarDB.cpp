@@ -5,6 +5,7 @@
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
 #include "Engine/SlotReading.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/Dictionary.h"
@@ -331,7 +332,8 @@ bool ICalCalendarDB::HasValidGroups() const {
 }
 
 std::int32_t ICalCalendarDB::ContainingGroupNumber(WishRecord* wish) const {
-    for (Wish task = wish; task; task = task->Parent()) {
+    WalkGuard guard;
+    for (Wish task = wish; guard.Continues(task); task = task->Parent()) {
         if (const std::int32_t group = ProjectToGroupNumber(task->GetWishID()); group != 0) {
             return group;
         }
@@ -520,7 +522,8 @@ void ICalCalendarDB::DeleteTasksWithAppointments(WishRecord* wish, bool inValidG
     }
     const short level = wish->GetLevel();
     // The next section is taken before the child's own may be deleted.
-    for (Wish child = wish->NextExisting(); child && child->GetLevel() > level;) {
+    WalkGuard guard;
+    for (Wish child = wish->NextExisting(); guard.Continues(child) && child->GetLevel() > level;) {
         const Wish next = child->NextExistingSection();
         DeleteTasksWithAppointments(child.Get(), inValidGroup);
         child = next;

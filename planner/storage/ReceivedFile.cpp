@@ -4,6 +4,7 @@
 #include "Engine/Context.h"
 #include "Engine/ContextAggregator.h"
 #include "Engine/SanityChecker.h"
+#include "storage/DocumentContents.h"
 #include "storage/SQLiteContext.h"
 #include "storage/SQLiteDocumentCopy.h"
 
@@ -12,6 +13,8 @@
 namespace Vantrell::Merrow {
 
 std::unique_ptr<SQLiteContext> OpenReceivedDocument(const std::filesystem::path& path) {
+    // A file of another kind is said in words, not in SQLite's.
+    RequireSQLiteDocument(path);
     MendIndexes(path);
     return std::make_unique<SQLiteContext>(path.c_str(), false);
 }
@@ -22,6 +25,10 @@ ReceivedFile::ReceivedFile(std::unique_ptr<SQLiteContext> file)
     mFile->PerformRepair();
     SanityChecker checker;
     mFile->SanityCheck(checker);
+    // Nothing walks links that go round, whatever the check could mend.
+    if (!checker.OutlineLinksAcyclic()) {
+        mFile->MakeOutlineWalkable();
+    }
 }
 
 ReceivedFile::~ReceivedFile() = default;

@@ -19,8 +19,9 @@ class ContextAggregator;
 
 // Opens the received file for a ReceivedFile, its indexes built again first
 // as a private copy's are, so that a damaged index hides no task from the
-// merge. The file must be the receiver's own. Throws what opening a
-// SQLiteContext throws.
+// merge. The file must be the receiver's own. Throws NotASQLiteDocument
+// for a file that holds another kind, else what opening a SQLiteContext
+// throws.
 std::unique_ptr<SQLiteContext> OpenReceivedDocument(const std::filesystem::path& path);
 
 class ReceivedFile {

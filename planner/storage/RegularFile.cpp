@@ -29,6 +29,22 @@ RegularFile::~RegularFile() {
     }
 }
 
+std::size_t RegularFile::ReadStart(unsigned char* buffer, std::size_t size) const {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t count =
+            ::pread(mDescriptor, buffer + done, size - done, static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    return done;
+}
+
 bool RegularFile::CopyTo(PrivateTemporaryFile& file) const {
     std::vector<char> buffer(1 << 16);
     for (off_t offset = 0;;) {

@@ -4,6 +4,7 @@
 // never blocks.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 
 namespace Vantrell::Merrow {
@@ -21,6 +22,9 @@ public:
     bool IsOpen() const { return mDescriptor >= 0; }
     int GetDescriptor() const { return mDescriptor; }
 
+    // Reads up to `size` bytes from the file's start; how many it read (0
+    // when the read fails).
+    std::size_t ReadStart(unsigned char* buffer, std::size_t size) const;
     // Copies the whole file from its start into the scratch file; false
     // when a read or a write fails.
     bool CopyTo(PrivateTemporaryFile& file) const;

@@ -262,6 +262,9 @@ public:
     // The links a task's row is read with: its stored ones, or those that
     // keep every task reachable while the stored chain is broken.
     void AdjustReadLinks(WishID id, WishID& next, WishID& prev) const;
+    // Whether the tasks are read with such links, the stored chain being
+    // broken and not yet repaired.
+    bool ReadsMendedChain() const { return mChainProblem != nullptr; }
     void NoteUnreadableText(WishID id);
 
     // The repair a file from elsewhere needs once.

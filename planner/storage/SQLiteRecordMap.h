@@ -1,14 +1,15 @@
 // The SQLite data set's cache of live records by key (record ID, owning
-// partner). The data set's own rows, nearly all of them, sit in a hash
-// table: a walk of the whole outline looks each task up several times, and
-// a tree of a large document costs a cache miss per level. The partners'
-// annotations stay ordered, so that those of one record are found as a
-// range.
+// partner). The data set's own rows, nearly all of them, sit in an open
+// hash table: a walk of the whole outline, and a merge, look each task up
+// several times, and in a large document a lookup that chases nodes costs
+// a cache miss per node. The partners' annotations stay ordered, so that
+// those of one record are found as a range.
 #pragma once
+
+#include "Engine/IDHashMap.h"
 
 #include <cstdint>
 #include <map>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,30 +21,40 @@ public:
     // The record held under the key, or null.
     Record* Find(const Key& key) const {
         if (key.second == 0) {
-            const auto found = mOwn.find(key.first);
-            return found == mOwn.end() ? nullptr : found->second;
+            if (key.first == 0) {
+                return mZero;
+            }
+            Record* const* found = mOwn.Find(key.first);
+            return found == nullptr ? nullptr : *found;
         }
         const auto found = mAnnotations.find(key);
         return found == mAnnotations.end() ? nullptr : found->second;
     }
 
     // Room for this many of the data set's own records without rehashing.
-    void Reserve(std::size_t count) { mOwn.reserve(count); }
+    void Reserve(std::size_t count) { mOwn.Reserve(count); }
 
-    // The key's slot; a new one holds null until it is set.
+    // The key's slot; a new one holds null until it is set. Valid until the
+    // next slot is made.
     Record*& operator[](const Key& key) {
-        return key.second == 0 ? mOwn[key.first] : mAnnotations[key];
+        if (key.second != 0) {
+            return mAnnotations[key];
+        }
+        return key.first == 0 ? mZero : mOwn[key.first];
     }
 
     // Removes the key only while it holds this record: a newer record may
     // have taken the key over.
     bool Erase(const Key& key, const Record* record) {
         if (key.second == 0) {
-            const auto found = mOwn.find(key.first);
-            if (found == mOwn.end() || found->second != record) {
+            if (Find(key) != record) {
                 return false;
             }
-            mOwn.erase(found);
+            if (key.first == 0) {
+                mZero = nullptr;
+            } else {
+                mOwn.Erase(key.first);
+            }
             return true;
         }
         const auto found = mAnnotations.find(key);
@@ -68,15 +79,22 @@ public:
     // the map.
     template <typename Visit>
     void ForEach(Visit visit) const {
-        for (const auto& [id, record] : mOwn) {
-            visit(Key{id, 0}, record);
+        if (mZero != nullptr) {
+            visit(Key{0, 0}, mZero);
         }
+        mOwn.ForEach([&](std::uint64_t id, Record* record) {
+            if (record != nullptr) {
+                visit(Key{id, 0}, record);
+            }
+        });
         for (const auto& [key, record] : mAnnotations) {
             visit(key, record);
         }
     }
 
 private:
-    std::unordered_map<std::uint64_t, Record*> mOwn;
+    IDHashMap<Record*> mOwn;
+    // A row with ID 0 (a damaged file's), which the table never holds.
+    Record* mZero = nullptr;
     std::map<Key, Record*> mAnnotations;
 };

@@ -1,6 +1,7 @@
 #include "storage/SQLiteSchema.h"
 
 #include "Engine/StorableObject.h"
+#include "Platform/String.h"
 #include "storage/SQLite.h"
 
 #include <sqlite3.h>
@@ -147,11 +148,17 @@ std::vector<std::string> Rows(Vantrell::SQLite::Database& database, const char* 
     return rows;
 }
 
-// The layouts by folded name.
+// A trigger or a view, which a document of ours never holds.
+struct ForeignObject {
+    std::string mType;
+    std::string mName;
+};
+
+// The layouts by folded name; the triggers and views go to the list too.
 std::map<std::string, Layout> ReadLayouts(Vantrell::SQLite::Database& database,
-                                          bool& hasTriggerOrView) {
+                                          std::vector<ForeignObject>& triggersAndViews) {
     std::map<std::string, Layout> layouts;
-    hasTriggerOrView = false;
+    triggersAndViews.clear();
     {
         Vantrell::SQLite::Statement objects(database, kSelectObjects);
         while (objects.Step()) {
@@ -159,7 +166,7 @@ std::map<std::string, Layout> ReadLayouts(Vantrell::SQLite::Database& database,
             Layout layout{
                 Text(objects.GetHandle(), 0), Folded(Text(objects.GetHandle(), 2)), name, {}};
             if (layout.mType == "trigger" || layout.mType == "view") {
-                hasTriggerOrView = true;
+                triggersAndViews.push_back({layout.mType, name});
             }
             layouts.emplace(Folded(name), std::move(layout));
         }
@@ -205,7 +212,7 @@ const std::map<std::string, Layout>& ExpectedLayouts() {
     static const std::map<std::string, Layout> layouts = [] {
         Vantrell::SQLite::Database scratch(":memory:");
         BuildScratch(scratch);
-        bool unused = false;
+        std::vector<ForeignObject> unused;
         return ReadLayouts(scratch, unused);
     }();
     return layouts;
@@ -263,6 +270,120 @@ bool KeyColumnsMatch(const Layout& expectedTable, const Layout& actualTable,
     return true;
 }
 
+using MacFramework::String;
+
+// Why the file is refused for the triggers and views it holds, and what to
+// do; in words that continue "because".
+std::string TriggersAndViewsCause(const std::vector<ForeignObject>& objects) {
+    std::string named;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const ForeignObject& object = objects[i];
+        if (i > 0) {
+            named += i + 1 < objects.size()
+                         ? ", "
+                         : String::Localized(" and ", "before the last of a list").to_utf8();
+        }
+        const String what =
+            object.mType == "trigger"
+                ? String::Localized("the trigger \u201C%@\u201D", "a trigger a document holds")
+                : String::Localized("the view \u201C%@\u201D", "a view a document holds");
+        named += String::Format(what, String::UTF8(object.mName)).to_utf8();
+    }
+    const String cause =
+        objects.size() == 1
+            ? String::Localized(
+                  "it holds %@, which Merrow did not make. A trigger would run whenever Merrow "
+                  "changes the document, so Merrow opens no document that holds triggers or "
+                  "views. Remove it with a SQLite tool (such as sqlite3), or open a copy of the "
+                  "document without it",
+                  "why a SQLite document with a trigger or a view is refused")
+            : String::Localized(
+                  "it holds %@, which Merrow did not make. A trigger would run whenever Merrow "
+                  "changes the document, so Merrow opens no document that holds triggers or "
+                  "views. Remove them with a SQLite tool (such as sqlite3), or open a copy of "
+                  "the document without them",
+                  "why a SQLite document with triggers or views is refused");
+    return String::Format(cause, String::UTF8(named)).to_utf8();
+}
+
+// Why the file is refused when another object has taken the name of one of
+// our indexes (its own index on another table, say), and what to do.
+std::string NameTakenCause(const Layout& ours, const Layout& theirs, const std::string& table) {
+    const bool index = theirs.mType == "index";
+    const String what =
+        index ? String::Format(String::Localized("an index named \u201C%@\u201D on the table "
+                                                 "\u201C%@\u201D",
+                                                 "another program's index of a document"),
+                               String::UTF8(theirs.mName), String::UTF8(table))
+              : String::Format(String::Localized("a table named \u201C%@\u201D",
+                                                 "another program's table of a document"),
+                               String::UTF8(theirs.mName));
+    const String kind = index ? String::Localized("index", "what to rename in a document")
+                              : String::Localized("table", "what to rename in a document");
+    return String::Format(
+               String::Localized(
+                   "it holds %@, which Merrow did not make. Merrow keeps an index of that name "
+                   "on its table \u201C%@\u201D and cannot make it while the name is taken. "
+                   "Give the other %@ another name with a SQLite tool (such as sqlite3), then "
+                   "open the document again",
+                   "why a SQLite document whose index name is taken is refused"),
+               what, String::UTF8(ours.mName), kind)
+        .to_utf8();
+}
+
+// The name SQLite gives after the text in its error message, up to what
+// follows it; empty when the message does not have the text.
+std::string NamedAfter(const std::string& message, const std::string& text) {
+    const std::size_t at = message.find(text);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = at + text.size();
+    return message.substr(start, message.find_first_of(" (", start) - start);
+}
+
+// Why an index of another program cannot be kept, when SQLite does not know
+// the collation or the function it was made with, and what to do; empty for
+// any other error. The index is named when known.
+std::string UnknownRoutineCause(const Vantrell::SQLite::Exception& error,
+                                const std::string& index) {
+    if ((error.GetCode() & 0xff) != SQLITE_ERROR) {
+        return {};
+    }
+    const std::string message = error.what();
+    const std::string collation = NamedAfter(message, "no such collation sequence: ");
+    std::string function = NamedAfter(message, "unknown function: ");
+    if (function.empty()) {
+        function = NamedAfter(message, "no such function: ");
+    }
+    String routine;
+    if (!collation.empty()) {
+        routine = String::Format(String::Localized("a way of sorting text (\u201C%@\u201D)",
+                                                   "an unknown collation of an index"),
+                                 String::UTF8(collation));
+    } else if (!function.empty()) {
+        routine = String::Format(
+            String::Localized("a function (\u201C%@\u201D)", "an unknown function of an index"),
+            String::UTF8(function));
+    } else {
+        return {};
+    }
+    const String which =
+        index.empty() ? String::Localized("an index", "an index of another program, not named")
+                      : String::Format(String::Localized("the index \u201C%@\u201D",
+                                                         "an index of another program"),
+                                       String::UTF8(index));
+    return String::Format(
+               String::Localized(
+                   "it holds %@ that another program made with %@ that Merrow does not have, "
+                   "so Merrow cannot keep the index up to date. Remove the index with a SQLite "
+                   "tool (such as sqlite3), or open the document with the program that made it "
+                   "and remove it there, then open the document again",
+                   "why a SQLite document with an index Merrow cannot build is refused"),
+               which, routine)
+        .to_utf8();
+}
+
 } // namespace
 
 int Verify(Vantrell::SQLite::Database& database) {
@@ -281,10 +402,10 @@ int Verify(Vantrell::SQLite::Database& database) {
     }
     if (version < 2) {
         version = 0;
-        bool hasTriggerOrView = false;
-        const auto actual = ReadLayouts(database, hasTriggerOrView);
-        if (hasTriggerOrView) {
-            throw StorableObject::DataFormatError();
+        std::vector<ForeignObject> triggersAndViews;
+        const auto actual = ReadLayouts(database, triggersAndViews);
+        if (!triggersAndViews.empty()) {
+            throw StorableObject::DataFormatError(TriggersAndViewsCause(triggersAndViews));
         }
         if (auto globals = actual.find("globals"); globals != actual.end()) {
             if (!Matches(ExpectedLayouts().at("globals"), globals->second, "globals", 2)) {
@@ -294,13 +415,31 @@ int Verify(Vantrell::SQLite::Database& database) {
         }
         for (const auto& [name, expected] : ExpectedLayouts()) {
             auto found = actual.find(name);
-            if (found != actual.end() && !Matches(expected, found->second, name, version)) {
-                throw StorableObject::DataFormatError();
+            if (found == actual.end() || Matches(expected, found->second, name, version)) {
+                continue;
             }
+            const Layout& theirs = found->second;
+            if (expected.mType == "index" &&
+                (theirs.mType != "index" || theirs.mTable != expected.mTable)) {
+                const auto table = actual.find(theirs.mTable);
+                throw StorableObject::DataFormatError(
+                    NameTakenCause(ExpectedLayouts().at(expected.mTable), theirs,
+                                   table != actual.end() ? table->second.mName : theirs.mTable));
+            }
+            throw StorableObject::DataFormatError();
         }
     }
-    Vantrell::SQLite::Statement check(database, "PRAGMA quick_check");
-    if (!check.Step() || Text(check.GetHandle(), 0) != "ok") {
+    bool passed = false;
+    try {
+        Vantrell::SQLite::Statement check(database, "PRAGMA quick_check");
+        passed = check.Step() && Text(check.GetHandle(), 0) == "ok";
+    } catch (const Vantrell::SQLite::Exception& error) {
+        if (const std::string cause = UnknownRoutineCause(error, {}); !cause.empty()) {
+            throw StorableObject::DataFormatError(cause);
+        }
+        throw;
+    }
+    if (!passed) {
         throw StorableObject::DataFormatError();
     }
     return version;
@@ -313,9 +452,9 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
     // version, add columns. Each index of ours is made again by our own
     // statement, so that building it evaluates nothing a file could have
     // written into its text (a partial index's condition).
-    bool hasTriggerOrView = false;
-    const std::map<std::string, Layout> actual = ReadLayouts(database, hasTriggerOrView);
-    if (hasTriggerOrView) {
+    std::vector<ForeignObject> triggersAndViews;
+    const std::map<std::string, Layout> actual = ReadLayouts(database, triggersAndViews);
+    if (!triggersAndViews.empty()) {
         // The check refuses the file.
         return;
     }
@@ -374,6 +513,9 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
             try {
                 database.Execute(("REINDEX " + identifier).c_str());
             } catch (const Vantrell::SQLite::Exception& error) {
+                if (const std::string cause = UnknownRoutineCause(error, name); !cause.empty()) {
+                    throw StorableObject::DataFormatError(cause);
+                }
                 if ((error.GetCode() & 0xff) != SQLITE_CONSTRAINT) {
                     throw;
                 }

@@ -17,7 +17,10 @@ extern const char kCreateGlobals[];
 // the file has (names compared as SQLite does, without regard to case) is
 // laid out as that version says, the file holds no trigger and no view, and
 // its quick check passes. Tables and indexes it does not know are left
-// alone. Only reads.
+// alone. Where a person can mend the file, the error says in words what is
+// wrong and what to do: the triggers and views it holds, an object of
+// another program that took the name of one of our indexes, an index made
+// with a collation or a function SQLite does not have here. Only reads.
 int Verify(Vantrell::SQLite::Database& database);
 
 // Creates the tables of a new file (version 0) or adds what version 1
@@ -33,8 +36,11 @@ void UpgradeFromVersion1(Vantrell::SQLite::Database& database);
 // not compare with its table) can hide a row from lookups and counts. An
 // index that its table's rows no longer fit, because a unique key is stored
 // twice, is left dropped instead: reading then takes each key once and the
-// consistency check repairs the table. Writes, in one transaction: only for
-// a file no one else uses (a private copy of a document, a received file).
+// consistency check repairs the table. An index of another program that
+// cannot be built, made with a collation or a function SQLite does not have
+// here, is refused with a DataFormatError that names it. Writes, in one
+// transaction: only for a file no one else uses (a private copy of a
+// document, a received file).
 void RebuildIndexes(Vantrell::SQLite::Database& database);
 
 // A record table whose unique key index another program dropped, and

@@ -1,6 +1,8 @@
 #include "Platform/ErrorMessages.h"
 
+#include "Platform/DataFormatError.h"
 #include "Platform/DebuggingHooks.h"
+#include "Platform/DocumentLock.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 
@@ -64,12 +66,60 @@ String CauseOfXML(const VantXML::XMLException& error) {
     return String::Localized("the file could not be read as XML");
 }
 
+// The cause of a failure of the locks that keep a document from being open
+// for writing in two programs, with what to do; empty for other failures.
+String CauseOfDocumentLock(const std::exception& error) {
+    if (const auto* inUse = dynamic_cast<const VantPlatform::DocumentInUse*>(&error)) {
+        const String name = String::UTF8(inUse->GetDocument().filename().string());
+        if (!inUse->GetHolder().mComputer.empty() && !inUse->GetHolder().mOnThisComputer) {
+            return String::Format(
+                String::Localized("\u201C%@\u201D is %@. Close it there, then try again. If Merrow "
+                                  "no longer runs there, remove the file \u201C%@\u201D beside "
+                                  "the document",
+                                  "a document open on another computer, and what to do"),
+                name, inUse->DescribeHolder(),
+                String::UTF8(inUse->GetLockFile().filename().string()));
+        }
+        return String::Format(String::Localized("\u201C%@\u201D is %@. Close it there, then try "
+                                                "again",
+                                                "a document open in another program"),
+                              name, inUse->DescribeHolder());
+    }
+    if (const auto* unavailable =
+            dynamic_cast<const VantPlatform::DocumentLockUnavailable*>(&error)) {
+        using Reason = VantPlatform::DocumentLockUnavailable::Reason;
+        const Reason reason = unavailable->GetReason();
+        if (reason == Reason::kFolder || reason == Reason::kLink || reason == Reason::kNotAFile) {
+            return String::Format(String::Localized("%@. Move it out of the folder or remove it, "
+                                                    "then try again",
+                                                    "a document that cannot be marked as open"),
+                                  unavailable->DescribeCause());
+        }
+        return unavailable->DescribeCause();
+    }
+    if (dynamic_cast<const VantPlatform::DocumentIsReadOnly*>(&error)) {
+        return String::Localized("the document was opened read-only, as another program had it "
+                                 "open. Use Save As to save it under another name",
+                                 "a save of a document opened read-only");
+    }
+    return String();
+}
+
 } // namespace
 
 String CreateErrorMessage(String action, const std::exception& error) {
+    if (const String cause = CauseOfDocumentLock(error); !cause.empty()) {
+        return String::Format(String::Localized("Merrow was unable to %@ because %@."), action,
+                              cause);
+    }
     if (const auto* xml = dynamic_cast<const VantXML::XMLException*>(&error)) {
         return String::Format(String::Localized("Merrow was unable to %@ because %@."), action,
                               CauseOfXML(*xml));
+    }
+    if (const auto* format = dynamic_cast<const DataFormatError*>(&error);
+        format != nullptr && !format->GetCause().empty()) {
+        return String::Format(String::Localized("Merrow was unable to %@ because %@."), action,
+                              String::UTF8(format->GetCause()));
     }
     if (const auto* exception = dynamic_cast<const ErrorCodeException*>(&error)) {
         const std::int32_t code = exception->GetErrorCode();
@@ -104,6 +154,9 @@ String CreateErrorMessage(String action, const std::exception& error) {
 }
 
 String DescribeErrorCause(const std::exception& error) {
+    if (String cause = CauseOfDocumentLock(error); !cause.empty()) {
+        return cause;
+    }
     if (const auto* xml = dynamic_cast<const VantXML::XMLException*>(&error)) {
         return CauseOfXML(*xml);
     }

@@ -66,6 +66,13 @@ const FileType& FileType::ZipArchive() {
     return type;
 }
 
+const std::vector<const FileType*>& FileType::KnownTypes() {
+    static const std::vector<const FileType*> types{
+        &MerrowDocument(), &MerrowExchangeFile(), &MerrowSQLiteDocument(),
+        &GenericXMLFile(), &OPMLFile(),           &ZipArchive()};
+    return types;
+}
+
 bool FileType::Matches(MacFramework::String name) const {
     return EndsWithIgnoringCase(name, mExtension);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace VantPlatform {
 
@@ -29,6 +30,8 @@ public:
     static const FileType& GenericXMLFile();
     static const FileType& OPMLFile();
     static const FileType& ZipArchive();
+    // The six types above, in that order.
+    static const std::vector<const FileType*>& KnownTypes();
 
     const MacFramework::String& GetName() const { return mName; }
     const MacFramework::String& GetExtension() const { return mExtension; }

@@ -245,6 +245,10 @@ SaveFileSafely::~SaveFileSafely() {
     ReleaseTemporary();
 }
 
+std::filesystem::path SaveFileSafely::GetTargetPath() const {
+    return mFolder.AsPath() / mTargetName.to_utf8();
+}
+
 FileSpecification SaveFileSafely::SaveWasSuccessful() {
     mSuccess = true;
     Close();

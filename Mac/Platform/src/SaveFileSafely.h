@@ -41,6 +41,9 @@ public:
     // The file the caller writes the whole document into.
     const FileSpecification& GetNewFile() const { return mNewFile; }
     const FileSpecification& GetTarget() const { return mTarget; }
+    // Where the document is when the save is over, whether or not a file
+    // stands there now.
+    std::filesystem::path GetTargetPath() const;
     bool IsReplacing() const { return mReplacing; }
 
     // Declares the data complete, closes (putting the new file in the

@@ -408,17 +408,10 @@ protected:
             }
         }
         if (event->type() == QEvent::Close) {
-            // The toolbox decides whether the window closes.
+            // The toolbox decides whether the window closes, or how a
+            // question it asks is left.
             event->ignore();
-            EventRef close = nullptr;
-            CreateEvent(nullptr, kEventClassWindow, kEventWindowClose, GetCurrentEventTime(),
-                        kEventAttributeUserEvent, &close);
-            SetEventParameter(close, kEventParamDirectObject, typeWindowRef, sizeof(mWindow),
-                              &mWindow);
-            EventTargetRef target = GetWindowEventTarget(mWindow);
-            SetEventParameter(close, kEventParamPostTarget, typeEventTargetRef, sizeof(target),
-                              &target);
-            Post(close);
+            Carbon::PostWindowManagerClose(mWindow, mSerial);
             return true;
         }
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
@@ -806,10 +799,19 @@ public:
     // to the application.
     bool IsActive() const { return mActive; }
 
-    // Whether every presented window shows its latest composite.
+    // Whether every presented window shows its latest composite. Asked
+    // between two idles, the presented windows may include one disposed of
+    // since (the next idle forgets it): only windows still in the program's
+    // list, or the screen's, are looked at.
     bool ShowsLatest() const {
-        return std::all_of(mWindows.begin(), mWindows.end(), [](const auto& entry) {
-            return IsWindowCollapsed(entry.first) || entry.second->ShowsLatest();
+        std::vector<WindowRef> live = Carbon::GetScreenWindows();
+        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+            live.push_back(window);
+        }
+        return std::all_of(mWindows.begin(), mWindows.end(), [&live](const auto& entry) {
+            return std::find(live.begin(), live.end(), entry.first) == live.end() ||
+                   !IsWindowVisible(entry.first) || IsWindowCollapsed(entry.first) ||
+                   entry.second->ShowsLatest();
         });
     }
 
@@ -892,6 +894,13 @@ public:
         if (!mWindowManager) {
             return; // the focus went where the program asked
         }
+        // The focus left the program: another program's window came forward,
+        // and the program's own windows stay as they were among themselves.
+        // Restacking them now would raise them above the window the person
+        // turned to (or the question another copy of the program asks).
+        if (focus == nullptr) {
+            return;
+        }
         gManagerMayHaveRestacked = true;
         for (const auto& [window, presented] : mWindows) {
             if (presented.get() == focus) {
@@ -928,7 +937,9 @@ public:
             RoleOf(owner) == Role::kFloating) {
             WindowActivationScope scope = kWindowActivationScopeAll;
             GetWindowActivationScope(owner, &scope);
-            if (scope == kWindowActivationScopeAll && Carbon::WindowAcceptsInput(window) &&
+            // A window whose sheet waits for an answer comes forward with
+            // the sheet, which then takes the keys.
+            if (scope == kWindowActivationScopeAll && Carbon::WindowComesForward(window) &&
                 !IsWindowActive(owner)) {
                 SelectWindow(owner);
             }

@@ -10,6 +10,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -211,13 +212,21 @@ QImage Shadow(const QImage& layer, const GraphicsState& state, QPoint* outOffset
     return shadow;
 }
 
-// Whether the clip is a rectangle along the axes with whole-pixel corners,
-// and if so that rectangle in the image's rows (y down).
-bool IsPixelRect(const DevicePath& path, int imageHeight, QRect* out) {
+// Whether the elements from first, up to the next move, are a rectangle
+// along the axes with whole-pixel corners, and if so that rectangle in the
+// image's rows (y down) and which way its corners turn; and where the next
+// subpath starts.
+bool IsPixelRect(const DevicePath& path, std::size_t first, int imageHeight, QRect* out,
+                 bool* counterclockwise, std::size_t* next) {
     // A move, three lines and a close, as a rectangle is added; a fourth
     // line back to the start may stand before the close.
-    const auto& elements = path.elements;
-    std::size_t count = elements.size();
+    std::size_t end = first + 1;
+    while (end < path.elements.size() && path.elements[end].op != DevicePath::Op::kMove) {
+        ++end;
+    }
+    *next = end;
+    const DevicePath::Element* elements = path.elements.data() + first;
+    std::size_t count = end - first;
     if (count < 4 || count > 6 || elements[0].op != DevicePath::Op::kMove) {
         return false;
     }
@@ -257,6 +266,9 @@ bool IsPixelRect(const DevicePath& path, int imageHeight, QRect* out) {
     if (upright[0] == upright[1] || upright[1] == upright[2] || upright[2] == upright[3]) {
         return false;
     }
+    const CGFloat turn = (corners[1].x - corners[0].x) * (corners[2].y - corners[1].y) -
+                         (corners[1].y - corners[0].y) * (corners[2].x - corners[1].x);
+    *counterclockwise = turn > 0;
     CGFloat minX = std::min({corners[0].x, corners[1].x, corners[2].x});
     CGFloat maxX = std::max({corners[0].x, corners[1].x, corners[2].x});
     CGFloat minY = std::min({corners[0].y, corners[1].y, corners[2].y});
@@ -266,33 +278,67 @@ bool IsPixelRect(const DevicePath& path, int imageHeight, QRect* out) {
     return true;
 }
 
+// Whether the clip is one or more rectangles along the axes with
+// whole-pixel corners that together cover what the path covers, and if so
+// those pixels. Several rectangles qualify when the fill rule is the
+// nonzero winding one and all turn the same way, as added rectangles do:
+// they cover their union then, overlaps included.
+bool IsPixelRegion(const ClipPath& clip, int imageHeight, QRegion* out) {
+    const DevicePath& path = clip.path;
+    if (path.elements.empty()) {
+        return false;
+    }
+    QRegion region;
+    bool firstTurn = false;
+    for (std::size_t first = 0, next = 0; first < path.elements.size(); first = next) {
+        QRect rect;
+        bool counterclockwise = false;
+        if (!IsPixelRect(path, first, imageHeight, &rect, &counterclockwise, &next)) {
+            return false;
+        }
+        if (first == 0) {
+            firstTurn = counterclockwise;
+        } else if (clip.evenOdd || counterclockwise != firstTurn) {
+            return false;
+        }
+        region += rect;
+    }
+    *out = region;
+    return true;
+}
+
 void SetClips(QPainter& painter, const GraphicsState& state, const QTransform& flip) {
-    // Rectangles on whole pixels, the usual clip of a view, become one
-    // rectangle clip: Qt clips to a rectangle far faster than to a path and
-    // covers the same pixels. Other shapes clip as paths within it.
+    // Rectangles on whole pixels, the usual clip of a view and the pieces a
+    // redraw of some views leaves, become one region clip: Qt clips to
+    // rectangles far faster than to a path and covers the same pixels. Other
+    // shapes clip as paths within it.
     const int imageHeight = static_cast<int>(std::lround(flip.dy()));
-    QRect rect;
-    bool hasRect = false;
+    QRegion region;
+    bool hasRegion = false;
     std::vector<const ClipPath*> paths;
     for (const ClipPath& clip : state.clips) {
-        QRect pixels;
-        if (IsPixelRect(clip.path, imageHeight, &pixels)) {
-            rect = hasRect ? rect.intersected(pixels) : pixels;
-            hasRect = true;
+        QRegion pixels;
+        if (IsPixelRegion(clip, imageHeight, &pixels)) {
+            region = hasRegion ? region.intersected(pixels) : pixels;
+            hasRegion = true;
         } else {
             paths.push_back(&clip);
         }
     }
-    if (hasRect && rect.isEmpty()) {
+    if (hasRegion && region.isEmpty()) {
         // Nothing shows; the paths say so as they always have.
         paths.clear();
-        hasRect = false;
+        hasRegion = false;
         for (const ClipPath& clip : state.clips) {
             paths.push_back(&clip);
         }
     }
-    if (hasRect) {
-        painter.setClipRect(rect);
+    if (hasRegion) {
+        if (region.rectCount() == 1) {
+            painter.setClipRect(region.boundingRect());
+        } else {
+            painter.setClipRegion(region);
+        }
     }
     for (const ClipPath* clip : paths) {
         QPainterPath path = ToQt(clip->path, flip);

@@ -403,4 +403,12 @@ EventTime GetNextEventLoopTimerFireTime();
 // outside every loop.
 int CountRunningEventLoops();
 
+// For long work on the main thread, between its steps: the windowing
+// system's pending events are handled, so that the program's windows stay
+// on the screen (painted from their last picture) and answer the window
+// manager. Its input goes to the event queue, which the loop takes once
+// the work is done; none of the program's handlers run here. Nothing off
+// the main thread, or without a windowing system.
+void ServeWindowingSystem();
+
 } // namespace Carbon

@@ -11,8 +11,10 @@ namespace Carbon {
 // Paints what needs display: parent before children in subview order, each
 // visible drawing view whose structure meets the dirty area gets 'cntl' 4
 // in a saved state, clipped to its structure (asked with 'cntl' 102, part
-// -1; its bounds by default) within its ancestors' clips. The context is
-// y-down with its origin at the root view's top left. Clears the dirty area.
+// -1; its bounds by default) within its ancestors' clips. A dirty rect that
+// a visible opaque view (kHIViewFeatureIsOpaque) paints whole is left to it
+// by the views it lies in. The context is y-down with its origin at the
+// root view's top left. Clears the dirty area.
 void RenderWindow(WindowRef window, CGContextRef context);
 // Whether some view of the window needs display.
 bool WindowNeedsDisplay(WindowRef window);
@@ -26,11 +28,11 @@ namespace Carbon {
 // Shows every visible window in a window of the windowing system (Qt),
 // painted when the event loop idles, and turns its input into raw events
 // on the main queue: mouse (global location, modifiers, Control as the
-// command key), wheel, keys with their Mac key codes, and close requests
-// as kEventWindowClose. Needs the Qt application object; runs on the main
-// thread. Alerts and sheets are drawn as dialogs (DialogAlertPresenter)
-// unless another alert presenter is set. Stopping closes the shown windows
-// and removes the loop hooks and that presenter.
+// command key), wheel, keys with their Mac key codes, and the window
+// manager's close requests (PostWindowManagerClose). Needs the Qt application object; runs on the
+// main thread. Alerts and sheets are drawn as dialogs (DialogAlertPresenter) unless another alert
+// presenter is set. Stopping closes the shown windows and removes the loop hooks and that
+// presenter.
 void StartPresenter();
 void StopPresenter();
 // Whether the screen shows what the windows last composited: every presented

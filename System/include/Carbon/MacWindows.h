@@ -19,6 +19,7 @@
 #include <CoreFoundation/CFBase.h>
 #include <MacErrors.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -357,6 +358,18 @@ std::string GetWindowTitle(WindowRef window);
 WindowRef GetWindowSheet(WindowRef parent);
 // False while a sheet or a modal window blocks the window's input.
 bool WindowAcceptsInput(WindowRef window);
+// Whether a click on the window or its activation by the window manager
+// brings it forward: it takes input, or only its own sheet holds it (the
+// sheet comes forward with it and takes the input).
+bool WindowComesForward(WindowRef window);
+// The window manager asks to close the window (its close key), from the
+// windowing system's side of the loop: posted, it is done by the
+// application's standard handler, while the window with the serial
+// (GetWindowSerial) is still there. A window that asks something and has no
+// close box (a sheet, an alert, a modal dialog) is left as Escape leaves
+// it, with its cancel button, or with its only button where that is its
+// default button, or not at all; any other window hears kEventWindowClose.
+void PostWindowManagerClose(WindowRef window, std::uint64_t serial);
 // The modifier keys of the last mouse event that went to the window: a
 // click in its content, a move over it, or any move or release that a
 // tracking loop (a slider's, a popup's) reads after a click in it. The

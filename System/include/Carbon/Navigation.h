@@ -6,7 +6,9 @@
 // through the event callback (kNavCBUserAction, then kNavCBTerminate). An
 // application-modal dialog runs in a loop of its own, and the callback hears
 // the answer before NavDialogRun returns. The callback disposes of the
-// dialog on kNavCBTerminate.
+// dialog on kNavCBTerminate. A put-file dialog asked to save calls back
+// with kNavCBAccept first: the client may then change the name (and the
+// format shown) before the dialog looks at it.
 #pragma once
 
 #include <Carbon/MacWindows.h>
@@ -201,6 +203,13 @@ OSStatus NavDialogGetReply(NavDialogRef dialog, NavReplyRecord* outReply);
 OSStatus NavDisposeReply(NavReplyRecord* reply);
 // Nothing to complete here: files carry no translation.
 OSStatus NavCompleteSave(NavReplyRecord* reply, UInt32 howToTranslate);
+
+// What a client asks of its running dialog. kNavCtlSelectCustomType shows
+// the format given (a NavMenuItemSpec, as kNavCBPopupMenuSelect hands
+// them over) in a put-file dialog's format popup, without calling back.
+using NavCustomControlMessage = SInt32;
+enum : NavCustomControlMessage { kNavCtlSelectCustomType = 21 };
+OSStatus NavCustomControl(NavDialogRef dialog, NavCustomControlMessage selector, void* parms);
 
 // What this system adds: the controls of a dialog by their IDs (signature
 // kNavControlSignature), so that a test drives them as a person would, and

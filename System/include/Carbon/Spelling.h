@@ -55,6 +55,11 @@ SpellChecker* GetSpellChecker();
 // moment); GetSpellChecker then takes it over, waiting for it if it is not
 // made yet. Nothing when it is made or being made, or none is installed.
 void PrepareSpellChecker();
+// Before the program ends: waits for a checker still being made ahead (its
+// thread ends) and frees the process's checker, on this thread, so that
+// the spelling library's own exit handlers find none of its work left. A
+// later use makes a checker again.
+void EndSpellChecking();
 // Counts the changes of what the checker takes as correct (a word ignored
 // or learnt), so that texts checked before are checked again.
 UInt32 GetSpellingGeneration();

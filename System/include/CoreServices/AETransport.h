@@ -8,6 +8,8 @@
 
 #include <MacTypes.h>
 
+#include <string>
+
 // Called on a listener thread each time an event from another program has
 // arrived; the program then calls AEProcessNextReceivedEvent on its main
 // thread.
@@ -30,6 +32,10 @@ OSErr AEStartListening(const char* bundleIdentifier, AEArrivalNotifyProc notify)
 void AEStopListening();
 // Whether this program listens now: its socket is up.
 Boolean AEIsListening();
+// Why the last AEStartListening failed, in words that name what stands in
+// the way and what to do (as standard error was told); empty after a start
+// that succeeded, or that found another copy listening (dupFNErr).
+std::string AEListeningProblem();
 // Dispatches the oldest received event to the installed handlers, as
 // AEDispatchAppleEvent does, and sends the reply back to its sender when it
 // waits for one. False when no event waits.

@@ -22,6 +22,7 @@
 #include "Platform/DebugBlock.h"
 #include "Platform/DebugContext.h"
 #include "Platform/DebugDestination.h"
+#include "Platform/DocumentLock.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/ErrorContext.h"
 #include "Platform/FileSpecification.h"
@@ -38,6 +39,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -171,6 +173,19 @@ std::int32_t Synchronize(VantConduit::ConduitInterface& conduit, MWHotSyncSettin
 
     {
         const WithDocumentClosedInMW closed(settings.mDesktopFile.GetAlias());
+        // A program that still holds the file (a copy of Merrow that takes
+        // no events, one on another computer) would save over what the
+        // HotSync writes into it: the HotSync stops before the file is
+        // read, and holds it until it is written.
+        std::shared_ptr<VantPlatform::DocumentLock> held;
+        if (!newFile) {
+            const ErrorContext holding(
+                Text("Your desktop file is open in Merrow elsewhere (another copy of Merrow, or "
+                     "another computer), so it was not synchronized. Close it there and HotSync "
+                     "again."));
+            VantPlatform::DocumentLock::SetProgramName("the Merrow HotSync conduit");
+            held = VantPlatform::DocumentLock::Acquire(file.AsPath());
+        }
         switch (syncType) {
         case eHandheldOverwritesDesktop: {
             const DebugBlock loading('Load', "Palm loading");

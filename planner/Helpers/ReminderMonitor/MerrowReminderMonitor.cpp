@@ -8,6 +8,7 @@
 #include "Mac/Sources/PhoneSyncControl.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/DebugDestination.h"
+#include "Platform/DocumentLock.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileNameGenerator.h"
 #include "Platform/FileSpecification.h"
@@ -156,6 +157,17 @@ void MerrowReminderMonitor::OpenFavourites() {
 
 MerrowDocument& MerrowReminderMonitor::OpenDocumentFile(const std::filesystem::path& path) {
     auto* document = new MerrowDocument(false);
+    // Held while it is open here; one that another program holds (or whose
+    // lock cannot be taken) opens read-only: its reminders show, and the
+    // file is never written from here.
+    std::shared_ptr<VantPlatform::DocumentLock> lock;
+    try {
+        lock = VantPlatform::DocumentLock::Acquire(path);
+    } catch (const std::exception& error) {
+        Log("\"" + EscapedForLog(path.string()) +
+            "\" opened read-only: " + EscapedForLog(error.what()));
+        document->SetReadOnly(true);
+    }
     try {
         document->Open(FileSpecification(path));
         document->EnableReminders();
@@ -185,6 +197,14 @@ void MerrowReminderMonitor::ShutDown() {
         try {
             if (!document->HasFile()) {
                 SaveReceivedDocument(*document);
+            } else if (document->IsReadOnly()) {
+                // What the phone brought into a document another program
+                // holds is kept in a file of its own.
+                auto* merrow = dynamic_cast<MerrowDocument*>(document);
+                if (document->IsModified() && merrow != nullptr &&
+                    !merrow->IsModifiedByRemindersOnly()) {
+                    SaveReceivedDocument(*document);
+                }
             } else if (document->IsModified() && !FileHoldsContent(*document)) {
                 document->Save();
             }

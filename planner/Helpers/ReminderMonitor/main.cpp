@@ -7,6 +7,7 @@
 // same way, as at quit; a second such signal ends it at once.
 #include "Helpers/ReminderMonitor/MerrowReminderMonitor.h"
 #include "Platform/DebugDestination.h"
+#include "Platform/DocumentLock.h"
 #include "Platform/StdErrDestination.h"
 
 #include <Carbon/CarbonEvents.h>
@@ -169,6 +170,8 @@ int main(int argc, char* argv[]) {
     }
     TakeEndingSignals();
     const Vantrell::Debugging::StdErrDestination log(0xCB, "Merrow Reminder Monitor");
+    // The name the documents it holds give, for a person to read.
+    VantPlatform::DocumentLock::SetProgramName("Merrow Reminder Monitor");
     if (const std::string problem = Carbon::GuiApplicationProblem(); !problem.empty()) {
         // Reminders are kept and saved, but no window can show them: without
         // a display, or with one that no longer answers (a virtual screen

@@ -10,6 +10,7 @@
 #include <Carbon/EndRequests.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/Menus.h>
+#include <Carbon/Spelling.h>
 #include <CoreFoundation/CFBundle.h>
 
 #include <cstdio>
@@ -86,5 +87,8 @@ int main(int argc, char* argv[]) {
         Carbon::SetEndRequestHandler(nullptr);
     }
     Carbon::ShowMenuBar(false);
+    // The spell checker made ahead for a window that quit before a note was
+    // typed is done with here, before the spelling library's exit handlers.
+    Carbon::EndSpellChecking();
     return 0;
 }

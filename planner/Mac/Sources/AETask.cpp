@@ -1,5 +1,6 @@
 #include "Mac/Sources/AETask.h"
 
+#include "Engine/WalkGuard.h"
 #include "Mac/Sources/AEEvent.h"
 #include "Mac/Sources/AEPlace.h"
 #include "Mac/Sources/AEScriptSupport.h"
@@ -85,7 +86,7 @@ constexpr std::uint32_t kScheduleCodes[] = {'Once', 'Rout', 'ByCa', 'ByDu'};
 
 // True when the record is the task or lies inside its section.
 bool InSection(const Wish& task, Wish record) {
-    for (; record; record = record->Parent()) {
+    for (WalkGuard guard; guard.Continues(record); record = record->Parent()) {
         if (record == task) {
             return true;
         }
@@ -319,7 +320,8 @@ const std::vector<Wish>& AETask::Elements(std::uint32_t elementClass) {
     if (mElementsClass != elementClass) {
         mElements.clear();
         const Wish end = mWish->NextExistingSection();
-        for (Wish record = mWish->NextExisting(); record && !(record == end);
+        WalkGuard guard;
+        for (Wish record = mWish->NextExisting(); guard.Continues(record) && !(record == end);
              record = Step(elementClass, record)) {
             mElements.push_back(record);
         }
@@ -363,7 +365,8 @@ AppleEventWrappers::Object* AETask::FindElementByName(std::uint32_t elementClass
         return Object::FindElementByName(elementClass, name);
     }
     const Wish end = mWish->NextExistingSection();
-    for (Wish record = mWish->NextExisting(); record && !(record == end);
+    WalkGuard guard;
+    for (Wish record = mWish->NextExisting(); guard.Continues(record) && !(record == end);
          record = Step(elementClass, record)) {
         if (record->GetName() == name) {
             return new AETask(record.Get());

@@ -1,5 +1,6 @@
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 
+#include "Engine/WalkGuard.h"
 #include "Mac/Sources/ICalDeletionChoices.h"
 #include "Mac/Sources/ICalSyncClient.h"
 #include "Mac/Sources/ICalSyncManager.h"
@@ -292,7 +293,8 @@ void ICalCalendarSynchronizer::RemoveAllRecordsForEntity(CFStringRef entity) {
         } else if (SameString(entity, ICalCalendarDB::kEventEntityName.Get())) {
             // The tasks go when the sync has finished: a pull that fails
             // after this point must find them where they were.
-            for (Wish section = GetDocument().FindFirstWish(); section;
+            WalkGuard guard;
+            for (Wish section = GetDocument().FindFirstWish(); guard.Continues(section);
                  section = section->NextSection()) {
                 if (section->GetRecordExistence() == kRecordExists) {
                     CollectTasksWithAppointments(section.Get(), false);
@@ -437,7 +439,9 @@ void ICalCalendarSynchronizer::PushRecords(CFStringRef entity, bool all) {
     if (!all) {
         since = GetDocument().LookupSyncInfo(mDatabase.GetCurrentContextID())->GetLocalStamp();
     }
-    for (Wish section = GetDocument().FindFirstWish(); section; section = section->NextSection()) {
+    WalkGuard guard;
+    for (Wish section = GetDocument().FindFirstWish(); guard.Continues(section);
+         section = section->NextSection()) {
         PushRecordsChangedSince(type, section.Get(), since, 0, false);
     }
 }
@@ -488,7 +492,8 @@ void ICalCalendarSynchronizer::PushRecordsChangedSince(ICalRecordType type, Wish
         PushDeletionForWishAndAppointments(type, task);
     }
     const short level = task->GetLevel();
-    for (Wish child = task->Next(); child && child->GetLevel() > level;
+    WalkGuard guard;
+    for (Wish child = task->Next(); guard.Continues(child) && child->GetLevel() > level;
          child = child->NextSection()) {
         PushRecordsChangedSince(type, child.Get(), since, group, deleted);
     }
@@ -793,7 +798,8 @@ void ICalCalendarSynchronizer::CollectTasksWithAppointments(WishRecord* wish, bo
         inValidGroup = mDatabase.IsInValidSyncGroup(wish->GetWishID());
     }
     const short level = wish->GetLevel();
-    for (Wish child = wish->NextExisting(); child && child->GetLevel() > level;
+    WalkGuard guard;
+    for (Wish child = wish->NextExisting(); guard.Continues(child) && child->GetLevel() > level;
          child = child->NextExistingSection()) {
         CollectTasksWithAppointments(child.Get(), inValidGroup);
     }

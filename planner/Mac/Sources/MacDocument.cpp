@@ -1,5 +1,6 @@
 #include "Mac/Sources/MacDocument.h"
 
+#include "Mac/Sources/LiveWindowsProgress.h"
 #include "Mac/Sources/MacDocumentDelegate.h"
 
 #include "Engine/SyncInfoRecord.h"
@@ -50,12 +51,13 @@ void MacDocument::SyncWithInternal(const std::filesystem::path& path) {
     Vantrell::Merrow::ReceivedFile file(OpenReceivedFile(path));
     SQLiteContext& received = file.GetData();
     Vantrell::Merrow::ICalSyncAggregator aggregator(document);
+    LiveWindowsProgress progress;
     file.MergeInto(local, &aggregator, [&] {
         // Tells the phone which computer and file it met.
         local.LookupSyncInfo(local.GetContextID())
             ->SetRemoteDescription(DesktopContext::GetDocumentDescription(
                 MacFramework::String::UTF8(document.GetListedName())));
-        local.SyncWith(received);
+        local.SyncWith(received, progress);
         local.RemapToplevelColors();
         received.RemapToplevelColors();
         local.ExchangeSyncInfoDescriptions(received);

@@ -1,5 +1,6 @@
 #include "Mac/Sources/MacDocumentDelegate.h"
 
+#include "Mac/Sources/LiveWindowsProgress.h"
 #include "Mac/Sources/MacDocumentEnumerator.h"
 
 #include "Interface/Application/MainThreadHandOff.h"
@@ -117,8 +118,9 @@ MacDocumentDelegate::NewDocumentInternal(const std::filesystem::path& path) {
     Vantrell::Merrow::SyncedDocument& document = mFactory();
     DesktopContext& context = document.GetDataSet();
     Vantrell::Merrow::ICalSyncAggregator aggregator(document);
+    LiveWindowsProgress progress;
     file.MergeInto(context, &aggregator, [&] {
-        context.CopyFrom(received);
+        context.CopyFrom(received, progress);
         context.RemapToplevelColors();
         context.ExchangeSyncInfoDescriptions(received);
     });

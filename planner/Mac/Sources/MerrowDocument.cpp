@@ -8,6 +8,7 @@
 #include "Engine/NewWishAction.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/ReminderDatabase.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Interface/AppleEvents/AEObjectCodes.h"
 #include "Interface/AppleEvents/ObjectReference.h"
@@ -581,14 +582,16 @@ AppleEventWrappers::Object* MerrowDocument::FindElementByName(std::uint32_t elem
         }
         return new AEPlace(FindPlace(name).Get());
     case kTopLevelTaskClass:
-    case kTaskClass:
-        for (Wish wish = FirstElementTask(*this); wish;
+    case kTaskClass: {
+        WalkGuard guard;
+        for (Wish wish = FirstElementTask(*this); guard.Continues(wish);
              wish = NextElementTask(elementClass, wish)) {
             if (wish->GetName() == name) {
                 return new AETask(wish.Get());
             }
         }
         Fail(errAENoSuchObject);
+    }
     default:
         return Document::FindElementByName(elementClass, name);
     }
@@ -668,7 +671,8 @@ std::int32_t MerrowDocument::CountElements(std::uint32_t elementClass) {
     case kTopLevelTaskClass:
     case kTaskClass: {
         std::int32_t count = 0;
-        for (Wish wish = FirstElementTask(*this); wish;
+        WalkGuard guard;
+        for (Wish wish = FirstElementTask(*this); guard.Continues(wish);
              wish = NextElementTask(elementClass, wish)) {
             ++count;
         }
@@ -700,10 +704,11 @@ void MerrowDocument::SetUpICalTesting() {
     GetActionQueue().FinishPendingAction(nullptr);
     const String name = String::UTF8("MW testing");
     Wish task = FindFirstExistingWish();
-    while (task && !(task->GetName() == name)) {
+    WalkGuard guard;
+    while (guard.Continues(task) && !(task->GetName() == name)) {
         task = task->NextExisting();
     }
-    if (!task) {
+    if (!task || !(task->GetName() == name)) {
         return;
     }
     SyncAndWait(ICalSyncManager::kCalendarsOnly);

@@ -1,6 +1,7 @@
 #include "Mac/Sources/SectionGraphics.h"
 
 #include "Engine/Context.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/Control.h"
 #include "Interface/Drawing/Image.h"
@@ -40,7 +41,9 @@ void SectionGraphics::ComputeToplevelGraphics() {
     mInvalid = false;
     DisposeToplevelGraphics();
     Context& context = mDocument.GetDataSet();
-    for (Wish section = context.FindFirstWish(); section; section = section->NextSection()) {
+    WalkGuard guard;
+    for (Wish section = context.FindFirstWish(); guard.Continues(section);
+         section = section->NextSection()) {
         if (section->GetRecordExistence() != kRecordExists) {
             continue;
         }

@@ -7,14 +7,17 @@
 #include "Interface/Application/Application.h"
 
 #include "Support/CodeOf.h"
+#include "Support/LockHolder.h"
 #include "Support/ScratchFolder.h"
 
 #include "Platform/AEDescWrapper.h"
 #include "Platform/AEStreamWrapper.h"
+#include "Platform/DocumentLock.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileType.h"
 #include "Platform/OpenFileHandle.h"
+#include "Platform/ScopeExit.h"
 #include "Platform/String.h"
 
 #include <Carbon/MacWindows.h>
@@ -27,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -152,7 +156,8 @@ TEST_F(DocumentTest, SaveAsBindsTheDocumentAndReplacesTheFile) {
     document->SaveAs(RefOf(plan), true);
 
     EXPECT_EQ(Read(plan), "new contents");
-    EXPECT_EQ(Listing(PathOf("docs")), "Plan.mwd");
+    // Beside it only the lock the document holds while it is open.
+    EXPECT_EQ(Listing(PathOf("docs")), ".Plan.mwd.lock Plan.mwd");
     EXPECT_TRUE(document->IsForFile(RefOf(plan)));
     EXPECT_EQ(Document::GetDocumentForFile(RefOf(plan)), document.get());
     EXPECT_EQ(document->GetDisplayName().to_utf8(), "Plan.mwd");
@@ -203,7 +208,7 @@ TEST_F(DocumentTest, AFailedSaveKeepsTheOldFile) {
     document->mContents = "lost";
     EXPECT_THROW(document->Save(), std::runtime_error);
     EXPECT_EQ(Read(plan), "new contents");
-    EXPECT_EQ(Listing(PathOf("docs")), "Plan.mwd");
+    EXPECT_EQ(Listing(PathOf("docs")), ".Plan.mwd.lock Plan.mwd");
 }
 
 // The script command save, by what the document has and what it is told.
@@ -340,6 +345,110 @@ TEST_F(DocumentTest, ScriptedCloseSavesWhereItIsTold) {
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(Read(PathOf("docs/Copy.mwd")), "new contents");
     EXPECT_EQ(Read(plan), "old contents");
+}
+
+// Every way a document writes its file stops at a file that another program
+// holds: nothing is written and the document stays as it was. Once the
+// other program lets go, the save goes through and the document holds the
+// file until it closes.
+TEST_F(DocumentTest, AFileAnotherProgramHoldsIsNeverWritten) {
+    const fs::path plan = Write("docs/Plan.mwd", "held contents");
+    const auto replyFor = [&](CFStringRef name) {
+        NavReplyRecord reply;
+        reply.validRecord = true;
+        reply.replacing = true;
+        AECreateList(nullptr, 0, false, &reply.selection);
+        const FSRef folder = RefOf(PathOf("docs"));
+        AEPutPtr(&reply.selection, 1, typeFSRef, &folder, sizeof folder);
+        reply.saveFileName = name;
+        return reply;
+    };
+    struct Case {
+        const char* name;
+        bool bound; // as a document read without taking the lock is
+        std::function<void(TestDocument&)> write;
+    };
+    const std::vector<Case> cases = {
+        {"Save", true, [](TestDocument& d) { d.Save(); }},
+        {"Save As onto it", false, [&](TestDocument& d) { d.SaveAs(RefOf(plan), true); }},
+        {"Save As from the dialog", false,
+         [&](TestDocument& d) {
+             NavReplyRecord reply = replyFor(CFSTR("Plan.mwd"));
+             const ScopeExit dispose([&] { AEDisposeDesc(&reply.selection); });
+             d.SaveAs(reply, true);
+         }},
+        {"a script's save", true,
+         [](TestDocument& d) {
+             if (const auto error = Send(d, 'save', {})) {
+                 throw ErrorCodeException(*error, "refused", __FILE__, __LINE__);
+             }
+         }},
+        {"a script's save into it", false,
+         [&](TestDocument& d) {
+             if (const auto error = Send(d, 'save', {{'kfil', FileURL(plan)}})) {
+                 throw ErrorCodeException(*error, "refused", __FILE__, __LINE__);
+             }
+         }},
+    };
+    LockHolder other(plan);
+    ASSERT_TRUE(other.Holds());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentPtr document(new TestDocument);
+        if (c.bound) {
+            document->SetFile(RefOf(plan));
+        }
+        document->mModified = true;
+        EXPECT_EQ(CodeOf([&] { c.write(*document); }), fBsyErr);
+        EXPECT_EQ(Read(plan), "held contents");
+        EXPECT_EQ(document->mSaves, 0);
+        EXPECT_EQ(document->HasFile(), c.bound);
+        EXPECT_EQ(Listing(PathOf("docs")), ".Plan.mwd.lock Plan.mwd");
+    }
+    other.LetGo();
+    {
+        DocumentPtr document(new TestDocument);
+        document->SetFile(RefOf(plan));
+        document->Save();
+        EXPECT_EQ(Read(plan), "new contents");
+        EXPECT_EQ(Listing(PathOf("docs")), ".Plan.mwd.lock Plan.mwd");
+        // Renamed, it takes its lock along.
+        fs::rename(plan, PathOf("docs/Renamed.mwd"));
+        document->CheckForFileChanges();
+        EXPECT_EQ(Listing(PathOf("docs")), ".Renamed.mwd.lock Renamed.mwd");
+        LockHolder refused(PathOf("docs/Renamed.mwd"));
+        EXPECT_FALSE(refused.Holds());
+    }
+    EXPECT_EQ(Listing(PathOf("docs")), "Renamed.mwd");
+}
+
+// A document opened read-only never writes its file, by any of the ways a
+// document is saved; saved under another name it is that file's, and
+// writable.
+TEST_F(DocumentTest, AReadOnlyDocumentNeverWritesItsFile) {
+    const fs::path plan = Write("docs/Plan.mwd", "old contents");
+    DocumentPtr document(new TestDocument);
+    document->SetReadOnly(true);
+    document->SetFile(RefOf(plan));
+    document->mModified = true;
+    EXPECT_TRUE(document->IsReadOnly());
+    EXPECT_FALSE(document->SavesIntoFile());
+    EXPECT_EQ(CodeOf([&] { document->Save(); }), wrPermErr);
+    // A script's save has nobody to ask for a name: an untitled file.
+    EXPECT_EQ(Send(*document, 'save', {}), std::nullopt);
+    EXPECT_EQ(Read(plan), "old contents");
+    EXPECT_EQ(Listing(PathOf("docs")), "Plan.mwd");
+    EXPECT_EQ(Read(PathOf("home/Documents/Untitled-1.mwd")), "new contents");
+    EXPECT_FALSE(document->IsReadOnly());
+
+    DocumentPtr other(new TestDocument);
+    other->SetReadOnly(true);
+    other->SetFile(RefOf(plan));
+    other->SaveAs(RefOf(Write("docs/Copy.mwd", "")), true);
+    EXPECT_FALSE(other->IsReadOnly());
+    EXPECT_TRUE(other->IsForFile(RefOf(PathOf("docs/Copy.mwd"))));
+    EXPECT_EQ(Read(plan), "old contents");
+    EXPECT_EQ(Listing(PathOf("docs")), ".Copy.mwd.lock Copy.mwd Plan.mwd");
 }
 
 // Renamed while the program was inactive, the file is followed; thrown into

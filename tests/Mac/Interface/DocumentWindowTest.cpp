@@ -169,9 +169,11 @@ protected:
 
     // A shown window of a document, bound to the file under the scratch
     // folder when one is named.
-    Opened& Open(const char* file = nullptr, bool modified = false, bool autoSave = false) {
+    Opened& Open(const char* file = nullptr, bool modified = false, bool autoSave = false,
+                 bool readOnly = false) {
         Opened& opened = mOpened.emplace_back();
         opened.document = new TestDocument(&opened.documentGone);
+        opened.document->SetReadOnly(readOnly);
         if (file != nullptr) {
             opened.document->SetFile(FileSpecification(PathOf(file)).GetFSRef());
         }
@@ -234,6 +236,7 @@ TEST_F(DocumentWindowTest, CloseTable) {
         Saved saved;
         bool asks;
         bool closes;
+        bool readOnly = false;
     };
     const Case cases[] = {
         {"unmodified closes", false, true, false, 'ask ', kNotSaved, false, true},
@@ -248,13 +251,19 @@ TEST_F(DocumentWindowTest, CloseTable) {
          true},
         {"no drops the changes", true, true, false, 'no  ', kNotSaved, false, true},
         {"no drops, auto-save or not", true, true, true, 'no  ', kNotSaved, false, true},
+        // A document opened read-only is saved as an untitled one is.
+        {"read-only asks", true, true, false, 'ask ', kNotSaved, true, false, true},
+        {"read-only with auto-save asks", true, true, true, 'ask ', kNotSaved, true, false, true},
+        {"read-only, yes: into Documents", true, true, false, 'yes ', kIntoDocuments, false, true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(PathOf("home/Documents"));
         fs::create_directories(PathOf("home/Documents"));
         Write("docs/Plan.mwd", "old");
-        Opened& opened = Open(c.hasFile ? "docs/Plan.mwd" : nullptr, c.modified, c.autoSave);
+        Opened& opened =
+            Open(c.hasFile ? "docs/Plan.mwd" : nullptr, c.modified, c.autoSave, c.readOnly);
         opened.document->mContents = "new";
 
         opened.window->HandleCloseRequest(c.saving, nullptr);
@@ -272,8 +281,28 @@ TEST_F(DocumentWindowTest, CloseTable) {
         EXPECT_EQ(Read(PathOf("docs/Plan.mwd")), c.saved == kIntoItsFile ? "new" : "old");
         EXPECT_EQ(Listing(PathOf("home/Documents")),
                   c.saved == kIntoDocuments ? "Untitled-1.mwd" : "");
+        EXPECT_EQ(Listing(PathOf("docs")), "Plan.mwd");
     }
     EXPECT_EQ(DocumentWindow::CountOpenDocumentWindows(), 0);
+}
+
+// A window of a document opened read-only says so in its title; Save asks
+// for a name, as Save As does, proposing the file's own; saved under
+// another name, the window shows that file, writable.
+TEST_F(DocumentWindowTest, AReadOnlyDocumentSavesUnderAnotherName) {
+    Write("docs/Plan.mwd", "old");
+    Opened& opened = Open("docs/Plan.mwd", true, false, true);
+    EXPECT_EQ(Title(opened), "Plan.mwd (read-only)");
+    EXPECT_EQ(opened.window->GetSaveName().to_utf8(), "Plan.mwd");
+    HICommand save{};
+    save.commandID = 'save';
+    EXPECT_EQ(opened.window->ProcessCommand(save, 0), noErr);
+    ASSERT_EQ(opened.window->GetDialogKind(), 2u) << "the save-as sheet";
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs, PathOf("docs/Mine.mwd").string()));
+    EXPECT_EQ(Read(PathOf("docs/Plan.mwd")), "old");
+    EXPECT_EQ(Read(PathOf("docs/Mine.mwd")), "contents");
+    EXPECT_EQ(Title(opened), "Mine.mwd");
+    EXPECT_FALSE(opened.document->IsReadOnly());
 }
 
 // Save in the save-changes sheet of an untitled window opens the save-as
@@ -373,7 +402,8 @@ TEST_F(DocumentWindowTest, QuitSavingOrDiscardingEverything) {
     mApplication.Quit('yes ');
     EXPECT_TRUE(LoopEnded());
     EXPECT_EQ(Read(PathOf("docs/Plan.mwd")), "contents");
-    EXPECT_EQ(Listing(PathOf("home/Documents")), "Untitled-1.mwd");
+    // Still open, and so held.
+    EXPECT_EQ(Listing(PathOf("home/Documents")), ".Untitled-1.mwd.lock Untitled-1.mwd");
     EXPECT_FALSE(bound.windowGone) << "the application closes them as it ends";
 
     bound.document->Edit("dropped");
@@ -437,6 +467,42 @@ TEST_F(DocumentWindowTest, AWindowBroughtForwardDuringAReviewAsks) {
     EXPECT_EQ(first.window->GetDialogKind(), 0u);
     EXPECT_FALSE(Application::IsQuitInProgress());
     EXPECT_FALSE(DocumentWindow::IsReviewingBeforeQuit());
+}
+
+// A quit asked for again while the quit asks its question (the review
+// dialog, a window's question as the review goes through them) is the same
+// request: the person's Cancel ends it, and nothing asks again.
+TEST_F(DocumentWindowTest, AQuitAskedAgainWhileTheQuitAsksIsTheSameRequest) {
+    ReviewRecorder recorder(mDriver);
+    for (const bool onTheSheet : {false, true}) {
+        SCOPED_TRACE(onTheSheet ? "a window's question" : "the review dialog");
+        Opened& first = Open(nullptr, true);
+        Opened& second = Open(nullptr, true);
+        if (onTheSheet) {
+            mDriver.AnswerNextNav(kNavUserActionReviewDocuments);
+            mApplication.Quit('ask ');
+            ASSERT_EQ(second.window->GetDialogKind(), 1u);
+            mApplication.Quit('ask ');
+            mDriver.AdvanceClock(0.2);
+            EXPECT_EQ(recorder.messages.size(), 1u) << "the review dialog came back";
+            ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionCancel));
+        } else {
+            mDriver.OnNextModalLoop([&](WindowRef) {
+                mApplication.Quit('ask ');
+                mDriver.AnswerNav(kNavUserActionCancel);
+            });
+            mApplication.Quit('ask ');
+        }
+        mDriver.AdvanceClock(0.2);
+        EXPECT_EQ(recorder.messages.size(), 1u) << "the review dialog came back";
+        EXPECT_FALSE(Application::IsQuitInProgress());
+        EXPECT_FALSE(DocumentWindow::IsReviewingBeforeQuit());
+        EXPECT_EQ(first.window->GetDialogKind(), 0u);
+        EXPECT_EQ(second.window->GetDialogKind(), 0u);
+        EXPECT_FALSE(LoopEnded());
+        DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        recorder.messages.clear();
+    }
 }
 
 // A save that fails while quitting reviews the windows ends the review and

@@ -295,6 +295,79 @@ TEST_F(NavigationDialogTest, FormatPopupChangesTheExtensionAndTheSelectedType) {
     EXPECT_FALSE(mClient.replacing);
 }
 
+// The typed name and the type saved agree: a name in the extension of one
+// of the dialog's types saves that type (the popup shows it), one in the
+// extension of a known type the dialog does not write takes the chosen
+// type's, and any other name stays as typed.
+TEST_F(NavigationDialogTest, TheTypedNameAndTheSavedTypeAgree) {
+    struct Case {
+        const char* name;
+        bool threeTypes;
+        int format; // chosen in the popup first; 0: left as it was
+        const char* typed;
+        const char* saved;
+        const FileType* type;
+        SInt32 shown; // the popup's item at the answer; 0: no popup
+    };
+    const Case cases[] = {
+        {"SQLite name, popup left", true, 0, "plans.mwsql", "plans.mwsql", &SQLite(), 3},
+        {"exchange name in capitals", true, 0, "Plans.MWE", "Plans.MWE", &Exchange(), 2},
+        {"document name after SQLite chosen", true, 3, "plans.mwd", "plans.mwd", &Document(), 1},
+        {"a name of no known type", true, 0, "plans.txt", "plans.txt", &Document(), 1},
+        {"SQLite name, one type", false, 0, "plans.mwsql", "plans.mwd", &Document(), 0},
+        {"XML name, one type", false, 0, "plans.xml", "plans.mwd", &Document(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mClient.calls.clear();
+        NavigationDialog dialog(mClient, kNavNoTypePopup);
+        if (c.threeTypes) {
+            dialog.DisplaySaveAsDialog(mWindow, MacFramework::String::UTF8("Plans"), Document(),
+                                       Exchange(), SQLite(), 'svas');
+        } else {
+            dialog.DisplaySaveAsDialog(mWindow, MacFramework::String::UTF8("Plans"), Document(),
+                                       'svas');
+        }
+        if (c.format != 0) {
+            ASSERT_TRUE(mDriver.ChooseNavFormat(c.format));
+        }
+        NavDialogRef shown = CarbonDriver::GetFrontNavDialog();
+        HIViewRef popup = nullptr;
+        HIViewID id{Carbon::kNavControlSignature, Carbon::kNavFormatPopupID};
+        HIViewFindByID(HIViewGetRoot(NavDialogGetWindow(shown)), id, &popup);
+        // Held past the answer, which disposes of the dialog.
+        if (popup != nullptr) {
+            Carbon::RetainView(popup);
+        }
+        ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs, c.typed));
+        EXPECT_EQ(mClient.calls, std::vector<std::string>{"SaveAs"});
+        EXPECT_EQ(mClient.name, c.saved);
+        EXPECT_EQ(mClient.typeAtSave, c.type);
+        if (c.shown != 0) {
+            ASSERT_NE(popup, nullptr);
+            EXPECT_EQ(GetControl32BitValue(popup), c.shown);
+        }
+        if (popup != nullptr) {
+            Carbon::ReleaseView(popup);
+        }
+    }
+}
+
+// The name the type gave is the one a replacement is asked about.
+TEST_F(NavigationDialogTest, TheNameTheTypeGaveIsTheOneAskedAboutReplacing) {
+    Write("Plans.mwd", "old");
+    NavigationDialog dialog(mClient, kNavNoTypePopup);
+    dialog.DisplaySaveAsDialog(mWindow, MacFramework::String::UTF8("Plans"), Document(), 'svas');
+    mDriver.AnswerNextAlert(kAlertStdAlertOKButton);
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs, "Plans.mwsql"));
+    ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+    EXPECT_NE(mDriver.GetShownAlerts()[0].description.message.find("\u201CPlans.mwd\u201D"),
+              std::string::npos)
+        << mDriver.GetShownAlerts()[0].description.message;
+    EXPECT_EQ(mClient.name, "Plans.mwd");
+    EXPECT_TRUE(mClient.replacing);
+}
+
 TEST_F(NavigationDialogTest, OneTypeHasNoFormatsAndAnExistingNameAsksToReplace) {
     Write("Other.mwd", "old");
     NavigationDialog dialog(mClient, kNavNoTypePopup);

@@ -669,6 +669,9 @@ TEST_F(TextControlsTest, ClockReadsTypedAndPastedValuesInTheLocalesOrder) {
         int year, month, day, hour, minute; // what the clock holds
         std::size_t beeps;
         int reports;
+        // Read while typing, a refused year alone comes back: the month and
+        // day typed stay (0: as above).
+        int readMonth = 0, readDay = 0;
     };
     const Row rows[] = {
         // Dates typed, each part's digits followed by the separator.
@@ -683,20 +686,24 @@ TEST_F(TextControlsTest, ClockReadsTypedAndPastedValuesInTheLocalesOrder) {
         {"en_US", kControlClockTypeMonthDayYear, "0/5/2026", false, 2026, 6, 5, 0, 0, 1, 1},
         {"en_US", kControlClockTypeMonthDayYear, "12x", false, 2026, 12, 15, 0, 0, 1, 1},
         // A day its month does not have, or a year out of range, takes the
-        // whole date back when the keys leave.
+        // whole date back when the keys leave; read while typing, a year out
+        // of range alone comes back.
         {"en_US", kControlClockTypeMonthDayYear, "2/30/2026", false, 2026, 6, 15, 0, 0, 1, 0},
-        {"en_US", kControlClockTypeMonthDayYear, "1/1/1500", false, 2026, 6, 15, 0, 0, 1, 0},
+        {"en_US", kControlClockTypeMonthDayYear, "1/1/1500", false, 2026, 6, 15, 0, 0, 1, 0, 1, 1},
         // The year part: one or two digits are the year of that ending
         // nearest today (80 years back to 19 ahead), four are the year; three,
-        // or four outside 1601 to 5000, take the whole date back.
+        // or four outside 1601 to 5000, are refused.
         {"en_US", kControlClockTypeMonthDayYear, "12/15/17", false, 2017, 12, 15, 0, 0, 0, 1},
         {"en_US", kControlClockTypeMonthDayYear, "12/15/7", false, 2007, 12, 15, 0, 0, 0, 1},
         {"en_US", kControlClockTypeMonthDayYear, "12/15/00", false, 2000, 12, 15, 0, 0, 0, 1},
         {"en_US", kControlClockTypeMonthDayYear, "12/15/99", false, 1999, 12, 15, 0, 0, 0, 1},
         {"en_US", kControlClockTypeMonthDayYear, "12/15/2017", false, 2017, 12, 15, 0, 0, 0, 1},
-        {"en_US", kControlClockTypeMonthDayYear, "12/15/201", false, 2026, 6, 15, 0, 0, 1, 0},
-        {"en_US", kControlClockTypeMonthDayYear, "12/15/1600", false, 2026, 6, 15, 0, 0, 1, 0},
-        {"en_US", kControlClockTypeMonthDayYear, "12/15/5001", false, 2026, 6, 15, 0, 0, 1, 0},
+        {"en_US", kControlClockTypeMonthDayYear, "12/15/201", false, 2026, 6, 15, 0, 0, 1, 0, 12,
+         15},
+        {"en_US", kControlClockTypeMonthDayYear, "12/15/1600", false, 2026, 6, 15, 0, 0, 1, 0, 12,
+         15},
+        {"en_US", kControlClockTypeMonthDayYear, "12/15/5001", false, 2026, 6, 15, 0, 0, 1, 0, 12,
+         15},
         {"de_DE", kControlClockTypeMonthDayYear, "15.12.17", false, 2017, 12, 15, 0, 0, 0, 1},
         {"sv_SE", kControlClockTypeMonthDayYear, "17-12-15", false, 2017, 12, 15, 0, 0, 0, 1},
         // Pasted whole.
@@ -746,8 +753,8 @@ TEST_F(TextControlsTest, ClockReadsTypedAndPastedValuesInTheLocalesOrder) {
                     EXPECT_TRUE(ClockControl::Equal(shown, held));
                 }
                 EXPECT_EQ(held.year, row.year);
-                EXPECT_EQ(held.month, row.month);
-                EXPECT_EQ(held.day, row.day);
+                EXPECT_EQ(held.month, !leave && row.readMonth != 0 ? row.readMonth : row.month);
+                EXPECT_EQ(held.day, !leave && row.readDay != 0 ? row.readDay : row.day);
                 if (row.type == kControlClockTypeHourMinute) {
                     EXPECT_EQ(held.hour, row.hour);
                     EXPECT_EQ(held.minute, row.minute);

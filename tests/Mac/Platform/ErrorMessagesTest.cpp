@@ -1,5 +1,6 @@
 // The error sentences for each kind of cause.
 #include "Platform/ErrorMessages.h"
+#include "Platform/DataFormatError.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/ErrorContext.h"
 #include "Platform/String.h"
@@ -52,6 +53,7 @@ TEST(ErrorMessages, OneSentencePerKindOfCause) {
     const AppleEventLikeException subclass;
     const VantXML::XMLException malformed(0, "the document ends inside an element", 1, 26);
     const VantXML::XMLException unreadable(3, "Reader.cpp", 40);
+    const DataFormatError explained("it holds the trigger \u201Cwipe\u201D");
     const Row rows[] = {
         {"-54", permission, kPermission},
         {"-5000", denied, kPermission},
@@ -77,6 +79,8 @@ TEST(ErrorMessages, OneSentencePerKindOfCause) {
          "document ends inside an element, on line 1, column 26)."},
         {"unreadable XML", unreadable,
          "Merrow was unable to open the document because the file could not be read as XML."},
+        {"a data format error with its cause", explained,
+         "Merrow was unable to open the document because it holds the trigger \u201Cwipe\u201D."},
     };
     const String action = String::UTF8("open the document");
     for (const Row& row : rows) {

@@ -90,6 +90,28 @@ protected:
     }
     std::string Recording() const { return Carbon::GetRecording(mContext); }
 
+    // A 200 by 80 sheet shown on the window, and its content view.
+    WindowRef ShowSheet(HIViewRef& content) {
+        Rect bounds{0, 0, 80, 200};
+        WindowRef sheet = nullptr;
+        EXPECT_EQ(CreateNewWindow(kSheetWindowClass, 0, &bounds, &sheet), noErr);
+        EXPECT_EQ(ShowSheetWindow(sheet, mWindow), noErr);
+        HIViewFindByID(HIViewGetRoot(sheet), kHIViewWindowContentID, &content);
+        return sheet;
+    }
+    // What the sheet draws: all of it, or what needs display.
+    static std::string RecordSheet(WindowRef sheet, bool whole) {
+        CGContextRef context = Carbon::CreateRecordingContext(200, 80);
+        if (whole) {
+            Carbon::RenderWholeWindow(sheet, context);
+        } else {
+            Carbon::RenderWindow(sheet, context);
+        }
+        std::string recording = Carbon::GetRecording(context);
+        CGContextRelease(context);
+        return recording;
+    }
+
     WindowRef mWindow = nullptr;
     HIViewRef mContent = nullptr;
     CGContextRef mContext = nullptr;
@@ -270,17 +292,10 @@ TEST_F(CompositingTest, StructuresAreAskedOnceUntilTheyMayHaveChanged) {
 // A sheet has no frame and the parent's background: a line along its sides
 // and bottom, drawn over its content, shows where it ends.
 TEST_F(CompositingTest, ASheetsEdgeIsDrawnOverItsContent) {
-    Rect bounds{0, 0, 80, 200};
-    WindowRef sheet = nullptr;
-    ASSERT_EQ(CreateNewWindow(kSheetWindowClass, 0, &bounds, &sheet), noErr);
-    ASSERT_EQ(ShowSheetWindow(sheet, mWindow), noErr);
     HIViewRef content = nullptr;
-    HIViewFindByID(HIViewGetRoot(sheet), kHIViewWindowContentID, &content);
+    WindowRef sheet = ShowSheet(content);
     Painter cover(content, "cover", CGRectMake(0, 0, 200, 80), mLog);
-    CGContextRef context = Carbon::CreateRecordingContext(200, 80);
-    Carbon::RenderWholeWindow(sheet, context);
-    const std::string recording = Carbon::GetRecording(context);
-    CGContextRelease(context);
+    const std::string recording = RecordSheet(sheet, true);
     const std::size_t covered = recording.find("M 0,0 L 200,0 L 200,80 L 0,80 Z");
     ASSERT_NE(covered, std::string::npos) << recording;
     for (const char* line : {"M 0,0 L 1,0 L 1,80 L 0,80 Z", "M 199,0 L 200,0 L 200,80 L 199,80 Z",
@@ -306,4 +321,65 @@ TEST_F(CompositingTest, ADirtyAreaBetweenPixelsIsRedrawnInWholePixels) {
     HIViewSetNeedsDisplay(between.view, true);
     Carbon::RenderWindow(mWindow, mContext);
     EXPECT_EQ(mLog, (std::vector<std::string>{"under 10,10,41,31", "between 0,0,40,30"}));
+}
+
+// A view that paints all of its bounds (opaque) paints a dirty rect that
+// lies inside it alone: the views it lies in leave that rect to it, and
+// still paint what reaches past it.
+TEST_F(CompositingTest, WhatAnOpaqueViewPaintsWholeIsLeftToIt) {
+    Painter frame(mContent, "frame", CGRectMake(0, 0, 300, 150), mLog);
+    Painter box(frame.view, "box", CGRectMake(10, 10, 100, 50), mLog);
+    Painter inner(box.view, "inner", CGRectMake(5, 5, 20, 20), mLog);
+    Painter beside(frame.view, "beside", CGRectMake(150, 10, 50, 50), mLog);
+    ASSERT_EQ(HIViewChangeFeatures(box.view, kHIViewFeatureIsOpaque, 0), noErr);
+    Carbon::RenderWholeWindow(mWindow, mContext);
+    struct Case {
+        const char* name;
+        HIViewRef view;
+        CGRect spot;
+        std::vector<std::string> drawn;
+    };
+    const Case cases[] = {
+        {"inside the opaque view", box.view, CGRectMake(30, 10, 20, 20), {"box 30,10,20,20"}},
+        {"reaching past it",
+         box.view,
+         CGRectMake(90, 40, 30, 20),
+         {"frame 100,50,30,20", "box 90,40,10,10"}},
+        {"inside a view inside it",
+         inner.view,
+         CGRectMake(0, 0, 5, 5),
+         {"box 5,5,5,5", "inner 0,0,5,5"}},
+        {"in a view beside it",
+         beside.view,
+         CGRectMake(0, 0, 5, 5),
+         {"frame 150,10,5,5", "beside 0,0,5,5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mLog.clear();
+        HIViewSetNeedsDisplayInRect(c.view, &c.spot, true);
+        Carbon::RenderWindow(mWindow, mContext);
+        EXPECT_EQ(mLog, c.drawn);
+    }
+}
+
+// What a window's frame draws over its views (a sheet's edge) goes over an
+// opaque view's redraw too.
+TEST_F(CompositingTest, ASheetsEdgeStaysOverAnOpaqueView) {
+    HIViewRef content = nullptr;
+    WindowRef sheet = ShowSheet(content);
+    Painter cover(content, "cover", CGRectMake(0, 0, 200, 80), mLog);
+    ASSERT_EQ(HIViewChangeFeatures(cover.view, kHIViewFeatureIsOpaque, 0), noErr);
+    RecordSheet(sheet, true);
+    mLog.clear();
+    const HIRect spot = CGRectMake(0, 20, 10, 10);
+    HIViewSetNeedsDisplayInRect(cover.view, &spot, true);
+    const std::string recording = RecordSheet(sheet, false);
+    EXPECT_EQ(mLog, (std::vector<std::string>{"cover 0,20,10,10"}));
+    const std::size_t covered = recording.find("M 0,0 L 200,0 L 200,80 L 0,80 Z");
+    ASSERT_NE(covered, std::string::npos) << recording;
+    EXPECT_NE(recording.find("M 0,0 L 1,0 L 1,80 L 0,80 Z", covered), std::string::npos)
+        << recording;
+    HideSheetWindow(sheet);
+    DisposeWindow(sheet);
 }

@@ -5,6 +5,7 @@
 #include "Support/CarbonDriver.h"
 
 #include <Carbon/ButtonControls.h>
+#include <Carbon/Compositing.h>
 #include <Carbon/Controls.h>
 #include <Carbon/MacWindows.h>
 #include <CoreFoundation/CFString.h>
@@ -731,6 +732,174 @@ TEST_F(WindowServerTest, ReturnAndEscapePressTheDefaultAndCancelButtons) {
     ASSERT_EQ(SetWindowCancelButton(window, nullptr), noErr);
     mDriver.PressKey(kVK_Escape, 0x1B);
     EXPECT_TRUE(probe.commands.empty());
+}
+
+// Counts the events of the kind that the window hears, which go no further.
+void CountEvents(WindowRef window, UInt32 eventClass, UInt32 kind, int* count) {
+    const EventTypeSpec type{eventClass, kind};
+    InstallEventHandler(
+        GetWindowEventTarget(window),
+        [](EventHandlerCallRef, EventRef, void* counted) {
+            ++*static_cast<int*>(counted);
+            return OSStatus{noErr};
+        },
+        1, &type, count, nullptr);
+}
+
+// The window manager's close key on each kind of window: a question (a
+// sheet, an alert, a modal dialog, none with a close box) is left as Escape
+// leaves it, with its cancel button, with its only button where that is
+// its default button, or not at all; any other window hears the close.
+TEST_F(WindowServerTest, TheCloseKeyLeavesAQuestionAsEscapeDoes) {
+    struct Row {
+        const char* name;
+        WindowClass windowClass;
+        WindowAttributes attributes;
+        bool asSheet;
+        std::vector<UInt32> buttons; // the first is the default button
+        bool cancel;                 // kHICommandCancel is the cancel button
+        std::vector<UInt32> pressed; // by the close key and by Escape
+        bool hearsClose;
+    };
+    const Row rows[] = {
+        {"a sheet with OK and Cancel",
+         kSheetWindowClass,
+         0,
+         true,
+         {kHICommandOK, kHICommandCancel},
+         true,
+         {kHICommandCancel},
+         false},
+        {"an alert that only tells something",
+         kMovableAlertWindowClass,
+         0,
+         false,
+         {kHICommandOK},
+         false,
+         {kHICommandOK},
+         false},
+        {"a dialog whose Cancel is its default button",
+         kMovableModalWindowClass,
+         0,
+         false,
+         {kHICommandCancel, kHICommandOK},
+         true,
+         {kHICommandCancel},
+         false},
+        {"an alert with two answers and no cancel button",
+         kMovableAlertWindowClass,
+         0,
+         false,
+         {kHICommandOK, kHICommandOther},
+         false,
+         {},
+         false},
+        {"a document window",
+         kDocumentWindowClass,
+         kWindowStandardDocumentAttributes,
+         false,
+         {kHICommandOK},
+         false,
+         {},
+         true},
+    };
+    for (const Row& row : rows) {
+        for (const bool escape : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (escape ? ", Escape" : ", the close key"));
+            WindowRef parent = NewWindow(100, 100, 400, 300);
+            WindowRef window = nullptr;
+            if (row.asSheet) {
+                Rect bounds{0, 0, 100, 300};
+                ASSERT_EQ(CreateNewWindow(row.windowClass, row.attributes, &bounds, &window),
+                          noErr);
+                mWindows.push_back(window);
+                ASSERT_EQ(ShowSheetWindow(window, parent), noErr);
+            } else {
+                window = NewWindow(150, 150, 300, 120, row.windowClass, row.attributes);
+                SelectWindow(window);
+            }
+            HIViewRef content = nullptr;
+            HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content);
+            for (std::size_t i = 0; i < row.buttons.size(); ++i) {
+                Rect bounds{10, static_cast<short>(10 + 90 * i), 30,
+                            static_cast<short>(90 + 90 * i)};
+                ControlRef button = nullptr;
+                ASSERT_EQ(CreatePushButtonControl(nullptr, &bounds, CFSTR("Button"), &button),
+                          noErr);
+                SetControlCommandID(button, row.buttons[i]);
+                HIViewAddSubview(content, button);
+                Carbon::ReleaseView(button);
+                if (i == 0) {
+                    SetWindowDefaultButton(window, button);
+                }
+                if (row.cancel && row.buttons[i] == kHICommandCancel) {
+                    SetWindowCancelButton(window, button);
+                }
+            }
+            KeyProbe probe;
+            const EventTypeSpec command{kEventClassCommand, kEventCommandProcess};
+            InstallEventHandler(GetWindowEventTarget(window), KeyProbe::Command, 1, &command,
+                                &probe, nullptr);
+            int closes = 0;
+            CountEvents(window, kEventClassWindow, kEventWindowClose, &closes);
+            ASSERT_EQ(GetUserFocusWindow(), window);
+            if (escape) {
+                mDriver.PressKey(kVK_Escape, 0x1B);
+            } else {
+                Carbon::PostWindowManagerClose(window, Carbon::GetWindowSerial(window));
+                mDriver.Pump();
+            }
+            EXPECT_EQ(probe.commands, row.pressed);
+            EXPECT_EQ(closes, !escape && row.hearsClose ? 1 : 0);
+            if (row.asSheet) {
+                HideSheetWindow(window);
+            }
+            HideWindow(window);
+            HideWindow(parent);
+        }
+    }
+    // A window gone before its close request is handled is left alone, as
+    // is a new window at its address.
+    WindowRef gone = NewWindow(100, 100, 300, 200);
+    mWindows.pop_back();
+    const std::uint64_t serial = Carbon::GetWindowSerial(gone);
+    DisposeWindow(gone);
+    Carbon::PostWindowManagerClose(gone, serial);
+    mDriver.Pump();
+}
+
+// A click on a window whose sheet waits for an answer brings it forward
+// with the sheet, which then takes the keys; the click goes no further. A
+// window behind an application-modal one stays behind.
+TEST_F(WindowServerTest, AClickBringsAWindowForwardWithItsSheet) {
+    WindowRef asking = NewWindow(100, 100, 400, 300);
+    Rect bounds{0, 0, 100, 300};
+    WindowRef sheet = nullptr;
+    ASSERT_EQ(CreateNewWindow(kSheetWindowClass, 0, &bounds, &sheet), noErr);
+    mWindows.push_back(sheet);
+    ASSERT_EQ(ShowSheetWindow(sheet, asking), noErr);
+    WindowRef other = NewWindow(300, 150, 400, 300);
+    SelectWindow(other);
+    ASSERT_FALSE(IsWindowActive(asking));
+    EXPECT_FALSE(Carbon::WindowAcceptsInput(asking));
+    EXPECT_TRUE(Carbon::WindowComesForward(asking));
+    int clicks = 0;
+    CountEvents(asking, kEventClassWindow, kEventWindowClickContentRgn, &clicks);
+    // Below the sheet, left of the other window.
+    mDriver.ClickAt(CGPointMake(150, 350));
+    EXPECT_TRUE(IsWindowActive(asking));
+    EXPECT_EQ(GetUserFocusWindow(), sheet);
+    EXPECT_EQ(FrontNonFloatingWindow(), asking);
+    EXPECT_EQ(clicks, 0);
+
+    SelectWindow(other);
+    WindowRef modal = NewWindow(700, 500, 200, 100, kMovableModalWindowClass, 0);
+    ASSERT_EQ(SetWindowModality(modal, kWindowModalityAppModal, nullptr), noErr);
+    EXPECT_FALSE(Carbon::WindowComesForward(asking));
+    mDriver.ClickAt(CGPointMake(150, 350));
+    EXPECT_FALSE(IsWindowActive(asking));
+    HideWindow(modal);
+    HideSheetWindow(sheet);
 }
 
 TEST_F(WindowServerTest, CloseWidgetClosesAStandardWindowAndMarksModified) {

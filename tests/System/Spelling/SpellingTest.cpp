@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +240,48 @@ TEST(SpellCheckerMadeAhead, IsMadeOnceAwayFromTheMainThread) {
     Carbon::PrepareSpellChecker();
     EXPECT_EQ(Carbon::GetSpellChecker(), nullptr);
     Carbon::InstallEnchantSpelling();
+}
+
+namespace {
+// The exit handler of the library a factory starts, registered as the
+// library registers its own while a dictionary loads, on the factory's
+// thread.
+void LibraryEnded() {
+    std::fputs("library ended\n", stderr);
+}
+
+class FreedChecker : public NamedChecker {
+public:
+    FreedChecker()
+        : NamedChecker("freed") {}
+    ~FreedChecker() override { std::fputs("checker freed\n", stderr); }
+};
+
+std::atomic<bool> gLibraryStarted{false};
+
+std::unique_ptr<Carbon::SpellChecker> MakeWithExitHandler() {
+    std::atexit(LibraryEnded);
+    gLibraryStarted = true;
+    return std::make_unique<FreedChecker>();
+}
+} // namespace
+
+// A checker made ahead for a window that went before anything was checked
+// is done with (its thread ended, the checker freed) when the program ends
+// checking, before the exit handlers of the library its thread started.
+TEST(SpellCheckerMadeAhead, NeverTakenOverIsFreedBeforeTheLibraryEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Carbon::SetSpellCheckerFactory(&MakeWithExitHandler);
+            Carbon::PrepareSpellChecker();
+            while (!gLibraryStarted) {
+                std::this_thread::yield();
+            }
+            Carbon::EndSpellChecking();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "checker freed\nlibrary ended\n");
 }
 
 // A text view in a window, rendered as the screen shows it.

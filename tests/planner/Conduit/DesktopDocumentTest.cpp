@@ -1,12 +1,16 @@
 // The desktop document of a HotSync: the default file adopted or made at
 // write time and named in the settings, a file written and read back, and
-// an unreadable file reported as such.
+// an unreadable file reported as such, and a file whose outline links go
+// round read whole.
+#include "Conduit/Common/ConduitDataDocument.h"
 #include "Conduit/Common/ConduitInterface.h"
 #include "Conduit/Common/MWHotSyncSettings.h"
 #include "Conduit/Common/MerrowConduit.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileSpecification.h"
 #include "Support/ScratchFolder.h"
+#include "planner/support/LinkRings.h"
+#include "planner/support/OutlineFixture.h"
 #include "planner/support/ProcessFolders.h"
 #include "storage/MerrowDataDocument.h"
 
@@ -73,5 +77,20 @@ TEST_F(DesktopDocument, AnUnreadableFileIsReportedAsSuch) {
         ADD_FAILURE() << "read";
     } catch (const ErrorCodeException& error) {
         EXPECT_EQ(error.GetContextMessage().to_utf8(), "Error reading desktop file.");
+    }
+}
+
+// A desktop file whose outline links go round is read with them rebuilt, and
+// the check the HotSync runs next finds the outline sound.
+TEST_F(DesktopDocument, AFileWhoseLinksGoRoundIsReadWhole) {
+    VantConduit::ConduitInterface conduit(nullptr, mProperties);
+    for (const TestSupport::LinkRing& ring : TestSupport::LinkRings()) {
+        SCOPED_TRACE(ring.mName);
+        TestSupport::WriteDocumentWithRing(mUser / "Ring.mwd", ring);
+        VantPlatform::FileSpecification file(mUser / "Ring.mwd");
+        ConduitDataDocument document;
+        MerrowConduit::LoadDesktopFile(conduit, document, file);
+        EXPECT_EQ(TestSupport::DescribeOutline(document), ring.mRebuilt);
+        EXPECT_EQ(TestSupport::LinkProblems(document), "");
     }
 }

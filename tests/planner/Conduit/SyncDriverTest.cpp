@@ -19,6 +19,7 @@
 #include "Platform/FileSpecification.h"
 #include "Platform/OpenFileHandle.h"
 #include "Platform/TextEncoding.h"
+#include "Support/LockHolder.h"
 #include "Vantrell/HotSync/BestSyncManager.h"
 #include "Vantrell/HotSync/SyncManagerProtocol.h"
 #include "planner/Conduit/ScriptedApplicationProcess.h"
@@ -526,6 +527,27 @@ TEST_F(SyncDriver, TheApplicationsOpenDocumentIsClosedForTheHotSyncAndReopened) 
     EXPECT_EQ(application.Line(), "clos error -128");
     EXPECT_EQ(Contents(mHandheld) + Read(desktop), before);
     EXPECT_EQ(CurrentSyncType(), eSynchronize);
+}
+
+// A desktop file that another program holds (a copy of the application
+// that takes no events, or one on another computer) is not synchronized:
+// that program's next save would undo the HotSync. Nothing changes on
+// either side, and the log says why.
+TEST_F(SyncDriver, ADesktopFileAnotherProgramHoldsIsNotSynchronized) {
+    const fs::path desktop = MakeDesktop("Home1");
+    Choose(desktop, eSynchronize);
+    {
+        LockHolder other(desktop);
+        ASSERT_TRUE(other.Holds());
+        const std::string before = Contents(mHandheld) + Read(desktop);
+        EXPECT_EQ(Sync(), 0x4001);
+        EXPECT_TRUE(Logged("Your desktop file is open in Merrow elsewhere")) << HotSyncLog();
+        EXPECT_EQ(Contents(mHandheld) + Read(desktop), before);
+        EXPECT_EQ(CurrentSyncType(), eSynchronize);
+    }
+    ASSERT_EQ(Sync(), 0) << HotSyncLog();
+    EXPECT_EQ(HandheldNames(), "Home");
+    EXPECT_FALSE(fs::exists(mUser / ".Plan.mwd.lock"));
 }
 
 TEST_F(SyncDriver, AHotSyncCutAtAnyHandheldCallLosesNothingAtTheNext) {

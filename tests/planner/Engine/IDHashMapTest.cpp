@@ -1,6 +1,6 @@
 // The ID map against the standard map over the same random work: entering,
 // replacing and dropping many IDs of several shapes, so that runs wrap around
-// the array's end and drops move entries back across it.
+// the array's end and drops move entries back across it, then visiting all.
 #include "Engine/IDHashMap.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +44,9 @@ TEST(IDHashMap, AgreesWithTheStandardMapThroughEntersReplacesAndDrops) {
             }
         }
         ASSERT_EQ(map.size(), expected.size());
+        std::unordered_map<std::uint64_t, int> visited;
+        map.ForEach([&](std::uint64_t id, int value) { visited.emplace(id, value); });
+        EXPECT_EQ(visited, expected);
         for (const std::uint64_t id : ids) {
             const int* found = map.Find(id);
             const auto wanted = expected.find(id);

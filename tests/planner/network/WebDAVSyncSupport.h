@@ -1,8 +1,10 @@
-// What the WebDAV sync tests share: running one sync to its end on the
-// test's event loop, and SQLite documents written and read back as dumps.
+// What the WebDAV sync tests share: a WebDAV server of one file in memory,
+// running one sync to its end on the test's event loop, and SQLite
+// documents written and read back as dumps.
 #pragma once
 
 #include "Engine/ContextAggregator.h"
+#include "network/WebDAVRequest.h"
 #include "network/WebDAVSync.h"
 #include "planner/network/NetworkTestSupport.h"
 #include "planner/support/DataSetDump.h"
@@ -11,8 +13,69 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/shared_ptr.hpp>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <vector>
+
+inline const char* const kLockReply = R"(<?xml version="1.0" encoding="utf-8"?>
+<D:prop xmlns:D="DAV:"><D:lockdiscovery><D:activelock>
+ <D:locktype><D:write/></D:locktype><D:lockscope><D:exclusive/></D:lockscope>
+ <D:depth>0</D:depth><D:timeout>Second-120</D:timeout>
+ <D:locktoken><D:href>opaquelocktoken:1234</D:href></D:locktoken>
+</D:activelock></D:lockdiscovery></D:prop>)";
+
+// One WebDAV file in memory. A method given a status answers with it;
+// otherwise LOCK grants a lock, GET and HEAD find the file or answer 404,
+// PUT stores the body file, UNLOCK succeeds.
+struct ScriptedServer {
+    std::map<std::string, int> statuses;
+    bool hasFile = false;
+    std::string file;
+    bool tokenless = false;
+    std::vector<std::string> methods;
+    std::string ifHeader;
+
+    Vantrell::WebDAV::Connector Connect() {
+        return [this](Vantrell::WebDAV::Request& request,
+                      boost::shared_ptr<Vantrell::WebDAV::Response> response) {
+            Answer(request, *response);
+        };
+    }
+
+    void Answer(const Vantrell::WebDAV::Request& request, Vantrell::WebDAV::Response& response) {
+        methods.push_back(request.mMethod);
+        const auto scripted = statuses.find(request.mMethod);
+        int status = 0;
+        std::string body;
+        if (scripted != statuses.end()) {
+            status = scripted->second;
+            body = status < 0 ? "" : "<html>scripted</html>";
+        } else if (request.mMethod == "LOCK") {
+            status = 200;
+            body = tokenless ? "" : kLockReply;
+        } else if (request.mMethod == "GET" || request.mMethod == "HEAD") {
+            status = hasFile ? 200 : 404;
+            body = hasFile ? (request.mMethod == "GET" ? file : "") : "<html>absent</html>";
+        } else if (request.mMethod == "PUT") {
+            status = hasFile ? 204 : 201;
+            ifHeader = request.mIf;
+            std::ifstream in(request.mBodyFile.string(), std::ios::binary);
+            file.assign(std::istreambuf_iterator<char>(in), {});
+            hasFile = true;
+        } else {
+            status = 204;
+        }
+        response.mStatus = status;
+        response.Clear();
+        response.Append(body.data(), body.size());
+        response.Complete();
+    }
+};
 
 // What the completion callback saw.
 struct SyncOutcome {

@@ -18,6 +18,7 @@
 #include "network/WebDAVRequest.h"
 #include "planner/network/WebDAVSyncSupport.h"
 #include "planner/support/DamagedIndex.h"
+#include "planner/support/LinkRings.h"
 #include "storage/DesktopContext.h"
 #include "storage/MerrowDataDocument.h"
 #include "storage/SQLite.h"
@@ -43,60 +44,6 @@ using Step = WebDAVSync::Step;
 namespace {
 
 constexpr Time kNow{221000000};
-
-const char* const kLockReply = R"(<?xml version="1.0" encoding="utf-8"?>
-<D:prop xmlns:D="DAV:"><D:lockdiscovery><D:activelock>
- <D:locktype><D:write/></D:locktype><D:lockscope><D:exclusive/></D:lockscope>
- <D:depth>0</D:depth><D:timeout>Second-120</D:timeout>
- <D:locktoken><D:href>opaquelocktoken:1234</D:href></D:locktoken>
-</D:activelock></D:lockdiscovery></D:prop>)";
-
-// One WebDAV file in memory. A method given a status answers with it;
-// otherwise LOCK grants a lock, GET and HEAD find the file or answer 404,
-// PUT stores the body file, UNLOCK succeeds.
-struct ScriptedServer {
-    std::map<std::string, int> statuses;
-    bool hasFile = false;
-    std::string file;
-    bool tokenless = false;
-    std::vector<std::string> methods;
-    std::string ifHeader;
-
-    Connector Connect() {
-        return [this](Request& request, boost::shared_ptr<Response> response) {
-            Answer(request, *response);
-        };
-    }
-
-    void Answer(const Request& request, Response& response) {
-        methods.push_back(request.mMethod);
-        const auto scripted = statuses.find(request.mMethod);
-        int status = 0;
-        std::string body;
-        if (scripted != statuses.end()) {
-            status = scripted->second;
-            body = status < 0 ? "" : "<html>scripted</html>";
-        } else if (request.mMethod == "LOCK") {
-            status = 200;
-            body = tokenless ? "" : kLockReply;
-        } else if (request.mMethod == "GET" || request.mMethod == "HEAD") {
-            status = hasFile ? 200 : 404;
-            body = hasFile ? (request.mMethod == "GET" ? file : "") : "<html>absent</html>";
-        } else if (request.mMethod == "PUT") {
-            status = hasFile ? 204 : 201;
-            ifHeader = request.mIf;
-            std::ifstream in(request.mBodyFile.string(), std::ios::binary);
-            file.assign(std::istreambuf_iterator<char>(in), {});
-            hasFile = true;
-        } else {
-            status = 204;
-        }
-        response.mStatus = status;
-        response.Clear();
-        response.Append(body.data(), body.size());
-        response.Complete();
-    }
-};
 
 // A record-keeping monitor that fails while the merge renames a task.
 struct FailingRenameMonitor : public WishMonitor {
@@ -485,6 +432,26 @@ TEST_F(WebDAVSyncTest, AServerWithoutWebDAVIsToldAsSuch) {
                                                           "PROPFIND /files/ HTTP/1.1 501"}));
 }
 
+// A copy on the server whose outline links go round is merged with its links
+// rebuilt as the check rebuilds them: both sides end with every task, in an
+// outline whose links hold.
+TEST_F(WebDAVSyncTest, AServerCopyWhoseLinksGoRoundIsMergedWhole) {
+    for (const TestSupport::LinkRing& ring : TestSupport::LinkRings()) {
+        SCOPED_TRACE(ring.mName);
+        mServer = ScriptedServer();
+        TestSupport::WriteDocumentWithRing(PathOf("ring.mwsql"), ring);
+        mServer.file = Read(PathOf("ring.mwsql"));
+        mServer.hasFile = true;
+        const SyncOutcome outcome = Sync();
+        EXPECT_TRUE(outcome.succeeded) << outcome.message;
+        EXPECT_EQ(TestSupport::LinkProblems(mLocal), "");
+        for (const char* name : {"Home", "A", "B", "C", "D", "E", "F"}) {
+            EXPECT_TRUE(mLocal.FindWishByName(name)) << name;
+        }
+        EXPECT_EQ(ServerDump(), TestSupport::DumpDataSet(mLocal));
+    }
+}
+
 TEST_F(WebDAVSyncTest, AFailedMergeLeavesBothSidesAsTheyWere) {
     struct Case {
         const char* name;
@@ -497,7 +464,16 @@ TEST_F(WebDAVSyncTest, AFailedMergeLeavesBothSidesAsTheyWere) {
              mServer.file = std::string(4096, 'x');
              mServer.hasFile = true;
          },
-         "not a database"},
+         "the file is not a Merrow SQLite document: it holds no SQLite database"},
+        {"a binary document",
+         [this] {
+             const auto path = PathOf("binary.mwd");
+             mLocal.WriteMWDFile(path);
+             mServer.file = Read(path);
+             mServer.hasFile = true;
+             std::filesystem::remove(path);
+         },
+         "the file is a Merrow document in the desktop format, not a Merrow SQLite document"},
         {"a document with a trigger",
          [this] {
              GiveServerAFile();
@@ -509,7 +485,7 @@ TEST_F(WebDAVSyncTest, AFailedMergeLeavesBothSidesAsTheyWere) {
              }
              mServer.file = Read(path);
          },
-         "Data format error"},
+         "it holds the trigger \u201Ct\u201D, which Merrow did not make"},
         {"a local monitor failing during the merge",
          [this] {
              GiveServerAFile();

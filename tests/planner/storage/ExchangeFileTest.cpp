@@ -19,6 +19,7 @@
 #include "storage/ConvertToMWE.h"
 #include "storage/DesktopContext.h"
 #include "storage/InsertExchangeFileAction.h"
+#include "storage/SQLiteContext.h"
 
 #include <CoreServices/FilesFaultInjection.h>
 #include <MacErrors.h>
@@ -655,6 +656,20 @@ TEST_F(InsertAction, ConvertToMWE) {
     loaded.LoadMWDFile(PathOf("Plan.mwd"));
     EXPECT_EQ(Read(exported), Export(loaded));
     std::filesystem::remove(exported);
+    // A document is read by what it holds, whatever its name.
+    std::filesystem::copy_file(PathOf("Plan.mwd"), PathOf("Plan.mwsql"));
+    {
+        SQLiteContext file(PathOf("Data.mwd").c_str(), false);
+        file.CopyFrom(loaded);
+    }
+    const std::string firstTask = loaded.FindFirstWish()->GetName().to_utf8();
+    for (const char* name : {"Plan.mwsql", "Data.mwd"}) {
+        SCOPED_TRACE(name);
+        const auto misnamed = Vantrell::Merrow::ConvertToMWE(PathOf(name));
+        ASSERT_FALSE(misnamed.empty());
+        EXPECT_NE(Read(misnamed).find(firstTask), std::string::npos);
+        std::filesystem::remove(misnamed);
+    }
 
     ASSERT_EQ(mkfifo(PathOf("pipe.mwe").c_str(), 0600), 0);
     EXPECT_TRUE(Vantrell::Merrow::ConvertToMWE(PathOf("pipe.mwe")).empty());

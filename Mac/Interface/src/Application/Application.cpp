@@ -322,7 +322,24 @@ bool Application::QuitMustWait(OSType saveOption, bool bringForward) {
     return false;
 }
 
+bool Application::QuitAsks() const {
+    // The review dialog, a window's question as the review goes through
+    // them, or an edit that the quit committed asking first.
+    if (sQuitInProgress &&
+        (GetDialogKind() == kReviewDocumentsDialog || DocumentWindow::IsReviewingBeforeQuit())) {
+        return true;
+    }
+    const std::shared_ptr<QuitEditAnswers> edits = mQuitEditAnswers.lock();
+    return edits && edits->waiting > 0 && !edits->cancelled;
+}
+
 void Application::Quit(OSType saveOption) {
+    // Asked again while the quit asks its own question (Ctrl-Q twice, a
+    // script's quit meanwhile), the quit is the same request: the person's
+    // answer decides, and their Cancel ends it.
+    if (QuitAsks()) {
+        return;
+    }
     // Asked during a question (Ctrl-Q with an alert up, a script's quit),
     // the quit goes on once the person has answered and what the answer
     // asks is done (Revert reverts first): it never answers for them.
@@ -352,12 +369,9 @@ void Application::Quit(OSType saveOption) {
         }
         if (!asking.empty()) {
             CancelQuit();
-            struct Answers {
-                std::size_t waiting = 0;
-                bool cancelled = false;
-            };
-            auto answers = std::make_shared<Answers>();
+            auto answers = std::make_shared<QuitEditAnswers>();
             answers->waiting = asking.size();
+            mQuitEditAnswers = answers;
             for (DocumentWindow* window : asking) {
                 window->WaitForEditQuestion([this, saveOption, answers](bool answered) {
                     answers->cancelled = answers->cancelled || !answered;

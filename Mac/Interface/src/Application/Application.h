@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -204,6 +205,9 @@ private:
     // sheet of a window it does not review (then that window comes
     // forward).
     bool QuitMustWait(OSType saveOption, bool bringForward);
+    // Whether a quit in progress waits for the person's answer to its own
+    // question.
+    bool QuitAsks() const;
     // 'odoc': at once, or once the program's question is answered.
     OSErr OpenDocumentsEvent(const AppleEvent* event, AppleEvent* reply);
 
@@ -225,6 +229,14 @@ private:
     AnswerWait mAfterTheAnswer;
     AnswerWait mQuitWait;
     OSType mWaitingQuit = 0;
+    // The questions that edits committed by a quit asked: the quit goes on
+    // once all are answered, and ends at a Cancel. Held by the windows'
+    // waits, so it goes when a window closes without an answer.
+    struct QuitEditAnswers {
+        std::size_t waiting = 0;
+        bool cancelled = false;
+    };
+    std::weak_ptr<QuitEditAnswers> mQuitEditAnswers;
     // The menu items disabled while a window modal to the program showed.
     std::set<std::pair<MenuRef, MenuItemIndex>> mDisabledWhileModal;
 };

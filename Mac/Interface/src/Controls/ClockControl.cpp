@@ -104,12 +104,20 @@ bool ClockControl::EndEdit() {
     ThrowIfError(Carbon::EndClockEdit(GetControlRef(), &refused));
     LongDateRec value{};
     ReadValue(value);
-    // A year typed outside the range is refused, as the clock refuses a
-    // month or day it does not have: the value last seen comes back.
+    // A year typed outside the range is refused: the year last seen comes
+    // back, and the day and month typed with it stay. Should the day not be
+    // in that year's month (29 February), the whole date last seen comes
+    // back, as the clock does for a day its month does not have.
     const bool seen = mLastValue.year != 0;
     if (seen && !Equal(value, mLastValue) &&
         (value.year < mMinimumYear || value.year > mMaximumYear)) {
-        SetDate(mLastValue);
+        value.year = mLastValue.year;
+        if (value.day > Date::DaysInMonth(value.year, value.month)) {
+            value = mLastValue;
+        }
+        ThrowIfError(SetControlData(GetControlRef(), kControlNoPart, kControlClockLongDateTag,
+                                    sizeof(value), &value));
+        Invalidate();
         SysBeep(1);
         return false;
     }
@@ -117,7 +125,15 @@ bool ClockControl::EndEdit() {
 }
 
 void ClockControl::SendCommandIfValueChanged() {
-    EndEdit();
+    // An edit refused as the field is left or committed tells nothing, and
+    // the field shows the value its owner has again: what stays in a field
+    // nobody looks at any more is what it stands for.
+    if (!EndEdit()) {
+        if (mLastValue.year != 0) {
+            SetDate(mLastValue);
+        }
+        return;
+    }
     LongDateRec value{};
     ReadValue(value);
     if (Equal(value, mLastValue)) {
@@ -136,8 +152,16 @@ void ClockControl::SendCommandIfValueChanged() {
 OSStatus ClockControl::HandleKeyDown(EventHandlerCallRef callRef, EventRef event,
                                      const std::u16string& text, UInt32) {
     OSStatus status = CallNextEventHandler(callRef, event);
-    if (text.find(u'\r') != std::u16string::npos) {
-        SendCommandIfValueChanged();
+    if (text.find_first_of(u"\r\x03") != std::u16string::npos) {
+        // Return and Enter end the edit as a sheet's default button does:
+        // what they would confirm is read first. A year refused there keeps
+        // the key from the default button, so that nothing acts on a date
+        // the person did not choose.
+        if (EndEdit()) {
+            SendCommandIfValueChanged();
+        } else {
+            status = noErr;
+        }
     }
     return status;
 }

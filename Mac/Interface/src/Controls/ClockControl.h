@@ -29,8 +29,9 @@ public:
     // Ends the edit being typed as the keys leaving the clock would: the
     // field typed in takes its number, a year of one or two digits is the
     // one of that ending nearest today (from 80 years back to 19 ahead). A
-    // year typed outside 1601...5000, or a number the clock cannot hold, is
-    // refused with a beep and the value it had comes back: false then.
+    // year typed outside 1601...5000 is refused with a beep and the year it
+    // had comes back, keeping the day and month typed; a number the clock
+    // cannot hold is refused as the clock refuses it. False then.
     bool EndEdit();
     // The control's value, what is being typed read as EndEdit reads it,
     // with the year held to 1601...5000 (the held value is written back).
@@ -41,17 +42,19 @@ public:
     Minutes GetTime();
     static bool Equal(const LongDateRec& a, const LongDateRec& b);
     // Calls the change callback when the value differs from the one last
-    // seen. A year outside 1601...5000 that the user typed is refused with
-    // a beep: the value last seen comes back, and nothing is called.
+    // seen. An edit refused as EndEdit refuses it calls nothing, and the
+    // value last seen shows again whole.
     void SendCommandIfValueChanged();
+    // Return and Enter end the edit before a window's default button sees
+    // them; a refused edit keeps them from it.
+    OSStatus HandleKeyDown(EventHandlerCallRef callRef, EventRef event, const std::u16string& text,
+                           UInt32 modifiers) override;
 
     void SetChangeCallback(std::function<void()> callback) {
         mChangeCallback = std::move(callback);
     }
 
     void ComputeGeometry() override;
-    OSStatus HandleKeyDown(EventHandlerCallRef callRef, EventRef event, const std::u16string& text,
-                           UInt32 modifiers) override;
     void LostKeyboardFocus(Control* focused) override;
     void CommitFieldChanges(Control* field) override;
     bool HasUncommittedEdit() override;

@@ -8,6 +8,7 @@
 #include "Platform/AEParameter.h"
 #include "Platform/AEParameterURL.h"
 #include "Platform/AEStreamWrapper.h"
+#include "Platform/DocumentLock.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileNameGenerator.h"
 #include "Platform/FileSpecification.h"
@@ -22,6 +23,7 @@
 #include <CoreServices/AEObjects.h>
 #include <CoreServices/NavigationReply.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -212,7 +214,7 @@ void Document::SaveForScript(const URL* url) {
         const bool existed = Exists(*url);
         // A missing file is made empty, with the type's codes, to save into.
         FileSpecification file(*url, GetDefaultFileType());
-        if (!mHasFile || !IsForFile(file.GetFSRef())) {
+        if (!SavesIntoFile() || !IsForFile(file.GetFSRef())) {
             try {
                 SaveAs(file.GetFSRef(), false);
             } catch (...) {
@@ -224,7 +226,9 @@ void Document::SaveForScript(const URL* url) {
             return;
         }
     }
-    if (!mHasFile) {
+    // A document opened read-only goes where an untitled one goes: nobody
+    // is there to choose another name.
+    if (!SavesIntoFile()) {
         SaveToUntitledDocument();
         return;
     }
@@ -271,12 +275,19 @@ void Document::CheckDocumentModificationState() {
 }
 
 void Document::Save() {
-    if (mHasFile) {
-        SaveAs(mFile, false);
+    if (!mHasFile) {
+        return;
     }
+    if (mReadOnly) {
+        throw VantPlatform::DocumentIsReadOnly();
+    }
+    SaveAs(mFile, false);
 }
 
 void Document::SaveAs(const FSRef& target, bool) {
+    // Held before anything is written, and kept by SetFile.
+    const std::shared_ptr<VantPlatform::DocumentLock> lock =
+        VantPlatform::DocumentLock::Acquire(FileSpecification(target).AsPath());
     VantPlatform::SaveFileSafely save(FileSpecification(target), GetDefaultFileType());
     SaveInto(save.GetNewFile());
     SetFile(save.SaveWasSuccessful());
@@ -286,6 +297,8 @@ void Document::SaveAs(NavReplyRecord& reply, bool) {
     // Files are never translated on this system: the reply needs no
     // completing once the file is written.
     VantPlatform::SaveFileSafely save(reply, GetDefaultFileType());
+    const std::shared_ptr<VantPlatform::DocumentLock> lock =
+        VantPlatform::DocumentLock::Acquire(save.GetTargetPath());
     SaveInto(save.GetNewFile());
     SetFile(save.SaveWasSuccessful());
 }
@@ -307,6 +320,7 @@ void Document::Close() {
         return; // a second close must not take a script's reference
     }
     mCreatorReferenceHeld = false;
+    mLock.reset();
     RemoveTokenReference(); // may delete this
 }
 
@@ -315,11 +329,25 @@ void Document::Close() {
 void Document::SetFile(const FSRef& file) {
     // The alias first: when it cannot be made, the document stays as it was.
     VantPlatform::FileSystemAlias alias(file);
+    const std::filesystem::path path = FileSpecification(file).AsPath();
     mAlias = alias;
     mFile = file;
     mHasFile = true;
+    if (std::shared_ptr<VantPlatform::DocumentLock> held =
+            VantPlatform::DocumentLock::HeldHere(path);
+        held != nullptr || !mReadOnly) {
+        mLock = std::move(held);
+        mReadOnly = false;
+    }
     if (mWindow != nullptr) {
         mWindow->SavedDocument();
+    }
+}
+
+void Document::SetReadOnly(bool readOnly) {
+    mReadOnly = readOnly;
+    if (readOnly) {
+        mLock.reset();
     }
 }
 
@@ -344,6 +372,7 @@ void Document::CheckForFileChanges() {
                                          FileSpecification::kNoUserInterface);
         if (changed) {
             mFile = resolved.GetFSRef();
+            FollowLock(resolved.AsPath());
             if (mWindow != nullptr) {
                 mWindow->MovedDocument();
             }
@@ -369,6 +398,21 @@ void Document::CheckForFileChanges() {
         // A file that cannot be found (deleted, say) leaves the document as
         // it is; so does a trash that cannot be found, and a window that
         // fails to follow.
+    }
+}
+
+void Document::FollowLock(const std::filesystem::path& path) {
+    if (mReadOnly) {
+        return;
+    }
+    try {
+        mLock = VantPlatform::DocumentLock::Acquire(path);
+    } catch (const std::exception& error) {
+        // Another program holds the file in its new place, or its lock
+        // cannot be taken there: a save from here could lose its changes.
+        std::fprintf(stderr, "Merrow: %s moved: read-only from now on: %s\n", path.string().c_str(),
+                     error.what());
+        SetReadOnly(true);
     }
 }
 

@@ -14,6 +14,8 @@
 #include <MacTypes.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 struct HICommand;
@@ -21,6 +23,7 @@ struct NavReplyRecord;
 typedef struct OpaqueWindowPtr* WindowRef;
 
 namespace VantPlatform {
+class DocumentLock;
 class FileSpecification;
 class FileType;
 } // namespace VantPlatform
@@ -64,13 +67,16 @@ public:
     // Tells the window that the modified state may have changed.
     virtual void CheckDocumentModificationState();
     virtual const VantPlatform::FileType& GetDefaultFileType() const = 0;
-    // Saves into the document's file; nothing without one.
+    // Saves into the document's file; nothing without one. A document
+    // opened read-only throws VantPlatform::DocumentIsReadOnly.
     virtual void Save();
     // Writes the document into a new file beside the target, which then
-    // takes the target's place, and binds the document to it. A failure is
-    // thrown with the target as it was and the document bound as before.
-    // The flag (true for a save the user chose in a save dialog) is the
-    // subclass's to interpret.
+    // takes the target's place, and binds the document to it. The target's
+    // lock (VantPlatform::DocumentLock) is taken first, and kept: a file
+    // that another program holds is not written (DocumentInUse), nor one
+    // whose lock cannot be taken. A failure is thrown with the target as it
+    // was and the document bound as before. The flag (true for a save the
+    // user chose in a save dialog) is the subclass's to interpret.
     virtual void SaveAs(const FSRef& target, bool fromSaveDialog);
     // The same, into the folder and under the name a save dialog chose.
     virtual void SaveAs(NavReplyRecord& reply, bool fromSaveDialog);
@@ -82,22 +88,35 @@ public:
     virtual OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers);
     virtual void BringToFront() = 0;
     // Gives up the creator's reference, once: a document dies with its
-    // window unless a script still names it.
+    // window unless a script still names it. The file's lock goes now: a
+    // later save takes it again.
     virtual void Close();
 
     // ---- The file ----
 
-    // Binds the document to the file and makes a new alias of it.
+    // Binds the document to the file and makes a new alias of it. The
+    // file's lock, when this process holds it (taken before the file was
+    // read, or by the save that wrote it), is kept with the document.
     void SetFile(const FSRef& file);
     void SetFile(const VantPlatform::FileSpecification& file);
     bool HasFile() const { return mHasFile; }
+    // A document opened read-only (another program holds its file) never
+    // writes its file: Save asks for another, and a save under another
+    // name, or into the file once its lock is free, makes it writable.
+    void SetReadOnly(bool readOnly);
+    bool IsReadOnly() const { return mReadOnly; }
+    // Whether Save writes into the document's own file: it has one and is
+    // not read-only.
+    bool SavesIntoFile() const { return mHasFile && !mReadOnly; }
     // Meaningful only while HasFile().
     const FSRef& GetFile() const { return mFile; }
     // The alias that follows the file; meaningful only while HasFile().
     const VantPlatform::FileSystemAlias& GetAlias() const { return mAlias; }
     bool IsForFile(const FSRef& file) const;
-    // Follows the file when the user moved or renamed it, and unbinds the
-    // document when the file went into the trash. Never throws.
+    // Follows the file when the user moved or renamed it (its lock moves
+    // with it; where another program holds the file in its new place, the
+    // document becomes read-only), and unbinds the document when the file
+    // went into the trash. Never throws.
     void CheckForFileChanges();
     // Saves a document without a file as a new file of the default type in
     // the user's Documents folder, named from "Untitled".
@@ -143,17 +162,25 @@ protected:
 
 private:
     // The rules of the save command: to the file the URL names (made when
-    // missing) unless it is the document's own; a document without a file
-    // to a new untitled file; else to its file when modified.
+    // missing) unless it is the document's own; a document without a file,
+    // or opened read-only, to a new untitled file; else to its file when
+    // modified.
     void SaveForScript(const URL* url);
     // A scripted close of a document without a window: 'yes ' saves (see
     // SaveForScript) and closes, 'no  ' closes, 'ask ' closes an unmodified
     // document and refuses a modified one (-1708: nobody can be asked).
     void CloseWithoutWindow(std::uint32_t saving, const URL* url);
+    // Takes the lock of the file in its new place, or, failing that,
+    // makes the document read-only.
+    void FollowLock(const std::filesystem::path& path);
 
     bool mHasFile = false;
+    bool mReadOnly = false;
     FSRef mFile{};
     VantPlatform::FileSystemAlias mAlias;
+    // Shared with the other documents of this process that hold the file
+    // (a save in progress, a revert): the lock is one per process.
+    std::shared_ptr<VantPlatform::DocumentLock> mLock;
     DocumentWindow* mWindow = nullptr;
     std::uint32_t mApplescriptID;
     bool mCreatorReferenceHeld = true;

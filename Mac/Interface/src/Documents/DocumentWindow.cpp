@@ -15,6 +15,7 @@
 #include "Interface/Windows/StdAlert.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/AEStreamWrapper.h"
+#include "Platform/ErrorCodeException.h"
 #include "Platform/ErrorMessages.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileType.h"
@@ -123,7 +124,7 @@ OSStatus DocumentWindow::UpdateMenuCommandStatus(const HICommand& command) {
         // A date typed into a field counts before it is applied: saving
         // applies it.
         Control* field = GetControlWithKeyboardFocus();
-        EnableCommandItem(command, mDocument->IsModified() || !mDocument->HasFile() ||
+        EnableCommandItem(command, mDocument->IsModified() || !mDocument->SavesIntoFile() ||
                                        (field != nullptr && field->HasUncommittedEdit()));
         return noErr;
     }
@@ -237,7 +238,7 @@ void DocumentWindow::SaveCommitted(bool saveAs) {
     if (!mDocument->ReadyToSave()) {
         return;
     }
-    if (mDocument->HasFile() && !saveAs) {
+    if (mDocument->SavesIntoFile() && !saveAs) {
         mDocument->Save();
         ClearUIStateModifications();
     } else {
@@ -291,14 +292,14 @@ void DocumentWindow::CloseCommitted(OSType saving) {
     }
     if (mDocument->IsModified()) {
         if (saving == kAEYes) {
-            if (mDocument->HasFile()) {
+            if (mDocument->SavesIntoFile()) {
                 mDocument->Save();
             } else {
                 mDocument->SaveToUntitledDocument();
             }
             ClearUIStateModifications();
         } else if (saving == kAEAsk) {
-            if (mDocument->HasFile() && AutoSaveOnClose()) {
+            if (mDocument->SavesIntoFile() && AutoSaveOnClose()) {
                 mDocument->Save();
                 ClearUIStateModifications();
             } else {
@@ -452,7 +453,7 @@ void DocumentWindow::CloseAndContinueReview() {
 void DocumentWindow::SaveChanges() {
     const AppleEventWrappers::ObjectReference hold(this);
     try {
-        if (mDocument->HasFile()) {
+        if (mDocument->SavesIntoFile()) {
             mDocument->Save();
             ClearUIStateModifications();
             CloseAndContinueReview();
@@ -512,9 +513,17 @@ void DocumentWindow::CancelNavigation() {
     CancelReview();
 }
 
+bool DocumentWindow::SavedACopy() {
+    if (!mCloseAfterSave) {
+        return false;
+    }
+    DocumentWindow::CancelNavigation();
+    return true;
+}
+
 void DocumentWindow::HandleSaveAs() {
     NavigationDialog dialog(*this, kNavNoTypePopup);
-    dialog.DisplaySaveAsDialog(GetWindowRef(), GetTitle(), mDocument->GetDefaultFileType(),
+    dialog.DisplaySaveAsDialog(GetWindowRef(), GetSaveName(), mDocument->GetDefaultFileType(),
                                kSaveAsCommand);
 }
 
@@ -576,11 +585,11 @@ bool DocumentWindow::DocumentIsModified() const {
 }
 
 bool DocumentWindow::DocumentIsModifiedAndHasNoFile() const {
-    return mDocument->IsModified() && !mDocument->HasFile();
+    return mDocument->IsModified() && !mDocument->SavesIntoFile();
 }
 
 bool DocumentWindow::DocumentIsModifiedAndHasNoAutoSaveOnClose() const {
-    return mDocument->IsModified() && (!AutoSaveOnClose() || !mDocument->HasFile());
+    return mDocument->IsModified() && (!AutoSaveOnClose() || !mDocument->SavesIntoFile());
 }
 
 void DocumentWindow::UpdateProxyIcon() {
@@ -598,9 +607,24 @@ void DocumentWindow::UpdateProxyIcon() {
 
 void DocumentWindow::SetTitleFromFilename() {
     if (mDocument->HasFile()) {
-        const String name = VantPlatform::FileSpecification(mDocument->GetFile()).GetDisplayName();
+        String name = VantPlatform::FileSpecification(mDocument->GetFile()).GetDisplayName();
+        if (mDocument->IsReadOnly()) {
+            name = String::Format(
+                String::Localized("%@ (read-only)", "title of a document opened read-only"), name);
+        }
         ThrowIfError(SetWindowTitleWithCFString(GetWindowRef(), name.Get()));
     }
+}
+
+String DocumentWindow::GetSaveName() const {
+    if (mDocument->HasFile()) {
+        try {
+            return VantPlatform::FileSpecification(mDocument->GetFile()).GetDisplayName();
+        } catch (const ErrorCodeException&) {
+            // The file is gone: the title names the document.
+        }
+    }
+    return GetTitle();
 }
 
 void DocumentWindow::ChooseUntitledWindowName() {
@@ -693,7 +717,7 @@ void DocumentWindow::SaveDocumentsWithoutAsking() {
         if (!document->IsModified()) {
             continue;
         }
-        if (document->HasFile()) {
+        if (document->SavesIntoFile()) {
             document->Save();
         } else {
             document->SaveToUntitledDocument();
@@ -705,7 +729,7 @@ void DocumentWindow::SaveDocumentsWithoutAsking() {
 void DocumentWindow::SaveAutoSaveDocuments() {
     for (DocumentWindow* window : std::vector(sOpenDocumentWindows)) {
         Document* document = window->mDocument;
-        if (document->IsModified() && window->AutoSaveOnClose() && document->HasFile()) {
+        if (document->IsModified() && window->AutoSaveOnClose() && document->SavesIntoFile()) {
             document->Save();
             window->ClearUIStateModifications();
         }

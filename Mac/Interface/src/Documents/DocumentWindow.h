@@ -108,6 +108,11 @@ public:
     void DiscardChanges() override;
     // Leaves the window open and cancels any quit in progress.
     void CancelNavigation() override;
+    // A save-as answered with a copy in another format, the document keeping
+    // its own file: a close that waited for the save does not go on (the
+    // document is not saved), and a quit waiting for it ends, as when the
+    // save is cancelled. Whether a close waited.
+    bool SavedACopy();
 
     // ---- What the document tells ----
 
@@ -126,7 +131,11 @@ public:
     bool DocumentIsModifiedAndHasNoFile() const;
     bool DocumentIsModifiedAndHasNoAutoSaveOnClose() const;
     void UpdateProxyIcon();
+    // The file's name, with "(read-only)" after it for a document opened
+    // read-only.
     void SetTitleFromFilename();
+    // The name a save dialog proposes: the file's, else the title.
+    String GetSaveName() const;
     // The first of "Untitled 1" ... "Untitled 99" that no other document
     // window has; "Untitled 99" when all are taken.
     void ChooseUntitledWindowName();

@@ -43,6 +43,53 @@ void FormatChosen(NavigationDialog::Client& client, NavDialogRef dialog,
     ThrowIfError(NavDialogSetSaveFileName(dialog, chosen->AppendFileExtension(name).Get()));
 }
 
+// The format popup's item of the dialog's type: the first type's own, the
+// others by their index among the popup's extensions.
+NavMenuItemSpec PopupItemOf(const std::vector<const VantPlatform::FileType*>& types,
+                            std::size_t index) {
+    NavMenuItemSpec item{};
+    item.version = kNavMenuItemSpecVersion;
+    if (index == 0) {
+        item.menuCreator = types[0]->GetCreator();
+        item.menuType = types[0]->GetType();
+    } else {
+        item.menuCreator = kNavExtensionItemCreator;
+        item.menuType = static_cast<OSType>(index - 1);
+    }
+    return item;
+}
+
+// A save-as answer's name and type agree before the dialog takes the name:
+// a name that ends in the extension of one of the dialog's types chooses
+// that type, and the format popup shows it; a name that ends in the
+// extension of another known type, which the dialog does not write, takes
+// the chosen type's in its place. So no file gets one kind under the
+// other's name. Any other name stays as it was typed.
+void NameAndTypeAgree(NavDialogRef dialog, const std::vector<const VantPlatform::FileType*>& types,
+                      const VantPlatform::FileType*& selected) {
+    if (types.empty() || selected == nullptr) {
+        return;
+    }
+    const String name = String::AlreadyRetained(NavDialogGetSaveFileName(dialog));
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        if (types[i]->Matches(name)) {
+            if (types[i] != selected) {
+                selected = types[i];
+                NavMenuItemSpec item = PopupItemOf(types, i);
+                NavCustomControl(dialog, kNavCtlSelectCustomType, &item);
+            }
+            return;
+        }
+    }
+    for (const VantPlatform::FileType* known : VantPlatform::FileType::KnownTypes()) {
+        if (known->Matches(name)) {
+            ThrowIfError(
+                NavDialogSetSaveFileName(dialog, selected->AppendFileExtension(name).Get()));
+            return;
+        }
+    }
+}
+
 } // namespace
 
 // ---- Client ----
@@ -253,6 +300,11 @@ void NavigationDialog::HandleNavEvent(NavEventCallbackMessage selector, NavCBRec
                 FormatChosen(*client, params->context,
                              *static_cast<NavMenuItemSpec*>(params->eventData.eventDataParms.param),
                              client->mFileTypes, client->mSelectedFileType);
+            }
+            break;
+        case kNavCBAccept:
+            if (client && client->mDialogKind == Client::kSaveAsDialog && params) {
+                NameAndTypeAgree(params->context, client->mFileTypes, client->mSelectedFileType);
             }
             break;
         case kNavCBUserAction:

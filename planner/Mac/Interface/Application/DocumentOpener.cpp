@@ -6,6 +6,7 @@
 #include "Interface/Documents/NavigationDialog.h"
 #include "Interface/Windows/StdAlert.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Interface/Application/SharedDocuments.h"
 #include "Mac/Interface/Common/ImportProgress.h"
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 #include "Mac/Sources/ICalSyncManager.h"
@@ -13,6 +14,7 @@
 #include "Mac/Sources/MacSanityChecker.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/DocumentLock.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/ErrorMessages.h"
 #include "Platform/FileSpecification.h"
@@ -23,6 +25,7 @@
 #include "Platform/String.h"
 #include "Vantrell/SyncServices/SyncClient.h"
 #include "storage/ConvertToMWE.h"
+#include "storage/DocumentContents.h"
 #include "storage/ICalCalendarDB.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
@@ -271,7 +274,9 @@ void DocumentOpener::OpenAtStart() {
                     continue;
                 }
                 const FileSpecification item(items.GetRef());
-                if (item.IsFile() && FileType::MerrowDocument().Matches(item)) {
+                // The binary documents, by what they hold.
+                if (item.IsFile() && Vantrell::Merrow::DocumentTypeToOpen(item.AsPath()) ==
+                                         &FileType::MerrowDocument()) {
                     OpenMWDFile(item, true);
                 }
             }
@@ -359,7 +364,9 @@ void DocumentOpener::OpenFile(const std::filesystem::path& path, bool recordRece
         return;
     }
     MerrowDocument* document = nullptr;
-    if (FileType::MerrowDocument().Matches(path)) {
+    // By what the file holds, whatever its name.
+    const FileType* kind = Vantrell::Merrow::DocumentTypeToOpen(path);
+    if (kind == &FileType::MerrowDocument()) {
         std::optional<FileSpecification> file;
         try {
             file.emplace(path);
@@ -369,10 +376,16 @@ void DocumentOpener::OpenFile(const std::filesystem::path& path, bool recordRece
             return;
         }
         document = OpenMWDFile(*file, false);
-    } else if (FileType::MerrowExchangeFile().Matches(path)) {
+    } else if (kind == &FileType::MerrowExchangeFile()) {
         document = OpenExchangeFile(FileSpecification(path));
-    } else if (FileType::MerrowSQLiteDocument().Matches(path)) {
+    } else if (kind == &FileType::MerrowSQLiteDocument()) {
         document = OpenSQLiteFile(path);
+    } else if (FileType::MerrowSQLiteDocument().Matches(path)) {
+        // Named a SQLite document, it holds neither kind: SQLite's own
+        // words would say only that it is no database.
+        ReportOpenFailure(path.string(), "neither a SQLite database nor a binary document");
+        ShowUnreadableFileAlert(path);
+        return;
     } else {
         const std::filesystem::path converted = Vantrell::Merrow::ConvertToMWE(path);
         if (converted.empty()) {
@@ -427,7 +440,16 @@ MerrowDocument* DocumentOpener::OpenMWDFile(const FileSpecification& file, bool 
 MerrowDocument* DocumentOpener::OpenMerrowDocument(const FileSpecification& file,
                                                    const FileSpecification* bindTo,
                                                    bool fromAutoSave) {
+    // The file it will save into is held from before it is read; when
+    // another program holds it, the person chooses.
+    std::shared_ptr<VantPlatform::DocumentLock> lock;
+    const DocumentAccess access =
+        bindTo != nullptr ? HoldForOpening(*bindTo, lock) : DocumentAccess::kWritable;
+    if (access == DocumentAccess::kNotOpened) {
+        return nullptr;
+    }
     auto* document = new MerrowDocument(false);
+    document->SetReadOnly(access == DocumentAccess::kReadOnly);
     MacFramework::DocumentWindow* window = nullptr;
     try {
         window = mApplication.CreateMainWindow(document, fromAutoSave);
@@ -503,6 +525,11 @@ MerrowDocument* DocumentOpener::FinishOpening(MerrowDocument* document,
         }
         MacSanityChecker checker = OpenedFileChecker();
         document->RunSanityCheck(checker);
+        // A repaired document no longer holds what its file does: Save
+        // writes the repairs, and closing asks first.
+        if (checker.GetProblemCount() > 0 || document->OutlineRepairedOnRead()) {
+            document->GetActionQueue().CantUndo();
+        }
         mApplication.MainWindowUpdatedContext(*window);
         document->DestroyUnnecessaryRecords(false);
         document->RemapToplevelColors();
@@ -623,6 +650,7 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
     }
     auto* document = new MerrowDocument(false);
     try {
+        bool changed = false;
         {
             SQLiteContext source(copy->GetPath().c_str(), false);
             // The copy goes once read: its writes need not reach the disk.
@@ -633,9 +661,19 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
             // copy read, and the new document holds the outline as read.
             MacSanityChecker checker = OpenedFileChecker();
             Vantrell::Merrow::RunSanityCheck(source, checker);
+            // Links left going round (the repairs declined) could be shown
+            // by nothing: they are rebuilt whatever the answer.
+            const bool rebuilt = !checker.OutlineLinksAcyclic() && source.MakeOutlineWalkable();
+            changed = checker.GetProblemCount() > 0 || rebuilt || source.ReadsMendedChain();
             document->CopyFrom(source);
         }
         MakeNewWindow(document);
+        // The repairs, and links read mended, are not in the user's file: the
+        // new document holds changes of its own, which closing it offers to
+        // save.
+        if (changed) {
+            document->GetActionQueue().CantUndo();
+        }
         VantPlatform::SaveFileSafely::RemoveStaleTemporariesIn(
             FileSpecification(path.parent_path()));
         return document;

@@ -56,8 +56,9 @@ public:
 
     // ---- Files ----
 
-    // Opens the file by its kind; a failure to open is shown, except that
-    // exchange and SQLite files pass their exception on. With recordRecent
+    // Opens the file by what it holds, whatever its name (its name decides
+    // only when its first bytes show no document); a failure to open is
+    // shown, except that exchange and SQLite files pass their exception on. With recordRecent
     // the file joins the recent files; a search text selects the first
     // matching task.
     void OpenFile(const std::filesystem::path& path, bool recordRecent,

@@ -9,6 +9,7 @@
 #include "Mac/Interface/Application/AboutWindow.h"
 #include "Mac/Interface/Application/DocumentOpener.h"
 #include "Mac/Interface/Application/RecentFilesMenu.h"
+#include "Mac/Interface/Application/SharedDocuments.h"
 #include "Mac/Interface/HotSync/ConduitVersionCheck.h"
 #include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
 #include "Mac/Interface/MainWindow/MacWindowedDocumentDelegate.h"
@@ -23,6 +24,7 @@
 #include "Platform/AEParameter.h"
 #include "Platform/AERecordWrapper.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/DocumentLock.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/ErrorMessages.h"
 #include "Platform/FileSpecification.h"
@@ -240,6 +242,7 @@ void MerrowApplication::EndOnRequest() {
                          e.what());
         }
         Vantrell::Merrow::SQLiteDocumentCopy::RemoveAllForEnding();
+        VantPlatform::DocumentLock::RemoveAllForEnding();
         try {
             application->SavePreferences();
         } catch (const std::exception& e) {
@@ -449,6 +452,7 @@ void MerrowApplication::ShowAboutWindow() {
 OSErr MerrowApplication::OpenApplication(const AppleEvent* event, AppleEvent*) {
     BeginOpening();
     const ScopeExit opened([this] { EndOpening(); });
+    TellWhenDocumentsAreNotHandedOver();
     mOpener.AddMissingLaunchFiles(GetUnopenedFiles(event));
     mOpener.OpenAtStart();
     TellUpdaterApplicationDidFinishLaunching();
@@ -467,6 +471,7 @@ OSErr MerrowApplication::ReopenApplication(const AppleEvent* event, AppleEvent*)
 OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
     BeginOpening();
     const ScopeExit opened([this] { EndOpening(); });
+    TellWhenDocumentsAreNotHandedOver();
     mOpener.AddMissingLaunchFiles(GetUnopenedFiles(event));
     const String searchText =
         AppleEventWrappers::AEParameter<String, typeUnicodeText>(event, 'stxt', String()).Get();

@@ -2,6 +2,7 @@
 
 #include "Engine/Context.h"
 #include "Engine/Time.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 
 #include <vector>
@@ -17,7 +18,8 @@ ActualPieChart::ActualPieChart(MacFramework::Control& parent, MerrowDocument& do
 void ActualPieChart::RecomputeAngles() {
     const Time now = Time::Now();
     std::vector<double> credits;
-    for (Wish section = GetContext().FindFirstExistingWish(); section;
+    WalkGuard guard;
+    for (Wish section = GetContext().FindFirstExistingWish(); guard.Continues(section);
          section = section->NextExistingSection()) {
         credits.push_back(section->TotalActualCredits(now));
     }

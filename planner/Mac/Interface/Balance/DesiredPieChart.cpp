@@ -2,6 +2,7 @@
 
 #include "Engine/Context.h"
 #include "Engine/SetWishPropertyAction.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Mac/Sources/MerrowDocument.h"
 
@@ -23,7 +24,8 @@ DesiredPieChart::DesiredPieChart(MacFramework::Control& parent, MerrowDocument& 
 
 void DesiredPieChart::RecomputeAngles() {
     std::vector<double> credits;
-    for (Wish section = GetContext().FindFirstExistingWish(); section;
+    WalkGuard guard;
+    for (Wish section = GetContext().FindFirstExistingWish(); guard.Continues(section);
          section = section->NextExistingSection()) {
         credits.push_back(section->GetDesiredCredits());
     }
@@ -32,7 +34,8 @@ void DesiredPieChart::RecomputeAngles() {
 
 std::vector<WishID> DesiredPieChart::ExistingSectionIDs() {
     std::vector<WishID> ids;
-    for (Wish section = GetContext().FindFirstExistingWish(); section;
+    WalkGuard guard;
+    for (Wish section = GetContext().FindFirstExistingWish(); guard.Continues(section);
          section = section->NextExistingSection()) {
         ids.push_back(section->GetWishID());
     }
@@ -128,7 +131,8 @@ void DesiredPieChart::AnglesChanged(const std::vector<short>& angles) {
     // the same walk that computed the slices.
     std::vector<Wish> sections;
     double total = 0;
-    for (Wish section = GetContext().FindFirstExistingWish(); section;
+    WalkGuard guard;
+    for (Wish section = GetContext().FindFirstExistingWish(); guard.Continues(section);
          section = section->NextExistingSection()) {
         sections.push_back(section);
         total += section->GetDesiredCredits();

@@ -68,6 +68,10 @@ String FormatTimeOfDay(Time time, bool compact) {
     return found->second;
 }
 
+// Counts the times the text measures were dropped, so that every list
+// knows whether its layout was measured with the measures of now.
+std::uint32_t sMeasuresForgotten = 0;
+
 String TaskName(const AppointmentList::Appointment& appointment) {
     const Wish wish = appointment->GetWish();
     return wish ? wish->GetName() : String();
@@ -202,6 +206,7 @@ AppointmentList::TextStrategy::Measures() {
 
 void AppointmentList::ForgetTextMeasures() {
     TextStrategy::Measures().clear();
+    ++sMeasuresForgotten;
 }
 
 bool AppointmentList::TextStrategy::MeasureKey::operator<(const MeasureKey& other) const {
@@ -242,7 +247,9 @@ const std::vector<AppointmentList::Strategy>& AppointmentList::GetStrategies() {
 
 AppointmentList::AppointmentList(MacFramework::Control& parent, MerrowDocument& document,
                                  Time start, Time end)
-    : CustomHIView(parent, 0)
+    // Opaque: every draw fills the whole bounds, so that a redraw of some
+    // boxes leaves the views beneath (a month's grid) alone.
+    : CustomHIView(parent, kHIViewFeatureIsOpaque)
     , AppointmentMonitor(document.GetAppointmentUIChannel())
     , WishMonitor(document.GetWishUIChannel())
     , ContextMonitor(document.GetSelectionChannel())
@@ -260,6 +267,7 @@ AppointmentList::~AppointmentList() = default;
 void AppointmentList::SetTimeRange(Time start, Time end) {
     mStartTime = start;
     mEndTime = end;
+    LayOutAgain();
     Invalidate();
 }
 
@@ -342,6 +350,9 @@ void AppointmentList::CollectOccurrences() {
 }
 
 void AppointmentList::PerformLayout(const CGRect& bounds) {
+    mLayoutBounds = bounds;
+    mLayoutStale = false;
+    mLayoutMeasures = sMeasuresForgotten;
     CollectOccurrences();
     mContents.clear();
     mShownCount = mLayoutInfos.size();
@@ -447,9 +458,14 @@ bool AppointmentList::AttemptLayout(const CGRect& bounds) {
 }
 
 void AppointmentList::DrawCustomControl(const CGRect& bounds, CGContextRef context, short,
-                                        MacFramework::RedrawRegion&) {
+                                        MacFramework::RedrawRegion& region) {
     using namespace Vantrell::Graphics;
-    PerformLayout(bounds);
+    // Laying out walks every event of the document and measures the boxes'
+    // texts: a draw that only shows another selection or a drag's highlight
+    // keeps the boxes where they are.
+    if (NeedsLayout(bounds)) {
+        PerformLayout(bounds);
+    }
     {
         Scope scope(context);
         CGContextSetRGBFillColor(context, 1, 1, 1, 1);
@@ -460,8 +476,9 @@ void AppointmentList::DrawCustomControl(const CGRect& bounds, CGContextRef conte
     for (std::size_t i = 0; i < mShownCount; ++i) {
         const LayoutInfo& info = mLayoutInfos[i];
         // When even the sparsest strategy overflows, the boxes below the
-        // bottom would only be clipped away.
-        if (!CGRectIntersectsRect(info.mFrame, bounds)) {
+        // bottom would only be clipped away; a redraw of some boxes (another
+        // selection) leaves the others.
+        if (!CGRectIntersectsRect(info.mFrame, bounds) || !region(info.mFrame)) {
             continue;
         }
         const Wish wish = mDocument.FindWish(info.mAppointment->GetWishID());
@@ -478,7 +495,7 @@ void AppointmentList::DrawCustomControl(const CGRect& bounds, CGContextRef conte
         strategy.mText->Draw(GetContent(strategy, i).Get(),
                              CGRectInset(info.mFrame, mTextInset, 2.0), context);
     }
-    if (!CGRectIsNull(mMoreFrame)) {
+    if (!CGRectIsNull(mMoreFrame) && region(mMoreFrame)) {
         // The events that do not show, counted in a grey box.
         Scope scope(context);
         const CGRect box = CGRectInset(mMoreFrame, 1.0, 1.0);
@@ -555,15 +572,13 @@ OSStatus AppointmentList::DragReceive(DragRef drag) {
 
 // ---- Notifications ----
 
-void AppointmentList::InvalidateIfOccurs(const Appointment& appointment) {
-    if (appointment && appointment->OccursBetween(mStartTime, mEndTime)) {
-        Invalidate();
-    }
+bool AppointmentList::Occurs(const Appointment& appointment) const {
+    return appointment && appointment->OccursBetween(mStartTime, mEndTime);
 }
 
-void AppointmentList::InvalidateIfShowsWish(const Wish& wish) {
+bool AppointmentList::ShowsWish(const Wish& wish) const {
     if (!wish) {
-        return;
+        return false;
     }
     // Only the task's own appointments are asked: walking every occurrence
     // in the range for each of a month's lists made selecting a task cost a
@@ -571,54 +586,112 @@ void AppointmentList::InvalidateIfShowsWish(const Wish& wish) {
     for (auto it = mDocument.GetAppointmentDB().AppointmentsForWish(wish->GetWishID());
          it->IsValid(); it->Next()) {
         if (it->GetAppointment()->OccursBetween(mStartTime, mEndTime)) {
-            Invalidate();
-            return;
+            return true;
+        }
+    }
+    return false;
+}
+
+void AppointmentList::LayOutAgain() {
+    mLayoutStale = true;
+}
+
+bool AppointmentList::NeedsLayout(const CGRect& bounds) const {
+    return mLayoutStale || mLayoutMeasures != sMeasuresForgotten ||
+           !CGRectEqualToRect(bounds, mLayoutBounds);
+}
+
+template <typename Test>
+void AppointmentList::RedrawBoxes(Test shows) {
+    CGRect bounds;
+    GetSelfRelativeBounds(bounds);
+    if (NeedsLayout(bounds)) {
+        Invalidate();
+        return;
+    }
+    for (std::size_t i = 0; i < mShownCount; ++i) {
+        const LayoutInfo& info = mLayoutInfos[i];
+        if (CGRectIntersectsRect(info.mFrame, bounds) && shows(info)) {
+            Invalidate(CGRectIntersection(info.mFrame, bounds));
         }
     }
 }
 
+// A change of the events or of the names they show lays the list out again
+// and redraws it; a change of the selection only redraws it.
+
 void AppointmentList::CreatedAppointment(Appointment appointment) {
-    InvalidateIfOccurs(appointment);
+    if (Occurs(appointment)) {
+        LayOutAgain();
+        Invalidate();
+    }
 }
 
 void AppointmentList::DeletingAppointment(Appointment appointment) {
-    InvalidateIfOccurs(appointment);
+    CreatedAppointment(appointment);
 }
 
 void AppointmentList::AppointmentScheduleChanging(Appointment appointment) {
-    InvalidateIfOccurs(appointment);
+    CreatedAppointment(appointment);
 }
 
 void AppointmentList::AppointmentScheduleChanged(Appointment appointment) {
-    InvalidateIfOccurs(appointment);
+    CreatedAppointment(appointment);
 }
 
 void AppointmentList::AppointmentsChanged() {
+    LayOutAgain();
     Invalidate();
 }
 
 void AppointmentList::ChangedWishName(Wish wish) {
-    InvalidateIfShowsWish(wish);
+    if (ShowsWish(wish)) {
+        LayOutAgain();
+        Invalidate();
+    }
+}
+
+// Tasks that went, came or were purged can change the names the boxes show
+// (or the events, where their existence follows the task's); the list is
+// redrawn when its events are told of, and lays out again then.
+
+void AppointmentList::PurgedWishes() {
+    LayOutAgain();
+}
+
+void AppointmentList::ImportedWishes() {
+    LayOutAgain();
+}
+
+void AppointmentList::ChangedWishSectionExistence(Wish, RecordExistence, RecordExistence) {
+    LayOutAgain();
 }
 
 void AppointmentList::ChangedWishes() {
-    Invalidate();
+    AppointmentsChanged();
 }
 
 void AppointmentList::SelectedWish(Wish wish) {
-    InvalidateIfShowsWish(wish);
+    if (ShowsWish(wish)) {
+        const WishID id = wish->GetWishID();
+        RedrawBoxes([id](const LayoutInfo& info) { return info.mAppointment->GetWishID() == id; });
+    }
 }
 
 void AppointmentList::DeselectedWish(Wish wish) {
-    InvalidateIfShowsWish(wish);
+    SelectedWish(wish);
 }
 
 void AppointmentList::SelectedAppointment(Appointment appointment, Time, bool) {
-    InvalidateIfOccurs(appointment);
+    if (Occurs(appointment)) {
+        // Every occurrence of the appointment is filled as selected.
+        RedrawBoxes(
+            [&appointment](const LayoutInfo& info) { return info.mAppointment == appointment; });
+    }
 }
 
 void AppointmentList::DeselectedAppointment(Appointment appointment, Time) {
-    InvalidateIfOccurs(appointment);
+    SelectedAppointment(appointment, Time(), false);
 }
 
 void AppointmentList::SelectionChanged() {

@@ -1,9 +1,11 @@
 // AppointmentList: the calendar view of the events that overlap one time
 // range, in practice a day, as rounded boxes in the colour of each event's
-// section. Every draw lays the events out again with the richest of ten
-// strategies whose boxes all fit (one box under the other with the full
-// text, down to short start times packed side by side); what even the
-// sparsest cannot hold is counted in a box of its own. A click selects an occurrence
+// section. A draw lays the events out with the richest of ten strategies
+// whose boxes all fit (one box under the other with the full text, down to
+// short start times packed side by side) when its bounds, its range or the
+// events and names it shows changed since the last layout; a change of the
+// selection only repaints the boxes. What even the sparsest strategy cannot
+// hold is counted in a box of its own. A click selects an occurrence
 // (with Option, its task), a task dropped on the list gets an event that
 // day, and the list prints itself as one page titled with its day.
 #pragma once
@@ -107,7 +109,8 @@ public:
 
     static constexpr float kMaximumCornerRadius = 20.0f;
     // Drops the kept text measures, when the theme's text is measured
-    // differently from now on (tests pin the measures).
+    // differently from now on (tests pin the measures); every list lays
+    // out again at its next draw.
     static void ForgetTextMeasures();
     static constexpr std::uint32_t kRichestStrategy = 9;
     // The first strategy, from the sparsest, whose boxes name their tasks.
@@ -170,6 +173,9 @@ private:
     void AppointmentsChanged() override;
     // WishMonitor
     void ChangedWishName(Wish wish) override;
+    void PurgedWishes() override;
+    void ImportedWishes() override;
+    void ChangedWishSectionExistence(Wish wish, RecordExistence from, RecordExistence to) override;
     void ChangedWishes() override;
     // ContextMonitor
     void SelectedWish(Wish wish) override;
@@ -178,8 +184,17 @@ private:
     void DeselectedAppointment(Appointment appointment, Time time) override;
     void SelectionChanged() override;
 
-    void InvalidateIfOccurs(const Appointment& appointment);
-    void InvalidateIfShowsWish(const Wish& wish);
+    bool Occurs(const Appointment& appointment) const;
+    bool ShowsWish(const Wish& wish) const;
+    // What the boxes show changed: the next draw lays them out again.
+    void LayOutAgain();
+    // Whether a draw with the bounds lays the boxes out again.
+    bool NeedsLayout(const CGRect& bounds) const;
+    // Redraws the shown boxes whose occurrence passes the test, where the
+    // last layout placed them: a change of the selection changes only how
+    // they are filled. Without a layout the next draw keeps, the whole list.
+    template <typename Test>
+    void RedrawBoxes(Test shows);
     // The text of the info's box, its times cut to the list's range.
     MacFramework::String GetContent(const Strategy& strategy, const LayoutInfo& info) const;
     // The text of the info at the index with the strategy's content, made
@@ -201,6 +216,11 @@ private:
     Appointment mAppointmentToReconcile;
     std::uint32_t mStrategyIndex = kRichestStrategy;
     std::vector<LayoutInfo> mLayoutInfos;
+    // What the last layout was made for; a draw with other bounds, after a
+    // change of what the boxes show or of the text measures lays out again.
+    CGRect mLayoutBounds = CGRectNull;
+    bool mLayoutStale = true;
+    std::uint32_t mLayoutMeasures = 0;
     std::uint32_t mSparsestStrategy = 0;
     std::size_t mShownCount = 0;
     CGRect mMoreFrame = CGRectNull;

@@ -34,6 +34,7 @@
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/DocumentLock.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/ErrorMessages.h"
 #include "Platform/FileNameGenerator.h"
@@ -1086,7 +1087,7 @@ void MerrowWindow::ResetICalSyncClient() {
 void MerrowWindow::HandleSaveAs() {
     DismissAutoSaveAlert();
     MacFramework::NavigationDialog dialog(*this, 0);
-    dialog.DisplaySaveAsDialog(GetWindowRef(), GetTitle(), MerrowDocument::GetDocumentFileType(),
+    dialog.DisplaySaveAsDialog(GetWindowRef(), GetSaveName(), MerrowDocument::GetDocumentFileType(),
                                VantPlatform::FileType::MerrowExchangeFile(),
                                VantPlatform::FileType::MerrowSQLiteDocument(), 'svas');
 }
@@ -1116,12 +1117,29 @@ void MerrowWindow::SaveAs(NavReplyRecord& reply) {
         SaveAsSQLiteFile(reply);
     } else {
         DocumentWindow::SaveAs(reply);
+        return;
+    }
+    // The other formats write a copy: a close that asked for this save
+    // stays open with its changes, and says why.
+    if (SavedACopy()) {
+        ShowAlert(String::Localized("The document was copied, not saved",
+                                    "title of the alert after Save As wrote a copy at a close"),
+                  String::Format(String::Localized(
+                                     "\u201C%@\u201D holds a copy of the document, and the "
+                                     "document itself still has unsaved changes. To close it, "
+                                     "save it as a Merrow document, or close it and choose "
+                                     "Don\u2019t Save.",
+                                     "message of the alert after Save As wrote a copy at a close"),
+                                 String::Retain(reply.saveFileName)),
+                  fastdelegate::FastDelegate0<void>());
     }
 }
 
 void MerrowWindow::SaveAsExchangeFile(NavReplyRecord& reply, bool wholeDocument) {
     mDocument->GetActionQueue().FinishPendingAction(nullptr);
     VantPlatform::SaveFileSafely save(reply, VantPlatform::FileType::MerrowExchangeFile());
+    // A file another program holds is not replaced under it.
+    const auto lock = VantPlatform::DocumentLock::Acquire(save.GetTargetPath());
     ExportExchangeFile(save.GetNewFile(), wholeDocument);
     save.SaveWasSuccessful();
     NavCompleteSave(&reply, 0);
@@ -1137,6 +1155,7 @@ void MerrowWindow::SaveAsSQLiteFile(NavReplyRecord& reply) {
     // The chosen folder and the typed name, checked as every save checks
     // them; the data goes to a new file beside the target.
     VantPlatform::SaveFileSafely save(reply, VantPlatform::FileType::MerrowSQLiteDocument());
+    const auto lock = VantPlatform::DocumentLock::Acquire(save.GetTargetPath());
     ExportSQLiteFile(save.GetNewFile().AsPath().string());
     save.SaveWasSuccessful();
     NavCompleteSave(&reply, 0);
@@ -1499,7 +1518,9 @@ void MerrowWindow::SyncWithFile(const VantPlatform::FileSpecification& file) {
         }
     }
     // Otherwise the file is read (and only read), and written back whole
-    // through a safe save once the sync is complete.
+    // through a safe save once the sync is complete; held from the start,
+    // so that a file another program holds changes neither side.
+    const auto held = VantPlatform::DocumentLock::Acquire(file.AsPath());
     MerrowDocument* other = new MerrowDocument(false);
     try {
         other->Open(file);

@@ -4,6 +4,7 @@
 #include "Interface/Controls/RootControl.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
+#include "Mac/Sources/LiveWindowsProgress.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/Dictionary.h"
 #include "Platform/String.h"
@@ -218,6 +219,8 @@ void WebDAVSyncSheet::Start() {
             return std::make_unique<Vantrell::Merrow::ICalSyncAggregator>(document);
         });
     sync->SetLocalName(document.GetListedName());
+    // A large document's merge keeps the windows on the screen meanwhile.
+    sync->SetProgressMonitor(std::make_unique<LiveWindowsProgress>());
     sync->Start(); // may end at once, inside the call
 }
 

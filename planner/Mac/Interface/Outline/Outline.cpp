@@ -4,6 +4,7 @@
 #include "Engine/MoveTaskAction.h"
 #include "Engine/NewWishAction.h"
 #include "Engine/VisibleWishCursor.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/ScrollBar.h"
 #include "Interface/Drawing/Shape.h"
@@ -233,7 +234,9 @@ bool Outline::MakeWishVisible(Wish wish) {
     }
     if (CGRectIsEmpty(GetWishBounds(wish.GetWishID()))) {
         bool expanded = false;
-        for (Wish ancestor = wish->Parent(); ancestor; ancestor = ancestor->Parent()) {
+        WalkGuard guard;
+        for (Wish ancestor = wish->Parent(); guard.Continues(ancestor);
+             ancestor = ancestor->Parent()) {
             if (mVisibility.GetWishBulletType(ancestor) == kBulletCollapsed) {
                 mVisibility.CollapseExpand(ancestor);
                 expanded = true;
@@ -560,7 +563,8 @@ OSStatus Outline::ProcessCommand(const HICommand& command, UInt32 modifiers) {
 String Outline::GetSectionAsText(const Wish& wish) {
     std::basic_string<UniChar> text;
     const int level = wish->GetLevel();
-    for (Wish task = wish; task && (task == wish || task->GetLevel() > level);
+    WalkGuard guard;
+    for (Wish task = wish; guard.Continues(task) && (task == wish || task->GetLevel() > level);
          task = task->NextExisting()) {
         text.append(std::size_t(std::max(0, task->GetLevel() - 1)), UniChar('\t'));
         text += std::basic_string<UniChar>(GetWishName(task));

@@ -1,5 +1,6 @@
 #include "Mac/Interface/Sync/ICalProjectListView.h"
 
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Drawing/RedrawRegion.h"
 #include "Interface/Drawing/Shape.h"
@@ -35,7 +36,9 @@ ICalProjectListView::~ICalProjectListView() = default;
 
 void ICalProjectListView::LoadProjects() {
     mProjects.clear();
-    for (Wish wish = mDocument.FindFirstExistingWish(); wish; wish = wish->NextExistingSection()) {
+    WalkGuard guard;
+    for (Wish wish = mDocument.FindFirstExistingWish(); guard.Continues(wish);
+         wish = wish->NextExistingSection()) {
         mProjects.push_back(ProjectInfo{wish, false, mSheet.ProjectIsGrouped(wish), {}, {}, {}});
     }
 }
@@ -46,7 +49,8 @@ void ICalProjectListView::ToggleBullet(Iterator row) {
         const int level = row->mWish->GetLevel();
         const Wish end = row->mWish->NextExistingSection();
         auto insertAt = std::next(row);
-        for (Wish child = row->mWish->NextExisting(); child && child != end;
+        WalkGuard guard;
+        for (Wish child = row->mWish->NextExisting(); guard.Continues(child) && child != end;
              child = child->NextExistingSection()) {
             if (child->GetLevel() != level + 1) {
                 break;

@@ -1,6 +1,7 @@
 #include "Mac/Interface/Sync/ICalSyncChoices.h"
 
 #include "Engine/AppointmentEnumerator.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Mac/Interface/Sync/ICalSyncSettingsSheet.h"
 #include "Mac/Sources/MerrowDocument.h"
@@ -88,7 +89,8 @@ ICalSyncChoices::ICalSyncChoices(MerrowDocument& document, ICalSyncSettingsSheet
             }
             std::vector<Wish> affected;
             const Wish end = project->NextExistingSection();
-            for (Wish wish = project->NextExisting(); wish && wish != end;) {
+            WalkGuard guard;
+            for (Wish wish = project->NextExisting(); guard.Continues(wish) && wish != end;) {
                 if (database.ProjectToGroupNumber(wish.GetWishID()) >= 1) {
                     wish = wish->NextExistingSection();
                     continue;

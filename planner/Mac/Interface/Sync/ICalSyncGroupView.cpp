@@ -1,6 +1,7 @@
 #include "Mac/Interface/Sync/ICalSyncGroupView.h"
 
 #include "Engine/Context.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Drawing/Graphics.h"
 #include "Interface/Drawing/RedrawRegion.h"
@@ -206,7 +207,8 @@ ICalCalendar* ICalSyncGroupView::FindNewCalendarForProjectInternal(const Wish& p
 
 ICalCalendar* ICalSyncGroupView::FindNewCalendarForProject(const Wish& project,
                                                            ICalCalendar* preferred) const {
-    for (Wish wish = project; wish; wish = wish->Parent()) {
+    WalkGuard guard;
+    for (Wish wish = project; guard.Continues(wish); wish = wish->Parent()) {
         if (ICalCalendar* found = FindNewCalendarForProjectInternal(wish, preferred)) {
             return found;
         }

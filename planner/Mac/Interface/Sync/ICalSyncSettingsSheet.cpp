@@ -2,6 +2,7 @@
 
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Checkpoint.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/RootControl.h"
 #include "Interface/Menus/NibReference.h"
@@ -243,7 +244,8 @@ Wish ICalSyncSettingsSheet::GetCurrentContainingProjectFor(const Wish& wish) {
         return Wish();
     }
     Wish preferred;
-    for (Wish ancestor = wish->Parent(); ancestor; ancestor = ancestor->Parent()) {
+    WalkGuard guard;
+    for (Wish ancestor = wish->Parent(); guard.Continues(ancestor); ancestor = ancestor->Parent()) {
         if (mGroupView->ProjectIsGrouped(ancestor)) {
             preferred = ancestor;
             break;
@@ -256,7 +258,10 @@ void ICalSyncSettingsSheet::MoveToNewProject(Wish wish, Wish project, ICalSyncCh
                                              std::set<WishID>& moved) {
     const Wish end = wish->NextExistingSection();
     Wish child = wish->NextExisting();
-    while (child && child != end) {
+    // A section moved further on is met again: the walk is bounded by the
+    // tasks rather than ended at a task met twice.
+    for (std::uint64_t steps = 2 * std::uint64_t{mDocument.CountWishes()} + 2;
+         child && child != end && steps > 0; --steps) {
         Wish target = choices.GetNewProjectFor(child);
         if (!target) {
             target = GetCurrentContainingProjectFor(child);
@@ -280,7 +285,8 @@ void ICalSyncSettingsSheet::PerformSpecialSync(ICalSyncChoices& choices) {
     // that no later sync sends what the user chose to keep.
     std::unique_ptr<Checkpoint> checkpoint = mDocument.NewCheckpoint();
     try {
-        for (Wish wish = mDocument.FindLastExistingWish(); wish;) {
+        WalkGuard back;
+        for (Wish wish = mDocument.FindLastExistingWish(); back.Continues(wish);) {
             const Wish previous = wish->PrevExisting();
             if (choices.ShouldDelete(wish)) {
                 if (wish->HasExistingChildren()) {
@@ -292,7 +298,10 @@ void ICalSyncSettingsSheet::PerformSpecialSync(ICalSyncChoices& choices) {
             wish = previous;
         }
         std::set<WishID> moved;
-        for (Wish wish = mDocument.FindFirstExistingWish(); wish;) {
+        // A moved section is met again, where it went: each task is met at
+        // most twice.
+        std::uint64_t steps = 2 * std::uint64_t{mDocument.CountWishes()} + 2;
+        for (Wish wish = mDocument.FindFirstExistingWish(); wish && steps > 0; --steps) {
             if (moved.count(wish.GetWishID()) != 0) {
                 wish = wish->NextExistingSection();
                 continue;

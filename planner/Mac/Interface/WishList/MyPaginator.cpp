@@ -1,5 +1,6 @@
 #include "Mac/Interface/WishList/MyPaginator.h"
 
+#include "Engine/WalkGuard.h"
 #include "Engine/WishCursor.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DebugBlock.h"
@@ -24,11 +25,13 @@ void WishList::MyPaginator::Reset() {
     if (mCursor) {
         mCursor->GotoFirst();
     }
+    mGuard = WalkGuard();
+    mCameRound = false;
 }
 
 bool WishList::MyPaginator::PrintNextPage(CGContextRef context, const PMRect& page, bool draw) {
     DebugBlock block('Prnt', "WishList::MyPaginator::PrintNextPage");
-    if (!mCursor || !mCursor->IsCursorValid()) {
+    if (!mCursor || !mCursor->IsCursorValid() || mCameRound) {
         return false;
     }
     const CGFloat left = CGFloat(page.left);
@@ -62,6 +65,10 @@ bool WishList::MyPaginator::PrintNextPage(CGContextRef context, const PMRect& pa
         y = next;
         first = false;
         mCursor->Next();
+        if (mCursor->IsCursorValid() && !mGuard.Continues(mCursor->GetWish())) {
+            mCameRound = true;
+            break;
+        }
     }
     return true;
 }

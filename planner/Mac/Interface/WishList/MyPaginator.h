@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Engine/Time.h"
+#include "Engine/WalkGuard.h"
 #include "Interface/Documents/Paginator.h"
 #include "Mac/Interface/WishList/WishList.h"
 
@@ -29,6 +30,9 @@ private:
     WishList& mList;
     Time mNow;
     std::unique_ptr<WishCursor> mCursor;
+    // Ends the printing where the rows come round to a task printed before.
+    WalkGuard mGuard;
+    bool mCameRound = false;
 };
 
 } // namespace Vantrell::Merrow::Interface

@@ -9,6 +9,7 @@
 #include "Engine/PrioritizerBase.h"
 #include "Engine/ProgressMonitor.h"
 #include "Engine/Time.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishPriorityCursor.h"
 #include "Engine/WishRecord.h"
 #include "Interface/AppleEvents/ObjectReference.h"
@@ -637,7 +638,9 @@ std::int32_t ToDoListPanel::CountElements(std::uint32_t elementClass) {
     std::int32_t count = 0;
     if (mWishList.GetCursor() != nullptr) {
         const std::unique_ptr<WishCursor> cursor = mWishList.GetCursor()->Clone();
-        for (cursor->GotoFirst(); cursor->IsCursorValid(); cursor->Next()) {
+        WalkGuard guard;
+        for (cursor->GotoFirst(); cursor->IsCursorValid() && guard.Continues(cursor->GetWish());
+             cursor->Next()) {
             ++count;
         }
     }

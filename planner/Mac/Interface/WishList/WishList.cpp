@@ -2,6 +2,7 @@
 
 #include "Engine/Context.h"
 #include "Engine/NewWishAction.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishCursor.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
@@ -249,7 +250,11 @@ void WishList::PositionNow() {
     std::size_t rows = 0;
     if (mCursor != nullptr) {
         float y = 0.0f;
-        for (mCursor->GotoFirst(); mCursor->IsCursorValid(); mCursor->Next()) {
+        // A list holds each task once: one met again means links that go
+        // round.
+        WalkGuard guard;
+        for (mCursor->GotoFirst(); mCursor->IsCursorValid() && guard.Continues(mCursor->GetWish());
+             mCursor->Next()) {
             const Wish wish = mCursor->GetWish();
             const CGRect row = CGRectMake(bounds.origin.x, y, bounds.size.width, 32767);
             CGRect name = kEmptyRect;
@@ -786,7 +791,8 @@ void WishList::DrawCustomControl(const CGRect& bounds, CGContextRef context, sho
     } else {
         mCursor->GotoFirst();
     }
-    for (; mCursor->IsCursorValid(); mCursor->Next()) {
+    WalkGuard guard;
+    for (; mCursor->IsCursorValid() && guard.Continues(mCursor->GetWish()); mCursor->Next()) {
         const Wish wish = mCursor->GetWish();
         const auto [top, bottom] = mLocator.IDToLocation(wish.GetWishID());
         const CGRect row = CGRectMake(bounds.origin.x, top + bounds.origin.y - mScrollOffset,

@@ -413,6 +413,58 @@ TEST_F(Transport, ALiveSocketIsNeverReplaced) {
     }
 }
 
+// What keeps the program from listening (something at the lock's name, a
+// folder at the socket's name that cannot be moved aside) is kept in words
+// for the program to show, and forgotten once it listens.
+TEST_F(Transport, WhatKeepsTheProgramFromListeningIsSaidInWords) {
+    const std::string us = "org.example.blocked";
+    std::string folder;
+    ASSERT_EQ(AESockets::SocketFolder(true, folder), noErr);
+    const fs::path lock = AESockets::LockPath(folder, us);
+    const fs::path socket = AESockets::SocketPath(folder, us);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::function<void()> clear;
+        std::string words;
+    };
+    const std::vector<Case> cases = {
+        {"a folder at the lock", [&] { fs::create_directory(lock); }, [&] { fs::remove(lock); },
+         "a folder stands at " + lock.string()},
+        {"a link to nothing at the lock",
+         [&] { fs::create_symlink(fs::path(folder) / "nowhere", lock); }, [&] { fs::remove(lock); },
+         "a symbolic link stands at " + lock.string()},
+        {"a folder at the socket, with nowhere to move it",
+         [&] {
+             fs::create_directory(socket);
+             std::ofstream(socket / "kept.txt") << "kept";
+             for (int n = 1; n <= 100; ++n) {
+                 fs::create_directory(socket.string() + ".moved-" + std::to_string(n));
+             }
+         },
+         [&] {
+             fs::remove_all(socket);
+             for (int n = 1; n <= 100; ++n) {
+                 fs::remove(socket.string() + ".moved-" + std::to_string(n));
+             }
+         },
+         "a folder stands at " + socket.string() + " and cannot be removed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        EXPECT_NE(AEStartListening(us.c_str(), Arrived), noErr);
+        EXPECT_FALSE(AEIsListening());
+        const std::string problem = AEListeningProblem();
+        EXPECT_EQ(problem.rfind(c.words, 0), 0u) << problem;
+        c.clear();
+        ASSERT_EQ(AEStartListening(us.c_str(), Arrived), noErr);
+        EXPECT_EQ(AEListeningProblem(), "");
+        AEStopListening();
+        fs::remove(lock); // the lock file a listener leaves
+    }
+}
+
 // A sender that finds the socket's name can connect, however slowly the
 // listener gets going; a half-made socket left by a program that ended
 // while it started is replaced.

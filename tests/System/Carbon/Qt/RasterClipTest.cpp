@@ -141,3 +141,76 @@ TEST(RasterClip, OtherShapesKeepTheirOwnEdges) {
     EXPECT_EQ(At(round, 17, 17), 0);
     EXPECT_EQ(At(round, 1, 10), 0);
 }
+
+// Several rectangles in one clip path, as a redraw of a few views' parts
+// clips: whatever the back end makes of them, they cover what the path and
+// its fill rule cover.
+TEST(RasterClip, SeveralRectanglesInOnePathCoverWhatThePathCovers) {
+    const auto clockwise = [](CGContextRef c, CGRect r) {
+        CGContextMoveToPoint(c, CGRectGetMinX(r), CGRectGetMinY(r));
+        CGContextAddLineToPoint(c, CGRectGetMinX(r), CGRectGetMaxY(r));
+        CGContextAddLineToPoint(c, CGRectGetMaxX(r), CGRectGetMaxY(r));
+        CGContextAddLineToPoint(c, CGRectGetMaxX(r), CGRectGetMinY(r));
+        CGContextClosePath(c);
+    };
+    const CGRect left = CGRectMake(2, 2, 8, 8);
+    const CGRect right = CGRectMake(6, 6, 10, 10);
+    const auto inLeft = [&](CGPoint p) { return CGRectContainsPoint(left, p); };
+    const auto inRight = [&](CGPoint p) { return CGRectContainsPoint(right, p); };
+    struct Case {
+        std::string name;
+        std::function<void(CGContextRef)> clip;
+        std::function<bool(CGPoint)> painted;
+    };
+    const Case cases[] = {
+        {"apart",
+         [](CGContextRef c) {
+             CGContextAddRect(c, CGRectMake(1, 1, 4, 4));
+             CGContextAddRect(c, CGRectMake(10, 12, 6, 3));
+             CGContextClip(c);
+         },
+         [](CGPoint p) {
+             return CGRectContainsPoint(CGRectMake(1, 1, 4, 4), p) ||
+                    CGRectContainsPoint(CGRectMake(10, 12, 6, 3), p);
+         }},
+        {"overlapping, turning the same way",
+         [&](CGContextRef c) {
+             CGContextAddRect(c, left);
+             CGContextAddRect(c, right);
+             CGContextClip(c);
+         },
+         [&](CGPoint p) { return inLeft(p) || inRight(p); }},
+        {"overlapping, turning opposite ways",
+         [&](CGContextRef c) {
+             CGContextAddRect(c, left);
+             clockwise(c, right);
+             CGContextClip(c);
+         },
+         [&](CGPoint p) { return inLeft(p) != inRight(p); }},
+        {"overlapping, even-odd",
+         [&](CGContextRef c) {
+             CGContextAddRect(c, left);
+             CGContextAddRect(c, right);
+             CGContextEOClip(c);
+         },
+         [&](CGPoint p) { return inLeft(p) != inRight(p); }},
+        {"within another clip",
+         [&](CGContextRef c) {
+             CGContextClipToRect(c, CGRectMake(0, 0, 12, 20));
+             CGContextAddRect(c, left);
+             CGContextAddRect(c, right);
+             CGContextClip(c);
+         },
+         [&](CGPoint p) { return (inLeft(p) || inRight(p)) && p.x < 12; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> alpha = FillClipped(c.clip);
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                const bool inside = c.painted(CGPointMake(x + 0.5, y + 0.5));
+                ASSERT_EQ(At(alpha, x, y), inside ? 255 : 0) << x << "," << y;
+            }
+        }
+    }
+}

@@ -18,6 +18,7 @@
 #include "Platform/DebugDestination.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
+#include "Support/LockHolder.h"
 #include "Support/ScratchFolder.h"
 #include "Support/TestPictures.h"
 #include "planner/support/TestAction.h"
@@ -309,6 +310,39 @@ TEST_F(ReminderMonitorTest, QuitWritesEverythingBeforeItAnswers) {
     new MerrowDocument(true);
     EXPECT_EQ(SendQuit(), noErr);
     EXPECT_EQ(Listing(PathOf("Documents")), "From phone-1.mwd From phone.mwd");
+}
+
+// A favourite that another program holds opens read-only: its reminders
+// run, its file is never written, and what changed it otherwise (the
+// phone) is kept in a file of its own. The others the monitor holds while
+// it runs.
+TEST_F(ReminderMonitorTest, AFavouriteAnotherProgramHoldsIsNeverWritten) {
+    const fs::path held = SaveSample(mFavourites / "Held.mwd");
+    const fs::path free = SaveSample(mFavourites / "Free.mwd");
+    const std::string heldBefore = Read(held);
+    LockHolder other(held);
+    ASSERT_TRUE(other.Holds());
+    Start();
+    ASSERT_EQ(Open().size(), 2u);
+    MerrowDocument& heldDocument = *OpenFor(held);
+    EXPECT_TRUE(heldDocument.IsReadOnly());
+    EXPECT_TRUE(heldDocument.RemindersTimerIsRunning());
+    EXPECT_TRUE(mLog.Has("Held.mwd\" opened read-only"));
+    EXPECT_FALSE(OpenFor(free)->IsReadOnly());
+    {
+        LockHolder refused(free);
+        EXPECT_FALSE(refused.Holds());
+    }
+    Modify(heldDocument);
+    Modify(*OpenFor(free));
+    const std::string freeBefore = Read(free);
+
+    EXPECT_EQ(SendQuit(), noErr);
+    EXPECT_TRUE(Read(held) == heldBefore);
+    EXPECT_TRUE(Read(free) != freeBefore);
+    EXPECT_TRUE(fs::exists(PathOf("Documents/From phone.mwd")));
+    EXPECT_FALSE(fs::exists(mFavourites / ".Free.mwd.lock"));
+    EXPECT_EQ(mMonitor->GetExitStatus(), 0);
 }
 
 // The reminders timer marks every favourite modified each minute: at quit a

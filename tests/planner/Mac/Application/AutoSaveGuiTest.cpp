@@ -64,19 +64,6 @@ std::string NoteIn(const fs::path& file, const char* task) {
     return note;
 }
 
-// Whether the document file has the task; false when it cannot be read.
-bool HasTask(const fs::path& file, const char* task) {
-    auto* document = new MerrowDocument(false);
-    bool found = false;
-    try {
-        document->Open(VantPlatform::FileSpecification(file));
-        found = static_cast<bool>(document->FindWishByName(task));
-    } catch (const std::exception&) {
-    }
-    document->Close();
-    return found;
-}
-
 // The names of the private copies of SQLite documents in the folder,
 // joined by blanks.
 std::string PrivateCopiesIn(const fs::path& folder) {

@@ -3,11 +3,13 @@
 // start's question whether to recover the last session's changes keeps what
 // it asks about until it is answered: a signal ends the program and the
 // next start asks again; Ctrl-Q and a second start's document wait for
-// the answer, and Ctrl-W and the window manager's close do nothing;
-// whatever is answered then is what happens. A signal while a menu
+// the answer, Ctrl-W does nothing and the window manager's close answers
+// as Escape does; whatever is answered then is what happens. A signal while a menu
 // is open, a button is held over the outline or a task is dragged out of
 // the window is answered at once: the changes are saved aside and the next
-// start offers them.
+// start offers them. A damaged document's question answered with Cancel
+// leaves the program answering too: its window opens, another document
+// opens in it, and a signal ends it.
 #include "Engine/NewWishAction.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Documents/DocumentWindow.h"
@@ -22,6 +24,7 @@
 #include "Support/CarbonDriver.h"
 #include "Support/SpawnedProgram.h"
 #include "planner/Mac/Application/ProgramOnScreen.h"
+#include "planner/support/LinkRings.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
 
@@ -38,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -55,19 +59,6 @@ using namespace ProgramOnScreen;
 
 constexpr const char* kChange = "Oat milk";
 
-// Whether the document file has the task; false when it cannot be read.
-bool HasTask(const fs::path& file, const char* task) {
-    auto* document = new MerrowDocument(false);
-    bool found = false;
-    try {
-        document->Open(VantPlatform::FileSpecification(file));
-        found = static_cast<bool>(document->FindWishByName(task));
-    } catch (const std::exception&) {
-    }
-    document->Close();
-    return found;
-}
-
 FSRef RefOf(const fs::path& path) {
     FSRef ref{};
     EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
@@ -82,10 +73,8 @@ std::string At(HIPoint point) {
 using InterruptionGuiTest = ProgramOnScreenTest;
 
 // Where the start's question about a saved document shows its Revert
-// button, from the alert window's bottom right corner: the buttons stand
-// in a row along its bottom, whatever the text above them.
+// button, from the alert window's bottom right corner.
 HIPoint RevertFromBottomRight() {
-    Carbon::DialogAlertPresenter presenter;
     Carbon::AlertDescription d;
     d.type = kAlertCautionAlert;
     d.message = "Recover auto-save file?";
@@ -94,17 +83,7 @@ HIPoint RevertFromBottomRight() {
     d.otherText = "Cancel";
     d.defaultButton = kAlertStdAlertOKButton;
     d.cancelButton = kAlertStdAlertOtherButton;
-    DialogRef alert = nullptr;
-    EXPECT_EQ(Carbon::CreateAlert(d, &alert), noErr);
-    EXPECT_TRUE(presenter.PresentAlert(alert));
-    Rect content{};
-    GetWindowBounds(Carbon::GetAlertDialogWindow(alert), kWindowContentRgn, &content);
-    HIRect revert{};
-    HIViewGetFrame(Carbon::GetAlertDialogButton(alert, kAlertStdAlertCancelButton), &revert);
-    presenter.DismissAlert(alert);
-    DisposeDialog(alert);
-    return HIPoint{content.right - content.left - Middle(revert).x,
-                   content.bottom - content.top - Middle(revert).y};
+    return AlertButtonFromBottomRight(d, kAlertStdAlertCancelButton);
 }
 
 // A previous session's changes waiting to be recovered: the sample data
@@ -134,7 +113,7 @@ TEST_F(InterruptionGuiTest, TheStartsQuestionKeepsWhatItAsksAboutUntilAnswered) 
     const HIPoint revert = RevertFromBottomRight();
 
     enum class Interruption { kSignal, kCtrlQ, kCtrlW, kClose, kHandOver };
-    enum class Answer { kRecover, kRevert, kCancel, kDiscard };
+    enum class Answer { kRecover, kRevert, kCancel, kDiscard, kByTheCloseKey };
     struct Case {
         const char* name;
         bool saved; // a saved document's changes, else an untitled one's
@@ -161,10 +140,12 @@ TEST_F(InterruptionGuiTest, TheStartsQuestionKeepsWhatItAsksAboutUntilAnswered) 
          false},
         {"untitled, Ctrl-Q, Discard", false, Interruption::kCtrlQ, 0, Answer::kDiscard, false,
          false},
-        // Ctrl-W closes nothing, nor does the window manager's close key
-        // (Alt-F4) close the question; the answer then works as without
-        // them.
-        {"saved, Alt-F4, Recover", true, Interruption::kClose, 0, Answer::kRecover, true, false},
+        // The window manager's close key (Alt-F4) answers as Escape does:
+        // Cancel for a saved document (the changes stay aside for the next
+        // start), Discard for an untitled one.
+        {"saved, Alt-F4", true, Interruption::kClose, 0, Answer::kByTheCloseKey, false, true},
+        {"untitled, Alt-F4", false, Interruption::kClose, 0, Answer::kByTheCloseKey, false, false},
+        // Ctrl-W closes nothing; the answer then works as without it.
         // A second start hands the document over: it opens once the
         // question is answered, asked once, in one window.
         {"saved, handed over, Recover", true, Interruption::kHandOver, 0, Answer::kRecover, true,
@@ -261,6 +242,8 @@ TEST_F(InterruptionGuiTest, TheStartsQuestionKeepsWhatItAsksAboutUntilAnswered) 
             ASSERT_TRUE(ClickIn(alert, HIPoint{size.x - revert.x, size.y - revert.y}));
             break;
         }
+        case Answer::kByTheCloseKey:
+            break;
         }
         if (c.interruption == Interruption::kCtrlQ) {
             // The quit goes on once the answer is carried out: an untitled
@@ -427,6 +410,42 @@ TEST_F(InterruptionGuiTest, ASignalIsAnsweredWhileAMenuIsOpenOrAButtonIsHeld) {
         }
         EXPECT_TRUE(HasTask(document, kChange));
     }
+}
+
+// A SQLite document whose tasks name each other as parent, opened from the
+// command line: Escape answers "Damaged data file" with Cancel, as a person
+// would. The document opens all the same, untitled, and the program goes
+// on answering: a second start's document opens in it, and a signal ends
+// it, the unsaved document saved aside.
+TEST_F(InterruptionGuiTest, CancelOnADamagedDocumentLeavesTheProgramAnswering) {
+    const fs::path damaged = PathOf("Ring.mwsql");
+    TestSupport::WriteDocumentWithRing(damaged, TestSupport::LinkRings().front());
+    const fs::path other = SaveSample("Other.mwd");
+    SpawnedProgram program({MERROW_PROGRAM, damaged.string()}, PathOf("ring.out"),
+                           PathOf("ring.err"));
+    ASSERT_TRUE(program.Started());
+    const std::string alert = WaitForMenu();
+    ASSERT_FALSE(alert.empty()) << program.Errors();
+    Xdotool("keyup Control_L Control_R q");
+    ASSERT_TRUE(Xdotool("windowfocus --sync " + alert));
+    ASSERT_TRUE(KeysTo(alert, "key Escape"));
+    EXPECT_FALSE(WaitForWindow("Untitled").empty()) << program.Errors();
+    {
+        SpawnedProgram second({MERROW_PROGRAM, other.string()}, PathOf("other.out"),
+                              PathOf("other.err"));
+        EXPECT_EQ(second.WaitForExit(std::chrono::seconds(20)), 0) << second.Errors();
+    }
+    EXPECT_FALSE(WaitForWindow("Other.mwd").empty()) << program.Errors();
+    program.Signal(SIGTERM);
+    // Bounded only so that a program that never answers fails the test
+    // rather than hanging it.
+    EXPECT_EQ(program.WaitForExit(std::chrono::seconds(15)), 0) << program.Errors();
+    std::ifstream alerts(PathOf("alerts.txt"));
+    const std::string shown{std::istreambuf_iterator<char>(alerts), {}};
+    EXPECT_NE(shown.find("Damaged data file | The file you just opened is readable, but contains "
+                         "data that is not self-consistent."),
+              std::string::npos)
+        << shown;
 }
 
 } // namespace

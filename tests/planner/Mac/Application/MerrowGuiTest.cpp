@@ -46,6 +46,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -277,6 +278,45 @@ TEST_F(MerrowGuiTest, ANewDocumentMakesATaskWithCtrlKAtOnce) {
     reread->Open(VantPlatform::FileSpecification(saved));
     EXPECT_TRUE(reread->FindWishByName("Water the plants"));
     reread->Close();
+}
+
+// Save As with a SQLite document's name typed and the format popup left on
+// the document's format (Ctrl-Shift-S, the name, Return) writes a SQLite
+// document, which a second start hands to the running program and which
+// opens there again.
+TEST_F(MerrowGuiTest, SaveAsUnderASQLiteNameWritesADocumentThatOpensAgain) {
+    SpawnedProgram program({Merrow()}, PathOf("program.out"), PathOf("program.err"));
+    ASSERT_TRUE(program.Started());
+    const std::string window = WaitForWindow("Untitled 1");
+    ASSERT_FALSE(window.empty()) << program.Errors();
+    ASSERT_FALSE(WaitForMenuBar().empty()) << program.Errors();
+    ASSERT_TRUE(KeysTo(window, "key ctrl+k"));
+    ASSERT_TRUE(KeysTo(window, "type 'Repaint the gate'"));
+    ASSERT_TRUE(KeysTo(window, "key Return ctrl+shift+s"));
+    const std::string sheet = WaitForWindow("^Save$");
+    ASSERT_FALSE(sheet.empty()) << program.Errors();
+    const fs::path saved = PathOf("plans.mwsql");
+    ASSERT_TRUE(KeysTo(sheet, "key ctrl+a"));
+    ASSERT_TRUE(KeysTo(sheet, "type '" + saved.string() + "'"));
+    ASSERT_TRUE(KeysTo(sheet, "key Return"));
+    // The file appears whole, by a rename.
+    for (int attempt = 0; attempt < 400 && !fs::exists(saved); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(fs::exists(saved)) << program.Errors();
+    EXPECT_EQ(CommandOutput("sqlite3 '" + saved.string() +
+                            "' \"SELECT name FROM wishes WHERE contextID = 0 AND name = "
+                            "'Repaint the gate'\""),
+              "Repaint the gate\n");
+
+    SpawnedProgram second({Merrow(), saved.string()}, PathOf("second.out"), PathOf("second.err"));
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(second.WaitForExit(std::chrono::seconds(20)), 0) << second.Errors();
+    EXPECT_FALSE(WaitForWindow("Untitled 2").empty()) << program.Errors();
+    EXPECT_TRUE(WaitForAlert(20).empty()) << program.Errors();
+    // A signal saves the changes aside and ends the program.
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
 }
 
 // The reminder window, appearing by itself while a task's name is typed,

@@ -7,12 +7,15 @@
 
 #include "Mac/Interface/HotSync/ConduitVersionCheck.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/FileSpecification.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
 #include "Support/FailedRun.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SpawnedProgram.h"
 
+#include <Carbon/DialogAlertPresenter.h>
+#include <Carbon/Dialogs.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
 #include <CoreFoundation/CFPreferences.h>
@@ -98,6 +101,48 @@ inline HIPoint InWindow(WindowRef window, HIViewRef view, CGPoint point) {
 
 inline HIPoint Middle(const CGRect& rect) {
     return CGPointMake(rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2);
+}
+
+// Whether the document file has the task; false when it cannot be read.
+inline bool HasTask(const std::filesystem::path& file, const char* task) {
+    auto* document = new MerrowDocument(false);
+    bool found = false;
+    try {
+        document->Open(VantPlatform::FileSpecification(file));
+        found = static_cast<bool>(document->FindWishByName(task));
+    } catch (const std::exception&) {
+    }
+    document->Close();
+    return found;
+}
+
+// The size of the X window.
+inline HIPoint WindowSize(const std::string& window) {
+    const std::string shell = CommandOutput("xdotool getwindowgeometry --shell " + window);
+    auto value = [&](const std::string& key) {
+        const std::size_t at = shell.find(key + "=");
+        return at == std::string::npos ? 0.0 : std::atof(shell.c_str() + at + key.size() + 1);
+    };
+    return HIPoint{value("WIDTH"), value("HEIGHT")};
+}
+
+// Where an alert of that description shows the button, from its window's
+// bottom right corner: the buttons stand in a row along its bottom,
+// whatever the text above them. Laid out here as the programs lay it out.
+inline HIPoint AlertButtonFromBottomRight(const Carbon::AlertDescription& description,
+                                          SInt16 button) {
+    Carbon::DialogAlertPresenter presenter;
+    DialogRef alert = nullptr;
+    EXPECT_EQ(Carbon::CreateAlert(description, &alert), noErr);
+    EXPECT_TRUE(presenter.PresentAlert(alert));
+    Rect content{};
+    GetWindowBounds(Carbon::GetAlertDialogWindow(alert), kWindowContentRgn, &content);
+    HIRect frame{};
+    HIViewGetFrame(Carbon::GetAlertDialogButton(alert, button), &frame);
+    presenter.DismissAlert(alert);
+    DisposeDialog(alert);
+    return HIPoint{content.right - content.left - Middle(frame).x,
+                   content.bottom - content.top - Middle(frame).y};
 }
 
 // A click at a point from the X window's top left corner.

@@ -255,7 +255,10 @@ TEST_F(MerrowDocumentTest, ASaveFailingAtAnyStepKeepsTheOldFile) {
                 failedContents.push_back(Read(copy ? copyPath : path));
                 fs::remove(copyPath);
                 Write("docs/Plan.mwd", old);
-                EXPECT_EQ(Listing(PathOf("docs")), "Plan.mwd") << "failing change " << n;
+                // The lock of the file the document holds since its first
+                // save, and no other.
+                EXPECT_EQ(Listing(PathOf("docs")), copy ? ".Plan.mwd.lock Plan.mwd" : "Plan.mwd")
+                    << "failing change " << n;
                 EXPECT_TRUE(document->IsModified()) << "failing change " << n;
                 EXPECT_TRUE(document->IsForFile(RefOf(path))) << "failing change " << n;
                 EXPECT_EQ(document->GetContextID(), identity) << "failing change " << n;

@@ -15,6 +15,7 @@
 #include "planner/support/DamagedIndex.h"
 #include "planner/support/DataSetDump.h"
 #include "planner/support/FaultyVFS.h"
+#include "planner/support/LinkRings.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/TestAction.h"
 #include "planner/support/TestDocument.h"
@@ -281,6 +282,31 @@ TEST_F(PhoneSync, APostedNewDocumentIsOpenedUnsaved) {
                            std::to_string(opened.mContext.GetContextID()) + "</path>"),
               std::string::npos)
         << listing;
+}
+
+// A posted file whose outline links go round, merged into a document or
+// opened as a new one: its links are rebuilt as the check rebuilds them,
+// and the document holds every task in an outline whose links hold.
+TEST_F(PhoneSync, APostedFileWhoseLinksGoRoundComesInWhole) {
+    for (const TestSupport::LinkRing& ring : TestSupport::LinkRings()) {
+        SCOPED_TRACE(ring.mName);
+        TestSupport::WriteDocumentWithRing(PathOf("ring.mwsql"), ring);
+        mNewDocuments.clear();
+        EXPECT_EQ(CurlToFile(PostFile(PathOf("ring.mwsql")), "/open/", "reply"), "200");
+        ASSERT_EQ(mNewDocuments.size(), 1u);
+        EXPECT_EQ(TestSupport::DescribeOutline(mNewDocuments.front()->mContext), ring.mRebuilt);
+
+        TestSupport::WriteDocumentWithRing(PathOf("ring.mwsql"), ring);
+        EXPECT_EQ(CurlToFile(PostFile(PathOf("ring.mwsql")), DocumentPath(), "merged.mwsql"),
+                  "200");
+        Context& merged = mDocument->mContext;
+        EXPECT_EQ(TestSupport::LinkProblems(merged), "");
+        for (const char* name : {"Home", "A", "B", "C", "D", "E", "F"}) {
+            EXPECT_TRUE(merged.FindWishByName(name)) << name;
+        }
+        EXPECT_EQ(SQL("merged.mwsql", "PRAGMA integrity_check;"), "ok\n");
+        EXPECT_TRUE(mAlerts.Messages().empty());
+    }
 }
 
 // A file that is no document, merged or opened: 400, which tells the

@@ -13,15 +13,21 @@
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/AEDescWrapper.h"
+#include "Platform/DocumentLock.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemAlias.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
+#include "Support/LockHolder.h"
 #include "Support/ScratchFolder.h"
 #include "Support/TestPictures.h"
 #include "Vantrell/Pasteboard.h"
+#include "planner/support/LinkRings.h"
+#include "planner/support/OutlineFixture.h"
 #include "planner/support/ProcessFolders.h"
+#include "planner/support/RefusedDocuments.h"
 #include "planner/support/TestMainWindow.h"
+#include "storage/DesktopContext.h"
 #include "storage/ICalCalendarDB.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
@@ -159,6 +165,27 @@ protected:
 
     static std::vector<MerrowDocument*> Documents() { return MerrowDocument::AllDocuments(); }
 
+    // The open-documents event for the file, as the command line, a second
+    // start's hand-over and a script send it, with a search text or none.
+    OSErr SendOpenEvent(const std::filesystem::path& path, const std::string& searchText = {}) {
+        AppleEvent event{typeNull, nullptr};
+        AECreateAppleEvent(kCoreEventClass, 'odoc', nullptr, kAutoGenerateReturnID,
+                           kAnyTransactionID, &event);
+        AEDescList files{typeNull, nullptr};
+        AECreateList(nullptr, 0, false, &files);
+        const FSRef ref = RefOf(path);
+        AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
+        AEPutParamDesc(&event, keyDirectObject, &files);
+        if (!searchText.empty()) {
+            AEPutParamPtr(&event, 'stxt', typeUTF8Text, searchText.data(),
+                          static_cast<Size>(searchText.size()));
+        }
+        const OSErr result = mApplication->OpenDocuments(&event, nullptr);
+        AEDisposeDesc(&files);
+        AEDisposeDesc(&event);
+        return result;
+    }
+
     CarbonDriver mDriver;
     // Error alerts show as the running program shows them.
     DebuggingHooks::InterfaceHooks mHooks;
@@ -249,6 +276,229 @@ TEST_F(MerrowApplicationTest, EachKindOfFileOpensAsADocumentAndLeavesNoTemporary
             EXPECT_NE(documents[0]->GetWindow(), nullptr);
         }
         EXPECT_EQ(CountTemporaryFiles(), 0);
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
+}
+
+// A document that another program holds opens only as the person chooses,
+// by every way a document opens: read-only, bound to its file and never
+// writing it, or not at all. Once the other program lets it go, it opens
+// for changes, unasked.
+TEST_F(MerrowApplicationTest, ADocumentAnotherProgramHoldsOpensAsThePersonChooses) {
+    ASSERT_TRUE(mApplication->Initialize());
+    const std::filesystem::path plan = SaveSample("Plans.mwd");
+    const std::string saved = Read(plan);
+    const auto openEvent = [&] { EXPECT_EQ(SendOpenEvent(plan), noErr); };
+    const Vantrell::Merrow::MWFavoriteDocumentsList favourites;
+    struct Door {
+        const char* name;
+        std::function<void()> open;
+        int questionsBefore; // asked before the one about the holder
+    };
+    const std::vector<Door> doors = {
+        // The command line, a second start and a script all send the
+        // open-documents event.
+        {"open event", openEvent, 0},
+        {"File > Open",
+         [&] {
+             NavReplyRecord reply{};
+             reply.validRecord = true;
+             AECreateList(nullptr, 0, false, &reply.selection);
+             const FSRef ref = RefOf(plan);
+             AEPutPtr(&reply.selection, 1, typeFSRef, &ref, sizeof ref);
+             mApplication->ChooseFile(reply);
+             AEDisposeDesc(&reply.selection);
+         },
+         0},
+        {"Open Recent",
+         [&] {
+             MWUserPrefs::Get().ClearRecentFiles();
+             MWUserPrefs::Get().RecordRecentFile(RefOf(plan));
+             MenuRef menu = mApplication->GetRecentFilesMenu()->GetMenuRef();
+             Carbon::PopulateMenu(menu, kMenuContextMenuBar | kMenuContextPullDown);
+             HICommand open{};
+             open.commandID = 'ORFi';
+             open.menu.menuRef = menu;
+             open.menu.menuItemIndex = 1;
+             mApplication->ProcessCommand(open, 0);
+         },
+         0},
+        {"the favourites at start",
+         [&] {
+             std::filesystem::create_symlink(plan, favourites.GetFolder().AsPath() / "Plans.mwd");
+             mApplication->GetDocumentOpener().OpenAtStart();
+             std::filesystem::remove(favourites.GetFolder().AsPath() / "Plans.mwd");
+         },
+         0},
+        {"the last session's changes recovered",
+         [&] {
+             const std::filesystem::path autoSave = SaveSample("Plans-1.mwd");
+             OpenDocumentInfo info;
+             info.SetAutoSaveAlias(VantPlatform::FileSystemAlias(RefOf(autoSave)));
+             info.SetDocumentAlias(VantPlatform::FileSystemAlias(RefOf(plan)));
+             mApplication->GetDocumentOpener().RecoverAutoSaveFile(info);
+         },
+         1},
+    };
+    LockHolder other(plan);
+    ASSERT_TRUE(other.Holds());
+    for (const Door& door : doors) {
+        for (const bool readOnly : {true, false}) {
+            SCOPED_TRACE(std::string(door.name) + (readOnly ? ", read-only" : ", cancelled"));
+            mDriver.ForgetShownAlerts();
+            for (int i = 0; i < door.questionsBefore; ++i) {
+                mDriver.AnswerNextAlert(kAlertStdAlertOKButton);
+            }
+            mDriver.AnswerNextAlert(readOnly ? kAlertStdAlertOKButton : kAlertStdAlertCancelButton);
+            door.open();
+            const auto& alerts = mDriver.GetShownAlerts();
+            ASSERT_EQ(alerts.size(), door.questionsBefore + 1u);
+            const Carbon::AlertDescription& asked = alerts.back().description;
+            EXPECT_EQ(asked.message, "\u201CPlans.mwd\u201D is already open in another program.");
+            EXPECT_NE(asked.explanation.find("on this computer (process " +
+                                             std::to_string(other.GetPID()) + ")"),
+                      std::string::npos)
+                << asked.explanation;
+            EXPECT_EQ(asked.okText, "Open Read-Only");
+            // (With no favourite open, the start opens the sample.)
+            std::vector<MerrowDocument*> documents = Documents();
+            std::erase_if(documents, [&](MerrowDocument* d) { return !d->HasFile(); });
+            ASSERT_EQ(documents.size(), readOnly ? 1u : 0u);
+            if (readOnly) {
+                MerrowDocument& document = *documents[0];
+                EXPECT_TRUE(document.IsReadOnly());
+                EXPECT_TRUE(document.IsForFile(RefOf(plan)));
+                document.CreateWish(String::UTF8("Mine"), Wish(), 0);
+                EXPECT_THROW(document.Save(), VantPlatform::DocumentIsReadOnly);
+                // Opened again, the open one comes forward, unasked.
+                mDriver.ForgetShownAlerts();
+                const std::size_t open = Documents().size();
+                mApplication->GetDocumentOpener().OpenFile(plan, false, String());
+                EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+                EXPECT_EQ(Documents().size(), open);
+            }
+            EXPECT_EQ(Read(plan), saved);
+            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+            EXPECT_TRUE(std::filesystem::exists(PathOf(".Plans.mwd.lock"))) << "the other's";
+        }
+    }
+    other.LetGo();
+    mDriver.ForgetShownAlerts();
+    openEvent();
+    EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_FALSE(Documents()[0]->IsReadOnly());
+    EXPECT_TRUE(std::filesystem::exists(PathOf(".Plans.mwd.lock")));
+    // And another program is refused it now.
+    LockHolder refused(plan);
+    EXPECT_FALSE(refused.Holds());
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    EXPECT_FALSE(std::filesystem::exists(PathOf(".Plans.mwd.lock")));
+}
+
+// A document whose lock cannot be taken opens only as the person chooses
+// too, told what stands in the way.
+TEST_F(MerrowApplicationTest, ADocumentWhoseLockCannotBeTakenOpensAsThePersonChooses) {
+    const std::filesystem::path plan = SaveSample("Plans.mwd");
+    std::filesystem::create_directory(PathOf(".Plans.mwd.lock"));
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "cancelled");
+        mDriver.ForgetShownAlerts();
+        mDriver.AnswerNextAlert(readOnly ? kAlertStdAlertOKButton : kAlertStdAlertCancelButton);
+        mApplication->GetDocumentOpener().OpenFile(plan, true, String());
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        const Carbon::AlertDescription& asked = mDriver.GetShownAlerts()[0].description;
+        EXPECT_EQ(asked.message, "Merrow cannot mark \u201CPlans.mwd\u201D as open.");
+        EXPECT_NE(
+            asked.explanation.find("a folder named \u201C.Plans.mwd.lock\u201D stands beside it"),
+            std::string::npos)
+            << asked.explanation;
+        ASSERT_EQ(Documents().size(), readOnly ? 1u : 0u);
+        if (readOnly) {
+            EXPECT_TRUE(Documents()[0]->IsReadOnly());
+        }
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(PathOf(".Plans.mwd.lock")));
+}
+
+// A document opens by what it holds, whatever its name, by every door a
+// file is opened through: a binary document named as a SQLite one opens
+// bound to its file, a SQLite document named as a binary one opens
+// untitled, and a file named as a SQLite document that holds neither is
+// told about in words, not in SQLite's.
+TEST_F(MerrowApplicationTest, ADocumentOpensByWhatItHoldsWhateverItsNameByEveryDoor) {
+    ASSERT_TRUE(mApplication->Initialize());
+    const std::filesystem::path binary = SaveSample("Plans.mwsql");
+    { SQLiteContext(PathOf("Data.mwd").c_str(), true); }
+    const std::filesystem::path sqlite = PathOf("Data.mwd");
+    const std::filesystem::path text = Write("Notes.mwsql", "not a planner file");
+
+    using Door = std::function<void(const std::filesystem::path&)>;
+    const Door openFile = [&](const std::filesystem::path& path) {
+        mApplication->GetDocumentOpener().OpenFile(path, true, String());
+    };
+    // The open panel's answer.
+    const Door openPanel = [&](const std::filesystem::path& path) {
+        NavReplyRecord reply;
+        reply.validRecord = true;
+        AECreateList(nullptr, 0, false, &reply.selection);
+        const FSRef ref = RefOf(path);
+        AEPutPtr(&reply.selection, 0, typeFSRef, &ref, sizeof ref);
+        mApplication->ChooseFile(reply);
+        AEDisposeDesc(&reply.selection);
+    };
+    const Door openEvent = [&](const std::filesystem::path& path) {
+        EXPECT_EQ(SendOpenEvent(path), noErr);
+    };
+    const Door openRecent = [&](const std::filesystem::path& path) {
+        MWUserPrefs::Get().ClearRecentFiles();
+        MWUserPrefs::Get().RecordRecentFile(RefOf(path));
+        Carbon::PopulateMenu(mApplication->GetRecentFilesMenu()->GetMenuRef(),
+                             kMenuContextMenuBar | kMenuContextPullDown);
+        HICommand open{};
+        open.commandID = 'ORFi';
+        open.menu.menuRef = mApplication->GetRecentFilesMenu()->GetMenuRef();
+        open.menu.menuItemIndex = 1;
+        EXPECT_EQ(mApplication->ProcessCommand(open, 0), noErr);
+    };
+
+    struct Case {
+        const char* name;
+        const Door& door;
+        std::filesystem::path path;
+        bool opens;
+        bool titled;
+    };
+    const Case cases[] = {
+        {"binary named .mwsql, opened", openFile, binary, true, true},
+        {"binary named .mwsql, open panel", openPanel, binary, true, true},
+        {"binary named .mwsql, open event", openEvent, binary, true, true},
+        {"binary named .mwsql, recent files", openRecent, binary, true, true},
+        {"SQLite named .mwd, opened", openFile, sqlite, true, false},
+        {"SQLite named .mwd, open panel", openPanel, sqlite, true, false},
+        {"SQLite named .mwd, open event", openEvent, sqlite, true, false},
+        {"SQLite named .mwd, recent files", openRecent, sqlite, true, false},
+        {"text named .mwsql, opened", openFile, text, false, false},
+        {"text named .mwsql, open event", openEvent, text, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mDriver.ForgetShownAlerts();
+        c.door(c.path);
+        const std::vector<MerrowDocument*> documents = Documents();
+        ASSERT_EQ(documents.size(), c.opens ? 1u : 0u);
+        if (c.opens) {
+            EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+            EXPECT_EQ(documents[0]->HasFile(), c.titled);
+            EXPECT_GT(documents[0]->CountExistingWishes(), 0);
+        } else {
+            ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+            const std::string explanation = mDriver.GetShownAlerts()[0].description.explanation;
+            EXPECT_NE(explanation.find("because it is not a Merrow document"), std::string::npos)
+                << explanation;
+            EXPECT_EQ(explanation.find("sqlite"), std::string::npos) << explanation;
+        }
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
     }
 }
@@ -346,6 +596,102 @@ TEST_F(MerrowApplicationTest, ADamagedSQLiteDocumentAsksBeforeItsRepairs) {
         EXPECT_TRUE(Read(path) == before);
     }
     EXPECT_EQ(CountTemporaryFiles(), 0);
+}
+
+// A document whose outline links go round opens whatever the answer to the
+// question about its repairs, with the links and levels rebuilt: nothing
+// could show them as they were. A desktop document has them rebuilt as it
+// is read and asks nothing more; a SQLite document asks. Either way the
+// document no longer holds what its file does, so Save writes it and
+// closing asks first.
+TEST_F(MerrowApplicationTest, ADocumentWhoseLinksGoRoundOpensWhateverTheAnswer) {
+    struct Way {
+        const char* name;
+        const char* kind;
+        bool asks;
+        DialogItemIndex answer;
+    };
+    for (const Way& way : {Way{"desktop", ".mwd", false, kAlertStdAlertOKButton},
+                           Way{"SQLite, Repair", ".mwsql", true, kAlertStdAlertOKButton},
+                           Way{"SQLite, Cancel", ".mwsql", true, kAlertStdAlertCancelButton}}) {
+        for (const TestSupport::LinkRing& ring : TestSupport::LinkRings()) {
+            SCOPED_TRACE(std::string(way.name) + ": " + ring.mName);
+            const std::filesystem::path path = PathOf(std::string("Ring") + way.kind);
+            TestSupport::WriteDocumentWithRing(path, ring);
+            mDriver.ForgetShownAlerts();
+            if (way.asks) {
+                mDriver.AnswerNextAlert(way.answer);
+            }
+            mApplication->GetDocumentOpener().OpenFile(path, true, String());
+            ASSERT_EQ(mDriver.GetShownAlerts().size(), way.asks ? 1u : 0u);
+            if (way.asks) {
+                EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, "Damaged data file");
+            }
+            ASSERT_EQ(Documents().size(), 1u);
+            MerrowDocument& document = *Documents()[0];
+            EXPECT_EQ(TestSupport::DescribeOutline(document), ring.mRebuilt);
+            EXPECT_EQ(TestSupport::LinkProblems(document), "");
+            EXPECT_TRUE(document.IsModified());
+            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        }
+    }
+}
+
+// A document whose repairs were made is a changed document: Save is offered
+// and writes them, and the next open asks nothing. One left as it was, or
+// that needed nothing, is not changed.
+TEST_F(MerrowApplicationTest, ARepairedDocumentIsAChangedDocument) {
+    struct Case {
+        const char* name;
+        const char* kind;
+        bool damaged;
+        DialogItemIndex answer;
+        bool modified;
+    };
+    for (const Case& c :
+         {Case{"desktop, Repair", ".mwd", true, kAlertStdAlertOKButton, true},
+          Case{"desktop, Cancel", ".mwd", true, kAlertStdAlertCancelButton, false},
+          Case{"desktop, sound", ".mwd", false, kAlertStdAlertOKButton, false},
+          Case{"SQLite, Repair", ".mwsql", true, kAlertStdAlertOKButton, true},
+          Case{"SQLite, Cancel", ".mwsql", true, kAlertStdAlertCancelButton, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = PathOf(std::string("Plans") + c.kind);
+        std::filesystem::remove(path);
+        {
+            std::unique_ptr<Context> file;
+            if (std::string(c.kind) == ".mwsql") {
+                file = std::make_unique<SQLiteContext>(path.c_str(), false);
+            } else {
+                file = std::make_unique<DesktopContext>(false);
+            }
+            const TestSupport::OutlineFixture outline(*file, "A1 B2");
+            if (c.damaged) {
+                outline["B"]->StoreImportance(1.5);
+            }
+            if (auto* desktop = dynamic_cast<DesktopContext*>(file.get())) {
+                desktop->WriteMWDFile(path);
+            }
+        }
+        mDriver.ForgetShownAlerts();
+        if (c.damaged) {
+            mDriver.AnswerNextAlert(c.answer);
+        }
+        mApplication->GetDocumentOpener().OpenFile(path, true, String());
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), c.damaged ? 1u : 0u);
+        ASSERT_EQ(Documents().size(), 1u);
+        MerrowDocument& document = *Documents()[0];
+        EXPECT_EQ(document.IsModified(), c.modified);
+        if (c.modified && document.HasFile()) {
+            document.Save();
+            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+            mDriver.ForgetShownAlerts();
+            mApplication->GetDocumentOpener().OpenFile(path, true, String());
+            EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+            ASSERT_EQ(Documents().size(), 1u);
+            EXPECT_FALSE(Documents()[0]->IsModified());
+        }
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
 }
 
 // A temporary that a crashed save left beside the documents goes when one of
@@ -518,6 +864,25 @@ TEST_F(MerrowApplicationTest, AFileNothingConvertsShowsTheOpenErrorAlert) {
                                           0),
                   0u)
             << alert.explanation;
+    }
+}
+
+// A SQLite document refused for what it holds says what that is and what to
+// do, in the alert of a failed open; nothing opens.
+TEST_F(MerrowApplicationTest, ARefusedSQLiteDocumentSaysWhatItHoldsAndWhatToDo) {
+    for (const TestSupport::RefusedDocument& refused : TestSupport::RefusedDocuments()) {
+        SCOPED_TRACE(refused.mName);
+        const std::filesystem::path path = PathOf("Refused.mwsql");
+        TestSupport::WriteRefusedDocument(path, refused);
+        mDriver.ForgetShownAlerts();
+        mApplication->GetDocumentOpener().OpenDocuments({path}, String());
+        EXPECT_TRUE(Documents().empty());
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        const Carbon::AlertDescription& alert = mDriver.GetShownAlerts()[0].description;
+        EXPECT_EQ(alert.message, "Merrow error");
+        EXPECT_EQ(alert.explanation,
+                  "Merrow was unable to open the document \u201CRefused.mwsql\u201D because " +
+                      std::string(refused.mCause) + ".");
     }
 }
 
@@ -807,19 +1172,7 @@ TEST_F(MerrowApplicationTest, HoldingOptionOffersToMakeAnAutomaticCalendarSyncMa
 
 TEST_F(MerrowApplicationTest, AnOpenWithASearchTextSelectsTheTaskAndFillsTheFindPasteboard) {
     const std::filesystem::path path = SaveSample("Plans.mwd");
-    AppleEvent event{typeNull, nullptr};
-    AECreateAppleEvent(kCoreEventClass, 'odoc', nullptr, kAutoGenerateReturnID, kAnyTransactionID,
-                       &event);
-    AEDescList files{typeNull, nullptr};
-    AECreateList(nullptr, 0, false, &files);
-    const FSRef ref = RefOf(path);
-    AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
-    AEPutParamDesc(&event, keyDirectObject, &files);
-    const std::string text = "laundry";
-    AEPutParamPtr(&event, 'stxt', typeUTF8Text, text.data(), static_cast<Size>(text.size()));
-    EXPECT_EQ(mApplication->OpenDocuments(&event, nullptr), noErr);
-    AEDisposeDesc(&files);
-    AEDisposeDesc(&event);
+    EXPECT_EQ(SendOpenEvent(path, "laundry"), noErr);
     ASSERT_EQ(Documents().size(), 1u);
     const Wish selected = Documents()[0]->GetSelectedWish();
     ASSERT_TRUE(selected);
@@ -880,20 +1233,27 @@ TEST_F(MerrowApplicationTest, AboutShowsOneWindowWithTheNameAndVersion) {
 
 namespace {
 
+// The binary documents among the favourites open, by what they hold.
 TEST_F(MerrowApplicationTest, TheFavouritesOpenAtStartSkippingDeadLinksAndOtherFiles) {
     const Vantrell::Merrow::MWFavoriteDocumentsList favourites;
     const std::filesystem::path folder = favourites.GetFolder().AsPath();
     const std::filesystem::path kept = SaveSample("Kept.mwd");
+    const std::filesystem::path misnamed = SaveSample("Misnamed.mwsql");
     const std::filesystem::path gone = SaveSample("Gone.mwd");
     std::filesystem::create_symlink(kept, folder / "Kept.mwd");
+    std::filesystem::create_symlink(misnamed, folder / "Misnamed.mwsql");
     std::filesystem::create_symlink(gone, folder / "Gone.mwd");
     std::filesystem::remove(gone);
     std::ofstream(folder / "Notes.txt") << "not a document";
+    { SQLiteContext((folder / "Data.mwd").c_str(), true); }
 
     mApplication->OpenApplication(nullptr, nullptr);
-    const std::vector<MerrowDocument*> documents = Documents();
-    ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(FileSpecification(documents[0]->GetFile()).AsPath(), kept);
+    std::vector<std::filesystem::path> opened;
+    for (MerrowDocument* document : Documents()) {
+        opened.push_back(FileSpecification(document->GetFile()).AsPath());
+    }
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::filesystem::path>{kept, misnamed}));
     EXPECT_TRUE(mDriver.GetShownAlerts().empty());
     std::filesystem::remove_all(folder);
 }

@@ -19,6 +19,7 @@
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
+#include "Support/LockHolder.h"
 #include "Support/ScratchFolder.h"
 #include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"
 #include "storage/OpenDocumentInfo.h"
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -495,6 +497,28 @@ TEST_F(MerrowWindowSyncTest, AClosedFileIsReadSyncedAndWrittenBack) {
         EXPECT_NE(theirs->GetRemoteDescription().to_utf8().find("Other"), std::string::npos);
     }
     other->Close();
+}
+
+// A file that another program holds is neither read nor written: that
+// program's next save would undo the sync. Neither side changes.
+TEST_F(MerrowWindowSyncTest, AFileAnotherProgramHoldsIsRefused) {
+    const auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // A change in the other file, which a sync would bring in.
+    MerrowDocument* other = Read(mOther);
+    CheckFirst(*other);
+    other->Save();
+    other->Close();
+    const std::string before = bytes(mOther);
+    LockHolder holder(mOther);
+    ASSERT_TRUE(holder.Holds());
+    EXPECT_THROW(mWindow->SyncWithFile(VantPlatform::FileSpecification(mOther)),
+                 VantPlatform::DocumentInUse);
+    EXPECT_EQ(bytes(mOther), before);
+    EXPECT_EQ(mDocument->FindFirstWish()->IsDone(), mWasDone) << "nothing came in";
+    EXPECT_FALSE(mDocument->IsModified());
 }
 
 // A document open in another window is synced in memory: it shows the

@@ -453,12 +453,55 @@ TEST_F(MerrowWindowCommandsTest, SQLiteExportReplacesTheTargetWhole) {
     EXPECT_FALSE(mDocument->IsModified());
     EXPECT_TRUE(mDocument->IsForFile(VantPlatform::FileSpecification(own).GetFSRef()));
     EXPECT_EQ(std::filesystem::last_write_time(own), ownTime);
-    // Nothing of the copy is left beside the target.
+    // Nothing of the copy is left beside the target: beside the two
+    // documents only the lock of the one open.
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(mFolder)) {
         ++entries;
     }
-    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(entries, 3);
+    EXPECT_TRUE(std::filesystem::exists(mFolder / ".Plans.mwd.lock"));
+}
+
+// Save As with the format left on the document's, under a SQLite
+// document's name, writes a SQLite document. Asked for by a close, that is
+// a copy: the window stays open with its changes, and says so.
+TEST_F(MerrowWindowCommandsTest, ASQLiteNameSavesASQLiteDocument) {
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "Save at a close" : "Save As");
+        Open();
+        Show();
+        mDocument->GetActionQueue().CantUndo();
+        const std::filesystem::path target = mFolder / (closing ? "Closing.mwsql" : "Plans.mwsql");
+        mDriver.ForgetShownAlerts();
+        if (closing) {
+            mWindow->HandleCloseRequest('ask ', nullptr);
+            ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveChanges));
+            mDriver.Pump();
+        } else {
+            Run('svas');
+        }
+        ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs, target.string()));
+        mDriver.Pump();
+
+        EXPECT_EQ(Shell("sqlite3 '" + target.string() +
+                        "' 'SELECT count(*) FROM wishes WHERE contextID = 0'"),
+                  std::to_string(CountTasks(*mDocument)));
+        EXPECT_FALSE(mDocument->HasFile());
+        EXPECT_TRUE(mDocument->IsModified());
+        EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+        if (closing) {
+            ASSERT_FALSE(mDriver.GetShownSheets().empty());
+            const Carbon::AlertDescription& said = mDriver.GetShownSheets().back();
+            EXPECT_EQ(said.message, "The document was copied, not saved");
+            EXPECT_NE(said.explanation.find("\u201CClosing.mwsql\u201D holds a copy"),
+                      std::string::npos)
+                << said.explanation;
+            ASSERT_TRUE(mDriver.AnswerSheet(mWindow->GetWindowRef(), kAlertStdAlertOKButton));
+            mDriver.Pump();
+        }
+        CloseWindow();
+    }
 }
 
 TEST_F(MerrowWindowCommandsTest, ExchangeExportHoldsTheSelectedSection) {

@@ -11,9 +11,12 @@
 // with one and with two modified documents and each answer, Close, Revert,
 // Open Recent of the same document), ends as the answer says, with no
 // error and no document lost; so does every question the program and its
-// documents ask, met by a quit, a close or an end request (SIGTERM). A
-// task's name edited in the details and undone stays undone, with the keys
-// back in the outline.
+// documents ask, met by a quit, a close or an end request (SIGTERM). Every
+// way out of each question a document asks (each answer, Return, Escape,
+// the window manager's close key, the quit given twice) is one of its
+// answers or leaves it up, with the other window brought in front and the
+// asking one back meanwhile. A task's name edited in the details and undone
+// stays undone, with the keys back in the outline.
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Date.h"
 #include "Engine/ModifyAppointmentAction.h"
@@ -33,6 +36,7 @@
 #include "Mac/Interface/Outline/OutlinePanel.h"
 #include "Mac/Interface/Places/PlaceList.h"
 #include "Mac/Interface/Places/PlacesPanel.h"
+#include "Mac/Interface/Sheets/PostponeSheet.h"
 #include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"
@@ -41,6 +45,7 @@
 #include "Platform/Time.h"
 #include "STL/AppointmentRecord.h"
 #include "STL/AppointmentRepeatRule.h"
+#include "Support/ChildProgram.h"
 #include "Support/ScratchFolder.h"
 #include "planner/Mac/Interface/RealInput/RealInputFixture.h"
 #include "planner/support/OutlineFixture.h"
@@ -51,10 +56,12 @@
 #include <Carbon/Dialogs.h>
 #include <Carbon/EndRequests.h>
 #include <Carbon/Menus.h>
+#include <CoreFoundation/CFLocale.h>
 #include <CoreServices/Files.h>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -128,6 +135,29 @@ public:
         }
         return 0;
     }
+    // The client window whose top left corner is at the point, 0 when none.
+    xcb_window_t At(int x, int y) {
+        for (xcb_window_t window : Stacking()) {
+            if (Position(window) == std::pair<int, int>(x, y)) {
+                return window;
+            }
+        }
+        return 0;
+    }
+    // Asks the window manager to close the window, as a pager or a task
+    // bar does (_NET_CLOSE_WINDOW): it sends the window WM_DELETE_WINDOW.
+    void Close(xcb_window_t window) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = Atom("_NET_CLOSE_WINDOW");
+        message.data.data32[1] = 2; // from a pager
+        xcb_send_event(mConnection, 0, Root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(mConnection);
+    }
 
 private:
     xcb_window_t Root() const {
@@ -169,6 +199,26 @@ private:
 
 constexpr const char* kPlans = "Plans.mwd";
 constexpr const char* kErrands = "Errands.mwd";
+// What a question's tables add to a document before it asks; the first new
+// document's title; a document with an event every day.
+constexpr const char* kKept = "Kept through the question";
+constexpr const char* kUntitled = "Untitled 1";
+constexpr const char* kSeries = "Series.mwd";
+
+// What a document file holds, read as the program reads it; null without
+// one.
+struct CloseDocument {
+    void operator()(MerrowDocument* document) const { document->Close(); }
+};
+using DocumentPtr = std::unique_ptr<MerrowDocument, CloseDocument>;
+DocumentPtr ReadDocument(const fs::path& path) {
+    if (!fs::exists(path)) {
+        return nullptr;
+    }
+    DocumentPtr document(new MerrowDocument(false));
+    document->Open(VantPlatform::FileSpecification(path));
+    return document;
+}
 
 class ApplicationWindows : public RealInputFixture {
 protected:
@@ -399,11 +449,143 @@ protected:
             << " is not in front on the screen";
     }
 
+    // The main window with the title, or null.
+    static MerrowWindow* MainWindow(const char* title) {
+        return dynamic_cast<MerrowWindow*>(MacFramework::Window::GetWindowObject(Document(title)));
+    }
+    // Adds a task of the name to the window's document, as New Task does.
+    static void AddTask(const char* title, const char* task) {
+        MerrowDocument& document = MainWindow(title)->GetMerrowDocument();
+        document.Perform(
+            MacFramework::String::UTF8("New task"),
+            std::make_unique<NewWishAction>(document, Wish(), MacFramework::String::UTF8(task), 0));
+    }
+    // Whether the window's document has a task of the name.
+    static bool Holds(const char* title, const char* task) {
+        MerrowWindow* window = MainWindow(title);
+        return window != nullptr && bool(window->GetMerrowDocument().FindWishByName(task));
+    }
+    // Whether the file has a task of the name; false when it cannot be read.
+    static bool FileHolds(const fs::path& path, const char* task) {
+        try {
+            DocumentPtr document = ReadDocument(path);
+            return document != nullptr && bool(document->FindWishByName(task));
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    // The windows that ask something: a document window's sheet, a visible
+    // alert or dialog.
+    static std::vector<WindowRef> Questions() {
+        std::vector<WindowRef> found;
+        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+            WindowClass windowClass = 0;
+            GetWindowClass(window, &windowClass);
+            if (windowClass == kDocumentWindowClass) {
+                if (WindowRef sheet = Carbon::GetWindowSheet(window)) {
+                    found.push_back(sheet);
+                }
+            } else if (IsWindowVisible(window) && (windowClass == kMovableAlertWindowClass ||
+                                                   windowClass == kAlertWindowClass ||
+                                                   windowClass == kMovableModalWindowClass ||
+                                                   windowClass == kModalWindowClass)) {
+                found.push_back(window);
+            }
+        }
+        return found;
+    }
+    // A probe: the question that shows the mark is on the screen. Where its
+    // button with the title is goes to mButton, its window to mAsked.
+    std::function<bool()> Shows(const char* mark, const char* title) {
+        return [this, mark, title] {
+            for (WindowRef window : Questions()) {
+                HIViewRef found = CarbonDriver::FindViewByTitle(window, mark)
+                                      ? CarbonDriver::FindViewByTitle(window, title)
+                                      : nullptr;
+                if (found != nullptr && Carbon::PresenterShowsLatest()) {
+                    mButton = Centre(found);
+                    mAsked = window;
+                    return true;
+                }
+            }
+            return false;
+        };
+    }
+    std::vector<std::string> ClickButton() const { return ClickAt(mButton); }
+    // The sample saved under the name, with a task "Stretch" whose event
+    // comes every day from the start.
+    fs::path SaveSeries(const std::string& name, Time start, bool specificTime) {
+        const fs::path path = Save(name);
+        DocumentPtr document = ReadDocument(path);
+        document->Perform(MacFramework::String::UTF8("New task"),
+                          std::make_unique<NewWishAction>(
+                              *document, Wish(), MacFramework::String::UTF8("Stretch"), 0));
+        const Wish stretch = document->FindWishByName("Stretch");
+        document->Perform(
+            std::make_unique<CreateAppointmentAction>(*document, stretch, start, specificTime));
+        const std::unique_ptr<AppointmentEnumerator> found =
+            document->AppointmentsForWish(stretch.GetWishID());
+        EXPECT_TRUE(found->IsValid());
+        if (found->IsValid()) {
+            Context::Appointment(found->GetAppointment())->SetRepeatType(kRepeatDaily);
+        }
+        document->Save();
+        return path;
+    }
+    // Selects the first occurrence of Stretch's event in the window, so that
+    // the details show it.
+    static void SelectFirstOccurrence(const char* title) {
+        MerrowDocument& document = MainWindow(title)->GetMerrowDocument();
+        const std::unique_ptr<AppointmentEnumerator> found =
+            document.AppointmentsForWish(document.FindWishByName("Stretch").GetWishID());
+        ASSERT_TRUE(found->IsValid());
+        const Context::Appointment event(found->GetAppointment());
+        document.Select(event, event->GetStartTime(), false);
+    }
+    // The global point in a clock's first field.
+    static HIPoint FirstField(MacFramework::ClockControl& clock) {
+        HIRect frame{};
+        HIViewGetBounds(clock.GetControlRef(), &frame);
+        return CarbonDriver::ToGlobal(clock.GetControlRef(), CGPointMake(8, frame.size.height / 2));
+    }
+    // The steps that select the Office in the window's places and press
+    // Delete: selected, the place's details show and take the keys for its
+    // name; a second click gives them to the list.
+    std::vector<Step> DeleteOffice(const char* title) {
+        MerrowWindow* window = MainWindow(title);
+        window->GetLeftTabs().ShowPage(MerrowWindow::kPlacesPage);
+        PlaceList& list = window->GetPlacesPanel().GetPlaceList();
+        const Place office = window->GetMerrowDocument().GetDataSet().FindPlace(
+            MacFramework::String::UTF8("Office"));
+        EXPECT_TRUE(office);
+        // Laid out and shown (the loop runs first: windows closed just now
+        // are still to leave the screen).
+        EXPECT_TRUE(Drive({}, [] { return Carbon::PresenterShowsLatest(); }));
+        const CGRect bounds = list.GetPlaceBounds(office);
+        const HIPoint row =
+            CarbonDriver::ToGlobal(list.GetControlRef(), CGPointMake(MidX(bounds), MidY(bounds)));
+        return {
+            Step(
+                ClickAt(row),
+                [title, office] {
+                    return MainWindow(title)->GetMerrowDocument().GetDataSet().GetSelectedPlace() ==
+                           office;
+                }),
+            Step(ClickAt(row),
+                 [title] {
+                     return MainWindow(title)->GetControlWithKeyboardFocus() ==
+                            &MainWindow(title)->GetPlacesPanel().GetPlaceList();
+                 }),
+            Step({"key", "Delete"})};
+    }
+
     fs::path mHome;
     std::vector<std::pair<std::string, std::optional<std::string>>> mEnvironment;
     std::unique_ptr<MerrowApplication> mApplication;
     Desktop mDesktop;
     HIPoint mPoint{0, 0};
+    HIPoint mButton{0, 0};
+    WindowRef mAsked = nullptr;
 };
 
 // A command that opens something, how it is chosen, and the key that closes
@@ -1157,21 +1339,6 @@ std::string Checksum(const fs::path& path) {
     return std::to_string(hash);
 }
 
-// What a document file holds, read as the program reads it; null without
-// one.
-struct CloseDocument {
-    void operator()(MerrowDocument* document) const { document->Close(); }
-};
-using DocumentPtr = std::unique_ptr<MerrowDocument, CloseDocument>;
-DocumentPtr ReadDocument(const fs::path& path) {
-    if (!fs::exists(path)) {
-        return nullptr;
-    }
-    DocumentPtr document(new MerrowDocument(false));
-    document->Open(VantPlatform::FileSpecification(path));
-    return document;
-}
-
 // The questions, and what comes while one is up.
 enum class Question {
     kRevert,
@@ -1210,9 +1377,6 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
     };
     const std::pair<Arrival, const char*> arrivals[] = {
         {Arrival::kQuit, "Ctrl-Q"}, {Arrival::kClose, "Ctrl-W"}, {Arrival::kEndRequest, "SIGTERM"}};
-    constexpr const char* kKept = "Kept through the question";
-    constexpr const char* kUntitled = "Untitled 1";
-    constexpr const char* kSeries = "Series.mwd";
     const fs::path documents = mHome / "documents";
     const fs::path plans = documents / kPlans;
     const fs::path errands = documents / kErrands;
@@ -1241,57 +1405,7 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
     const fs::path handheld = install / "root/ann/Files to Install/Merrow.prc";
     const fs::path conduit = mHome / "data/Palm HotSync/Conduits";
 
-    auto windowOf = [](const char* title) {
-        return dynamic_cast<MerrowWindow*>(MacFramework::Window::GetWindowObject(Document(title)));
-    };
-    auto has = [&](const char* title, const char* task) {
-        MerrowWindow* window = windowOf(title);
-        return window != nullptr && bool(window->GetMerrowDocument().FindWishByName(task));
-    };
-    auto modify = [&](const char* title) {
-        MerrowDocument& document = windowOf(title)->GetMerrowDocument();
-        document.Perform(MacFramework::String::UTF8("New task"),
-                         std::make_unique<NewWishAction>(document, Wish(),
-                                                         MacFramework::String::UTF8(kKept), 0));
-    };
-    auto fileHas = [](const fs::path& path, const char* task) {
-        try {
-            DocumentPtr document = ReadDocument(path);
-            return document != nullptr && bool(document->FindWishByName(task));
-        } catch (const std::exception&) {
-            return false;
-        }
-    };
-    // The question's window (an alert, a dialog, a sheet of a document
-    // window) that shows the mark; where its button is.
-    HIPoint button{0, 0};
-    auto shows = [&](const char* mark, const char* title) {
-        return [&, mark, title] {
-            std::vector<WindowRef> candidates;
-            for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
-                WindowClass windowClass = 0;
-                GetWindowClass(window, &windowClass);
-                if (windowClass == kDocumentWindowClass) {
-                    if (WindowRef sheet = Carbon::GetWindowSheet(window)) {
-                        candidates.push_back(sheet);
-                    }
-                } else if (windowClass != kSheetWindowClass && IsWindowVisible(window)) {
-                    candidates.push_back(window);
-                }
-            }
-            for (WindowRef window : candidates) {
-                HIViewRef found = CarbonDriver::FindViewByTitle(window, mark)
-                                      ? CarbonDriver::FindViewByTitle(window, title)
-                                      : nullptr;
-                if (found != nullptr && Carbon::PresenterShowsLatest()) {
-                    button = Centre(found);
-                    return true;
-                }
-            }
-            return false;
-        };
-    };
-    auto clickButton = [&] { return ClickAt(button); };
+    auto clickButton = [this] { return ClickButton(); };
     auto documentWindows = [] {
         int count = 0;
         for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
@@ -1336,7 +1450,7 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
             const OpenDocumentInfo* info = next.GetPreviousOpenDocumentInfo(i);
             const fs::path copy = resolved(info->GetAutoSaveAlias());
             if (resolved(info->GetDocumentAlias()) == path && !copy.empty() &&
-                fileHas(copy, kKept)) {
+                FileHolds(copy, kKept)) {
                 return true;
             }
         }
@@ -1380,20 +1494,20 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                 case Question::kReplaceFile:
                     Open(Save(kPlans), Rect{70, 20, 600, 640});
                     Save(kErrands);
-                    modify(kPlans);
+                    AddTask(kPlans, kKept);
                     if (row.question == Question::kRevert) {
                         ask = Choose(131, "Revert");
                     } else {
                         // The name typed over the one proposed, its extension
                         // kept: the other document's file.
-                        ask = {Step({"key", "ctrl+shift+s"}, shows("Cancel", "Save")),
+                        ask = {Step({"key", "ctrl+shift+s"}, Shows("Cancel", "Save")),
                                Step({"type", "--delay", "2", (documents / "Errands").string()}),
                                Step({"key", "Return"})};
                     }
                     break;
                 case Question::kSaveChanges:
                     mApplication->GetDocumentOpener().MakeNewDocument(false);
-                    modify(kUntitled);
+                    AddTask(kUntitled, kKept);
                     ask = {Step({"key", "ctrl+w"})};
                     break;
                 case Question::kDamagedData: {
@@ -1418,81 +1532,31 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                 case Question::kOccurrence: {
                     // A task with an event every day from today, saved; its
                     // occurrence selected, so that the details show its date.
-                    Save(kSeries);
-                    {
-                        DocumentPtr document = ReadDocument(series);
-                        document->Perform(
-                            MacFramework::String::UTF8("New task"),
-                            std::make_unique<NewWishAction>(
-                                *document, Wish(), MacFramework::String::UTF8("Stretch"), 0));
-                        const Wish stretch = document->FindWishByName("Stretch");
-                        document->Perform(std::make_unique<CreateAppointmentAction>(
-                            *document, stretch, Time::Now(), false));
-                        const std::unique_ptr<AppointmentEnumerator> found =
-                            document->AppointmentsForWish(stretch.GetWishID());
-                        ASSERT_TRUE(found->IsValid());
-                        Context::Appointment(found->GetAppointment())->SetRepeatType(kRepeatDaily);
-                        document->Save();
-                    }
+                    SaveSeries(kSeries, Time::Now(), false);
                     Open(series, Rect{70, 20, 760, 1000});
-                    modify(kSeries);
-                    MerrowDocument& document = windowOf(kSeries)->GetMerrowDocument();
-                    const std::unique_ptr<AppointmentEnumerator> found =
-                        document.AppointmentsForWish(
-                            document.FindWishByName("Stretch").GetWishID());
-                    ASSERT_TRUE(found->IsValid());
-                    const Context::Appointment event(found->GetAppointment());
-                    document.Select(event, event->GetStartTime(), false);
+                    AddTask(kSeries, kKept);
+                    SelectFirstOccurrence(kSeries);
                     // Laid out and shown (the loop runs first: windows closed just now
                     // are still to leave the screen).
                     ASSERT_TRUE(Drive({}, [] { return Carbon::PresenterShowsLatest(); }));
-                    MacFramework::ClockControl& clock =
-                        windowOf(kSeries)->GetDetailsPanel().GetAppointmentDetails().GetDateClock();
-                    HIRect frame{};
-                    HIViewGetBounds(clock.GetControlRef(), &frame);
-                    const HIPoint month = CarbonDriver::ToGlobal(
-                        clock.GetControlRef(), CGPointMake(8, frame.size.height / 2));
+                    MacFramework::ClockControl& clock = MainWindow(kSeries)
+                                                            ->GetDetailsPanel()
+                                                            .GetAppointmentDetails()
+                                                            .GetDateClock();
                     // The month typed, then Save: the question comes first.
-                    ask = {Step(ClickAt(month),
+                    ask = {Step(ClickAt(FirstField(clock)),
                                 [&] {
-                                    return windowOf(kSeries)->GetControlWithKeyboardFocus() ==
+                                    return MainWindow(kSeries)->GetControlWithKeyboardFocus() ==
                                            &clock;
                                 }),
                            Step({"type", std::to_string(typedMonth)}), Step({"key", "ctrl+s"})};
                     break;
                 }
-                case Question::kDeletePlace: {
+                case Question::kDeletePlace:
                     Open(Save(kPlans), Rect{70, 20, 600, 640});
-                    modify(kPlans);
-                    MerrowWindow* window = windowOf(kPlans);
-                    window->GetLeftTabs().ShowPage(MerrowWindow::kPlacesPage);
-                    PlaceList& list = window->GetPlacesPanel().GetPlaceList();
-                    const Place office = window->GetMerrowDocument().GetDataSet().FindPlace(
-                        MacFramework::String::UTF8("Office"));
-                    ASSERT_TRUE(office);
-                    // Laid out and shown (the loop runs first: windows closed just now
-                    // are still to leave the screen).
-                    ASSERT_TRUE(Drive({}, [] { return Carbon::PresenterShowsLatest(); }));
-                    const CGRect bounds = list.GetPlaceBounds(office);
-                    const HIPoint officeRow = CarbonDriver::ToGlobal(
-                        list.GetControlRef(), CGPointMake(MidX(bounds), MidY(bounds)));
-                    // Selected, the place's details show and take the keys
-                    // for its name; a second click gives them to the list.
-                    ask = {Step(ClickAt(officeRow),
-                                [&, office] {
-                                    return windowOf(kPlans)
-                                               ->GetMerrowDocument()
-                                               .GetDataSet()
-                                               .GetSelectedPlace() == office;
-                                }),
-                           Step(ClickAt(officeRow),
-                                [&] {
-                                    return windowOf(kPlans)->GetControlWithKeyboardFocus() ==
-                                           &windowOf(kPlans)->GetPlacesPanel().GetPlaceList();
-                                }),
-                           Step({"key", "Delete"})};
+                    AddTask(kPlans, kKept);
+                    ask = DeleteOffice(kPlans);
                     break;
-                }
                 case Question::kInstallerOffer:
                     // The offer at a start, over a document; Ctrl-N while it
                     // is up opens nothing beside it.
@@ -1518,11 +1582,11 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                     steps.push_back(std::move(step));
                 }
                 steps.back().mUntil = [&] {
-                    if (!shows(row.mark, answer)()) {
+                    if (!Shows(row.mark, answer)()) {
                         return false;
                     }
                     windowsAsked = documentWindows();
-                    milkTyped = has(kPlans, "Buy milk");
+                    milkTyped = Holds(kPlans, "Buy milk");
                     return true;
                 };
                 auto then = [&](std::function<bool()> until, bool click = true) {
@@ -1577,7 +1641,7 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                     // The test's process lives on: the question is cancelled.
                     steps.emplace_back(clickButton);
                     if (row.question == Question::kReplaceFile) {
-                        then(shows("Save", "Cancel"));
+                        then(Shows("Save", "Cancel"));
                     }
                 } else {
                     // The quit or the close, then the answer; what follows it.
@@ -1585,19 +1649,19 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                     steps.emplace_back(clickButton);
                     if (row.question == Question::kSaveChanges && answerText == "Save") {
                         savedAs = documents / ("Saved " + std::to_string(++saved));
-                        then(shows("Cancel", "Save"), false);
+                        then(Shows("Cancel", "Save"), false);
                         steps.emplace_back(
                             std::vector<std::string>{"type", "--delay", "2", savedAs.string()});
                         steps.emplace_back(std::vector<std::string>{"key", "Return"});
                         savedAs += ".mwd";
                     } else if (row.question == Question::kReplaceFile && answerText == "Cancel") {
                         // Back in the Save As sheet, which the person cancels.
-                        then(shows("Save", "Cancel"));
+                        then(Shows("Save", "Cancel"));
                     } else if (row.question == Question::kInstallerOffer &&
                                answerText == "Install") {
                         // The message that says it is installed (its words
                         // are the installer's own test's).
-                        then(shows("OK", "OK"));
+                        then(Shows("OK", "OK"));
                     }
                 }
                 // Settled: nothing asks any more, and a quit that goes on has
@@ -1623,41 +1687,49 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                 switch (row.question) {
                 case Question::kRevert:
                     if (yes) {
-                        EXPECT_TRUE(Document(kPlans) != nullptr && !has(kPlans, kKept));
+                        EXPECT_TRUE(Document(kPlans) != nullptr && !Holds(kPlans, kKept));
                         // A quit saves the window's layout with the document,
                         // nothing of what the person threw away.
                         if (quit) {
-                            EXPECT_FALSE(fileHas(plans, kKept));
+                            EXPECT_FALSE(FileHolds(plans, kKept));
                         } else {
                             EXPECT_EQ(Checksum(plans), plansBefore);
                         }
                     } else if (quit) {
-                        EXPECT_TRUE(fileHas(plans, kKept)) << "the quit saves the changes kept";
+                        EXPECT_TRUE(FileHolds(plans, kKept)) << "the quit saves the changes kept";
                     } else {
-                        EXPECT_TRUE(has(kPlans, kKept));
+                        EXPECT_TRUE(Holds(kPlans, kKept));
                         EXPECT_EQ(Checksum(plans), plansBefore);
                     }
                     break;
                 case Question::kSaveChanges:
                     if (answerText == "Cancel") {
-                        EXPECT_TRUE(has(kUntitled, kKept));
-                        EXPECT_TRUE(windowOf(kUntitled)->DocumentIsModified());
+                        EXPECT_TRUE(Holds(kUntitled, kKept));
+                        EXPECT_TRUE(MainWindow(kUntitled)->DocumentIsModified());
                     } else {
                         EXPECT_EQ(Document(kUntitled), nullptr);
                     }
                     if (!savedAs.empty()) {
-                        EXPECT_TRUE(fileHas(savedAs, kKept)) << savedAs;
+                        EXPECT_TRUE(FileHolds(savedAs, kKept)) << savedAs;
                     }
                     break;
                 case Question::kDamagedData: {
-                    ASSERT_NE(windowOf(kPlans), nullptr);
-                    const double importance = windowOf(kPlans)
+                    ASSERT_NE(MainWindow(kPlans), nullptr);
+                    const double importance = MainWindow(kPlans)
                                                   ->GetMerrowDocument()
                                                   .FindWishByName("Garden")
                                                   ->GetImportance();
                     EXPECT_EQ(importance, yes ? 1.0 : 1.5);
-                    // A repair changes the document, not the file.
-                    EXPECT_EQ(Checksum(plans), plansBefore);
+                    // A repair changes the document, not the file, until
+                    // the document is saved: a quit that goes on saves the
+                    // repaired document, as any changed one.
+                    if (yes && quit) {
+                        const DocumentPtr file = ReadDocument(plans);
+                        ASSERT_TRUE(file->FindWishByName("Garden"));
+                        EXPECT_EQ(file->FindWishByName("Garden")->GetImportance(), 1.0);
+                    } else {
+                        EXPECT_EQ(Checksum(plans), plansBefore);
+                    }
                     break;
                 }
                 case Question::kOccurrence: {
@@ -1671,7 +1743,7 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                 }
                 case Question::kDeletePlace: {
                     const Place office =
-                        windowOf(kPlans)->GetMerrowDocument().GetDataSet().FindPlace(
+                        MainWindow(kPlans)->GetMerrowDocument().GetDataSet().FindPlace(
                             MacFramework::String::UTF8("Office"));
                     EXPECT_EQ(bool(office), !yes);
                     if (quit) {
@@ -1688,12 +1760,12 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                 case Question::kReplaceFile:
                     if (yes) {
                         EXPECT_NE(Document(kErrands), nullptr);
-                        EXPECT_TRUE(fileHas(errands, kKept));
+                        EXPECT_TRUE(FileHolds(errands, kKept));
                         EXPECT_EQ(Checksum(plans), plansBefore);
                     } else {
                         EXPECT_EQ(Checksum(errands), errandsBefore);
                         if (quit) {
-                            EXPECT_TRUE(fileHas(plans, kKept)) << "the quit saves the changes";
+                            EXPECT_TRUE(FileHolds(plans, kKept)) << "the quit saves the changes";
                         } else {
                             EXPECT_EQ(Checksum(plans), plansBefore);
                         }
@@ -1705,7 +1777,7 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
                     // The keys typed for a task reached no document; a quit
                     // saves the window's layout with it.
                     if (quit) {
-                        EXPECT_FALSE(fileHas(plans, "Buy milk"));
+                        EXPECT_FALSE(FileHolds(plans, "Buy milk"));
                     } else {
                         EXPECT_EQ(Checksum(plans), plansBefore);
                     }
@@ -1721,6 +1793,568 @@ TEST_F(ApplicationWindows, EveryQuestionMetByAQuitACloseOrAnEndRequestEndsAsItsA
     MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
     MacFramework::DocumentWindow::CancelReview();
     TakeBackQuit();
+}
+
+// ---- Every way out of a question, with the other window in front meanwhile ----
+
+// Writes what the whole screen shows as a PNG file, with the program that
+// grabs it; false when it could not.
+bool GrabScreen(const fs::path& png) {
+    ChildProgram grab;
+    if (!grab.Start(MERROW_SCREEN_GRAB_PROGRAM, {"0", png.string()})) {
+        return false;
+    }
+    const int status = grab.Wait();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The date and time a clock shows, as it holds them.
+LongDateRec Shown(MacFramework::ClockControl& clock) {
+    LongDateRec date{};
+    GetControlData(clock.GetControlRef(), kControlNoPart, kControlClockLongDateTag, sizeof(date),
+                   &date, nullptr);
+    return date;
+}
+
+// Whether the program's event loop has run every timer due before a timer
+// of its own, started at the first look, fired: work that waits for an
+// answer (it looks every 50 ms) has had its turn by then. Asked on the
+// loop's thread.
+class LoopTurns {
+public:
+    LoopTurns() = default;
+    LoopTurns(const LoopTurns&) = delete;
+    LoopTurns& operator=(const LoopTurns&) = delete;
+    ~LoopTurns() { Stop(); }
+    bool Passed() {
+        if (mTimer == nullptr) {
+            mFired = false;
+            InstallEventLoopTimer(
+                GetMainEventLoop(), 0.3, 0,
+                [](EventLoopTimerRef, void* fired) { *static_cast<bool*>(fired) = true; }, &mFired,
+                &mTimer);
+        }
+        return mFired;
+    }
+    void Stop() {
+        if (mTimer != nullptr) {
+            RemoveEventLoopTimer(mTimer);
+            mTimer = nullptr;
+        }
+    }
+
+private:
+    EventLoopTimerRef mTimer = nullptr;
+    bool mFired = false;
+};
+
+// Each question a document asks (save changes, revert, which occurrences,
+// delete place, Postpone with a date it refuses, the quit's Review Changes)
+// on one of two document windows, left by each of its answers, by Return
+// (and Enter), Escape, the window manager's close key (Alt+F4 on the
+// question, a pager's close of its window) and Ctrl-Q given twice: each way
+// is one of the question's answers or leaves it up, and what the answer
+// says is what the document and its file hold. While a sheet asks, the
+// other window comes in front by a click on its title, and the asking
+// window comes back with its sheet by a click on it, by a task bar's
+// activation and by Alt+Tab, in the program and on the screen alike. A
+// failed row keeps a grab of the screen in the pictures' folder.
+TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
+    constexpr const char* kSecond = "Untitled 2";
+    const fs::path documents = mHome / "documents";
+    const fs::path plans = documents / kPlans;
+    const fs::path series = documents / kSeries;
+    const Rect left{70, 20, 600, 640};
+    const Rect right{130, 560, 660, 1180};
+    const Time tomorrow = static_cast<Time>(Date(2026, 12, 15, 14, 30));
+
+    auto asks = [this](const char* mark, const char* title) { return Shows(mark, title); };
+    auto nothingAsks = [] { return Questions().empty() && Carbon::PresenterShowsLatest(); };
+    auto clickButton = [this] { return ClickButton(); };
+    auto structure = [](WindowRef window) {
+        Rect bounds{};
+        GetWindowBounds(window, kWindowStructureRgn, &bounds);
+        return bounds;
+    };
+    // The document is in front in the program and on the screen: active,
+    // its sheet (if any) taking the keys, above the other document windows,
+    // and the window manager's active window is its sheet or itself.
+    auto shownInFront = [&](WindowRef document) {
+        WindowRef sheet = Carbon::GetWindowSheet(document);
+        if (FrontNonFloatingWindow() != document ||
+            GetUserFocusWindow() != (sheet != nullptr ? sheet : document) ||
+            !Carbon::PresenterShowsLatest()) {
+            return false;
+        }
+        const xcb_window_t shown = mDesktop.Named(Carbon::GetWindowTitle(document));
+        std::vector<xcb_window_t> others;
+        for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w)) {
+            WindowClass windowClass = 0;
+            GetWindowClass(w, &windowClass);
+            if (w != document && windowClass == kDocumentWindowClass && IsWindowVisible(w)) {
+                others.push_back(mDesktop.Named(Carbon::GetWindowTitle(w)));
+            }
+        }
+        const std::vector<xcb_window_t> stacking = mDesktop.Stacking();
+        const auto place = [&](xcb_window_t window) {
+            return std::find(stacking.begin(), stacking.end(), window) - stacking.begin();
+        };
+        for (xcb_window_t other : others) {
+            if (other == 0 || place(other) > place(shown)) {
+                return false;
+            }
+        }
+        const xcb_window_t active = mDesktop.Active();
+        if (sheet == nullptr) {
+            return active == shown;
+        }
+        const Rect bounds = structure(sheet);
+        return active != 0 && active == mDesktop.At(bounds.left, bounds.top) &&
+               place(active) > place(shown);
+    };
+    // Brings the other window in front by a click on its title, then the
+    // asking window back by a click on a part of it that the other leaves,
+    // by the window manager's activation (a task bar's) and by Alt+Tab.
+    auto frontAndBack = [&](std::vector<Step>& steps, const char* asking, const char* other) {
+        const std::string askingTitle = asking;
+        auto otherInFront = [&, other] { return shownInFront(Document(other)); };
+        auto askingInFront = [&, asking] { return shownInFront(Document(asking)); };
+        auto otherTitle = [&, asking, other] {
+            const Rect mine = structure(Document(asking));
+            const Rect theirs = structure(Document(other));
+            HIPoint title = TitleBar(Document(other));
+            title.x = (std::max(mine.right, theirs.left) + theirs.right) / 2.0;
+            return ClickAt(title);
+        };
+        auto askingPart = [&, asking] {
+            Rect content{};
+            GetWindowBounds(Document(asking), kWindowContentRgn, &content);
+            return ClickAt(CGPointMake(content.left + 40, content.bottom - 20));
+        };
+        auto activate = [&, askingTitle] {
+            return std::vector<std::string>{"windowactivate",
+                                            std::to_string(mDesktop.Named(askingTitle))};
+        };
+        steps.emplace_back(otherTitle, otherInFront);
+        steps.emplace_back(askingPart, askingInFront);
+        steps.emplace_back(otherTitle, otherInFront);
+        steps.emplace_back(activate, askingInFront);
+        steps.emplace_back(otherTitle, otherInFront);
+        steps.emplace_back(std::vector<std::string>{"key", "alt+Tab"}, askingInFront);
+    };
+    auto pagerCloses = [&](const char* title) {
+        return [&, title] {
+            mDesktop.Close(mDesktop.Named(title));
+            return std::vector<std::string>{};
+        };
+    };
+    auto failedParts = [] {
+        const testing::TestResult& result =
+            *testing::UnitTest::GetInstance()->current_test_info()->result();
+        int failed = 0;
+        for (int i = 0; i < result.total_part_count(); ++i) {
+            failed += result.GetTestPartResult(i).failed() ? 1 : 0;
+        }
+        return failed;
+    };
+    int grabs = 0;
+    LoopTurns turns;
+    // One row: the steps from a settled program to the settled outcome,
+    // then its checks. A row that failed keeps the screen as it was.
+    auto row = [&](const std::string& what, std::vector<Step> steps,
+                   const std::function<void()>& check) {
+        SCOPED_TRACE(what);
+        std::printf("row: %s\n", what.c_str());
+        const int before = failedParts();
+        EXPECT_TRUE(Drive(std::move(steps)));
+        check();
+        if (failedParts() != before) {
+            const fs::path grab = mFolder / ("questions-failure-" + std::to_string(::getpid()) +
+                                             "-" + std::to_string(++grabs) + ".png");
+            if (GrabScreen(grab)) {
+                std::printf("the screen as the row \"%s\" failed: %s\n", what.c_str(),
+                            grab.c_str());
+            }
+        }
+    };
+    // Back to the two document windows of the fixture, Plans on the left
+    // and Errands in front on the right, or to the windows the row asks for.
+    auto reset = [&] {
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        MacFramework::DocumentWindow::CancelReview();
+        TakeBackQuit();
+    };
+    auto twoDocuments = [&](const char* front) {
+        reset();
+        Open(Save(kPlans), left);
+        Open(Save(kErrands), right);
+        SelectWindow(Document(front));
+        ASSERT_TRUE(Drive({}, [&, front] { return shownInFront(Document(front)); }));
+    };
+    auto untitled = [&](int count) {
+        reset();
+        for (int i = 0; i < count; ++i) {
+            mApplication->GetDocumentOpener().MakeNewDocument(false);
+        }
+        const char* titles[] = {kUntitled, kSecond};
+        for (int i = 0; i < count; ++i) {
+            SetWindowBounds(Document(titles[i]), kWindowContentRgn, i == 0 ? &left : &right);
+            AddTask(titles[i], kKept);
+        }
+    };
+
+    // A way out of a question: keys, or a click on its button.
+    struct Way {
+        const char* name;
+        std::vector<std::string> input; // empty: the button
+        const char* button;
+        // Whether it is the question's first answer.
+        bool yes() const {
+            return std::string(name) == "Return" ||
+                   (button != nullptr && std::string(button) != "Cancel");
+        }
+    };
+    // Each answer of a question answered by the button or Cancel, then
+    // Return, Escape and the close key.
+    auto waysOf = [](const char* yes) {
+        return std::vector<Way>{{yes, {}, yes},
+                                {"Cancel", {}, "Cancel"},
+                                {"Return", {"key", "Return"}, nullptr},
+                                {"Escape", {"key", "Escape"}, nullptr},
+                                {"the close key", {"key", "alt+F4"}, nullptr}};
+    };
+    // The step that leaves the question as the way says.
+    auto leave = [&](const Way& way, std::function<bool()> until) {
+        Step step(way.input, std::move(until));
+        if (way.button != nullptr) {
+            step.mXdotool = clickButton;
+        }
+        return step;
+    };
+
+    // ---- Save changes: the close of an untitled document asks.
+    {
+        const Way ways[] = {
+            {"Don't Save", {}, "Don't Save"},
+            {"Cancel", {}, "Cancel"},
+            {"Return, then a name for Save As", {"key", "Return"}, nullptr},
+            {"Escape", {"key", "Escape"}, nullptr},
+            {"the close key", {"key", "alt+F4"}, nullptr},
+            {"a pager's close of the window, then Escape", {}, nullptr},
+        };
+        int saved = 0;
+        bool movedAround = false;
+        for (const Way& way : ways) {
+            untitled(1);
+            Open(Save(kErrands), right);
+            SelectWindow(Document(kUntitled));
+            std::vector<Step> steps{
+                Step(std::vector<std::string>{}, [&] { return shownInFront(Document(kUntitled)); }),
+                Step({"key", "ctrl+w"}, asks("Don't Save", way.button ? way.button : "Cancel"))};
+            if (!std::exchange(movedAround, true)) {
+                frontAndBack(steps, kUntitled, kErrands);
+                steps.back().mUntil =
+                    [&, asksToo = asks("Don't Save", way.button ? way.button : "Cancel")] {
+                        return shownInFront(Document(kUntitled)) && asksToo();
+                    };
+            }
+            fs::path savedAs;
+            const std::string name = way.name;
+            if (way.button != nullptr) {
+                steps.emplace_back(clickButton, nothingAsks);
+            } else if (name.rfind("Return", 0) == 0) {
+                savedAs = documents / ("Saved " + std::to_string(++saved));
+                steps.emplace_back(way.input, asks("Cancel", "Save"));
+                steps.emplace_back(
+                    std::vector<std::string>{"type", "--delay", "2", savedAs.string()});
+                steps.emplace_back(std::vector<std::string>{"key", "Return"},
+                                   [&] { return Document(kUntitled) == nullptr && nothingAsks(); });
+                savedAs += ".mwd";
+            } else if (way.input.empty()) {
+                // The window already asks: the close changes nothing.
+                steps.emplace_back(pagerCloses(kUntitled), [&] {
+                    turns.Stop();
+                    return true;
+                });
+                steps.emplace_back(std::vector<std::string>{},
+                                   [&, still = asks("Don't Save", "Cancel")] {
+                                       return turns.Passed() && still() && Questions().size() == 1;
+                                   });
+                steps.emplace_back(std::vector<std::string>{"key", "Escape"}, nothingAsks);
+            } else {
+                steps.emplace_back(way.input, nothingAsks);
+            }
+            row(std::string("save changes, ") + way.name, std::move(steps), [&] {
+                if (name == "Don't Save" || !savedAs.empty()) {
+                    EXPECT_EQ(Document(kUntitled), nullptr);
+                } else {
+                    ASSERT_NE(Document(kUntitled), nullptr);
+                    EXPECT_TRUE(Holds(kUntitled, kKept));
+                    EXPECT_TRUE(MainWindow(kUntitled)->DocumentIsModified());
+                }
+                if (!savedAs.empty()) {
+                    EXPECT_TRUE(FileHolds(savedAs, kKept)) << savedAs;
+                }
+            });
+        }
+    }
+
+    // ---- Revert: an alert that the program waits for; a click on the
+    // other window leaves it in front, with the keys.
+    {
+        const std::vector<Way> ways = waysOf("Revert");
+        bool clickedAside = false;
+        for (const Way& way : ways) {
+            twoDocuments(kPlans);
+            AddTask(kPlans, kKept);
+            const std::string before = Checksum(plans);
+            std::vector<Step> steps = Choose(131, "Revert");
+            steps.back().mUntil = asks("Revert", way.button ? way.button : "Cancel");
+            if (!std::exchange(clickedAside, true)) {
+                steps.emplace_back(
+                    [&] {
+                        HIPoint title = TitleBar(Document(kErrands));
+                        title.x += 200;
+                        return ClickAt(title);
+                    },
+                    [&] {
+                        const Rect bounds = structure(mAsked);
+                        return GetUserFocusWindow() == mAsked && Carbon::PresenterShowsLatest() &&
+                               mDesktop.Active() == mDesktop.At(bounds.left, bounds.top);
+                    });
+            }
+            const bool reverts = way.yes();
+            steps.push_back(leave(way, [&, reverts] {
+                return nothingAsks() && Document(kPlans) != nullptr &&
+                       Holds(kPlans, kKept) != reverts;
+            }));
+            row(std::string("revert, ") + way.name, std::move(steps), [&] {
+                EXPECT_EQ(Holds(kPlans, kKept), !reverts);
+                EXPECT_EQ(Checksum(plans), before);
+            });
+        }
+    }
+
+    // ---- Which occurrences: an event every day at 10:00, its time typed
+    // as 11 and Return.
+    {
+        const std::vector<Way> ways = waysOf("OK");
+        bool movedAround = false;
+        for (const Way& way : ways) {
+            reset();
+            SaveSeries(kSeries, static_cast<Time>(Date(2026, 12, 14, 10, 0)), true);
+            Open(Save(kErrands), right);
+            Open(series, Rect{70, 20, 760, 1000});
+            SelectFirstOccurrence(kSeries);
+            MerrowDocument& document = MainWindow(kSeries)->GetMerrowDocument();
+            const Wish stretch = document.FindWishByName("Stretch");
+            auto startHour = [&document, stretch] {
+                const std::unique_ptr<AppointmentEnumerator> found =
+                    document.AppointmentsForWish(stretch.GetWishID());
+                return found->IsValid() ? Date(found->GetAppointment()->GetStartTime()).mHour : -1;
+            };
+            SelectWindow(Document(kSeries));
+            ASSERT_TRUE(Drive({}, [&] { return shownInFront(Document(kSeries)); }));
+            MacFramework::ClockControl& clock =
+                MainWindow(kSeries)->GetDetailsPanel().GetAppointmentDetails().GetTimeClock();
+            const HIPoint hour = FirstField(clock);
+            std::vector<Step> steps{
+                Step(ClickAt(hour),
+                     [&] { return MainWindow(kSeries)->GetControlWithKeyboardFocus() == &clock; }),
+                Step({"type", "11"}),
+                Step({"key", "Return"}, asks("All occurrences", way.button ? way.button : "OK"))};
+            if (!std::exchange(movedAround, true)) {
+                frontAndBack(steps, kSeries, kErrands);
+                steps.back().mUntil =
+                    [&, asksToo = asks("All occurrences", way.button ? way.button : "OK")] {
+                        return shownInFront(Document(kSeries)) && asksToo();
+                    };
+            }
+            steps.push_back(leave(way, nothingAsks));
+            const bool applies = way.yes();
+            row(std::string("occurrences, ") + way.name, std::move(steps), [&] {
+                EXPECT_EQ(startHour(), applies ? 11 : 10);
+                EXPECT_EQ(Shown(clock).hour, applies ? 11 : 10) << "the time shown";
+            });
+        }
+    }
+
+    // ---- Delete place: the Office, selected in the places' list, Delete.
+    {
+        const std::vector<Way> ways = waysOf("Delete");
+        bool movedAround = false;
+        for (const Way& way : ways) {
+            twoDocuments(kPlans);
+            auto officeKept = [] {
+                return bool(MainWindow(kPlans)->GetMerrowDocument().GetDataSet().FindPlace(
+                    MacFramework::String::UTF8("Office")));
+            };
+            std::vector<Step> steps = DeleteOffice(kPlans);
+            steps.back().mUntil = asks("Delete", way.button ? way.button : "Cancel");
+            if (!std::exchange(movedAround, true)) {
+                frontAndBack(steps, kPlans, kErrands);
+                steps.back().mUntil = [&, asksToo =
+                                              asks("Delete", way.button ? way.button : "Cancel")] {
+                    return shownInFront(Document(kPlans)) && asksToo();
+                };
+            }
+            steps.push_back(leave(way, nothingAsks));
+            const bool deletes = way.yes();
+            row(std::string("delete place, ") + way.name, std::move(steps),
+                [&] { EXPECT_EQ(officeKept(), !deletes); });
+        }
+    }
+
+    // ---- Postpone: a task due tomorrow at 14:30, the date typed with a
+    // year the date cannot hold. The first way confirms it, the second
+    // leaves the sheet.
+    {
+        struct Confirm {
+            const char* name;
+            std::vector<std::string> first;  // empty: the Postpone button
+            std::vector<std::string> second; // empty: the Cancel button
+            bool postpones;
+        };
+        const Confirm ways[] = {
+            {"the Postpone button, then Cancel", {}, {}, false},
+            {"Return, then Return", {"key", "Return"}, {"key", "Return"}, true},
+            {"Enter on the keypad, then Escape", {"key", "KP_Enter"}, {"key", "Escape"}, false},
+            {"the close key", {"key", "alt+F4"}, {}, false},
+        };
+        CFLocaleSetCurrentIdentifier("en_US");
+        bool movedAround = false;
+        for (const Confirm& way : ways) {
+            twoDocuments(kPlans);
+            MerrowDocument& document = MainWindow(kPlans)->GetMerrowDocument();
+            const Wish vacuum = document.FindWishByName("Vacuum");
+            ASSERT_TRUE(vacuum);
+            vacuum->SetWishScheduleType(kScheduleByDueDate);
+            vacuum->SetWishScheduledTime(tomorrow);
+            document.Select(vacuum);
+            auto sheet = [&] {
+                WindowRef shown = Carbon::GetWindowSheet(Document(kPlans));
+                return shown != nullptr ? dynamic_cast<Vantrell::Merrow::Interface::PostponeSheet*>(
+                                              MacFramework::Window::GetWindowObject(shown))
+                                        : nullptr;
+            };
+            HIPoint month{0, 0};
+            std::vector<Step> steps = Choose(134, "Postpone\u2026");
+            steps.back().mUntil = [&] {
+                auto* postpone = sheet();
+                if (postpone == nullptr || !Carbon::PresenterShowsLatest()) {
+                    return false;
+                }
+                month = FirstField(postpone->GetDateClock());
+                return true;
+            };
+            if (!std::exchange(movedAround, true)) {
+                frontAndBack(steps, kPlans, kErrands);
+            }
+            steps.emplace_back([&] { return ClickAt(month); },
+                               [&] {
+                                   auto* postpone = sheet();
+                                   return postpone != nullptr &&
+                                          postpone->GetControlWithKeyboardFocus() ==
+                                              &postpone->GetDateClock();
+                               });
+            steps.emplace_back(std::vector<std::string>{"type", "12/20/207"});
+            // Refused: the year alone comes back, the sheet stays and
+            // nothing is postponed.
+            auto refused = [&] {
+                auto* postpone = sheet();
+                if (postpone == nullptr) {
+                    return false;
+                }
+                const LongDateRec shown = Shown(postpone->GetDateClock());
+                return shown.year == 2026 && shown.month == 12 && shown.day == 20 &&
+                       vacuum->GetScheduledTime() == tomorrow && Carbon::PresenterShowsLatest();
+            };
+            const std::string name = way.name;
+            if (name == "the close key") {
+                steps.emplace_back(way.first, nothingAsks);
+            } else {
+                steps.emplace_back(way.first);
+                if (way.first.empty()) {
+                    steps.back().mXdotool = [&] {
+                        return ClickAt(Centre(
+                            CarbonDriver::FindViewByTitle(sheet()->GetWindowRef(), "Postpone")));
+                    };
+                }
+                steps.back().mUntil = refused;
+                steps.emplace_back(way.second, nothingAsks);
+                if (way.second.empty()) {
+                    steps.back().mXdotool = [&] {
+                        return ClickAt(Centre(
+                            CarbonDriver::FindViewByTitle(sheet()->GetWindowRef(), "Cancel")));
+                    };
+                }
+            }
+            row(std::string("postpone, ") + way.name, std::move(steps), [&] {
+                EXPECT_EQ(vacuum->GetScheduledTime(),
+                          way.postpones ? static_cast<Time>(Date(2026, 12, 20, 14, 30)) : tomorrow);
+            });
+        }
+        CFLocaleSetCurrentIdentifier(nullptr);
+    }
+
+    // ---- The quit's Review Changes, with Ctrl-Q given again while it asks.
+    {
+        struct Quit {
+            const char* name;
+            std::vector<std::string> leave; // empty: the Cancel button
+            bool again;
+            bool review; // the windows' own questions come first
+        };
+        const Quit ways[] = {
+            {"Ctrl-Q twice, then Cancel", {}, true, false},
+            {"Ctrl-Q twice, then Escape", {"key", "Escape"}, true, false},
+            {"Ctrl-Q, then the close key", {"key", "alt+F4"}, false, false},
+            {"Ctrl-Q, Review Changes, Ctrl-Q, then Escape", {"key", "Escape"}, true, true},
+        };
+        for (const Quit& way : ways) {
+            untitled(2);
+            std::vector<Step> steps{
+                Step(std::vector<std::string>{}, [&] { return shownInFront(Document(kSecond)); }),
+                Step({"key", "ctrl+q"}, asks("Discard Changes", "Cancel"))};
+            const char* mark = "Discard Changes";
+            if (way.review) {
+                steps.back().mUntil = asks("Discard Changes", "Review Changes\u2026");
+                steps.emplace_back(clickButton, asks("Don't Save", "Cancel"));
+                mark = "Don't Save";
+            }
+            if (way.again) {
+                // The same quit: nothing else asks, before or after the
+                // program's own waits had their turn.
+                steps.emplace_back(std::vector<std::string>{"key", "ctrl+q"},
+                                   [&, still = asks(mark, "Cancel")] {
+                                       turns.Stop();
+                                       return still();
+                                   });
+                steps.emplace_back(std::vector<std::string>{}, [&, still = asks(mark, "Cancel")] {
+                    return turns.Passed() && still() && Questions().size() == 1;
+                });
+            }
+            steps.emplace_back(way.leave);
+            if (way.leave.empty()) {
+                steps.back().mXdotool = clickButton;
+            }
+            steps.back().mUntil = [&] {
+                turns.Stop();
+                return nothingAsks();
+            };
+            steps.emplace_back(std::vector<std::string>{},
+                               [&] { return turns.Passed() && nothingAsks(); });
+            row(std::string("review changes, ") + way.name, std::move(steps), [&] {
+                EXPECT_FALSE(MacFramework::Application::IsQuitInProgress());
+                EXPECT_FALSE(MacFramework::DocumentWindow::IsReviewingBeforeQuit());
+                EXPECT_FALSE(TakeBackQuit());
+                for (const char* title : {kUntitled, kSecond}) {
+                    EXPECT_TRUE(Holds(title, kKept)) << title;
+                }
+            });
+        }
+    }
+    reset();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "STL/AppointmentRecord.h"
 #include "planner/Mac/Interface/Sheets/SheetsFixture.h"
 
+#include <Carbon/TextEditing.h>
 #include <CoreFoundation/CFLocale.h>
 
 using Vantrell::Merrow::Interface::PostponeSheet;
@@ -73,8 +74,7 @@ TEST_F(PostponeSheetTest, PostponeSetsTheChosenTimeAndUndoRestoresIt) {
 }
 
 // Postpone clicked while the keys are still in the date's year: one or two
-// digits are the year of that ending nearest today; a year the date cannot
-// hold beeps and comes back as it was, and the sheet stays for another.
+// digits are the year of that ending nearest today.
 TEST_F(PostponeSheetTest, AYearStillBeingTypedMeansWhatThePersonMeans) {
     CFLocaleSetCurrentIdentifier("en_US");
     const Wish vacuum = DueAt("Vacuum", Today() + Minutes(1440 + 870));
@@ -85,21 +85,57 @@ TEST_F(PostponeSheetTest, AYearStillBeingTypedMeansWhatThePersonMeans) {
     EXPECT_FALSE(SheetShows());
     EXPECT_EQ(vacuum->GetScheduledTime(), static_cast<Time>(Date(2017, 12, 15, 14, 30)));
 
-    for (const char* typed : {"12/15/201", "12/15/6000"}) {
-        SCOPED_TRACE(typed);
-        sheet = Open(vacuum);
-        const Time proposed = sheet->GetDateClock().GetDate();
-        const std::uint32_t serial = Serial();
-        const std::size_t beeps = mDriver.GetBeeps().size();
-        sheet->GetDateClock().GrabKeyboardFocus();
-        mDriver.Type(typed);
-        Press(sheet->GetWindowRef(), "Postpone");
-        EXPECT_TRUE(SheetShows());
-        EXPECT_EQ(mDriver.GetBeeps().size(), beeps + 1);
-        EXPECT_EQ(sheet->GetDateClock().GetDate(), proposed);
-        EXPECT_EQ(Serial(), serial);
-        Press(sheet->GetWindowRef(), "Cancel");
-        EXPECT_FALSE(SheetShows());
+    CFLocaleSetCurrentIdentifier(nullptr);
+}
+
+// Every way of confirming the sheet reads the date as the Postpone button
+// does: what it refuses (a year outside 1601 to 5000, a day its month does
+// not have) beeps and keeps the sheet open with nothing postponed; a refused
+// year alone comes back, the month and day typed stay. Confirmed again the
+// same way, the task is postponed to the date shown.
+TEST_F(PostponeSheetTest, EveryWayOfConfirmingReadsTheDateAsTheButtonDoes) {
+    CFLocaleSetCurrentIdentifier("en_US");
+    const struct {
+        const char* name;
+        UInt32 key; // 0: the Postpone button
+        UniChar character;
+    } doors[] = {
+        {"the Postpone button", 0, 0},
+        {"Return", kVK_Return, kReturnCharCode},
+        {"Enter on the keypad", kVK_ANSI_KeypadEnter, kEnterCharCode},
+    };
+    const struct {
+        const char* typed;
+        bool yearAlone; // false: the whole proposal comes back
+    } refusals[] = {{"12/20/207", true}, {"12/20/6000", true}, {"2/30/2027", false}};
+    const Wish vacuum = DueAt("Vacuum", Today() + Minutes(1440 + 870));
+    for (const auto& door : doors) {
+        for (const auto& refusal : refusals) {
+            SCOPED_TRACE(std::string(door.name) + ", " + refusal.typed);
+            PostponeSheet* sheet = Open(vacuum);
+            const Date proposed(sheet->GetDateClock().GetDate());
+            const std::uint32_t serial = Serial();
+            const std::size_t beeps = mDriver.GetBeeps().size();
+            sheet->GetDateClock().GrabKeyboardFocus();
+            mDriver.Type(refusal.typed);
+            auto confirm = [&] {
+                if (door.key == 0) {
+                    Press(sheet->GetWindowRef(), "Postpone");
+                } else {
+                    mDriver.PressKey(door.key, door.character);
+                    mDriver.Pump();
+                }
+            };
+            confirm();
+            ASSERT_TRUE(SheetShows());
+            EXPECT_EQ(mDriver.GetBeeps().size(), beeps + 1);
+            EXPECT_EQ(Serial(), serial);
+            const Date shown = refusal.yearAlone ? Date(proposed.mYear, 12, 20, 0, 0) : proposed;
+            EXPECT_EQ(sheet->GetDateClock().GetDate(), static_cast<Time>(shown));
+            confirm();
+            EXPECT_FALSE(SheetShows());
+            EXPECT_EQ(vacuum->GetScheduledTime().DateOnly(), static_cast<Time>(shown).DateOnly());
+        }
     }
     CFLocaleSetCurrentIdentifier(nullptr);
 }

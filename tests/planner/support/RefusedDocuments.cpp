@@ -1,0 +1,99 @@
+#include "planner/support/RefusedDocuments.h"
+
+#include "storage/SQLiteContext.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace TestSupport {
+
+namespace {
+
+int CompareWeirdly(void*, int aLength, const void* a, int bLength, const void* b) {
+    const int common = std::memcmp(a, b, static_cast<std::size_t>(std::min(aLength, bLength)));
+    return common != 0 ? -common : bLength - aLength;
+}
+
+void Twice(sqlite3_context* context, int, sqlite3_value** values) {
+    sqlite3_result_value(context, values[0]);
+}
+
+constexpr const char* kRemoveIt =
+    "Remove the index with a SQLite tool (such as sqlite3), or open the document with the "
+    "program that made it and remove it there, then open the document again";
+
+} // namespace
+
+const std::vector<RefusedDocument>& RefusedDocuments() {
+    static const std::string sortedWeirdly =
+        std::string("it holds the index \u201Cweird\u201D that another program made with a way "
+                    "of sorting text (\u201Cweird\u201D) that Merrow does not have, so Merrow "
+                    "cannot keep the index up to date. ") +
+        kRemoveIt;
+    static const std::string twice =
+        std::string("it holds the index \u201Cdoubled\u201D that another program made with a "
+                    "function (\u201Ctwice\u201D) that Merrow does not have, so Merrow cannot "
+                    "keep the index up to date. ") +
+        kRemoveIt;
+    static const std::string ownTable =
+        std::string("it holds an index that another program made with a way of sorting text "
+                    "(\u201Cweird\u201D) that Merrow does not have, so Merrow cannot keep the "
+                    "index up to date. ") +
+        kRemoveIt;
+    static const std::vector<RefusedDocument> documents = {
+        {"a trigger", "CREATE TRIGGER wipe AFTER UPDATE ON wishes BEGIN DELETE FROM wishes; END",
+         "it holds the trigger \u201Cwipe\u201D, which Merrow did not make. A trigger would run "
+         "whenever Merrow changes the document, so Merrow opens no document that holds "
+         "triggers or views. Remove it with a SQLite tool (such as sqlite3), or open a copy of "
+         "the document without it"},
+        {"a view and a trigger",
+         "CREATE VIEW everything AS SELECT * FROM wishes; CREATE TABLE marker (x); "
+         "CREATE TRIGGER mark AFTER INSERT ON globals BEGIN INSERT INTO marker VALUES (1); END",
+         "it holds the view \u201Ceverything\u201D and the trigger \u201Cmark\u201D, which "
+         "Merrow did not make. A trigger would run whenever Merrow changes the document, so Merrow "
+         "opens no document that holds triggers or views. Remove them with a SQLite tool (such "
+         "as sqlite3), or open a copy of the document without them"},
+        {"the tasks' index name on a table of another program",
+         "DROP INDEX wishIDs; CREATE TABLE mine (a); CREATE INDEX wishIDs ON mine (a)",
+         "it holds an index named \u201CwishIDs\u201D on the table \u201Cmine\u201D, which Merrow "
+         "did not make. Merrow keeps an index of that name on its table \u201Cwishes\u201D and "
+         "cannot make it while the name is taken. Give the other index another name with a "
+         "SQLite tool (such as sqlite3), then open the document again"},
+        {"the tasks' index name on the places",
+         "DROP INDEX wishIDs; CREATE INDEX WishIDs ON places (placeID)",
+         "it holds an index named \u201CWishIDs\u201D on the table \u201Cplaces\u201D, which "
+         "Merrow did not make. Merrow keeps an index of that name on its table \u201Cwishes\u201D "
+         "and cannot make it while the name is taken. Give the other index another name with a "
+         "SQLite tool (such as sqlite3), then open the document again"},
+        {"an index on the tasks with a collation Merrow lacks",
+         "CREATE INDEX weird ON wishes (name COLLATE weird)", sortedWeirdly.c_str()},
+        {"an index on the tasks with a function Merrow lacks",
+         "CREATE INDEX doubled ON wishes (twice(name))", twice.c_str()},
+        {"an index on a table of another program with a collation Merrow lacks",
+         "CREATE TABLE mine (a); INSERT INTO mine VALUES ('x'), ('y'); "
+         "CREATE INDEX odd ON mine (a COLLATE weird)",
+         ownTable.c_str()},
+    };
+    return documents;
+}
+
+void WriteRefusedDocument(const std::filesystem::path& path, const RefusedDocument& document) {
+    std::filesystem::remove(path);
+    { SQLiteContext made(path.c_str(), true); }
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+    sqlite3_create_collation(database, "weird", SQLITE_UTF8, nullptr, CompareWeirdly);
+    sqlite3_create_function(database, "twice", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            Twice, nullptr, nullptr);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(database, document.mStatements, nullptr, nullptr, &error), SQLITE_OK)
+        << (error != nullptr ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(database);
+}
+
+} // namespace TestSupport
