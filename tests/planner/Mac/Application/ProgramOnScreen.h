@@ -71,23 +71,14 @@ inline bool KeysTo(const std::string& window, const std::string& command, int at
     return Xdotool(command.substr(0, verb) + " --window " + window + command.substr(verb));
 }
 
-// Two values of the X window's geometry, by xdotool's names for them.
-inline HIPoint WindowGeometry(const std::string& window, const std::string& first,
-                              const std::string& second) {
+// Where the X window is on the screen.
+inline HIPoint WindowOrigin(const std::string& window) {
     const std::string shell = CommandOutput("xdotool getwindowgeometry --shell " + window);
     auto value = [&](const std::string& key) {
         const std::size_t at = shell.find(key + "=");
         return at == std::string::npos ? 0.0 : std::atof(shell.c_str() + at + key.size() + 1);
     };
-    return HIPoint{value(first), value(second)};
-}
-
-// Where the X window is on the screen, and its size.
-inline HIPoint WindowOrigin(const std::string& window) {
-    return WindowGeometry(window, "X", "Y");
-}
-inline HIPoint WindowSize(const std::string& window) {
-    return WindowGeometry(window, "WIDTH", "HEIGHT");
+    return HIPoint{value("X"), value("Y")};
 }
 
 // A point of a view, from the window's top left corner (its frame
