@@ -1,34 +1,91 @@
 // Opening a large document as a person does: the application reads the file
 // into a new main window, shows it, and the window is composited for the
-// first time. CPU time, as the target is the program's own work.
+// first time. CPU time, as the target is the program's own work. And
+// importing 10,000 or 100,000 tasks with one endless daily event each
+// (floating or zoned starts, on Berlin's clock) as a person does: opened as
+// a new document, and inserted into a document whose window is shown; both
+// must grow linearly. The window's first composite after the import (its
+// day view lists every one of the events) is counted apart, as
+// composite_ms.
+//
+//   build/release/benchmarks/ApplicationBenchmarks --benchmark_filter=Exchange
 #include "GeneratedDocument.h"
 #include "SavedDocument.h"
 
+#include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Interface/Documents/DocumentWindow.h"
+#include "Mac/Interface/Application/DocumentOpener.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"
+#include "storage/InsertExchangeFileAction.h"
 
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
+#include <CoreFoundation/CFTimeZone.h>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
 using Vantrell::Merrow::Interface::MerrowApplication;
 
 namespace {
 
-void BM_OpenDocumentToFirstComposite(benchmark::State& state) {
+// The application's setting for a benchmark: offscreen windows, and
+// preferences and recent files of this run only (the user's own, a recent
+// file since deleted sending its alias looking for the file, would make the
+// figure depend on the machine).
+void PrepareApplication() {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Preferences and recent files of this run only: the user's own (a
-    // recent file since deleted sends its alias looking for the file)
-    // would make the figure depend on the machine.
     ::setenv("XDG_DATA_HOME", BenchmarkScratchFolder().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", BenchmarkScratchFolder().c_str(), 1);
     Carbon::EnsureGuiApplication();
+}
+
+// The planner's clock in Berlin while it lives.
+class InBerlin {
+public:
+    InBerlin() {
+        const char* old = std::getenv("TZ");
+        mOld = old ? std::optional<std::string>(old) : std::nullopt;
+        Set("Europe/Berlin");
+    }
+    ~InBerlin() { Set(mOld ? mOld->c_str() : nullptr); }
+    InBerlin(const InBerlin&) = delete;
+    InBerlin& operator=(const InBerlin&) = delete;
+
+private:
+    static void Set(const char* zone) {
+        if (zone) {
+            ::setenv("TZ", zone, 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+        CFTimeZoneResetSystem();
+    }
+    std::optional<std::string> mOld;
+};
+
+// Stops at the first problem: the benchmark's files have none.
+struct FailingHandler : InsertExchangeFileErrorHandler {
+    void XCalError(const MacFramework::String&, const MacFramework::String& element,
+                   const MacFramework::String& text, const MacFramework::String& message) override {
+        throw std::runtime_error(element.to_utf8() + " " + text.to_utf8() + ": " +
+                                 message.to_utf8());
+    }
+};
+
+void BM_OpenDocumentToFirstComposite(benchmark::State& state) {
+    PrepareApplication();
     const std::filesystem::path path = SavedGeneratedDocument(static_cast<int>(state.range(0)));
     MerrowApplication application;
     for (auto _ : state) {
@@ -43,6 +100,66 @@ void BM_OpenDocumentToFirstComposite(benchmark::State& state) {
 BENCHMARK(BM_OpenDocumentToFirstComposite)
     ->Arg(10000)
     ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Composites the window, as the screen's first paint after an import
+// does, outside the timing; adds the time it took to `milliseconds`.
+void CompositeApart(benchmark::State& state, WindowRef window, double& milliseconds) {
+    state.PauseTiming();
+    const auto start = std::chrono::steady_clock::now();
+    CompositeWholeWindow(window);
+    milliseconds +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    state.ResumeTiming();
+}
+
+// range(0) tasks, range(1) 1 with zoned starts: the file opened as a new
+// document, its window made and its To Do list computed.
+void BM_ExchangeOpen(benchmark::State& state) {
+    PrepareApplication();
+    const InBerlin berlin;
+    const std::filesystem::path path =
+        DailyEventsFile(static_cast<int>(state.range(0)), state.range(1) != 0);
+    MerrowApplication application;
+    double composite = 0;
+    for (auto _ : state) {
+        application.GetDocumentOpener().OpenFile(path, false, MacFramework::String());
+        MerrowDocument* document = MerrowDocument::AllDocuments().at(0);
+        CompositeApart(state, document->GetWindow()->GetWindowRef(), composite);
+    }
+    state.counters["composite_ms"] = composite / static_cast<double>(state.iterations());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ExchangeOpen)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same file inserted into an empty document whose window is shown, as
+// the Import command does.
+void BM_ExchangeInsert(benchmark::State& state) {
+    PrepareApplication();
+    const InBerlin berlin;
+    const std::filesystem::path path =
+        DailyEventsFile(static_cast<int>(state.range(0)), state.range(1) != 0);
+    MerrowApplication application;
+    FailingHandler handler;
+    double composite = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MerrowDocument* document = application.GetDocumentOpener().MakeNewDocument(false);
+        state.ResumeTiming();
+        document->Perform(MacFramework::String::UTF8("Import"),
+                          std::make_unique<InsertExchangeFileAction>(*document, path, handler));
+        CompositeApart(state, document->GetWindow()->GetWindowRef(), composite);
+    }
+    state.counters["composite_ms"] = composite / static_cast<double>(state.iterations());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ExchangeInsert)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,7 +15,9 @@
 #include "storage/DesktopContext.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -175,6 +177,37 @@ private:
 };
 
 } // namespace
+
+std::filesystem::path DailyEventsFile(int events, bool zoned) {
+    static constexpr const char* kZones[] = {
+        "Europe/London", "Europe/Paris",  "Europe/Helsinki", "Europe/Lisbon", "Europe/Berlin",
+        "Europe/Dublin", "Europe/Athens", "Europe/Warsaw",   "Europe/Madrid", "Europe/Riga",
+    };
+    const std::filesystem::path path =
+        BenchmarkScratchFolder() /
+        ("daily-events-" + std::to_string(events) + (zoned ? "-zoned" : "") + ".mwe");
+    if (std::filesystem::exists(path)) {
+        return path;
+    }
+    std::ofstream out(path);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+           "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>\n";
+    for (int i = 0; i < events; ++i) {
+        char start[32];
+        std::snprintf(start, sizeof start, "2025%02d%02dT%02d%02d00", 1 + i % 12, 1 + i % 28,
+                      7 + i % 12, i % 4 * 15);
+        out << "<task><name>Task " << i << "</name><byCalendar><xcal:vevent><xcal:dtstart";
+        if (zoned) {
+            out << " tzid=\"" << kZones[i % 10] << "\"";
+        }
+        out << ">" << start
+            << "</xcal:dtstart><xcal:duration>PT30M</xcal:duration>"
+               "<xcal:rrule>FREQ=DAILY</xcal:rrule></xcal:vevent></byCalendar></task>\n";
+    }
+    out << "</outline></merrow-exchange>\n";
+    return path;
+}
 
 const std::filesystem::path& BenchmarkScratchFolder() {
     static ScratchFolder folder;

@@ -39,6 +39,13 @@ void ComputeToDoList(DesktopContext& context, PriorityList& list);
 // and removed at exit.
 const std::filesystem::path& BenchmarkScratchFolder();
 
+// An exchange file in the scratch folder (made at first use) of `events`
+// tasks, each with one endless daily event on a day of 2025; with zoned,
+// each start names a zone whose clocks change at the same instants as
+// Berlin's, so that each series is held on Berlin's clock and compared in
+// full.
+std::filesystem::path DailyEventsFile(int events, bool zoned);
+
 // An empty data set for a benchmark to insert into, by the benchmark's
 // argument: 0 the desktop's, 1 a SQLite one, in a new file at sqliteFile
 // (any file there is removed first) or, without one, in memory.

@@ -1,17 +1,21 @@
 // Reading events whose starts name a time zone: 1,000 to 3,000 tasks, each
 // with one weekly series in one of ten zones (every other one endless), read
 // into an empty data set whose own clock is Berlin's. Each series is checked
-// against its zone's clock occurrence by occurrence, so this times the zone
-// look-ups and conversions as much as the reading.
+// against its zone's clock, so this times the zone look-ups and conversions
+// as much as the reading. And 10,000 or 100,000 tasks, each with one endless
+// daily series, with floating starts or with a zone on each start: the
+// import must grow linearly, and the zones may cost at most a few times the
+// import without them.
 //
 //   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=ZonedImport
+//   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=DailyImport
 #include "GeneratedDocument.h"
 
+#include "Engine/Context.h"
 #include "Engine/FixedClock.h"
 #include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
-#include "storage/DesktopContext.h"
 
 #include <CoreFoundation/CFTimeZone.h>
 #include <VantXML/FileInputStream.h>
@@ -76,15 +80,18 @@ void SetZone(const char* zone) {
     CFTimeZoneResetSystem();
 }
 
-void ZonedImport(benchmark::State& state) {
-    const std::filesystem::path file = ZonedEventsFile(static_cast<int>(state.range(0)));
+// Reads the file into an empty data set on Berlin's clock, of the kind (0 the
+// desktop's, 1 a new SQLite file); only the import is timed.
+void TimeImportInBerlin(benchmark::State& state, const std::filesystem::path& file,
+                        std::int64_t kind = 0) {
     const char* old = std::getenv("TZ");
     const std::string oldZone = old ? old : "";
     SetZone("Europe/Berlin");
     FixedClock clock{kGeneratedDocumentNow};
     for (auto _ : state) {
         state.PauseTiming();
-        auto context = std::make_unique<DesktopContext>(false);
+        std::unique_ptr<Context> context =
+            MakeTargetContext(kind, BenchmarkScratchFolder() / "zoned-import.mwsql");
         state.ResumeTiming();
         std::vector<Place> places;
         std::vector<Wish> wishes;
@@ -100,8 +107,25 @@ void ZonedImport(benchmark::State& state) {
         state.ResumeTiming();
     }
     SetZone(old ? oldZone.c_str() : nullptr);
+    state.SetComplexityN(state.range(0));
+}
+
+void ZonedImport(benchmark::State& state) {
+    TimeImportInBerlin(state, ZonedEventsFile(static_cast<int>(state.range(0))));
+}
+
+// range(0) tasks, range(1) 1 with a zone on each start, range(2) the data
+// set: 0 the desktop's, 1 a new SQLite file.
+void DailyImport(benchmark::State& state) {
+    TimeImportInBerlin(state,
+                       DailyEventsFile(static_cast<int>(state.range(0)), state.range(1) != 0),
+                       state.range(2));
 }
 
 } // namespace
 
 BENCHMARK(ZonedImport)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DailyImport)
+    ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

@@ -167,6 +167,17 @@ struct __CFTimeZone : CFRuntime::Object {
 
     double SecondsFromGMT(CFAbsoluteTime at) const { return mRules.lookup(InstantOf(at)).offset; }
 
+    // The instant of the first change of offset after the instant; 0 when
+    // none follows.
+    CFAbsoluteTime NextTransition(CFAbsoluteTime at) const {
+        cctz::time_zone::civil_transition change;
+        if (!mRules.next_transition(InstantOf(at), &change)) {
+            return 0;
+        }
+        const Instant when = mRules.lookup(change.to).trans;
+        return static_cast<CFAbsoluteTime>(when.time_since_epoch().count() - kSince1970);
+    }
+
     // A skipped time counts with the offset from before the change (it is
     // read as that clock would have gone on); a repeated one is the first.
     double SecondsFromGMTAtWallClock(CFAbsoluteTime wallClock) const {
@@ -251,4 +262,8 @@ CFStringRef CFTimeZoneGetName(CFTimeZoneRef tz) {
 
 CFTimeInterval CFTimeZoneGetSecondsFromGMT(CFTimeZoneRef tz, CFAbsoluteTime at) {
     return From(tz, "CFTimeZoneGetSecondsFromGMT")->SecondsFromGMT(at);
+}
+
+CFAbsoluteTime CFTimeZoneGetNextDaylightSavingTimeTransition(CFTimeZoneRef tz, CFAbsoluteTime at) {
+    return From(tz, "CFTimeZoneGetNextDaylightSavingTimeTransition")->NextTransition(at);
 }

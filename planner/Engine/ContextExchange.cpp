@@ -49,6 +49,8 @@ public:
         }
     }
     void TasksMovedUp(std::uint32_t count) override { mHandler.TasksMovedUp(count); }
+    void ReadingFile(std::uint64_t bytes) override { mHandler.ReadingFile(bytes); }
+    void TaskRead(std::uint64_t bytesTaken) override { mHandler.TaskRead(bytesTaken); }
 
 private:
     InsertExchangeFileErrorHandler& mHandler;

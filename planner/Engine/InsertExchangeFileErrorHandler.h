@@ -1,6 +1,7 @@
 // Receives what an exchange file import cannot take as the file gives it:
 // appointment values it cannot read, events it leaves out, names it cuts,
-// tasks it moves up. The import goes on after each call; a handler that
+// tasks it moves up; and how far the import is. The import goes on after
+// each call; a handler that
 // throws StopInsertingExchangeFile ends it there, keeping what it inserted,
 // and any other exception undoes the import and passes on.
 #pragma once
@@ -44,4 +45,10 @@ public:
     // siblings at that level. Called once, after the outline is read, when
     // there are any.
     virtual void TasksMovedUp(std::uint32_t) {}
+    // The import is to read a file of that many bytes; then, after each
+    // task it read with all the task holds, how many of them it has taken
+    // so far. A handler may show how far the import is, and may stop it
+    // there as at any other call. Neither does anything by default.
+    virtual void ReadingFile(std::uint64_t) {}
+    virtual void TaskRead(std::uint64_t) {}
 };

@@ -190,9 +190,12 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
     // keep the file's order also where the outline's deepest level holds
     // them as siblings of their parents.
     Wish last(this);
+    // Each task read with all it holds.
+    auto taskRead = [&] { handler.TaskRead(reader.GetBytesTaken()); };
     {
         const bool completed = ReadTaskAttributes(reader, *this);
         if (!reader.IsNotEmptyElementRead()) {
+            taskRead();
             return movedUp;
         }
         open.push_back({Wish(this), completed});
@@ -200,6 +203,7 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
     while (!open.empty()) {
         if (!reader.MoveToSubElement()) {
             open.pop_back();
+            taskRead();
             continue;
         }
         WishRecord& wish = *open.back().wish;
@@ -232,6 +236,8 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
             const bool completed = ReadTaskAttributes(reader, *child);
             if (reader.IsNotEmptyElementRead()) {
                 open.push_back({child, completed});
+            } else {
+                taskRead();
             }
         } else if (is("routinely")) {
             ReadLeadTime(reader, wish);

@@ -65,16 +65,39 @@ std::optional<TimeZone> TimeZone::ForTZID(const std::string& tzid) {
     return std::nullopt;
 }
 
-RetainedCFTypeRef<CFTimeZoneRef> TimeZone::Clock() const {
+TimeZone TimeZone::Pinned() const {
+    TimeZone pinned = *this;
+    if (mKind == kLocal && !mZone) {
+        pinned.mZone = RetainedCFTypeRef<CFTimeZoneRef>(CFTimeZoneCopySystem());
+    }
+    return pinned;
+}
+
+bool TimeZone::IsSameClock(const TimeZone& other) const {
+    if (mKind != other.mKind) {
+        return false;
+    }
     switch (mKind) {
-    case kLocal:
-        return RetainedCFTypeRef<CFTimeZoneRef>(CFTimeZoneCopySystem());
     case kUTC:
-        return {};
+        return true;
+    case kLocal:
+        return mZone && mZone.Get() == other.mZone.Get();
     case kNamed:
         break;
     }
-    return mZone;
+    return mZone.Get() == other.mZone.Get() ||
+           CFEqual(CFTimeZoneGetName(mZone.Get()), CFTimeZoneGetName(other.mZone.Get()));
+}
+
+CFTimeZoneRef TimeZone::Clock(RetainedCFTypeRef<CFTimeZoneRef>& keep) const {
+    if (mKind == kUTC) {
+        return nullptr;
+    }
+    if (mZone) {
+        return mZone.Get();
+    }
+    keep = RetainedCFTypeRef<CFTimeZoneRef>(CFTimeZoneCopySystem());
+    return keep.Get();
 }
 
 ::Time TimeZone::ToZone(const TimeZone& target, const Date& date, const xCal::Time& time) const {
@@ -82,7 +105,8 @@ RetainedCFTypeRef<CFTimeZoneRef> TimeZone::Clock() const {
     if (mKind == kLocal && target.mKind == kLocal) {
         return wall;
     }
-    return target.WallClockAt(CFGregorianDateGetAbsoluteTime(GregorianOf(wall), Clock().Get()));
+    RetainedCFTypeRef<CFTimeZoneRef> keep;
+    return target.WallClockAt(CFGregorianDateGetAbsoluteTime(GregorianOf(wall), Clock(keep)));
 }
 
 ::Time TimeZone::ToLocal(const Date& date, const xCal::Time& time) const {
@@ -96,11 +120,13 @@ RetainedCFTypeRef<CFTimeZoneRef> TimeZone::Clock() const {
 }
 
 CFAbsoluteTime TimeZone::AbsoluteTime(::Time wallClock) const {
-    return CFGregorianDateGetAbsoluteTime(GregorianOf(::Date(wallClock)), Clock().Get());
+    RetainedCFTypeRef<CFTimeZoneRef> keep;
+    return CFGregorianDateGetAbsoluteTime(GregorianOf(::Date(wallClock)), Clock(keep));
 }
 
 ::Time TimeZone::WallClockAt(CFAbsoluteTime at) const {
-    const CFGregorianDate here = CFAbsoluteTimeGetGregorianDate(at, Clock().Get());
+    RetainedCFTypeRef<CFTimeZoneRef> keep;
+    const CFGregorianDate here = CFAbsoluteTimeGetGregorianDate(at, Clock(keep));
     return ::Date(here.year, here.month, here.day, here.hour, here.minute);
 }
 
@@ -109,6 +135,25 @@ CFAbsoluteTime TimeZone::AbsoluteTime(::Time wallClock) const {
         return local;
     }
     return WallClockAt(TimeZone().AbsoluteTime(local));
+}
+
+std::optional<CFAbsoluteTime> TimeZone::NextChange(CFAbsoluteTime after) const {
+    RetainedCFTypeRef<CFTimeZoneRef> keep;
+    const CFTimeZoneRef clock = Clock(keep);
+    if (!clock) {
+        return std::nullopt;
+    }
+    const CFAbsoluteTime change = CFTimeZoneGetNextDaylightSavingTimeTransition(clock, after);
+    if (change <= after) {
+        return std::nullopt;
+    }
+    return change;
+}
+
+double TimeZone::SecondsFromGMT(CFAbsoluteTime at) const {
+    RetainedCFTypeRef<CFTimeZoneRef> keep;
+    const CFTimeZoneRef clock = Clock(keep);
+    return clock ? CFTimeZoneGetSecondsFromGMT(clock, at) : 0.0;
 }
 
 } // namespace xCal

@@ -38,6 +38,14 @@ public:
     TimeZone For(const xCal::Time& time) const { return time.utc ? UTC() : *this; }
 
     bool IsLocal() const { return mKind == kLocal; }
+    // Whether both run the same clock: UTC, the same named zone, or the
+    // local clock pinned to the same system zone (an unpinned one looks it
+    // up each time, and matches none).
+    bool IsSameClock(const TimeZone& other) const;
+    // The same clock, the local one looked up once now rather than at each
+    // use: for many conversions in a row, during which the system's zone
+    // stays as it is.
+    TimeZone Pinned() const;
 
     // The time at which the target zone's clock shows the instant that this
     // zone's clock shows as the date and time (seconds dropped).
@@ -52,13 +60,21 @@ public:
     ::Time WallClockAt(CFAbsoluteTime at) const;
     // The time this zone's clock shows when the local clock shows the time.
     ::Time FromLocal(::Time local) const;
+    // The first instant after the given one at which this zone's clock is
+    // changed (for summer time, or to a new standard offset); none when no
+    // change follows, and never for UTC.
+    std::optional<CFAbsoluteTime> NextChange(CFAbsoluteTime after) const;
+    // How far this zone's clock runs ahead of GMT at the instant, in seconds.
+    double SecondsFromGMT(CFAbsoluteTime at) const;
 
 private:
     enum Kind { kLocal, kUTC, kNamed };
-    // The CoreFoundation zone of the clock; null for UTC.
-    RetainedCFTypeRef<CFTimeZoneRef> Clock() const;
+    // The CoreFoundation zone of the clock, held by the zone or else in
+    // `keep`; null for UTC.
+    CFTimeZoneRef Clock(RetainedCFTypeRef<CFTimeZoneRef>& keep) const;
 
     Kind mKind = kLocal;
+    // The named zone, or the local one once pinned.
     RetainedCFTypeRef<CFTimeZoneRef> mZone;
 };
 

@@ -1061,10 +1061,12 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
     const bool fifthWeekOfMonth =
         GetRepeatType() == kRepeatMonthlyByWeek && GetRepeatOccurrence() == 4 &&
         (recur.frequency == xCal::Recur::kMonthly || !recur.byMonth.empty());
+    // A daily or weekly series holds them by its pattern alone, and its
+    // thousands of occurrences are not walked.
     const Time horizon(::Date(startDate.mYear + kYearsChecked, startDate.mMonth, 1, 0, 0));
     std::size_t checked = 0;
-    for (Time at = first; at.IsSet() && !at.IsNever() && (last.IsSet() || at < horizon) &&
-                          checked < kMostOccurrencesChecked;
+    for (Time at = first; (byDate || fifthWeekOfMonth) && at.IsSet() && !at.IsNever() &&
+                          (last.IsSet() || at < horizon) && checked < kMostOccurrencesChecked;
          at = NextOccurrence(at, false), ++checked) {
         const Date date(at);
         const bool holds =

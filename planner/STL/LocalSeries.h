@@ -34,3 +34,19 @@ std::optional<AppointmentRepeatRule> LocalSeries(const AppointmentRepeatRule& ow
 // (the form in which a series held from a zone's rule goes back there).
 std::optional<AppointmentRepeatRule> ZoneSeries(const AppointmentRepeatRule& local,
                                                 const xCal::TimeZone& zone);
+
+// The two steps of both. The series (without exceptions) laid out on the
+// first clock, moved to the second: the start to where its first occurrence
+// falls there, the days of the rule by as many days as the start's date
+// moved, the end to the date of the last occurrence there; none where the
+// start or the end falls outside the calendar.
+std::optional<AppointmentRepeatRule> ShiftedSeries(const AppointmentRepeatRule& there,
+                                                   const xCal::TimeZone& from,
+                                                   const xCal::TimeZone& to);
+// Whether each occurrence of `there` on the first clock, over the range
+// described above, falls at the instant of the occurrence of `here` on the
+// second clock that has its place in the series, and a series that ends
+// within the range ends on both clocks. The clocks are compared where
+// either changes, and once for each stretch between changes.
+bool SameInstants(const AppointmentRepeatRule& there, const AppointmentRepeatRule& here,
+                  const xCal::TimeZone& from, const xCal::TimeZone& to);

@@ -16,6 +16,8 @@ class InsertExchangeFileErrorHandler;
 
 class InsertExchangeFileAction : public Action {
 public:
+    // The handler hears of the file (its size, how far the reading is, what
+    // cannot be read) while Do reads it, and need not outlive Do.
     InsertExchangeFileAction(Context& context, std::filesystem::path path,
                              InsertExchangeFileErrorHandler& handler);
     ~InsertExchangeFileAction() override;
@@ -27,6 +29,8 @@ public:
     void Redo() override;
     void Undo() override;
     void Rollback() override;
+    // Done within Undo, with the rest of what the views hear once.
+    void RestoreMementos() override {}
 
     const std::vector<Place>& GetInsertedPlaces() const { return mPlaces; }
     const std::vector<Wish>& GetInsertedWishes() const { return mWishes; }

@@ -51,8 +51,10 @@ public:
 
     // Puts the memento at the head of the list; the action owns it.
     void AttachMemento(std::unique_ptr<Memento> memento);
-    // Restores every memento, the most recently attached first.
-    void RestoreMementos();
+    // Restores every memento, the most recently attached first. The queue
+    // calls it after Undo; an action that restores them within its Undo
+    // (where it holds back what the views hear) answers this with nothing.
+    virtual void RestoreMementos();
     // How many mementos are attached.
     int CountMementos() const;
 

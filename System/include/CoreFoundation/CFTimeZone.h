@@ -18,3 +18,7 @@ CFTimeZoneRef CFTimeZoneCreateWithName(CFAllocatorRef alloc, CFStringRef name, B
 CFStringRef CFTimeZoneGetName(CFTimeZoneRef tz);
 // The zone's offset from GMT at the instant, daylight saving included.
 CFTimeInterval CFTimeZoneGetSecondsFromGMT(CFTimeZoneRef tz, CFAbsoluteTime at);
+// The first instant after the given one at which the zone's offset from GMT
+// changes: a change of clocks for summer time, or of the zone's standard
+// offset; 0 when none follows.
+CFAbsoluteTime CFTimeZoneGetNextDaylightSavingTimeTransition(CFTimeZoneRef tz, CFAbsoluteTime at);

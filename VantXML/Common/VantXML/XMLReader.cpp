@@ -359,6 +359,7 @@ bool XMLReader::ReadInput() {
         return false;
     }
     mInputEnd += count < room ? count : room;
+    mBytesTaken += count < room ? count : room;
     return true;
 }
 
@@ -402,6 +403,7 @@ bool XMLReader::SkipMarkupWhitespace() {
 void XMLReader::RestartInput(TextEncoding encoding) {
     mConverter.Reset(encoding);
     mInput.Restart();
+    mBytesTaken = 0;
     mInputPosition = mInputEnd = 0;
     mTextPosition = mTextEnd = 0;
     mInputEnded = false;

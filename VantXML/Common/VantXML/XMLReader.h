@@ -160,6 +160,9 @@ public:
                              TextEncoding encoding) const;
 
     std::int32_t GetNodeType() const { return mNodeType; }
+    // How many bytes the reader has taken from its input so far (read ahead
+    // by up to a buffer's worth): how far through a file it is.
+    std::uint64_t GetBytesTaken() const { return mBytesTaken; }
     const Name& GetName() const;
     const UnicodeString& GetValue() const { return mValue; }
     const std::vector<Attribute>& GetAttributes() const;
@@ -294,7 +297,8 @@ private:
     std::vector<std::size_t> mHidden;
 
     bool mInputEnded = false; // the stream has given its last byte
-    bool mStopped = false;    // the end of the document was reached
+    std::uint64_t mBytesTaken = 0;
+    bool mStopped = false; // the end of the document was reached
     bool mSwitchedEncoding = false;
     bool mDecodeUTF8 = false; // UTF-8 is decoded here, strictly
     bool mRootStarted = false;

@@ -592,6 +592,38 @@ TEST_F(InsertAction, UndoRedoAndRollback) {
     EXPECT_EQ(TestSupport::OutlineProblems(mContext), "");
 }
 
+// What the views hear of an import, its undo and its redo: one summary
+// each, whatever the number of tasks (told of each one, a view of the
+// outline would lay out all its rows again for each, and an import would
+// take the square of its size); the selection then moves to the first task
+// as before.
+TEST_F(InsertAction, TheViewsHearEachStepOfAnImportOnce) {
+    TestSupport::OutlineFixture outline(mContext, "Keep1");
+    mContext.Select(outline["Keep"]);
+    std::string tasks;
+    for (int i = 0; i < 40; ++i) {
+        tasks += "<task><name>T" + std::to_string(i) +
+                 "</name><byCalendar><xcal:vevent><xcal:dtstart>20080115T0900" +
+                 "00</xcal:dtstart><xcal:rrule>FREQ=DAILY</xcal:rrule></xcal:vevent>"
+                 "</byCalendar></task>";
+    }
+    const auto path = Write("Many.mwe", Document(tasks));
+    TestSupport::WishRecorder views(mContext.GetWishUIChannel());
+    auto action = std::make_unique<InsertExchangeFileAction>(mContext, path, mHandler);
+    auto* insert = action.get();
+    mContext.Perform(std::move(action));
+    ASSERT_EQ(insert->GetInsertedWishes().size(), 40u);
+    EXPECT_EQ(views.Take(), "Changes");
+    EXPECT_EQ(mContext.GetSelectedWish(), insert->GetInsertedWishes().front());
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        undo ? mContext.GetActionQueue().Undo() : mContext.GetActionQueue().Redo();
+        EXPECT_EQ(views.Take(), "Changes");
+        EXPECT_EQ(mContext.GetSelectedWish(),
+                  undo ? outline["Keep"] : insert->GetInsertedWishes().front());
+    }
+}
+
 TEST_F(InsertAction, FailedInsertLeavesNothingAndNoUndo) {
     TestSupport::OutlineFixture outline(mContext, "Keep1");
     const std::string before = Bytes(mContext);

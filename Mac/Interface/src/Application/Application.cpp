@@ -171,6 +171,7 @@ CFStringRef InfoString(CFStringRef key) {
 
 bool Application::sQuitInProgress = false;
 OSType Application::sQuitSaveOption = kAEAsk;
+bool Application::sQuitWaiting = false;
 
 Application::Application()
     : mEventTypes(*this, static_cast<UInt32>(std::size(kApplicationEvents)), kApplicationEvents)
@@ -193,6 +194,7 @@ Application::Application()
 }
 
 Application::~Application() {
+    sQuitWaiting = false;
     if (mFindPasteboard) {
         CFRelease(mFindPasteboard);
     }
@@ -344,8 +346,12 @@ void Application::Quit(OSType saveOption) {
     if (QuitMustWait(saveOption, true)) {
         const bool waiting = mWaitingQuit != 0;
         mWaitingQuit = saveOption;
+        sQuitWaiting = true;
         if (!waiting) {
-            mQuitWait.Then([this] { Quit(std::exchange(mWaitingQuit, 0)); });
+            mQuitWait.Then([this] {
+                sQuitWaiting = false;
+                Quit(std::exchange(mWaitingQuit, 0));
+            });
         }
         return;
     }

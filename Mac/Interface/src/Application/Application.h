@@ -86,6 +86,10 @@ public:
     // program's own menu commands (New, Open, the windows of the program)
     // are disabled, as they would open windows beside it; Quit waits.
     static bool ShowsAWindowModalToTheProgram();
+    // Whether a quit waits, for such an answer or for documents that open:
+    // long work that runs the event loop as it goes (reading a large file)
+    // ends early for it.
+    static bool IsQuitWaiting() { return sQuitWaiting; }
 
     // The handler of the main-thread hand-off: runs the delegate; what it
     // throws is shown in the "Unhandled exception" alert.
@@ -176,6 +180,9 @@ public:
     virtual bool Initialize();
 
 protected:
+    // A subclass that holds a quit back itself (until documents have
+    // opened) says so here, and that it no longer does.
+    static void SetQuitWaiting(bool waiting) { sQuitWaiting = waiting; }
     // Runs the work now, or once the program no longer awaits an answer
     // (AwaitsAnAnswer), in the order given: the requests of other programs
     // that would open windows over a question wait for it that way.
@@ -206,6 +213,7 @@ private:
 
     static bool sQuitInProgress;
     static OSType sQuitSaveOption;
+    static bool sQuitWaiting;
 
     const EventTypes mEventTypes;
     AppleEventHandler<Application> mOpenApplication;

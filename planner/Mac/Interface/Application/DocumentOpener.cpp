@@ -7,6 +7,7 @@
 #include "Interface/Windows/StdAlert.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
 #include "Mac/Interface/Application/SharedDocuments.h"
+#include "Mac/Interface/Common/ImportProgress.h"
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
@@ -400,7 +401,8 @@ void DocumentOpener::OpenFile(const std::filesystem::path& path, bool recordRece
                 std::filesystem::remove(mPath, ignored);
             }
         } remove{converted};
-        document = OpenExchangeFile(FileSpecification(converted));
+        document =
+            OpenExchangeFile(FileSpecification(converted), String::UTF8(path.filename().string()));
     }
     if (document == nullptr) {
         return;
@@ -586,7 +588,8 @@ void DocumentOpener::OfferManualCalendarSync(MerrowDocument& document) {
     }
 }
 
-MerrowDocument* DocumentOpener::OpenExchangeFile(const FileSpecification& file) {
+MerrowDocument* DocumentOpener::OpenExchangeFile(const FileSpecification& file,
+                                                 const String& name) {
     auto* document = new MerrowDocument(false);
     try {
         VantXML::FileInputStream input(file.GetAnsiPath().c_str());
@@ -594,8 +597,20 @@ MerrowDocument* DocumentOpener::OpenExchangeFile(const FileSpecification& file) 
         reader.mSkipWhitespace = 1;
         std::vector<Place> places;
         std::vector<Wish> wishes;
-        MerrowDocument::InsertErrorHandler handler;
+        MerrowDocument::InsertErrorHandler errors;
+        ImportProgress handler(
+            errors, String::Format(String::Localized("Opening \u201C%@\u201D",
+                                                     "title of the window of a long open"),
+                                   name.empty() ? file.GetDisplayName() : name));
+        std::error_code unknown;
+        const std::uintmax_t bytes = std::filesystem::file_size(file.AsPath(), unknown);
+        handler.ReadingFile(unknown ? 0 : bytes);
         document->InsertExchangeFile(reader, places, wishes, handler);
+        if (handler.StoppedForQuit()) {
+            // The program ends: a window would only go again.
+            Discard(document);
+            return nullptr;
+        }
         MacFramework::DocumentWindow* window = mApplication.CreateMainWindow(document, false);
         window->InitialDisplay(4, true);
         mApplication.UpdateMainWindowToDoList(*window, true);

@@ -73,8 +73,12 @@ public:
                                        const VantPlatform::FileSpecification* bindTo,
                                        bool fromAutoSave);
     // An exchange file inserted into a new untitled document; failures are
-    // thrown after the document is closed.
-    MerrowDocument* OpenExchangeFile(const VantPlatform::FileSpecification& file);
+    // thrown after the document is closed. A long reading shows how far it
+    // is under the name given (the file's own without one: a converted
+    // file's is the one the person opened); stopped by the person, it opens
+    // what was read, and stopped for a quit, nothing (null).
+    MerrowDocument* OpenExchangeFile(const VantPlatform::FileSpecification& file,
+                                     const MacFramework::String& name = MacFramework::String());
     // A SQLite document copied into a new untitled document; failures are
     // thrown after the document is closed. Null, after an alert that says
     // what it is, when its journal or log is no file.

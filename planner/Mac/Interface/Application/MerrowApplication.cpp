@@ -273,6 +273,7 @@ void MerrowApplication::SaveForSession() {
 void MerrowApplication::Quit(OSType saveOption) {
     if (mOpening > 0) {
         mHeldQuit = saveOption;
+        SetQuitWaiting(true);
         return;
     }
     Application::Quit(saveOption);
@@ -298,6 +299,7 @@ void MerrowApplication::EndOpening() {
 
 void MerrowApplication::QuitHeld() {
     if (const std::optional<OSType> option = std::exchange(mHeldQuit, std::nullopt)) {
+        SetQuitWaiting(false);
         Quit(*option);
     }
 }

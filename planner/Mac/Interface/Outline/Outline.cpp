@@ -11,6 +11,7 @@
 #include "Interface/Events/DragData.h"
 #include "Interface/Events/DragTask.h"
 #include "Interface/Windows/Window.h"
+#include "Mac/Interface/Common/ImportProgress.h"
 #include "Mac/Interface/Outline/MWDragData.h"
 #include "Mac/Interface/WishList/WishDragRecord.h"
 #include "Mac/Sources/MerrowDocument.h"
@@ -865,14 +866,24 @@ void Outline::ChooseFile(NavReplyRecord& reply) {
 void Outline::InsertFiles(const std::vector<std::filesystem::path>& files) {
     std::exception_ptr first;
     for (const std::filesystem::path& file : files) {
+        // A long reading shows how far it is; stopped, it keeps what it
+        // read, and the files after it are left.
+        ImportProgress progress(
+            InsertHandler(),
+            String::Format(String::Localized("Importing \u201C%@\u201D",
+                                             "title of the window of a long import"),
+                           String::UTF8(file.filename().string())));
         try {
             GetContext().Perform(
                 String::Localized("Insert File", ""),
-                std::make_unique<InsertExchangeFileAction>(GetContext(), file, InsertHandler()));
+                std::make_unique<InsertExchangeFileAction>(GetContext(), file, progress));
         } catch (...) {
             if (!first) {
                 first = std::current_exception();
             }
+        }
+        if (progress.WasStopped()) {
+            break;
         }
     }
     // The dialog shows what is thrown from its answer in a stop alert.
