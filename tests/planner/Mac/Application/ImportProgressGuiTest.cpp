@@ -61,7 +61,7 @@ ProgressLayout LayOutProgress() {
         ADD_FAILURE() << "the progress window did not show";
         return layout;
     }
-    const WindowRef window = progress.GetWindow()->GetWindowRef();
+    WindowRef window = progress.GetWindow()->GetWindowRef();
     Rect frame{};
     GetWindowBounds(window, kWindowStructureRgn, &frame);
     ControlRef stop = nullptr;

@@ -160,7 +160,7 @@ TEST_F(ImportProgressTest, ShowsHowFarAfterAMomentAndHearsEachWayToStop) {
         mDriver.AdvanceClock(0.2);
         progress->TaskRead(250);
         ASSERT_NE(progress->GetWindow(), nullptr);
-        const WindowRef window = progress->GetWindow()->GetWindowRef();
+        WindowRef window = progress->GetWindow()->GetWindowRef();
         EXPECT_TRUE(IsWindowVisible(window));
         EXPECT_EQ(TitleOf(window), "Opening \u201CWeek.mwe\u201D");
         WindowModality modality = kWindowModalityNone;
