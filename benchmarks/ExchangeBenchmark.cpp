@@ -136,35 +136,10 @@ std::filesystem::path DeepSiblingsFile(int siblings) {
     return path;
 }
 
-// Reads the file into a new data set of the kind (0 the desktop's, 1 a new
-// SQLite file there) on each iteration; only the import is timed.
-void TimeImport(benchmark::State& state, const std::filesystem::path& file, std::int64_t kind,
-                const std::filesystem::path& target) {
-    FixedClock clock{kGeneratedDocumentNow};
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<Context> context = MakeTargetContext(kind, target);
-        state.ResumeTiming();
-        std::vector<Place> places;
-        std::vector<Wish> wishes;
-        IgnoringHandler handler;
-        VantXML::FileInputStream stream(file.c_str());
-        VantXML::XMLReader reader(stream, VantXML::TextEncoding::UTF8());
-        reader.mSkipWhitespace = 1;
-        context->InsertExchangeFile(reader, places, wishes, handler);
-        benchmark::DoNotOptimize(wishes.size());
-        state.PauseTiming();
-        wishes.clear();
-        context.reset();
-        state.ResumeTiming();
-    }
-    state.SetComplexityN(state.range(0));
-}
-
 // Argument 1 picks the data set: 0 the desktop's, 1 a new SQLite file.
 void ExchangeReadLevel8Siblings(benchmark::State& state) {
-    TimeImport(state, DeepSiblingsFile(static_cast<int>(state.range(0))), state.range(1),
-               BenchmarkScratchFolder() / "deep-siblings.mwsql");
+    TimeExchangeImport(state, DeepSiblingsFile(static_cast<int>(state.range(0))), state.range(1),
+                       BenchmarkScratchFolder() / "deep-siblings.mwsql");
 }
 
 // The events, every other one a weekly series, all on one task (spread 0)
@@ -200,8 +175,8 @@ std::filesystem::path ManyEventsFile(int events, bool spread) {
 // range(0) events, range(1) 0 on one task or 1 spread, range(2) the data
 // set: 0 the desktop's, 1 a new SQLite file.
 void ExchangeReadManyEvents(benchmark::State& state) {
-    TimeImport(state, ManyEventsFile(static_cast<int>(state.range(0)), state.range(1) != 0),
-               state.range(2), BenchmarkScratchFolder() / "many-events.mwsql");
+    TimeExchangeImport(state, ManyEventsFile(static_cast<int>(state.range(0)), state.range(1) != 0),
+                       state.range(2), BenchmarkScratchFolder() / "many-events.mwsql");
 }
 
 // One daily event whose first `days` occurrences are excluded, each by an
@@ -234,8 +209,8 @@ std::filesystem::path ManyExceptionsFile(int days) {
 // range(0) excluded days, range(1) the data set: 0 the desktop's, 1 a new
 // SQLite file.
 void ExchangeReadManyExceptions(benchmark::State& state) {
-    TimeImport(state, ManyExceptionsFile(static_cast<int>(state.range(0))), state.range(1),
-               BenchmarkScratchFolder() / "many-exceptions.mwsql");
+    TimeExchangeImport(state, ManyExceptionsFile(static_cast<int>(state.range(0))), state.range(1),
+                       BenchmarkScratchFolder() / "many-exceptions.mwsql");
 }
 
 } // namespace

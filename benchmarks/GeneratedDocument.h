@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+namespace benchmark {
+class State;
+}
+
 class Context;
 class DesktopContext;
 class PriorityList;
@@ -52,3 +56,9 @@ std::filesystem::path DailyEventsFile(int events, bool zoned);
 // Defined in TargetContext.cpp, which only the programs that call it link.
 std::unique_ptr<Context> MakeTargetContext(std::int64_t kind,
                                            const std::filesystem::path& sqliteFile = {});
+// Times reading the exchange file into a new empty data set of that kind
+// (MakeTargetContext, its SQLite file at target) on each iteration; only the
+// import is timed, with the generated documents' fixed clock. Defined in
+// TargetContext.cpp.
+void TimeExchangeImport(benchmark::State& state, const std::filesystem::path& file,
+                        std::int64_t kind, const std::filesystem::path& target);

@@ -11,15 +11,7 @@
 //   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=DailyImport
 #include "GeneratedDocument.h"
 
-#include "Engine/Context.h"
-#include "Engine/FixedClock.h"
-#include "Engine/InsertExchangeFileErrorHandler.h"
-#include "Engine/PlaceRecord.h"
-#include "Engine/WishRecord.h"
-
 #include <CoreFoundation/CFTimeZone.h>
-#include <VantXML/FileInputStream.h>
-#include <VantXML/XMLReader.h>
 
 #include <benchmark/benchmark.h>
 
@@ -31,11 +23,6 @@
 #include <string>
 
 namespace {
-
-struct IgnoringHandler : InsertExchangeFileErrorHandler {
-    void XCalError(const MacFramework::String&, const MacFramework::String&,
-                   const MacFramework::String&, const MacFramework::String&) override {}
-};
 
 constexpr const char* kZones[] = {
     "America/New_York", "America/Mexico_City", "Europe/London", "Asia/Kolkata",
@@ -87,27 +74,8 @@ void TimeImportInBerlin(benchmark::State& state, const std::filesystem::path& fi
     const char* old = std::getenv("TZ");
     const std::string oldZone = old ? old : "";
     SetZone("Europe/Berlin");
-    FixedClock clock{kGeneratedDocumentNow};
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<Context> context =
-            MakeTargetContext(kind, BenchmarkScratchFolder() / "zoned-import.mwsql");
-        state.ResumeTiming();
-        std::vector<Place> places;
-        std::vector<Wish> wishes;
-        IgnoringHandler handler;
-        VantXML::FileInputStream stream(file.c_str());
-        VantXML::XMLReader reader(stream, VantXML::TextEncoding::UTF8());
-        reader.mSkipWhitespace = 1;
-        context->InsertExchangeFile(reader, places, wishes, handler);
-        benchmark::DoNotOptimize(wishes.size());
-        state.PauseTiming();
-        wishes.clear();
-        context.reset();
-        state.ResumeTiming();
-    }
+    TimeExchangeImport(state, file, kind, BenchmarkScratchFolder() / "zoned-import.mwsql");
     SetZone(old ? oldZone.c_str() : nullptr);
-    state.SetComplexityN(state.range(0));
 }
 
 void ZonedImport(benchmark::State& state) {
