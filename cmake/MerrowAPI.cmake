@@ -194,7 +194,7 @@ function(merrow_add_window_manager_test name)
     set(ARG_SCREEN 1280x800x24)
   endif()
   add_test(NAME ${name}
-    COMMAND ${MERROW_XVFB_RUN} -a -s "-screen 0 ${ARG_SCREEN}"
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/Support/on-virtual-screen ${ARG_SCREEN}
             ${PROJECT_SOURCE_DIR}/tests/Support/with-window-manager ${ARG_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
                                           ENVIRONMENT "${ARG_ENVIRONMENT}")
