@@ -339,7 +339,7 @@ protected:
             return;
         }
         EventRef carbon =
-            NewMouseEvent(kEventMouseWheelMoved, event->position(), event->modifiers());
+            NewMouseEvent(kEventMouseWheelMoved, event->globalPosition(), event->modifiers());
         UInt16 axis = mWheelHorizontal ? 0 : 1;
         SetEventParameter(carbon, kEventParamMouseWheelAxis, 'mwax', sizeof(axis), &axis);
         SetEventParameter(carbon, kEventParamMouseWheelDelta, 'long', sizeof(lines), &lines);
@@ -494,10 +494,13 @@ private:
         return lines;
     }
 
-    EventRef NewMouseEvent(UInt32 kind, QPointF local, ::Qt::KeyboardModifiers modifiers) {
-        Rect structure{};
-        GetWindowBounds(mWindow, kWindowStructureRgn, &structure);
-        HIPoint global = CGPointMake(structure.left + local.x(), structure.top + local.y());
+    // At the point of the screen the windowing system gives. The window's
+    // bounds plus the point within it would be wrong while the window moves:
+    // the toolbox has moved it (a title bar dragged) before the windowing
+    // system has, and the event's point within the window was taken where
+    // the window still was, so a drag would run ahead of the mouse.
+    EventRef NewMouseEvent(UInt32 kind, QPointF screen, ::Qt::KeyboardModifiers modifiers) {
+        const HIPoint global = CGPointMake(screen.x(), screen.y());
         UInt32 mods = Modifiers(modifiers);
         EventRef event = nullptr;
         CreateEvent(nullptr, kEventClassMouse, kind, GetCurrentEventTime(),
@@ -512,7 +515,7 @@ private:
             // A window manager raises the window it is pressed in.
             gManagerMayHaveRestacked = true;
         }
-        EventRef event = NewMouseEvent(kind, qt.position(), qt.modifiers());
+        EventRef event = NewMouseEvent(kind, qt.globalPosition(), qt.modifiers());
         UInt16 button = qt.button() == ::Qt::RightButton    ? 2
                         : qt.button() == ::Qt::MiddleButton ? 3
                                                             : 1;

@@ -113,9 +113,12 @@ TEST(Presenter, ShowsWindowsAndTurnsQtInputIntoRawEvents) {
               QRect(structure.left, structure.top, structure.right - structure.left,
                     structure.bottom - structure.top));
 
-    // A press arrives as a raw mouse-down at its global point; Control is
-    // the command key.
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 40), QPointF(30, 40), ::Qt::LeftButton,
+    // A press arrives as a raw mouse-down at the point of the screen the
+    // windowing system gives, which is not the window's bounds plus the
+    // point within it while the window moves (here the windowing system has
+    // it 100 and 10 pixels further); Control is the command key.
+    const QPointF screenPoint(structure.left + 130, structure.top + 50);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 40), screenPoint, ::Qt::LeftButton,
                       ::Qt::LeftButton, ::Qt::ControlModifier);
     QCoreApplication::sendEvent(shown, &press);
     struct Key {
@@ -150,8 +153,8 @@ TEST(Presenter, ShowsWindowsAndTurnsQtInputIntoRawEvents) {
     QCoreApplication::sendEvent(shown, &closing);
     RunCurrentEventLoop(kEventDurationNoWait);
     ASSERT_EQ(seen.mouseDowns.size(), 1u);
-    EXPECT_EQ(seen.mouseDowns[0].x, structure.left + 30);
-    EXPECT_EQ(seen.mouseDowns[0].y, structure.top + 40);
+    EXPECT_EQ(seen.mouseDowns[0].x, screenPoint.x());
+    EXPECT_EQ(seen.mouseDowns[0].y, screenPoint.y());
     EXPECT_EQ(seen.modifiers[0], UInt32{cmdKey});
     EXPECT_EQ(seen.keyCodes, (std::vector<UInt32>{48, 36, 76, 53, 0, 0, 0, 0}));
     ASSERT_EQ(seen.keyTexts.size(), 8u);
