@@ -57,6 +57,40 @@ protected:
         return RunSync(Connect(), context, mServer->URL(path));
     }
 
+    // Syncs the path through a connector that passes every request on but
+    // the first of the method, which it holds until the sync has made it;
+    // then sends it and destroys the connector with no turn of the loop
+    // between, so that its reply cannot come first. The sync's outcome once
+    // it ended, and whether it left its lock on the server.
+    void SyncWhileTheConnectorGoes(const std::string& path, const std::string& method,
+                                   SyncOutcome& outcome, bool& lockLeft) {
+        auto* connector = new CocoaConnector(ApacheServer::kUser, ApacheServer::kPassword);
+        std::optional<Vantrell::WebDAV::Request> held;
+        boost::shared_ptr<Vantrell::WebDAV::Response> heldResponse;
+        const Connector holding = [&](Vantrell::WebDAV::Request& request,
+                                      boost::shared_ptr<Vantrell::WebDAV::Response> response) {
+            if (request.mMethod == method && !held) {
+                held = request;
+                heldResponse = std::move(response);
+                return;
+            }
+            (*connector)(request, std::move(response));
+        };
+        auto* sync = new WebDAVSync(holding, mLocal, mServer->URL(path), [&](WebDAVSync& ended) {
+            ++outcome.calls;
+            outcome.succeeded = ended.Succeeded();
+            outcome.step = ended.GetFailedStep();
+            lockLeft = ended.LeftLockOnServer();
+        });
+        sync->Start();
+        ASSERT_TRUE(PumpUntil([&] { return held.has_value() || outcome.calls > 0; }));
+        ASSERT_EQ(outcome.calls, 0);
+        (*connector)(*held, std::move(heldResponse));
+        delete connector;
+        ASSERT_TRUE(PumpUntil([&] { return outcome.calls > 0; })) << "the sync never ended";
+        PumpFor(0.05);
+    }
+
     // The requests on the path that carried the credential (the challenges
     // before them left out), as "METHOD status", from the given line of the
     // log on, once there are at least count of them: Apache logs a request
@@ -383,34 +417,9 @@ TEST_F(WebDAVSyncApacheTest, AConnectorDestroyedDuringASyncReleasesTheLockAndEnd
         ASSERT_TRUE(Sync(mLocal, path).succeeded);
         const std::size_t before = LogEnd(path, 0, 5);
 
-        auto* connector = new CocoaConnector(ApacheServer::kUser, ApacheServer::kPassword);
-        std::optional<Vantrell::WebDAV::Request> held;
-        boost::shared_ptr<Vantrell::WebDAV::Response> heldResponse;
-        const Connector holding = [&](Vantrell::WebDAV::Request& request,
-                                      boost::shared_ptr<Vantrell::WebDAV::Response> response) {
-            if (request.mMethod == c.method && !held) {
-                held = request;
-                heldResponse = std::move(response);
-                return;
-            }
-            (*connector)(request, std::move(response));
-        };
         SyncOutcome outcome;
         bool lockLeft = true;
-        auto* sync = new WebDAVSync(holding, mLocal, mServer->URL(path), [&](WebDAVSync& ended) {
-            ++outcome.calls;
-            outcome.succeeded = ended.Succeeded();
-            outcome.step = ended.GetFailedStep();
-            lockLeft = ended.LeftLockOnServer();
-        });
-        sync->Start();
-        ASSERT_TRUE(PumpUntil([&] { return held.has_value() || outcome.calls > 0; }));
-        ASSERT_EQ(outcome.calls, 0);
-        // The request is made, and the connector goes before any reply.
-        (*connector)(*held, std::move(heldResponse));
-        delete connector;
-        ASSERT_TRUE(PumpUntil([&] { return outcome.calls > 0; })) << "the sync never ended";
-        PumpFor(0.05);
+        ASSERT_NO_FATAL_FAILURE(SyncWhileTheConnectorGoes(path, c.method, outcome, lockLeft));
         EXPECT_EQ(outcome.calls, 1);
         EXPECT_FALSE(outcome.succeeded);
         EXPECT_EQ(outcome.step, c.failed);
@@ -433,32 +442,10 @@ TEST_F(WebDAVSyncApacheTest, AConnectorDestroyedDuringASyncReleasesTheLockAndEnd
 // server until its time-out.
 TEST_F(WebDAVSyncApacheTest, AReleaseCutShortSaysTheLockStays) {
     ASSERT_TRUE(Sync(mLocal).succeeded);
-    auto* connector = new CocoaConnector(ApacheServer::kUser, ApacheServer::kPassword);
-    std::optional<Vantrell::WebDAV::Request> held;
-    boost::shared_ptr<Vantrell::WebDAV::Response> heldResponse;
-    const Connector counting = [&](Vantrell::WebDAV::Request& request,
-                                   boost::shared_ptr<Vantrell::WebDAV::Response> response) {
-        if (request.mMethod == "UNLOCK") {
-            held = request;
-            heldResponse = std::move(response);
-            return;
-        }
-        (*connector)(request, std::move(response));
-    };
     SyncOutcome outcome;
     bool lockLeft = false;
-    auto* sync =
-        new WebDAVSync(counting, mLocal, mServer->URL("/dav/plan.mwsql"), [&](WebDAVSync& ended) {
-            ++outcome.calls;
-            outcome.succeeded = ended.Succeeded();
-            lockLeft = ended.LeftLockOnServer();
-        });
-    sync->Start();
-    ASSERT_TRUE(PumpUntil([&] { return held.has_value() || outcome.calls > 0; }));
-    ASSERT_EQ(outcome.calls, 0);
-    (*connector)(*held, std::move(heldResponse));
-    delete connector;
-    ASSERT_TRUE(PumpUntil([&] { return outcome.calls > 0; })) << "the sync never ended";
+    ASSERT_NO_FATAL_FAILURE(
+        SyncWhileTheConnectorGoes("/dav/plan.mwsql", "UNLOCK", outcome, lockLeft));
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_TRUE(outcome.succeeded);
     EXPECT_TRUE(lockLeft);
