@@ -4,6 +4,7 @@
 // tokens) and listens itself where it plays the other side (another user,
 // sends to ourselves, a live socket left alone).
 #include "Platform/AnotherApplication.h"
+#include "Support/BlockedSocketPlace.h"
 #include "Support/ChildProgram.h"
 #include "Support/ScratchFolder.h"
 #include "System/AppleEvents/AEFlatten.h"
@@ -435,19 +436,8 @@ TEST_F(Transport, WhatKeepsTheProgramFromListeningIsSaidInWords) {
          [&] { fs::create_symlink(fs::path(folder) / "nowhere", lock); }, [&] { fs::remove(lock); },
          "a symbolic link stands at " + lock.string()},
         {"a folder at the socket, with nowhere to move it",
-         [&] {
-             fs::create_directory(socket);
-             std::ofstream(socket / "kept.txt") << "kept";
-             for (int n = 1; n <= 100; ++n) {
-                 fs::create_directory(socket.string() + ".moved-" + std::to_string(n));
-             }
-         },
-         [&] {
-             fs::remove_all(socket);
-             for (int n = 1; n <= 100; ++n) {
-                 fs::remove(socket.string() + ".moved-" + std::to_string(n));
-             }
-         },
+         [&] { TestSupport::BlockSocketPlace(socket); },
+         [&] { TestSupport::UnblockSocketPlace(socket); },
          "a folder stands at " + socket.string() + " and cannot be removed"},
     };
     for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 // never written, so both copies open it, unasked.
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/FileSpecification.h"
+#include "Support/BlockedSocketPlace.h"
 #include "Support/SpawnedProgram.h"
 #include "planner/Mac/Application/ProgramOnScreen.h"
 #include "storage/SQLiteContext.h"
@@ -164,20 +165,8 @@ TEST_F(SharedDocumentGuiTest, ASecondStartOnAHeldDocumentAsksAndNothingSavedIsLo
          },
          [&] { fs::remove(lock); }, "a symbolic link stands at", Answer::kEscape},
         {"a folder at the socket, with nowhere to move it",
-         [&] {
-             fs::create_directories(socket);
-             std::ofstream(socket / "kept.txt") << "kept";
-             for (int n = 1; n <= 100; ++n) {
-                 fs::create_directory(socket.string() + ".moved-" + std::to_string(n));
-             }
-         },
-         [&] {
-             fs::remove_all(socket);
-             for (int n = 1; n <= 100; ++n) {
-                 fs::remove(socket.string() + ".moved-" + std::to_string(n));
-             }
-         },
-         "a folder stands at", Answer::kCancel},
+         [&] { TestSupport::BlockSocketPlace(socket); },
+         [&] { TestSupport::UnblockSocketPlace(socket); }, "a folder stands at", Answer::kCancel},
         // Last: the second's changes are saved aside as it ends, and its
         // next start would offer them.
         {"a folder at the lock",
