@@ -152,9 +152,7 @@ std::filesystem::path ManyEventsFile(int events, bool spread) {
         return path;
     }
     std::ofstream out(path);
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
-           "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>\n";
+    out << kXCalExchangeFileHead;
     constexpr int kEventsPerTask = 10;
     for (int i = 0; i < events; ++i) {
         if (i == 0 || (spread && i % kEventsPerTask == 0)) {
@@ -189,10 +187,8 @@ std::filesystem::path ManyExceptionsFile(int days) {
         return path;
     }
     std::ofstream out(path);
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
-           "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>\n"
-           "<task><name>Excluded</name><byCalendar><xcal:vevent>"
+    out << kXCalExchangeFileHead
+        << "<task><name>Excluded</name><byCalendar><xcal:vevent>"
            "<xcal:dtstart>20080101T090000</xcal:dtstart><xcal:duration>PT1H</xcal:duration>"
            "<xcal:rrule>FREQ=DAILY</xcal:rrule>\n";
     const Time first = Date(2008, 1, 1, 9, 0);

@@ -190,9 +190,7 @@ std::filesystem::path DailyEventsFile(int events, bool zoned) {
         return path;
     }
     std::ofstream out(path);
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
-           "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>\n";
+    out << kXCalExchangeFileHead;
     for (int i = 0; i < events; ++i) {
         char start[32];
         std::snprintf(start, sizeof start, "2025%02d%02dT%02d%02d00", 1 + i % 12, 1 + i % 28,

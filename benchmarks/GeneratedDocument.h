@@ -50,6 +50,13 @@ const std::filesystem::path& BenchmarkScratchFolder();
 // full.
 std::filesystem::path DailyEventsFile(int events, bool zoned);
 
+// What an exchange file whose events are written in xCal begins with, up to
+// and with the outline's opening tag and a line's end.
+inline constexpr const char* kXCalExchangeFileHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+    "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>\n";
+
 // An empty data set for a benchmark to insert into, by the benchmark's
 // argument: 0 the desktop's, 1 a SQLite one, in a new file at sqliteFile
 // (any file there is removed first) or, without one, in memory.

@@ -38,9 +38,7 @@ std::filesystem::path ZonedEventsFile(int events) {
         return path;
     }
     std::ofstream out(path);
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
-           "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>\n";
+    out << kXCalExchangeFileHead;
     for (int i = 0; i < events; ++i) {
         // Days of January 2025 (1 January was a Wednesday), hours of the day.
         const int day = 1 + i % 28;
