@@ -60,7 +60,7 @@ inline bool HasFocus(const std::string& window) {
 // The key then stays down on the server, which drops the next press of it
 // (the first "s" typed into the sheet) and repeats it into whatever has
 // the focus. A window that never takes the focus is sent the keys.
-inline bool KeysTo(const std::string& window, const std::string& command, int attempts = 100) {
+inline bool KeysTo(const std::string& window, const std::string& command, int attempts = 400) {
     for (int attempt = 0; attempt < attempts && !HasFocus(window); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
