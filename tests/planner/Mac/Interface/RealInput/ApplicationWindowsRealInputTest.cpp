@@ -20,7 +20,8 @@
 // window forward (a click, Alt+Tab, an activation request, the window
 // manager's window list), with and without a sheet, gives it the keys, also
 // to keys typed at once while the program is busy; a program left without
-// windows leaves the keys with the program the person turned to.
+// windows leaves the keys with the program the person turned to. Every way
+// out of the Postpone sheet's date reads it as its button does.
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Date.h"
 #include "Engine/ModifyAppointmentAction.h"
@@ -61,6 +62,7 @@
 #include <Carbon/Dialogs.h>
 #include <Carbon/EndRequests.h>
 #include <Carbon/Menus.h>
+#include <Carbon/Sound.h>
 #include <CoreFoundation/CFLocale.h>
 #include <CoreServices/Files.h>
 
@@ -2579,6 +2581,128 @@ TEST_F(ApplicationWindows, EveryWayOfBringingAWindowForwardGivesItTheKeys) {
         }
     }
     MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+}
+
+// Every way out of the Postpone sheet's date reads it as the Postpone
+// button does, with real keys and clicks: a refused part (a year outside 1601
+// to 5000, a day its month does not have) comes back alone with one beep and
+// the rest typed stays; a two-digit year is read near today. Return, Enter and
+// the button keep the sheet over a refused date, and the next Postpone
+// postpones to the date shown; Tab, Shift-Tab and a click in the time leave
+// the date showing the same, and Postpone then postpones to it.
+TEST_F(ApplicationWindows, EveryWayOutOfThePostponeDateReadsItAsTheButtonDoes) {
+    using Vantrell::Merrow::Interface::PostponeSheet;
+    CFLocaleSetCurrentIdentifier("en_US");
+    std::atomic<int> beeps = 0;
+    Carbon::SetBeepRecorder([&beeps](short) { ++beeps; });
+    const Time tomorrow = static_cast<Time>(Date(2026, 12, 15, 14, 30));
+    enum class Way { kTab, kShiftTab, kClickInTime, kReturn, kEnter, kButton };
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {
+        {"Tab", Way::kTab},
+        {"Shift-Tab", Way::kShiftTab},
+        {"a click in the time", Way::kClickInTime},
+        {"Return", Way::kReturn},
+        {"Enter", Way::kEnter},
+        {"the Postpone button", Way::kButton},
+    };
+    const struct {
+        const char* typed;
+        Date shown;
+        bool refused;
+    } inputs[] = {
+        {"12/20/207", Date(2026, 12, 20, 0, 0), true},
+        {"2/30/2027", Date(2027, 2, 15, 0, 0), true},
+        {"12/20/27", Date(2027, 12, 20, 0, 0), false},
+    };
+    MerrowDocument& document = MainWindow(kErrands)->GetMerrowDocument();
+    const Wish vacuum = document.FindWishByName("Vacuum");
+    ASSERT_TRUE(vacuum);
+    auto sheet = [&]() -> PostponeSheet* {
+        WindowRef shown = Carbon::GetWindowSheet(Document(kErrands));
+        return shown != nullptr
+                   ? dynamic_cast<PostponeSheet*>(MacFramework::Window::GetWindowObject(shown))
+                   : nullptr;
+    };
+    auto centre = [](MacFramework::Control& control) { return Centre(control.GetControlRef()); };
+    for (const auto& way : ways) {
+        for (const auto& input : inputs) {
+            SCOPED_TRACE(std::string(way.name) + ", " + input.typed);
+            vacuum->SetWishScheduleType(kScheduleByDueDate);
+            vacuum->SetWishScheduledTime(tomorrow);
+            document.Select(vacuum);
+            new PostponeSheet(*MainWindow(kErrands), vacuum, document.GetActionQueue());
+            ASSERT_NE(sheet(), nullptr);
+            const int before = beeps;
+            const bool confirms =
+                way.way == Way::kReturn || way.way == Way::kEnter || way.way == Way::kButton;
+            std::vector<Step> steps{
+                Step([&] { return ClickAt(FirstField(sheet()->GetDateClock())); },
+                     [&] { return sheet()->GetDateClock().HasKeyboardFocus(); }),
+                Step({"type", input.typed})};
+            switch (way.way) {
+            case Way::kTab:
+                steps.emplace_back(std::vector<std::string>{"key", "Tab"});
+                break;
+            case Way::kShiftTab:
+                steps.emplace_back(std::vector<std::string>{"key", "shift+Tab"});
+                break;
+            case Way::kClickInTime:
+                steps.emplace_back([&] { return ClickAt(centre(sheet()->GetTimeClock())); });
+                break;
+            case Way::kReturn:
+                steps.emplace_back(std::vector<std::string>{"key", "Return"});
+                break;
+            case Way::kEnter:
+                steps.emplace_back(std::vector<std::string>{"key", "KP_Enter"});
+                break;
+            case Way::kButton:
+                steps.emplace_back([&] {
+                    return ClickAt(
+                        Centre(CarbonDriver::FindViewByTitle(sheet()->GetWindowRef(), "Postpone")));
+                });
+                break;
+            }
+            // What the date shows once the way is taken: the sheet stays
+            // unless a date it takes was confirmed.
+            const bool stays = !confirms || input.refused;
+            steps.back().mUntil = [&, stays] {
+                if (!stays) {
+                    return sheet() == nullptr && Carbon::PresenterShowsLatest();
+                }
+                PostponeSheet* postpone = sheet();
+                if (postpone == nullptr ||
+                    postpone->GetDateClock().HasKeyboardFocus() != confirms) {
+                    return false;
+                }
+                const LongDateRec shown = Shown(postpone->GetDateClock());
+                return shown.year == input.shown.mYear && shown.month == input.shown.mMonth &&
+                       shown.day == input.shown.mDay && vacuum->GetScheduledTime() == tomorrow &&
+                       Carbon::PresenterShowsLatest();
+            };
+            if (stays) {
+                steps.emplace_back(
+                    [&] {
+                        return ClickAt(Centre(
+                            CarbonDriver::FindViewByTitle(sheet()->GetWindowRef(), "Postpone")));
+                    },
+                    [&] { return sheet() == nullptr; });
+            }
+            EXPECT_TRUE(Drive(std::move(steps)));
+            EXPECT_EQ(beeps - before, input.refused ? 1 : 0);
+            EXPECT_EQ(vacuum->GetScheduledTime(),
+                      static_cast<Time>(input.shown) + Minutes(14 * 60 + 30));
+            if (sheet() != nullptr) {
+                HICommand cancel{};
+                cancel.commandID = kHICommandCancel;
+                sheet()->ProcessCommand(cancel, 0);
+            }
+        }
+    }
+    Carbon::SetBeepRecorder({});
+    CFLocaleSetCurrentIdentifier(nullptr);
 }
 
 // A window of another program: a client of the X server of its own, which
