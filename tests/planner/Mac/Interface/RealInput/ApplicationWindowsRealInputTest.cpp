@@ -24,6 +24,7 @@
 // out of the Postpone sheet's date reads it as its button does.
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Date.h"
+#include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/ModifyAppointmentAction.h"
 #include "Engine/NewWishAction.h"
 #include "Engine/Place.h"
@@ -33,6 +34,7 @@
 #include "Interface/Controls/TextView.h"
 #include "Interface/Documents/DocumentWindow.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Interface/Common/ImportProgress.h"
 #include "Mac/Interface/Details/AppointmentDetails.h"
 #include "Mac/Interface/Details/DetailsPanel.h"
 #include "Mac/Interface/Details/TaskDetails.h"
@@ -2755,6 +2757,67 @@ TEST_F(ApplicationWindows, AProgramLeftWithoutWindowsLeavesTheKeysWhereThePerson
                        Step(std::vector<std::string>{}, [&] { return turns.Passed(); })}));
     EXPECT_EQ(FrontNonFloatingWindow(), nullptr) << "Ctrl-N typed into another program";
     EXPECT_EQ(mDesktop.Active(), other.Id());
+}
+
+// A long import stopped while its window shows: the window leaves the
+// screen at once, while the program is still busy stopping, and the
+// document's window has the keys; what is typed meanwhile reaches the
+// document once the program is done.
+TEST_F(ApplicationWindows, AStoppedImportsWindowLeavesAtOnceAndTheKeysWaitForTheDocument) {
+    using Vantrell::Merrow::Interface::ImportProgress;
+    struct Quiet : InsertExchangeFileErrorHandler {
+        void XCalError(const MacFramework::String&, const MacFramework::String&,
+                       const MacFramework::String&, const MacFramework::String&) override {}
+    } quiet;
+    const std::string title = "Importing \u201Ctasks.mwe\u201D";
+    constexpr const char* kTyped = "Typed while the import stops";
+    // From the worker, on the desktop alone: whether the state comes
+    // (bounded).
+    auto comes = [](const std::function<bool()>& holds) {
+        for (int turn = 0; turn < 400 && !holds(); ++turn) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return holds();
+    };
+    std::atomic<bool> shown = false, gone = false, typed = false, done = false;
+    std::thread person([&] {
+        xcb_window_t progress = 0;
+        shown = comes([&] {
+            progress = mDesktop.Named(title);
+            return progress != 0 && mDesktop.Active() == progress;
+        });
+        if (shown && RunXdotool({"key", "Escape"})) {
+            gone = comes([&] { return mDesktop.Named(title) == 0; }) &&
+                   comes([&] { return mDesktop.Active() == mDesktop.Named(kErrands); });
+            typed = gone && RunXdotool({"key", "ctrl+k"}) && RunXdotool({"type", kTyped}) &&
+                    RunXdotool({"key", "Return"});
+        }
+        done = true;
+    });
+    {
+        ImportProgress progress(quiet, MacFramework::String::UTF8(title));
+        bool stopped = false;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::uint64_t bytes = 0;
+        while (!stopped && !done && std::chrono::steady_clock::now() < limit) {
+            try {
+                progress.TaskRead(++bytes);
+            } catch (const StopInsertingExchangeFile&) {
+                stopped = true;
+            }
+        }
+        EXPECT_TRUE(stopped);
+        // What the stop leaves to do: the program reads nothing until the
+        // person has looked and typed (bounded).
+        for (int turn = 0; turn < 1200 && !done; ++turn) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    person.join();
+    EXPECT_TRUE(shown) << "the import's window never showed";
+    EXPECT_TRUE(gone) << "the import's window stayed on the screen while the program stopped";
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(Drive({}, [&] { return Holds(kErrands, kTyped); }));
 }
 
 } // namespace
