@@ -772,9 +772,11 @@ TEST_F(MerrowGuiTest, ASecondStartHandsItsFileToTheFirstAndCtrlQEndsIt) {
                               PathOf("second.err"));
         EXPECT_EQ(second.WaitForExit(std::chrono::seconds(20)), 0) << second.Errors();
     }
-    EXPECT_FALSE(WaitForWindow("Other.mwd").empty()) << first.Errors();
+    const std::string handed = WaitForWindow("Other.mwd");
+    EXPECT_FALSE(handed.empty()) << first.Errors();
 
-    ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
+    // The handed document is in front, with the keys.
+    ASSERT_TRUE(KeysTo(handed.empty() ? window : handed, "key ctrl+q"));
     EXPECT_EQ(first.WaitForExit(std::chrono::seconds(10)), 0) << first.Errors();
 }
 
