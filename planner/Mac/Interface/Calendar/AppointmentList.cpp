@@ -19,6 +19,7 @@
 #include "STL/AppointmentRepeatRule.h"
 #include "storage/DesktopAppointmentDatabase.h"
 
+#include <Carbon/Controls.h>
 #include <Carbon/Drag.h>
 #include <MacErrors.h>
 
@@ -27,6 +28,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -352,7 +354,8 @@ struct Gatherer {
 
 // Walks the events once for all the gatherers, sorted by their start: the
 // occurrences overlapping each one's range, in the order of the database's
-// range iterator.
+// range iterator. The 31 lists of a month would otherwise walk every event
+// of the document 31 times.
 void Gather(AppointmentDatabase& database, std::vector<Gatherer>& gatherers) {
     if (gatherers.empty()) {
         return;
@@ -424,6 +427,46 @@ AppointmentList::Occurrences AppointmentList::CollectOccurrences(std::size_t lim
     return Gathered(gatherers.front());
 }
 
+void AppointmentList::LayOutTogether(const std::vector<AppointmentList*>& lists) {
+    const auto together = std::make_shared<const std::vector<AppointmentList*>>(lists);
+    for (AppointmentList* list : lists) {
+        list->mTogether = together;
+    }
+}
+
+void AppointmentList::CollectTogether(const CGRect& bounds) {
+    // Each list's own bounds, but those the asking one lays out for.
+    const auto boundsOf = [&](const AppointmentList* list) {
+        CGRect own = bounds;
+        if (list != this) {
+            list->GetSelfRelativeBounds(own);
+        }
+        return own;
+    };
+    std::vector<AppointmentList*> gathering;
+    for (AppointmentList* list : *mTogether) {
+        if (list == this || (HIViewIsVisible(list->GetControlRef()) && !list->mCollectedAhead &&
+                             list->NeedsLayout(boundsOf(list)))) {
+            gathering.push_back(list);
+        }
+    }
+    if (gathering.size() < 2) {
+        return; // the list collects as well by itself
+    }
+    std::stable_sort(gathering.begin(), gathering.end(),
+                     [](const AppointmentList* a, const AppointmentList* b) {
+                         return a->mStartTime < b->mStartTime;
+                     });
+    std::vector<Gatherer> gatherers;
+    for (AppointmentList* list : gathering) {
+        gatherers.emplace_back(list->mStartTime, list->mEndTime, RoomFor(boundsOf(list)));
+    }
+    Gather(mDocument.GetAppointmentDB(), gatherers);
+    for (std::size_t i = 0; i < gathering.size(); ++i) {
+        gathering[i]->mCollectedAhead = Gathered(gatherers[i]);
+    }
+}
+
 std::size_t AppointmentList::RoomFor(const CGRect& bounds) {
     // The smallest box any strategy makes is one line of the sparsest text
     // high and as wide as its insets: no more of them fit, with a first row
@@ -448,8 +491,16 @@ void AppointmentList::PerformLayout(const CGRect& bounds) {
     // laid out; the others are counted. Should all of those fit after all
     // (texts measured lower than a line of the sparsest text), twice as
     // many are collected, until one does not show or none is left.
+    if (mTogether && !mCollectedAhead) {
+        CollectTogether(bounds);
+    }
+    std::optional<Occurrences> ahead = std::move(mCollectedAhead);
+    mCollectedAhead.reset();
     for (std::size_t limit = RoomFor(bounds);; limit *= 2) {
-        Occurrences occurrences = CollectOccurrences(limit);
+        Occurrences occurrences =
+            ahead && ahead->mLimit >= limit ? std::move(*ahead) : CollectOccurrences(limit);
+        ahead.reset();
+        limit = occurrences.mLimit;
         mLayoutInfos = std::move(occurrences.mFirst);
         mOccurrenceCount = occurrences.mCount;
         // The packed strategies name no task: an event without a time
@@ -698,6 +749,7 @@ bool AppointmentList::ShowsWish(const Wish& wish) const {
 
 void AppointmentList::LayOutAgain() {
     mLayoutStale = true;
+    mCollectedAhead.reset();
 }
 
 bool AppointmentList::NeedsLayout(const CGRect& bounds) const {

@@ -29,6 +29,8 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,10 @@ public:
         std::size_t mCount = 0;
         bool mAnyWithoutTime = false;
     };
+    // Lists that draw together (the days of a month or of a week): the
+    // first of them to lay out collects, in one walk over the events, what
+    // each of them that lays out again needs, instead of a walk each.
+    static void LayOutTogether(const std::vector<AppointmentList*>& lists);
 
     class MyPaginator;
 
@@ -224,6 +230,10 @@ private:
     // Lays the collected occurrences out with the richest strategy that
     // fits them.
     void LayOutCollected(const CGRect& bounds);
+    // Collects, in one walk, for this list laying out for the bounds and
+    // for each of the lists it lays out together with that is shown and
+    // will lay out at its next draw.
+    void CollectTogether(const CGRect& bounds);
     const LayoutInfo* FindInfoAt(CGPoint where) const;
     // Keeps every box the sparsest layout placed past the bottom out of
     // sight, and puts in the last place that holds it a box telling how
@@ -247,6 +257,8 @@ private:
     std::uint32_t mSparsestStrategy = 0;
     std::size_t mShownCount = 0;
     std::size_t mOccurrenceCount = 0;
+    std::optional<Occurrences> mCollectedAhead;
+    std::shared_ptr<const std::vector<AppointmentList*>> mTogether;
     CGRect mMoreFrame = CGRectNull;
     struct ContentTexts {
         std::vector<MacFramework::String> mTexts;
