@@ -150,17 +150,19 @@ TEST_F(AppointmentListLayoutTest, TheRichestStrategyThatFitsWins) {
     EXPECT_EQ(infos[1].mFrame.origin.y, infos[0].mFrame.origin.y) << "packed in one row";
 }
 
-// When nothing fits, the sparsest strategy places every box all the same;
-// a first box wider than the view leaves the first row empty.
+// When nothing fits, the sparsest strategy places the boxes all the same,
+// those that could show and the first past the bottom, and counts the
+// others; a first box wider than the view leaves the first row empty.
 TEST_F(AppointmentListLayoutTest, NothingFitsGivesTheSparsestStrategy) {
     AddEvents(20);
     mList.PerformLayout(CGRectMake(0, 0, 20, 16));
     EXPECT_EQ(mList.GetStrategyIndex(), 0U);
+    EXPECT_EQ(mList.GetOccurrenceCount(), 21U);
     const auto& infos = mList.GetLayoutInfos();
-    ASSERT_EQ(infos.size(), 21U);
+    ASSERT_GE(infos.size(), 1U);
     EXPECT_EQ(infos[0].mFrame.origin.x, 0);
     EXPECT_EQ(infos[0].mFrame.origin.y, 15) << "the second row";
-    EXPECT_GT(infos[20].mFrame.origin.y, 16) << "placed below the bottom";
+    EXPECT_GT(infos.back().mFrame.origin.y, 16) << "placed below the bottom";
 }
 
 // What does not fit is not cut off: the boxes that fit whole show, and a
