@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
+#include <unordered_set>
 
 #include <unistd.h>
 
@@ -67,16 +69,85 @@ bool IsZoneName(const std::string& name) {
     return true;
 }
 
+// The folder of the database: TZDIR's, as for the C library and cctz.
+std::string DatabaseFolder() {
+    const char* folder = std::getenv("TZDIR");
+    return folder && *folder ? folder : "/usr/share/zoneinfo";
+}
+
+// Reads the names of the database's zones and links from its tzdata.zi, the
+// database in the form zic compiles: a line "Z name ..." per zone and
+// "L target name" per link. False when there is no such file.
+bool ReadCompiledNames(const std::string& folder, std::unordered_set<std::string>& names) {
+    std::ifstream file(folder + "/tzdata.zi");
+    if (!file) {
+        return false;
+    }
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string kind, first, second;
+        fields >> kind >> first >> second;
+        if (kind == "Z" && !first.empty()) {
+            names.insert(first);
+        } else if (kind == "L" && !second.empty()) {
+            names.insert(second);
+        }
+    }
+    return true;
+}
+
+// Where a system's database has no tzdata.zi: the zones of its zone tables
+// (the third column), with GMT and UTC.
+void ReadTableNames(const std::string& folder, std::unordered_set<std::string>& names) {
+    for (const char* table : {"/zone1970.tab", "/zone.tab"}) {
+        std::ifstream file(folder + table);
+        std::string line;
+        while (std::getline(file, line)) {
+            if (line.empty() || line.front() == '#') {
+                continue;
+            }
+            std::istringstream fields(line);
+            std::string codes, place, name;
+            fields >> codes >> place >> name;
+            if (!name.empty()) {
+                names.insert(name);
+            }
+        }
+    }
+    for (const char* name : {"GMT", "UTC", "Etc/GMT", "Etc/UTC"}) {
+        names.insert(name);
+    }
+}
+
+// The names of the database's zones and of the links to them, read once:
+// only these name zones. The folder also holds files that are no zones of
+// the database, though cctz and the C library read them as zones: Debian's
+// "localtime" (a link to the machine's own zone), "posixrules" (New
+// York's), the "posix/" and "right/" variants and the tables.
+const std::unordered_set<std::string>& DatabaseNames() {
+    static const auto* names = [] {
+        auto* read = new std::unordered_set<std::string>;
+        const std::string folder = DatabaseFolder();
+        if (!ReadCompiledNames(folder, *read)) {
+            ReadTableNames(folder, *read);
+        }
+        return read;
+    }();
+    return *names;
+}
+
+bool IsDatabaseName(const std::string& name) {
+    return IsZoneName(name) && DatabaseNames().count(name) != 0;
+}
+
 // A zone of the database by name; GMT and UTC even without the database.
 bool LoadZone(const std::string& name, cctz::time_zone& rules) {
-    if (cctz::load_time_zone(name, &rules)) {
-        return true;
-    }
     if (name == "GMT" || name == "UTC") {
         rules = cctz::utc_time_zone();
         return true;
     }
-    return false;
+    return IsDatabaseName(name) && cctz::load_time_zone(name, &rules);
 }
 
 // The database name in a path: the part after its zoneinfo folder; empty
@@ -94,7 +165,7 @@ std::string NameInPath(const std::string& path) {
             name.erase(0, std::string(variant).size());
         }
     }
-    return IsZoneName(name) ? name : std::string();
+    return IsDatabaseName(name) ? name : std::string();
 }
 
 // The database name of a zone file given by its path: the name the link
@@ -115,9 +186,10 @@ std::string NameOfZoneFile(const std::string& path) {
 
 // The zone the system runs in, as the C library finds it: TZ names a zone
 // of the database or a zone file (with or without a leading colon), empty
-// it means UTC; without TZ, /etc/localtime is the zone, and its name is
-// where that link leads (or, for a copied file, what /etc/timezone says).
-// What the database cannot read is UTC, as it is to the C library.
+// it means UTC; without TZ, /etc/localtime is the zone. Its name is the
+// database's name of the zone the file is, from where its links lead (or,
+// for a copied /etc/localtime, from what /etc/timezone says). What the
+// database cannot read is UTC, as it is to the C library.
 void FindSystemZone(cctz::time_zone& rules, std::string& name) {
     const char* variable = std::getenv("TZ");
     std::string given = variable ? variable : "/etc/localtime";
@@ -130,15 +202,17 @@ void FindSystemZone(cctz::time_zone& rules, std::string& name) {
         return;
     }
     if (given.front() != '/') {
-        name = given;
-        return;
+        // A name of the database names the zone; another file of its folder
+        // ("localtime", "posixrules") is named by the zone it leads to.
+        name = IsDatabaseName(given) ? given : NameOfZoneFile(DatabaseFolder() + "/" + given);
+    } else {
+        name = NameOfZoneFile(given);
     }
-    name = NameOfZoneFile(given);
     if (name.empty() && variable == nullptr) {
         std::ifstream file("/etc/timezone");
         std::getline(file, name);
         cctz::time_zone named;
-        if (!IsZoneName(name) || !cctz::load_time_zone(name, &named)) {
+        if (!IsDatabaseName(name) || !cctz::load_time_zone(name, &named)) {
             name.clear();
         }
     }
@@ -250,7 +324,7 @@ CFTimeZoneRef CFTimeZoneCreateWithName(CFAllocatorRef, CFStringRef name, Boolean
     const std::string text =
         CFRuntime::ToUTF8(__CFString::From(name, "CFTimeZoneCreateWithName")->mUnits);
     cctz::time_zone rules;
-    if (!IsZoneName(text) || !LoadZone(text, rules)) {
+    if (!LoadZone(text, rules)) {
         return nullptr;
     }
     return new __CFTimeZone(rules, text);

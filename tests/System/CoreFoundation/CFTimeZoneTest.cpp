@@ -10,6 +10,7 @@
 #include <CoreFoundation/CFDateFormatter.h>
 #include <CoreFoundation/CFLocale.h>
 #include <CoreFoundation/CFTimeZone.h>
+#include <CoreFoundation/CFTimeZoneWindowsID.h>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,10 @@ TEST(CFTimeZone, TheSystemZoneIsTheCLibrarys) {
         {"/usr/share/zoneinfo/Australia/Lord_Howe", "Australia/Lord_Howe"},
         {"", "UTC"},
         {"Nowhere/Special", "UTC"},
+        // Files of the database's folder that are no zones of it: named by
+        // the zone they are.
+        {"posixrules", "America/New_York"},
+        {":posix/Asia/Kathmandu", "Asia/Kathmandu"},
     };
     const std::time_t now = std::time(nullptr);
     for (const Row& row : rows) {
@@ -214,8 +219,54 @@ TEST(CFTimeZone, OnlyDatabaseNamesMakeZones) {
     for (const char* name :
          {"", "Nowhere/Special", "/usr/share/zoneinfo/Europe/Berlin", "/etc/localtime",
           "../zoneinfo/Europe/Berlin", "Europe/../Europe/Berlin", "Europe//Berlin",
-          "Europe/Berlin/", "./Europe/Berlin", "Europe", "Fixed/UTC+05:00", "file:Europe/Berlin"}) {
+          "Europe/Berlin/", "./Europe/Berlin", "Europe", "Fixed/UTC+05:00", "file:Europe/Berlin",
+          // Files of the database's folder that cctz and the C library read as
+          // zones: the machine's own zone, New York's rules, the variants, the
+          // tables.
+          "localtime", "posixrules", "posix/Europe/Berlin", "right/Europe/Berlin", "zone.tab",
+          "tzdata.zi", "leapseconds", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Owned<CFTimeZoneRef>(Zone(name)).get(), nullptr);
+    }
+}
+
+// Windows' zone names by a current copy of the Unicode consortium's table:
+// each names a zone of the database, and a zone Windows moved is where
+// Windows has it now.
+TEST(CFTimeZone, WindowsNamesAreTheirZonesOfTheDatabase) {
+    struct Row {
+        const char* windows;
+        const char* name;
+        // The offset from GMT on 15 January 2025, in hours.
+        double offset;
+    };
+    const Row rows[] = {
+        {"W. Europe Standard Time", "Europe/Berlin", 1},
+        {"India Standard Time", "Asia/Kolkata", 5.5},
+        {"Nepal Standard Time", "Asia/Kathmandu", 5.75},
+        // Mazatlán's clock: seven hours behind, where Chihuahua's has been
+        // six since 2022.
+        {"Mountain Standard Time (Mexico)", "America/Mazatlan", -7},
+        {"Central Standard Time (Mexico)", "America/Mexico_City", -6},
+        {"FLE Standard Time", "Europe/Kyiv", 2},
+        {"UTC+12", "Etc/GMT-12", 12},
+    };
+    const CFAbsoluteTime january = Absolute(1736942400);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.windows);
+        Owned<CFStringRef> windows(
+            CFStringCreateWithCString(nullptr, row.windows, kCFStringEncodingUTF8));
+        Owned<CFStringRef> name(CFTimeZoneCopyNameForWindowsID(windows));
+        ASSERT_NE(name.get(), nullptr);
+        EXPECT_EQ(BytesOf(name, kCFStringEncodingUTF8), row.name);
+        Owned<CFTimeZoneRef> zone(CFTimeZoneCreateWithName(nullptr, name, false));
+        ASSERT_NE(zone.get(), nullptr);
+        EXPECT_EQ(CFTimeZoneGetSecondsFromGMT(zone, january), row.offset * 3600);
+    }
+    for (const char* unknown : {"Mountain Standard Time (Mars)", "", "Europe/Berlin"}) {
+        Owned<CFStringRef> windows(
+            CFStringCreateWithCString(nullptr, unknown, kCFStringEncodingUTF8));
+        EXPECT_EQ(Owned<CFStringRef>(CFTimeZoneCopyNameForWindowsID(windows)).get(), nullptr)
+            << unknown;
     }
 }

@@ -118,6 +118,32 @@ const std::vector<Row> kRows = {
      kBoth,
      {{"dtstart", "W. Europe Standard Time", "20250707T100000"}},
      "2025-07-07 10:00"},
+    // Mazatlán's clock, seven hours behind GMT (Chihuahua's, which older
+    // tables give, has been six since 2022).
+    {"WindowsNameOfAZoneThatMoved",
+     kBoth,
+     {{"dtstart", "Mountain Standard Time (Mexico)", "20250115T090000"}},
+     "2025-01-15 17:00"},
+    // Names of files beside the database's zones, which are no zones: the
+    // machine's own zone, New York's rules.
+    {"LocaltimeIsNoZone",
+     kBoth,
+     {{"dtstart", "localtime", "20250115T100000"}},
+     "",
+     {{"The time zone \u201Clocaltime\u201D of this date and time is not known.", nullptr,
+       "20250115T100000"}}},
+    {"PathOfLocaltimeIsNoZone",
+     kBoth,
+     {{"dtstart", "/etc/localtime", "20250115T100000"}},
+     "",
+     {{"The time zone \u201C/etc/localtime\u201D of this date and time is not known.", nullptr,
+       "20250115T100000"}}},
+    {"PosixrulesIsNoZone",
+     kBoth,
+     {{"dtstart", "posixrules", "20250115T100000"}},
+     "",
+     {{"The time zone \u201Cposixrules\u201D of this date and time is not known.", nullptr,
+       "20250115T100000"}}},
     // Globally unique names: a database name after the maker's prefix, the
     // longest one that names a zone.
     {"MakersPrefix",
