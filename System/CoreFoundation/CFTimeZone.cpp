@@ -6,6 +6,7 @@
 #include "CFRuntime.h"
 #include "CFStringObject.h"
 #include "CFTimeZoneObject.h"
+#include "CFTimeZonePosixRule.h"
 
 #include <CoreFoundation/CFTimeZone.h>
 
@@ -15,9 +16,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unordered_set>
@@ -37,6 +40,11 @@ constexpr double kLimit = 1e14;
 Instant InstantOf(CFAbsoluteTime at) {
     const double held = std::isnan(at) ? 0.0 : std::clamp(at, -kLimit, kLimit);
     return Instant(cctz::seconds(static_cast<long long>(std::floor(held)) + kSince1970));
+}
+
+// The same instant as seconds since 1970.
+std::int64_t UnixSeconds(CFAbsoluteTime at) {
+    return InstantOf(at).time_since_epoch().count();
 }
 
 // A name as the database writes them ("Europe/Berlin", "Etc/GMT+5",
@@ -190,15 +198,31 @@ std::string NameOfZoneFile(const std::string& path) {
 // database's name of the zone the file is, from where its links lead (or,
 // for a copied /etc/localtime, from what /etc/timezone says). What the
 // database cannot read is UTC, as it is to the C library.
-void FindSystemZone(cctz::time_zone& rules, std::string& name) {
+//
+// A TZ that names no zone file is a POSIX rule to the C library
+// ("CET-1CEST,M3.5.0,M10.5.0/3"), and so it is here; the zone is named by
+// the rule. One that is neither is UTC.
+void FindSystemZone(cctz::time_zone& rules, std::optional<CFRuntime::PosixRule>& posix,
+                    std::string& name) {
     const char* variable = std::getenv("TZ");
     std::string given = variable ? variable : "/etc/localtime";
     if (!given.empty() && given.front() == ':') {
         given.erase(0, 1);
     }
-    if (given.empty() || !cctz::load_time_zone(given, &rules)) {
+    // A name is a file of the database's folder, as the C library reads it:
+    // cctz would also take "Fixed/UTC+05:00" for a zone of five hours.
+    const bool isFile =
+        !given.empty() && (given.front() == '/' || given == "UTC" ||
+                           access((DatabaseFolder() + "/" + given).c_str(), R_OK) == 0);
+    if (!isFile || !cctz::load_time_zone(given, &rules)) {
         rules = cctz::utc_time_zone();
         name = "UTC";
+        if (variable != nullptr && !given.empty()) {
+            posix = CFRuntime::PosixRule::Parse(given);
+            if (posix) {
+                name = given;
+            }
+        }
         return;
     }
     if (given.front() != '/') {
@@ -224,9 +248,11 @@ void FindSystemZone(cctz::time_zone& rules, std::string& name) {
 } // namespace
 
 struct __CFTimeZone : CFRuntime::Object {
-    __CFTimeZone(cctz::time_zone rules, const std::string& name)
+    __CFTimeZone(cctz::time_zone rules, const std::string& name,
+                 std::optional<CFRuntime::PosixRule> posix = std::nullopt)
         : Object(CFRuntime::kTimeZoneTypeID)
         , mRules(rules)
+        , mPosix(std::move(posix))
         , mIdentifier(CFRuntime::FromUTF8(name))
         , mName(__CFString::Create(mIdentifier)) {}
     ~__CFTimeZone() override { CFRelease(mName); }
@@ -239,11 +265,20 @@ struct __CFTimeZone : CFRuntime::Object {
         return __CFString::From(mName, "CFCopyDescription")->mUnits;
     }
 
-    double SecondsFromGMT(CFAbsoluteTime at) const { return mRules.lookup(InstantOf(at)).offset; }
+    double SecondsFromGMT(CFAbsoluteTime at) const {
+        if (mPosix) {
+            return static_cast<double>(mPosix->OffsetAt(UnixSeconds(at)));
+        }
+        return mRules.lookup(InstantOf(at)).offset;
+    }
 
     // The instant of the first change of offset after the instant; 0 when
     // none follows.
     CFAbsoluteTime NextTransition(CFAbsoluteTime at) const {
+        if (mPosix) {
+            const std::optional<std::int64_t> change = mPosix->NextChange(UnixSeconds(at));
+            return change ? static_cast<CFAbsoluteTime>(*change - kSince1970) : 0;
+        }
         cctz::time_zone::civil_transition change;
         if (!mRules.next_transition(InstantOf(at), &change)) {
             return 0;
@@ -255,12 +290,18 @@ struct __CFTimeZone : CFRuntime::Object {
     // A skipped time counts with the offset from before the change (it is
     // read as that clock would have gone on); a repeated one is the first.
     double SecondsFromGMTAtWallClock(CFAbsoluteTime wallClock) const {
+        if (mPosix) {
+            return static_cast<double>(mPosix->OffsetAtWallClock(UnixSeconds(wallClock)));
+        }
         const Instant asGMT = InstantOf(wallClock);
         const cctz::civil_second civil = cctz::convert(asGMT, cctz::utc_time_zone());
         return static_cast<double>((asGMT - mRules.lookup(civil).pre).count());
     }
 
     const cctz::time_zone mRules;
+    // The rule of a system zone that TZ gives as one, which mRules (UTC)
+    // then stands aside for.
+    const std::optional<CFRuntime::PosixRule> mPosix;
     const std::u16string mIdentifier;
     CFStringRef mName;
 };
@@ -297,9 +338,10 @@ CFTimeZoneRef CFTimeZoneCopySystem() {
     std::lock_guard<std::mutex> lock(SystemZoneMutex());
     if (!sSystemZone) {
         cctz::time_zone rules;
+        std::optional<CFRuntime::PosixRule> posix;
         std::string name;
-        FindSystemZone(rules, name);
-        sSystemZone = new __CFTimeZone(rules, name);
+        FindSystemZone(rules, posix, name);
+        sSystemZone = new __CFTimeZone(rules, name, std::move(posix));
     }
     return static_cast<CFTimeZoneRef>(CFRetain(sSystemZone));
 }
