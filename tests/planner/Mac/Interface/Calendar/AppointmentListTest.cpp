@@ -15,6 +15,7 @@
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/PopplerTools.h"
+#include "Support/ScopedTimeZone.h"
 #include "storage/DesktopAppointmentDatabase.h"
 
 #include <Carbon/Compositing.h>
@@ -256,6 +257,29 @@ TEST_F(AppointmentListLayoutTest, TheContentOfEachStrategy) {
     // The list cuts the overnight event at the end of its day.
     mList.PerformLayout(CGRectMake(0, 0, 400, 400));
     EXPECT_EQ(mList.GetStrategyIndex(), 9U);
+}
+
+// A box writes the time the clock shows: 02:17 on the night Berlin's clocks
+// go forward is 03:17, and 02:17 on any other day stays 02:17, whichever of
+// the two was written first.
+TEST_F(AppointmentListLayoutTest, EachBoxWritesItsOwnDaysClock) {
+    const ScopedTimeZone berlin("Europe/Berlin");
+    Wish task = NewCalendarTask("Night shift", Now());
+    Appointment skipped = NewEvent(task, At(2026, 3, 29, 2) + Minutes(17));
+    Appointment ordinary = NewEvent(task, At(2026, 3, 3, 2) + Minutes(17));
+    skipped->SetDuration(Minutes(0));
+    ordinary->SetDuration(Minutes(0));
+    const AppointmentList::ContentStrategy& content = *AppointmentList::GetStrategies()[9].mContent;
+    const std::string afterTheChange =
+        MacFramework::FormatTime(At(2026, 3, 29, 3) + Minutes(17), false).to_utf8();
+    const std::string ordinaryTime =
+        MacFramework::FormatTime(At(2026, 3, 3, 2) + Minutes(17), false).to_utf8();
+    EXPECT_EQ(
+        content.GetContent(skipped, skipped->GetStartTime(), skipped->GetStartTime()).to_utf8(),
+        afterTheChange + " Night shift");
+    EXPECT_EQ(
+        content.GetContent(ordinary, ordinary->GetStartTime(), ordinary->GetStartTime()).to_utf8(),
+        ordinaryTime + " Night shift");
 }
 
 // ---- Interaction ----
