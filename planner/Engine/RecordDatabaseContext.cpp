@@ -26,6 +26,10 @@ Wish RecordDatabaseContext::CreateBlankWish(WishID id) {
     return mWishes->Create(id);
 }
 
+Wish RecordDatabaseContext::CreateBlankWishAtEnd(WishID id, int level) {
+    return mWishes->Create(id, level);
+}
+
 std::uint32_t RecordDatabaseContext::CountWishes() const {
     return mWishes->Count();
 }

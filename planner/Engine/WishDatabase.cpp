@@ -46,6 +46,10 @@ WishDatabase::WishDatabase(Context& context)
 WishDatabase::~WishDatabase() = default;
 
 Wish WishDatabase::Create(WishID id) {
+    return Create(id, 1);
+}
+
+Wish WishDatabase::Create(WishID id, int level) {
     // A record under an ID the index lacks changes no link a record keeps
     // (see WishRecord::LinkedRecord): only one replacing another moves the
     // links' generation on, so creating many records in a row keeps the
@@ -72,7 +76,7 @@ Wish WishDatabase::Create(WishID id) {
         mFirstWish = id;
     }
     mLastWish = id;
-    WishRecord::SetNextSectionBefore(1, previous, id);
+    WishRecord::JoinOutlineEnd(wish, previous, level);
     Broadcast(&WishMonitor::ChangedWishSectionExistence, wish, kRecordDestroyed, kRecordExists);
     return wish;
 }

@@ -30,6 +30,9 @@ public:
     // A new top-level task at the end of the outline, with the data set's
     // default importance; ID 0 asks for a fresh one.
     Wish Create(WishID id);
+    // The same at the end of the outline at the level, as
+    // Context::CreateBlankWishAtEnd.
+    Wish Create(WishID id, int level);
     // Null for 0 and for an unknown ID.
     Wish Find(WishID id) const;
     Wish FindFirstWish() const { return Find(mFirstWish); }

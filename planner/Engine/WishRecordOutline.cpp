@@ -360,6 +360,23 @@ void WishRecord::SetNextSectionBefore(int level, Wish wish, WishID id) {
     }
 }
 
+void WishRecord::JoinOutlineEnd(const Wish& wish, const Wish& last, int level) {
+    if (!last) {
+        return;
+    }
+    if (level != 1) {
+        // What SpliceIn does to a task put after the last one at the level.
+        const Wish parent = level < 2 ? Wish() : last->Ancestor(level - 1);
+        if (parent) {
+            parent->SetWishHasChildren();
+        }
+        wish->SetWishLevel(static_cast<short>(level));
+        wish->SetParentID(parent ? parent->mWishID : 0);
+        SetNextSectionBefore(level, wish, 0);
+    }
+    SetNextSectionBefore(level, last, wish->mWishID);
+}
+
 void WishRecord::PlaceAfter(Wish after, int level) {
     Wish self = HandleOf(this);
     std::unique_ptr<Vantrell::Merrow::Transaction> transaction = mContext.NewTransaction();

@@ -891,6 +891,10 @@ bool RunCount(Vantrell::SQLite::Database& database, const char* sql, std::uint64
 // Tasks.
 
 Wish SQLiteContext::CreateBlankWish(WishID id) {
+    return CreateBlankWishAtEnd(id, 1);
+}
+
+Wish SQLiteContext::CreateBlankWishAtEnd(WishID id, int level) {
     if (id == 0) {
         id = NewWishID();
     }
@@ -916,7 +920,7 @@ Wish SQLiteContext::CreateBlankWish(WishID id) {
         SetFirstWishID(id);
     }
     SetLastWishID(id);
-    WishRecord::SetNextSectionBefore(1, previous, id);
+    WishRecord::JoinOutlineEnd(wish, previous, level);
     transaction.Commit();
     GetWishDualChannel().Broadcast(&::WishMonitor::ChangedWishSectionExistence, wish,
                                    kRecordDestroyed, kRecordExists);

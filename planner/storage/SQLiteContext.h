@@ -91,6 +91,7 @@ public:
 
     // Tasks.
     Wish CreateBlankWish(WishID id) override;
+    Wish CreateBlankWishAtEnd(WishID id, int level) override;
     std::uint32_t CountWishes() const override;
     [[nodiscard]] std::unique_ptr<WishEnumerator> AllWishes() override;
     [[nodiscard]] std::unique_ptr<WishEnumerator> AllWishAnnotations() override;
