@@ -20,6 +20,7 @@
 #include "Engine/Context.h"
 
 #include "Engine/AppointmentEnumerator.h"
+#include "Engine/GoverningExistences.h"
 #include "Engine/OutlineRings.h"
 #include "Engine/SanityChecker.h"
 #include "Engine/WishEnumerator.h"
@@ -118,27 +119,6 @@ private:
     std::vector<WishRecord*> mWishes;
     std::vector<std::uint32_t> mIndexOfSlot;
 };
-
-// The record's existence, or the first non-zero one of its ancestors; the
-// climb stops after `steps` steps (the number of records, counted once by
-// the caller: a SQLite file counts them by reading every row), so that a
-// parent cycle left unrepaired cannot hold it.
-RecordExistence GoverningExistence(Context& context, const WishRecord& wish, std::uint32_t steps) {
-    if (wish.GetRecordExistence() != kRecordExists) {
-        return wish.GetRecordExistence();
-    }
-    for (WishID id = wish.GetParentID(); id != 0 && steps-- > 0;) {
-        Wish parent = context.FindWish(id);
-        if (!parent) {
-            break;
-        }
-        if (parent->GetRecordExistence() != kRecordExists) {
-            return parent->GetRecordExistence();
-        }
-        id = parent->GetParentID();
-    }
-    return kRecordExists;
-}
 
 // Repairs only the outline's links and levels, whose repair makes an outline
 // whose links go round walkable again, and declines every other problem.
@@ -718,9 +698,10 @@ void CheckNextSections(Context& context, SanityChecker& checker, std::uint32_t c
 void RemoveDestroyedSections(Context& context, SanityChecker& checker) {
     const std::uint32_t count = context.CountWishes();
     std::uint32_t steps = count;
+    GoverningExistences governing;
     for (Wish wish = context.FindFirstWish(); wish && steps-- > 0;) {
         checker.YieldCycles();
-        if (GoverningExistence(context, *wish, count) != kRecordDestroyed) {
+        if (governing.Of(*wish) != kRecordDestroyed) {
             wish = wish->Next();
             continue;
         }
@@ -737,6 +718,7 @@ void RemoveDestroyedSections(Context& context, SanityChecker& checker) {
                 w->SetRecordExistence(kRecordDestroyed);
                 context.RemoveReferencesTo(w.Get());
             }
+            governing.ForgetAllButExisting();
         }
         wish = after;
     }
@@ -870,12 +852,12 @@ void Context::SanityCheckAppointments(SanityChecker& checker) {
     for (auto all = AllAppointmentsAfter(0); all->IsValid(); all->Next()) {
         appointments.emplace_back(all->GetAppointment());
     }
-    const std::uint32_t tasks = CountWishes();
+    // The appointments' repairs change no task.
+    GoverningExistences existences;
     for (const Appointment& appointment : appointments) {
         checker.YieldCycles();
         Wish wish = FindWish(appointment->GetWishID());
-        const RecordExistence governing =
-            wish ? GoverningExistence(*this, *wish, tasks) : kRecordExists;
+        const RecordExistence governing = wish ? existences.Of(*wish) : kRecordExists;
         if (appointment->GetExistence() == kRecordAnnotation &&
             checker.RepairProblem("Event marked as annotation")) {
             appointment->SetRecordExistence(governing);

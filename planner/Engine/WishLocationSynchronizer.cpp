@@ -1,6 +1,7 @@
 #include "Engine/WishLocationSynchronizer.h"
 
 #include "Engine/Context.h"
+#include "Engine/GoverningExistences.h"
 #include "Engine/WalkGuard.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
@@ -22,9 +23,11 @@ void DropAnnotationsInDeletedParts(Context& context) {
     if (!context.HasAnyWishAnnotations()) {
         return;
     }
+    // Removing annotations changes no task.
+    GoverningExistences governing;
     WalkGuard guard;
     for (Wish wish = context.FindFirstWish(); guard.Continues(wish); wish = wish->Next()) {
-        if (wish->GetGoverningExistence() == kRecordDeleted) {
+        if (governing.Of(*wish) == kRecordDeleted) {
             context.RemoveAllAnnotationsFor(wish.Get());
         }
     }

@@ -352,6 +352,10 @@ public:
     // Destroys, from the end of the section back, every record that has no
     // children left and that the data set allows to go.
     void DestroyIfPossible(bool force);
+    // Whether every record of the section after this one is a child of the
+    // nearest record before it one level up, with its previous link on the
+    // record before it, and the section ends where LastWishInSection says.
+    bool SectionFollowsParents() const;
 
     // Appointments of the record and of its section.
     void DeleteAppointments();

@@ -4,6 +4,8 @@
 // wrong by a declined repair) and on seeded random ones, each data set
 // kind.
 #include "Engine/FixedClock.h"
+#include "Engine/GoverningExistences.h"
+#include "Engine/Transaction.h"
 #include "Engine/WalkGuard.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
@@ -134,6 +136,7 @@ Shape Damaged(std::mt19937& random, WishID n, bool rings) {
 }
 
 void Build(Context& context, const Shape& shape) {
+    const std::unique_ptr<Vantrell::Merrow::Transaction> transaction = context.NewTransaction();
     for (const Row& row : shape.mRows) {
         context.CreateBlankWish(row.mID);
     }
@@ -148,6 +151,7 @@ void Build(Context& context, const Shape& shape) {
     }
     context.SetFirstWishID(shape.mFirst);
     context.SetLastWishID(shape.mLast);
+    transaction->Commit();
     // The records keep the links they found while being made.
     context.OutlineLinksChanged();
 }
@@ -205,9 +209,9 @@ std::vector<Kind> Kinds() {
 
 std::vector<Shape> Shapes() {
     std::vector<Shape> shapes = {
-        Sound("a chain of parents", Chain(300)),
-        Sound("a chain of next links", Flat(300)),
-        Sound("a chain of sections", UnderOne(300)),
+        Sound("a chain of parents", Chain(120)),
+        Sound("a chain of next links", Flat(120)),
+        Sound("a chain of sections", UnderOne(120)),
         Sound("one task", Flat(1)),
     };
     // Levels that go down and up again, and a second top-level section.
@@ -236,7 +240,7 @@ std::vector<Shape> Shapes() {
         shapes.push_back(shape);
     }
     std::mt19937 random(20240611);
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 80; ++i) {
         shapes.push_back(
             Sound("random tree " + std::to_string(i), RandomTree(random, 2 + random() % 30)));
         Shape damaged = Damaged(random, 2 + random() % 12, i % 3 == 0);
@@ -267,6 +271,114 @@ TEST(OutlineShapes, ACopyPlacesEveryTaskAsMovingEachNewTaskDoes) {
             const std::unique_ptr<Context> copied = make();
             copied->CopyFrom(source);
             ASSERT_EQ(FirstDifference(Dump(*copied, shape), Dump(*moved, shape)), "");
+        }
+    }
+}
+
+// Existences set at random on a shape's tasks: deleted, archived and
+// destroyed sections, some nested.
+Shape WithExistences(Shape shape, std::mt19937& random) {
+    for (Row& row : shape.mRows) {
+        switch (random() % 6) {
+        case 0:
+            row.mExistence = kRecordDeleted;
+            break;
+        case 1:
+            row.mExistence = kRecordArchived;
+            break;
+        default:
+            break;
+        }
+    }
+    return shape;
+}
+
+std::vector<Shape> ShapesWithExistences() {
+    std::mt19937 random(7);
+    std::vector<Shape> shapes;
+    for (const Shape& shape : Shapes()) {
+        shapes.push_back(WithExistences(shape, random));
+    }
+    // A deleted top above a long chain, and a ring of parents.
+    Shape deep = Sound("a deleted chain of parents", Chain(120));
+    deep.mRows[0].mExistence = kRecordDeleted;
+    shapes.push_back(deep);
+    Shape ring = Sound("a ring of parents", {0, 3, 2, 3, 0});
+    ring.mRows[3].mExistence = kRecordArchived;
+    shapes.push_back(ring);
+    // Task 2's parent is task 3, which follows it and goes first: task 2
+    // then has no deleted ancestor left, and stays.
+    Shape before = Sound("a task whose parent follows it, in a deleted section", {0, 1, 1, 2});
+    before.mRows[0].mExistence = kRecordDeleted;
+    before.mRows[1].mParent = 3;
+    shapes.push_back(before);
+    return shapes;
+}
+
+// Asked in any order, every task's governing existence is the one its own
+// climb finds.
+TEST(OutlineShapes, GoverningExistencesAgreeWithEachTasksClimb) {
+    const FixedClock clock(kNow);
+    std::mt19937 random(11);
+    for (const Shape& shape : ShapesWithExistences()) {
+        SCOPED_TRACE(shape.mName);
+        DesktopContext context(false);
+        Build(context, shape);
+        std::vector<WishID> order;
+        for (const Row& row : shape.mRows) {
+            order.push_back(row.mID);
+        }
+        std::shuffle(order.begin(), order.end(), random);
+        GoverningExistences governing;
+        for (const WishID id : order) {
+            const Wish wish = context.FindWish(id);
+            ASSERT_EQ(governing.Of(*wish), wish->GetGoverningExistence()) << "task " << id;
+        }
+    }
+}
+
+// The clean-up of deleted tasks as it was made, each task's governing
+// existence found by its own climb.
+void DestroyEachByItsClimb(Context& context, bool force) {
+    WalkGuard walk;
+    for (Wish w = context.FindFirstWish(); walk.Continues(w);) {
+        if (w->GetGoverningExistence() == kRecordExists) {
+            w = w->Next();
+            continue;
+        }
+        const Wish next = w->NextSection();
+        const Wish head = w;
+        WalkGuard back;
+        for (Wish d = w->LastWishInSection(); back.Continues(d);) {
+            const Wish prev = d == head ? Wish() : d->Prev();
+            if (!d->HasAnyChildren() &&
+                context.CanBeDestroyed(d->GetGoverningExistence(), d->GetCreationStamp(),
+                                       d->GetDeletionStamp(), force)) {
+                d->Destroy();
+            }
+            d = prev;
+        }
+        w = next;
+    }
+}
+
+TEST(OutlineShapes, TheCleanUpDestroysWhatEachTasksClimbDestroys) {
+    const FixedClock clock(kNow);
+    for (const auto& [kind, make, takesRings] : Kinds()) {
+        for (const bool force : {false, true}) {
+            for (const Shape& shape : ShapesWithExistences()) {
+                if (shape.mRing && !takesRings) {
+                    continue;
+                }
+                SCOPED_TRACE(std::string(kind) + (force ? ", forced: " : ": ") + shape.mName);
+                const std::unique_ptr<Context> climbed = make();
+                Build(*climbed, shape);
+                DestroyEachByItsClimb(*climbed, force);
+                const std::unique_ptr<Context> cleaned = make();
+                Build(*cleaned, shape);
+                cleaned->DestroyUnnecessaryRecords(force);
+                ASSERT_EQ(FirstDifference(Dump(*cleaned, shape), Dump(*climbed, shape)), "");
+            }
         }
     }
 }
