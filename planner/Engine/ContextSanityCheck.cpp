@@ -437,8 +437,7 @@ std::vector<std::uint32_t> BuildChain(Context& context, SanityChecker& checker,
 // the depth-first order of the tree, built in linear time; otherwise (only
 // after declined repairs) the records are placed level by level as they
 // come.
-std::vector<std::uint32_t> BuildCleanOutline(Context& context, SanityChecker& checker,
-                                             const WishTable& table,
+std::vector<std::uint32_t> BuildCleanOutline(SanityChecker& checker, const WishTable& table,
                                              const std::vector<std::uint32_t>& chain) {
     std::vector<std::uint32_t> parentOf(table.Size(), kNoWish);
     bool tree = true;
@@ -497,24 +496,56 @@ std::vector<std::uint32_t> BuildCleanOutline(Context& context, SanityChecker& ch
         }
         return outline;
     }
-    std::vector<short> levels;
-    for (std::uint32_t index : chain) {
-        levels.push_back(table[index].GetLevel());
-    }
-    std::sort(levels.begin(), levels.end());
-    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-    std::vector<WishID> ids;
-    for (short level : levels) {
-        for (std::uint32_t index : chain) {
-            checker.YieldCycles();
-            if (table[index].GetLevel() == level) {
-                context.InsertWishIntoOutline(ids, table[index].GetParentID(),
-                                              table[index].GetWishID(), level);
+    // Level by level, lowest first, each record in chain order goes after
+    // its parent and after the records of its level that directly follow
+    // the parent (Context::InsertWishIntoOutline; at the end when the parent
+    // is not placed yet, at the top level always at the end). The order is
+    // kept as a linked list; the records of the level being placed lie in
+    // runs, and each run knows its end, so that a record finds its place
+    // without a search.
+    std::vector<std::uint32_t> byLevel(chain);
+    std::stable_sort(byLevel.begin(), byLevel.end(), [&table](std::uint32_t a, std::uint32_t b) {
+        return table[a].GetLevel() < table[b].GetLevel();
+    });
+    std::vector<std::uint32_t> next(table.Size(), kNoWish);
+    std::vector<char> placed(table.Size(), 0);
+    // The run each record of the level being placed belongs to, named by
+    // its first record, and where each run ends.
+    std::vector<std::uint32_t> runOf(table.Size(), kNoWish);
+    std::vector<std::uint32_t> runEnd(table.Size(), kNoWish);
+    std::uint32_t first = kNoWish;
+    std::uint32_t last = kNoWish;
+    for (const std::uint32_t index : byLevel) {
+        checker.YieldCycles();
+        // Records placed at a lower level belong to no run of this one.
+        const short level = table[index].GetLevel();
+        const auto inRun = [&](std::uint32_t at) {
+            return at != kNoWish && table[at].GetLevel() == level;
+        };
+        std::uint32_t after = last;
+        if (level != 1) {
+            const std::uint32_t parent = table.IndexOf(table[index].GetParentID());
+            if (parent != kNoWish && placed[parent] != 0) {
+                after = inRun(next[parent]) ? runEnd[runOf[next[parent]]] : parent;
             }
         }
+        if (after == kNoWish) {
+            next[index] = first;
+            first = index;
+        } else {
+            next[index] = next[after];
+            next[after] = index;
+        }
+        if (next[index] == kNoWish) {
+            last = index;
+        }
+        placed[index] = 1;
+        // It extends the run it follows, or starts one.
+        runOf[index] = inRun(after) ? runOf[after] : index;
+        runEnd[runOf[index]] = index;
     }
-    for (WishID id : ids) {
-        outline.push_back(table.IndexOf(id));
+    for (std::uint32_t at = first; at != kNoWish; at = next[at]) {
+        outline.push_back(at);
     }
     return outline;
 }
@@ -770,8 +801,7 @@ void Context::SanityCheckWishes(SanityChecker& checker) {
         return;
     }
     checker.Stage("Building clean outline");
-    const std::vector<std::uint32_t> outline =
-        BuildCleanOutline(*this, outlineChecker, table, chain);
+    const std::vector<std::uint32_t> outline = BuildCleanOutline(outlineChecker, table, chain);
     const bool linksFollowOutline = CheckOrder(*this, outlineChecker, table, outline);
     if (checker.UnrepairedWishProblems()) {
         return;

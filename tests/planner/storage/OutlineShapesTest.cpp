@@ -9,6 +9,7 @@
 #include "Engine/WalkGuard.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
+#include "planner/support/ScriptedChecker.h"
 #include "storage/DesktopContext.h"
 #include "storage/SQLiteContext.h"
 
@@ -380,6 +381,70 @@ TEST(OutlineShapes, TheCleanUpDestroysWhatEachTasksClimbDestroys) {
                 ASSERT_EQ(FirstDifference(Dump(*cleaned, shape), Dump(*climbed, shape)), "");
             }
         }
+    }
+}
+
+// Next links in order from the first task; the IDs in that order.
+std::vector<WishID> NextOrder(Context& context) {
+    std::vector<WishID> order;
+    WalkGuard guard;
+    for (Wish wish = context.FindFirstWish(); guard.Continues(wish); wish = wish->Next()) {
+        order.push_back(wish->GetWishID());
+    }
+    return order;
+}
+
+// With the repairs of levels declined, the consistency check rebuilds the
+// order level by level: each task, in next order, after its parent and the
+// tasks of its level that follow the parent (Context::InsertWishIntoOutline).
+TEST(OutlineShapes, TheCheckOrdersTasksWhoseLevelsItMayNotMendAsPlacingEachDoes) {
+    const FixedClock clock(kNow);
+    std::mt19937 random(5);
+    std::vector<Shape> shapes;
+    Shape deep = Sound("a chain of parents all at one level", Chain(200));
+    for (Row& row : deep.mRows) {
+        row.mLevel = 7;
+    }
+    shapes.push_back(deep);
+    for (int i = 0; i < 200; ++i) {
+        // Parents earlier in the next order, so no parent link goes round
+        // or is missing; levels at random, some not above 1.
+        const auto n = static_cast<WishID>(2 + random() % 25);
+        std::vector<WishID> parents;
+        for (WishID id = 1; id <= n; ++id) {
+            parents.push_back(random() % 3 == 0 ? 0 : random() % id);
+        }
+        Shape shape = Sound("random levels " + std::to_string(i), parents);
+        for (Row& row : shape.mRows) {
+            if (random() % 2 == 0) {
+                row.mLevel = static_cast<short>(static_cast<int>(random() % 6) - 1);
+            }
+        }
+        shapes.push_back(shape);
+    }
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.mName);
+        DesktopContext context(false);
+        Build(context, shape);
+        std::vector<short> levels;
+        for (const Row& row : shape.mRows) {
+            levels.push_back(row.mLevel);
+        }
+        std::sort(levels.begin(), levels.end());
+        levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+        std::vector<WishID> expected;
+        for (const short level : levels) {
+            for (const Row& row : shape.mRows) {
+                if (row.mLevel == level) {
+                    context.InsertWishIntoOutline(expected, row.mParent, row.mID, level);
+                }
+            }
+        }
+        TestSupport::ScriptedChecker checker;
+        checker.TrackUnrepaired(false);
+        checker.Answer("Incorrect task level", false);
+        context.SanityCheck(checker);
+        ASSERT_EQ(NextOrder(context), expected);
     }
 }
 
