@@ -103,6 +103,10 @@ public:
     // ends the section of every ancestor of the last task. The base makes it
     // at the top level and moves it.
     virtual Wish CreateBlankWishAtEnd(WishID id, int level);
+    // The same task outside the outline, as a section cut out by
+    // WishRecord::SpliceOut, for SpliceIn to put in; the outline's ends stay
+    // as they are. The base makes it at the end and cuts it out.
+    virtual Wish CreateBlankWishOutside(WishID id);
     virtual std::uint32_t CountWishes() const = 0;
     [[nodiscard]] virtual std::unique_ptr<WishEnumerator> AllWishes() = 0;
     [[nodiscard]] virtual std::unique_ptr<WishEnumerator> AllWishAnnotations() = 0;

@@ -34,6 +34,12 @@ Wish Context::CreateBlankWishAtEnd(WishID id, int level) {
     return wish;
 }
 
+Wish Context::CreateBlankWishOutside(WishID id) {
+    Wish wish = CreateBlankWish(id);
+    wish->SpliceOut();
+    return wish;
+}
+
 Wish Context::FindFirstExistingWish() {
     Wish w = FindFirstWish();
     WalkGuard guard;

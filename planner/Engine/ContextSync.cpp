@@ -6,6 +6,7 @@
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/AppointmentSynchronizer.h"
 #include "Engine/Checkpoint.h"
+#include "Engine/NewWishes.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/PlaceSynchronizer.h"
@@ -290,9 +291,17 @@ void Context::SyncWith(Context& remote, ProgressMonitor& progress) {
         {
             DebugBlock phase(kSyncCategory, "Syncing wishes");
             SanityChecker checker;
+            // Each task a side gains waits outside its outline until the
+            // location merge puts it where it belongs: made at the end of the
+            // outline, it would end the section of every ancestor of the last
+            // task, and its move undo that.
+            Vantrell::Merrow::NewWishes localNew;
+            Vantrell::Merrow::NewWishes remoteNew;
             Vantrell::Merrow::WishDataSynchronizer data(local, localSince, remote, remoteSince);
             Vantrell::Merrow::WishLocationSynchronizer location(local, localSince, remote,
                                                                 remoteSince);
+            data.MakeNewWishesOutside(localNew, remoteNew);
+            location.PutInNewWishes(localNew, remoteNew);
             data.Prepare();
             location.Prepare();
             data.Perform(progress, checker);

@@ -2,6 +2,7 @@
 
 #include "Engine/Context.h"
 #include "Engine/GoverningExistences.h"
+#include "Engine/NewWishes.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 
@@ -51,11 +52,16 @@ void RegisterAnnotations(Context& context, ContextID partner, Register registerA
     }
 }
 
-void CopyWish(Context& from, Context& to, WishID id) {
+void CopyWish(Context& from, Context& to, WishID id, NewWishes* made) {
     const Wish source = from.FindWish(id);
     Wish target = to.FindWish(id);
     if (!target) {
-        target = to.CreateBlankWish(id);
+        if (made != nullptr) {
+            target = to.CreateBlankWishOutside(id);
+            made->Add(id);
+        } else {
+            target = to.CreateBlankWish(id);
+        }
     }
     target->CopyDataFrom(source);
 }
@@ -92,11 +98,11 @@ void WishDataSynchronizer::RegisterAllAnnotations() {
 }
 
 void WishDataSynchronizer::CopyRemoteToLocal(RecordID id) {
-    CopyWish(mRemoteContext, mLocalContext, id);
+    CopyWish(mRemoteContext, mLocalContext, id, mLocalNew);
 }
 
 void WishDataSynchronizer::CopyLocalToRemote(RecordID id) {
-    CopyWish(mLocalContext, mRemoteContext, id);
+    CopyWish(mLocalContext, mRemoteContext, id, mRemoteNew);
 }
 
 bool WishDataSynchronizer::RecordsConflict(RecordID id) {

@@ -50,20 +50,8 @@ Wish WishDatabase::Create(WishID id) {
 }
 
 Wish WishDatabase::Create(WishID id, int level) {
-    // A record under an ID the index lacks changes no link a record keeps
-    // (see WishRecord::LinkedRecord): only one replacing another moves the
-    // links' generation on, so creating many records in a row keeps the
-    // walks between them free of lookups.
-    const bool replaces = id != 0 && mRecordsByID.Find(id) != nullptr;
-    if (id == 0) {
-        id = GetContext().NewWishID();
-    }
-    Wish wish = NewWishRecord(id);
-    mRecordsByID.Enter(id, wish.Get());
-    if (replaces) {
-        GetContext().OutlineLinksChanged();
-    }
-    wish->SetWishImportance(GetContext().GetDefaultImportance());
+    Wish wish = Enter(id);
+    id = wish->GetWishID();
     wish->SetPrevWish(mLastWish);
     Wish previous;
     if (mLastWish != 0) {
@@ -78,6 +66,33 @@ Wish WishDatabase::Create(WishID id, int level) {
     mLastWish = id;
     WishRecord::JoinOutlineEnd(wish, previous, level);
     Broadcast(&WishMonitor::ChangedWishSectionExistence, wish, kRecordDestroyed, kRecordExists);
+    return wish;
+}
+
+Wish WishDatabase::CreateOutsideOutline(WishID id) {
+    Wish wish = Enter(id);
+    // The head of a section cut out of the outline names the section's
+    // last record as its previous one.
+    wish->SetPrevWish(wish->GetWishID());
+    Broadcast(&WishMonitor::ChangedWishSectionExistence, wish, kRecordDestroyed, kRecordExists);
+    return wish;
+}
+
+Wish WishDatabase::Enter(WishID id) {
+    // A record under an ID the index lacks changes no link a record keeps
+    // (see WishRecord::LinkedRecord): only one replacing another moves the
+    // links' generation on, so creating many records in a row keeps the
+    // walks between them free of lookups.
+    const bool replaces = id != 0 && mRecordsByID.Find(id) != nullptr;
+    if (id == 0) {
+        id = GetContext().NewWishID();
+    }
+    Wish wish = NewWishRecord(id);
+    mRecordsByID.Enter(id, wish.Get());
+    if (replaces) {
+        GetContext().OutlineLinksChanged();
+    }
+    wish->SetWishImportance(GetContext().GetDefaultImportance());
     return wish;
 }
 

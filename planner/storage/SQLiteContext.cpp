@@ -895,6 +895,14 @@ Wish SQLiteContext::CreateBlankWish(WishID id) {
 }
 
 Wish SQLiteContext::CreateBlankWishAtEnd(WishID id, int level) {
+    return MakeBlankWish(id, level, false);
+}
+
+Wish SQLiteContext::CreateBlankWishOutside(WishID id) {
+    return MakeBlankWish(id, 1, true);
+}
+
+Wish SQLiteContext::MakeBlankWish(WishID id, int level, bool outside) {
     if (id == 0) {
         id = NewWishID();
     }
@@ -907,20 +915,26 @@ Wish SQLiteContext::CreateBlankWishAtEnd(WishID id, int level) {
         static_cast<SQLiteWishRecord*>(wish.Get())->InsertIntoDatabase();
     }
     wish->SetWishImportance(GetDefaultImportance());
-    const WishID formerLast = GetLastWishID();
-    wish->SetPrevWish(formerLast);
-    Wish previous;
-    if (formerLast != 0) {
-        previous = FindWish(formerLast);
-        if (previous) {
-            previous->SetNextWish(id);
+    if (outside) {
+        // The head of a section cut out of the outline names the section's
+        // last record as its previous one.
+        wish->SetPrevWish(id);
+    } else {
+        const WishID formerLast = GetLastWishID();
+        wish->SetPrevWish(formerLast);
+        Wish previous;
+        if (formerLast != 0) {
+            previous = FindWish(formerLast);
+            if (previous) {
+                previous->SetNextWish(id);
+            }
         }
+        if (GetFirstWishID() == 0) {
+            SetFirstWishID(id);
+        }
+        SetLastWishID(id);
+        WishRecord::JoinOutlineEnd(wish, previous, level);
     }
-    if (GetFirstWishID() == 0) {
-        SetFirstWishID(id);
-    }
-    SetLastWishID(id);
-    WishRecord::JoinOutlineEnd(wish, previous, level);
     transaction.Commit();
     GetWishDualChannel().Broadcast(&::WishMonitor::ChangedWishSectionExistence, wish,
                                    kRecordDestroyed, kRecordExists);

@@ -542,6 +542,10 @@ public:
         FailWhenDue();
         return DesktopContext::CreateBlankWishAtEnd(id, level);
     }
+    Wish CreateBlankWishOutside(WishID id) override {
+        FailWhenDue();
+        return DesktopContext::CreateBlankWishOutside(id);
+    }
     void FailWhenDue() {
         if (mFailAt > 0 && --mFailAt == 0) {
             throw ErrorCodeException(-34, "disk full", __FILE__, __LINE__);
