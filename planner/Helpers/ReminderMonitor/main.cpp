@@ -168,6 +168,13 @@ int main(int argc, char* argv[]) {
     if (const int status = AnswerCommandLine(argc, argv); status >= 0) {
         return status;
     }
+    if (MacFramework::Application::GetInfoPlistString(kCFBundleIdentifierKey).empty()) {
+        std::fprintf(stderr,
+                     "%s: Merrow's own files are missing from beside the program; install "
+                     "Merrow again\n",
+                     kProgram);
+        return 1;
+    }
     TakeEndingSignals();
     const Vantrell::Debugging::StdErrDestination log(0xCB, "Merrow Reminder Monitor");
     // The name the documents it holds give, for a person to read.
