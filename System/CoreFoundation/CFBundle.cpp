@@ -179,7 +179,11 @@ std::optional<ProgramFolders> TreeAt(const fs::path& prefix) {
         return ProgramFolders{data, helpers};
     }
     if (HoldsInfo(data / "Resources")) {
-        return ProgramFolders{data / "Resources", helpers};
+        // By the folder the link names: the paths shown and kept (a sound's
+        // alias, a help page) are those of the files themselves.
+        std::error_code error;
+        const fs::path resources = fs::canonical(data / "Resources", error);
+        return ProgramFolders{error ? data / "Resources" : resources, helpers};
     }
     return std::nullopt;
 }
