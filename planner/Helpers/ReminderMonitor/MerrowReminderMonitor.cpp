@@ -219,8 +219,7 @@ void MerrowReminderMonitor::ShutDown() {
     }
 }
 
-MerrowReminderMonitor::FileStamp MerrowReminderMonitor::StampOf(
-    const std::filesystem::path& path) {
+MerrowReminderMonitor::FileStamp MerrowReminderMonitor::StampOf(const std::filesystem::path& path) {
     std::error_code sizeError;
     std::error_code timeError;
     FileStamp stamp;
@@ -262,8 +261,8 @@ void MerrowReminderMonitor::SaveFavourite(MerrowDocument& document) {
         Log("\"" + EscapedForLog(path.string()) + "\" left as it is: " + EscapedForLog(elsewhere));
         return;
     }
-    Log("\"" + EscapedForLog(path.string()) +
-        "\" not written: " + EscapedForLog(elsewhere) + "; what the phone brought is kept apart");
+    Log("\"" + EscapedForLog(path.string()) + "\" not written: " + EscapedForLog(elsewhere) +
+        "; what the phone brought is kept apart");
     SaveReceivedDocument(document);
 }
 

@@ -29,9 +29,9 @@ int main(int argc, char* argv[]) {
     // without them (its package removed, say) nothing can be shown.
     if (options.mAction != ProgramOptions::Action::kHelp &&
         options.mAction != ProgramOptions::Action::kUsageError &&
-        MacFramework::Application::GetInfoPlistString(kCFBundleIdentifierKey).empty()) {
-        std::fputs("Merrow: its own files (menus, windows, texts) are missing from beside the "
-                   "program; install Merrow again\n",
+        MacFramework::Application::GetInfoPlistString(kCFBundleVersionKey).empty()) {
+        std::fputs("Merrow: its own files are missing from beside the program (its menus, "
+                   "windows and texts); install Merrow again\n",
                    stderr);
         return 1;
     }

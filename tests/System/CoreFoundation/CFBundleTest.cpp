@@ -176,8 +176,7 @@ TEST(CFBundle, AProgramFindsItsTreeFromItsOwnPlaceOnly) {
         };
         EXPECT_NE(output.find("resources=" + shown(c.resources) + "\n"), std::string::npos)
             << output;
-        EXPECT_NE(output.find("helpers=" + shown(c.helpers) + "\n"), std::string::npos)
-            << output;
+        EXPECT_NE(output.find("helpers=" + shown(c.helpers) + "\n"), std::string::npos) << output;
     }
     fs::remove_all(tree);
 }
