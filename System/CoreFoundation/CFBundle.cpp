@@ -189,7 +189,7 @@ std::optional<ProgramFolders> TreeAt(const fs::path& prefix) {
 }
 
 bool OthersMayWrite(const fs::path& folder) {
-    struct stat status{};
+    struct stat status {};
     return ::stat(folder.c_str(), &status) != 0 || (status.st_mode & S_IWOTH) != 0 ||
            status.st_uid != ::geteuid();
 }
@@ -206,8 +206,8 @@ ProgramFolders FindProgramFolders() {
             return TreeAt(prefix).value_or(ProgramFolders{});
         }
     }
-    for (fs::path above = folder; !above.empty() && above != above.root_path() &&
-                                  !OthersMayWrite(above);
+    for (fs::path above = folder;
+         !above.empty() && above != above.root_path() && !OthersMayWrite(above);
          above = above.parent_path()) {
         if (fs::is_regular_file(above / "CMakeCache.txt", error)) {
             return TreeAt(above).value_or(ProgramFolders{});
