@@ -1,5 +1,6 @@
 #include "network/server.h"
 
+#include "network/address_key.h"
 #include "network/connection.h"
 
 #include "Platform/DebugBlock.h"
@@ -127,7 +128,7 @@ void server::handle_accept(const boost::system::error_code& error) {
     }
     boost::system::error_code peerError;
     const auto peer = mNewConnection->socket().remote_endpoint(peerError);
-    const std::string address = peerError ? std::string() : peer.address().to_string();
+    const std::string address = peerError ? std::string() : address_key(peer.address());
     if (peerError) {
         // The peer is gone already.
         boost::system::error_code ignored;

@@ -148,8 +148,9 @@ protected:
         ScratchFolder::TearDown();
     }
 
-    void StartServer(const http::server::server_limits& limits = {}) {
-        mServer = std::make_unique<http::server::server>("127.0.0.1", "0", mDelegate, limits);
+    void StartServer(const http::server::server_limits& limits = {},
+                     const std::string& address = "127.0.0.1") {
+        mServer = std::make_unique<http::server::server>(address, "0", mDelegate, limits);
         mThread = std::thread([this] { mServer->run(); });
     }
     void StopServer() {

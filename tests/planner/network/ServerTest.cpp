@@ -143,18 +143,33 @@ TEST_F(ServerLife, ConnectionsBeyondTheCapAreToldToComeAgainAndBodiesBeyondTheBu
 namespace {
 
 // A socket connected to the server from the local address (any of
-// 127.0.0.0/8 is this machine), or -1.
+// 127.0.0.0/8 is this machine, and ::1), or -1. An IPv6 address connects
+// to ::1, an IPv4 one to 127.0.0.1.
 int ConnectFrom(const char* local, std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, local, &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    sockaddr_storage from{};
+    sockaddr_storage to{};
+    socklen_t length = 0;
+    auto* from6 = reinterpret_cast<sockaddr_in6*>(&from);
+    auto* from4 = reinterpret_cast<sockaddr_in*>(&from);
+    if (::inet_pton(AF_INET6, local, &from6->sin6_addr) == 1) {
+        from6->sin6_family = AF_INET6;
+        auto* to6 = reinterpret_cast<sockaddr_in6*>(&to);
+        to6->sin6_family = AF_INET6;
+        to6->sin6_port = htons(port);
+        to6->sin6_addr = in6addr_loopback;
+        length = sizeof(sockaddr_in6);
+    } else {
+        ::inet_pton(AF_INET, local, &from4->sin_addr);
+        from4->sin_family = AF_INET;
+        auto* to4 = reinterpret_cast<sockaddr_in*>(&to);
+        to4->sin_family = AF_INET;
+        to4->sin_port = htons(port);
+        to4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof(sockaddr_in);
+    }
+    const int fd = ::socket(from.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), length) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), length) != 0) {
         ::close(fd);
         return -1;
     }
@@ -195,6 +210,41 @@ TEST_F(ServerLife, OnePeersIdleConnectionsDoNotShutOutOthers) {
     for (int fd : idle) {
         ::close(fd);
     }
+}
+
+// A server listening on every IPv6 address, as the program's does, meets
+// IPv4 peers as IPv4-mapped addresses: each is counted as its IPv4 address,
+// and an IPv6 peer (here on ::1) by its /64. With one place for each, an
+// idle connection holds its address's place only.
+TEST_F(ServerLife, AServerOnIPv6CountsEachPeerAddressApart) {
+    http::server::server_limits limits;
+    limits.max_connections_per_peer = 1;
+    limits.wait_deadline = std::chrono::milliseconds(500);
+    StartServer(limits, "::");
+    const int idle6 = ConnectFrom("::1", mServer->port());
+    const int idle4 = ConnectFrom("127.0.0.2", mServer->port());
+    ASSERT_GE(idle6, 0);
+    ASSERT_GE(idle4, 0);
+    struct Case {
+        const char* from;
+        bool served;
+    };
+    const Case cases[] = {{"127.0.0.3", true}, {"::1", false}, {"127.0.0.2", false}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.from);
+        const int fd = ConnectFrom(row.from, mServer->port());
+        ASSERT_GE(fd, 0);
+        SendAll(fd, "GET /open/ HTTP/1.0\r\n\r\n");
+        const std::string reply = ReadAll(fd);
+        if (row.served) {
+            EXPECT_EQ(reply.substr(0, 17), "HTTP/1.0 200 OK\r\n");
+        } else {
+            EXPECT_EQ(reply, kTryAgain);
+        }
+        ::close(fd);
+    }
+    ::close(idle6);
+    ::close(idle4);
 }
 
 // More connections from one address than it may have served at once (many
