@@ -7,6 +7,7 @@
 
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -100,6 +101,8 @@ void connection::refuse() {
             self->mSocket.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
             self->set_deadline(std::chrono::steady_clock::now() + self->mLimits.refusal_linger);
             self->discard_until_closed();
+            self->mAnswered = true;
+            self->mManager.refusal_answered();
         });
 }
 
@@ -164,6 +167,31 @@ std::optional<std::chrono::steady_clock::time_point> connection::body_pace() con
     const std::chrono::duration<double> earned(static_cast<double>(mRequest.body.size()) /
                                                static_cast<double>(mLimits.min_body_rate));
     return mBodyStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(earned);
+}
+
+std::chrono::steady_clock::duration
+connection::time_left(std::chrono::steady_clock::time_point now) const {
+    using clock = std::chrono::steady_clock;
+    if (!head_complete()) {
+        return clock::duration::max();
+    }
+    if (!mReadingBody) {
+        return clock::duration::zero();
+    }
+    const std::size_t done = mRequest.body.size();
+    const std::size_t length = mParser.body_length();
+    if (done == 0) {
+        return clock::duration::max();
+    }
+    // A body that waits for room is not to blame for the wait.
+    const auto taken = (mPaused ? mPausedAt : now) - mBodyStart;
+    const double left = static_cast<double>(length > done ? length - done : 0) /
+                        static_cast<double>(done) *
+                        static_cast<double>(std::max(taken.count(), clock::duration::rep{0}));
+    if (left >= static_cast<double>(clock::duration::max().count())) {
+        return clock::duration::max();
+    }
+    return clock::duration(static_cast<clock::duration::rep>(left));
 }
 
 std::string connection::describe() const {

@@ -46,6 +46,9 @@ public:
     // reads what the peer still sends until it closes or the linger time
     // passes, so that closing does not discard the answer.
     void refuse();
+    // The refusal's answer is written; what the peer still sends is read
+    // and dropped.
+    bool answered() const { return mAnswered; }
     // Closes the socket and cancels the deadline; pending operations end
     // with operation_aborted.
     void stop();
@@ -63,6 +66,11 @@ public:
     // it is behind the least rate without any grace, the earlier the slower
     // it came for its age (when it began, without a least rate).
     std::optional<std::chrono::steady_clock::time_point> body_pace() const;
+    // How long the connection would still hold its place at the pace it
+    // has kept: what is left of its body over the rate at which the body
+    // has come. The longest there is while its headers are still to come
+    // or none of its body has come; zero once its request is complete.
+    std::chrono::steady_clock::duration time_left(std::chrono::steady_clock::time_point now) const;
     // Logs that the body came too slowly, and what became of the request.
     void log_slow_body(const std::string& outcome);
     // Logs that the connection was closed for another's sake, and why.
@@ -120,6 +128,7 @@ private:
     // The headers of a request with a body are in.
     bool mBodyBegun = false;
     bool mContinueSent = false;
+    bool mAnswered = false;
     bool mBegun = false;
     // A read is pending.
     bool mReading = false;

@@ -51,12 +51,30 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer)
                              [](const auto& a, const auto& b) { return a.second < b.second; });
         const auto own = waitingFrom.find(peer);
         const std::size_t ownCount = own == waitingFrom.end() ? 0 : own->second;
-        if (most == waitingFrom.end() || most->first == peer || most->second < ownCount + 2) {
+        std::string givesWay;
+        if (ownCount == 0 && count_from(peer) == 0) {
+            // An address that holds nothing takes the waiting place of the
+            // address that holds the most, served and waiting together (of
+            // those holding as many, the one that came first): however many
+            // addresses fill the waiting places, a newcomer waits too.
+            std::size_t mostHeld = 0;
+            for (const auto& [waiting, from] : mWaiting) {
+                const std::size_t held = waitingFrom[from] + count_from(from);
+                if (held > mostHeld) {
+                    mostHeld = held;
+                    givesWay = from;
+                }
+            }
+        } else if (most != waitingFrom.end() && most->first != peer &&
+                   most->second >= ownCount + 2) {
+            givesWay = most->first;
+        }
+        if (givesWay.empty()) {
             refuse(c);
             return;
         }
         const auto last = std::find_if(mWaiting.rbegin(), mWaiting.rend(),
-                                       [&](const auto& w) { return w.second == most->first; });
+                                       [&](const auto& w) { return w.second == givesWay; });
         const connection_ptr given_up = last->first;
         mWaiting.erase(std::next(last).base());
         refuse(given_up);
@@ -72,10 +90,33 @@ void connection_manager::start(const connection_ptr& c, const std::string& peer)
 }
 
 void connection_manager::refuse(const connection_ptr& c) {
-    // Never closed unanswered, which the peer would see as a reset: the
-    // server stops accepting while the refusing places are full.
-    mRefusing.insert(c);
+    // Never closed unanswered, which the peer would see as a reset. When
+    // the refusing places are full, the oldest refusal already answered
+    // stops reading what its peer still sends, so that accepting goes on;
+    // only while every one is still being answered does the server stop
+    // accepting.
+    if (mRefusing.size() >= mLimits.max_refusing_connections) {
+        const auto answered = std::find_if(mRefusing.begin(), mRefusing.end(),
+                                           [](const connection_ptr& r) { return r->answered(); });
+        if (answered != mRefusing.end()) {
+            const connection_ptr given_up = *answered;
+            stop(given_up);
+        }
+    }
+    mRefusing.push_back(c);
     c->refuse();
+}
+
+bool connection_manager::refusals_full() const {
+    return !mRefusing.empty() && mRefusing.size() >= mLimits.max_refusing_connections &&
+           std::none_of(mRefusing.begin(), mRefusing.end(),
+                        [](const connection_ptr& r) { return r->answered(); });
+}
+
+void connection_manager::refusal_answered() {
+    if (mOnRoom) {
+        mOnRoom();
+    }
 }
 
 bool connection_manager::unserve(const connection_ptr& c) {
@@ -243,15 +284,42 @@ bool connection_manager::make_place(const std::string& peer,
         std::max_element(mPerPeer.begin(), mPerPeer.end(), [&](const auto& a, const auto& b) {
             return (a.first == peer ? 0 : a.second) < (b.first == peer ? 0 : b.second);
         });
-    if (richest == mPerPeer.end() || richest->first == peer || richest->second < own + 2) {
-        return false;
+    if (richest != mPerPeer.end() && richest->first != peer && richest->second >= own + 2) {
+        const connection_ptr victim = slowest_of(richest->first, false);
+        if (victim) {
+            cut_off(victim, false, "its place went to a request from an address that held fewer");
+            return has_place(peer);
+        }
     }
-    const connection_ptr victim = slowest_of(richest->first, false);
-    if (!victim) {
-        return false;
+    // Every address holds about as many: an address that holds none takes
+    // the place of the connection that would keep its own longest, so that
+    // however many addresses hold the places, a newcomer is served at once.
+    if (own == 0) {
+        const connection_ptr victim = longest_to_go(now);
+        if (victim) {
+            cut_off(victim, false, "its place went to a request from an address that held none");
+            return has_place(peer);
+        }
     }
-    cut_off(victim, false, "its place went to a request from an address that held fewer");
-    return has_place(peer);
+    return false;
+}
+
+connection_ptr connection_manager::longest_to_go(std::chrono::steady_clock::time_point now) const {
+    connection_ptr longest;
+    auto most = std::chrono::steady_clock::duration::zero();
+    std::chrono::steady_clock::time_point placed;
+    for (const auto& [c, s] : mConnections) {
+        if (now - s.placed < mLimits.crowded_body_grace) {
+            continue;
+        }
+        const auto left = c->time_left(now);
+        if (left > most || (longest && left == most && s.placed < placed)) {
+            longest = c;
+            most = left;
+            placed = s.placed;
+        }
+    }
+    return longest;
 }
 
 connection_ptr connection_manager::slowest_of(const std::string& peer, bool bodies_only,
@@ -373,6 +441,19 @@ void connection_manager::watch_for_bodies_behind(std::chrono::steady_clock::time
         }
     }
     auto next = std::chrono::steady_clock::time_point::max();
+    // A request of an address that holds no place may take one that has
+    // been held for the crowded grace.
+    const bool newcomer = std::any_of(mWaiting.begin(), mWaiting.end(), [&](const auto& w) {
+        return w.first->head_complete() && count_from(w.second) == 0 && !has_place(w.second);
+    });
+    if (newcomer) {
+        for (const auto& [c, s] : mConnections) {
+            const auto settled = s.placed + mLimits.crowded_body_grace;
+            if (settled > now) {
+                next = std::min(next, settled);
+            }
+        }
+    }
     if (anyPeer || !ofTheirOwn.empty()) {
         for (const auto& [c, s] : mConnections) {
             if (!anyPeer && ofTheirOwn.count(s.peer) == 0) {
@@ -407,7 +488,7 @@ void connection_manager::cut_off(const connection_ptr& c, bool behind, const std
 
 void connection_manager::stop(const connection_ptr& c) {
     const bool served = unserve(c);
-    mRefusing.erase(c);
+    mRefusing.remove(c);
     std::erase_if(mWaiting, [&](const auto& waiting) { return waiting.first == c; });
     c->stop();
     if (served) {

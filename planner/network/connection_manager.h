@@ -48,11 +48,13 @@ public:
     // body that has fallen behind, or of a connection of an address that
     // holds more places.
     void headers_in(const connection_ptr& c);
-    // Every refusing place is taken: the server accepts no more until
-    // on_room's callback tells it a connection ended.
-    bool refusals_full() const {
-        return !mRefusing.empty() && mRefusing.size() >= mLimits.max_refusing_connections;
-    }
+    // Every refusing place is taken by a connection still being answered:
+    // the server accepts no more until on_room's callback tells it one
+    // ended or was answered.
+    bool refusals_full() const;
+    // A refused connection's answer is written: it may give way to the
+    // next refusal.
+    void refusal_answered();
     void on_room(std::function<void()> callback) { mOnRoom = std::move(callback); }
     void stop_all();
     // The connections being served.
@@ -109,9 +111,15 @@ private:
     void place_waiting(std::chrono::steady_clock::time_point now);
     // Cuts off the body furthest behind whose place a waiting request from
     // the peer could take, else a connection of the address holding the
-    // most places when it holds at least two more than the peer; false
+    // most places when it holds at least two more than the peer, else, when
+    // the peer holds none, the connection with the longest to go; false
     // when there is none.
     bool make_place(const std::string& peer, std::chrono::steady_clock::time_point now);
+    // The connection that would keep its place longest at the pace it has
+    // kept, of those that have had their place for the crowded grace (the
+    // oldest of those that would keep it as long); none when every one is
+    // younger or its request complete.
+    connection_ptr longest_to_go(std::chrono::steady_clock::time_point now) const;
     // The connection of the address to close for another's sake: a body
     // being read, the one furthest behind the least rate for its age first,
     // then the connection that has had its place longest. With bodies_only,
@@ -146,7 +154,8 @@ private:
     // Served connections whose bodies wait for room, in the order they
     // began to wait.
     std::list<connection_ptr> mPaused;
-    std::set<connection_ptr> mRefusing;
+    // In the order they were refused.
+    std::list<connection_ptr> mRefusing;
     std::size_t mMaxHeldBodyBytes;
     std::size_t mHeldBodyBytes = 0;
     buffer_pool mBuffers;

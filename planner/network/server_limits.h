@@ -46,7 +46,11 @@ struct server_limits {
     // connection of the address holding the most places, if that address
     // holds at least two more than the request's (a body being read first,
     // the one furthest behind the least rate for its age; else the
-    // connection served longest).
+    // connection served longest). A request from an address that holds no
+    // place takes, when none of those is to be had, the place of the
+    // connection that would keep it longest at the pace it has kept, of
+    // those that have had theirs for crowded_body_grace: however many
+    // addresses share the places, a newcomer is served within moments.
     std::size_t max_connections = 256;
     // The same for the connections from one peer address, so that one peer
     // holding idle connections cannot take every place.
@@ -58,15 +62,17 @@ struct server_limits {
     // still waits after wait_deadline is answered 503 with "Retry-After".
     // A connection that finds every waiting place taken is answered so too,
     // unless an address waits with at least two more connections than its
-    // own: then that address's last waiting connection is answered so, and
-    // it waits in its place.
+    // own, or its address holds nothing, served or waiting, and another
+    // does: then the last waiting connection of that address (of the one
+    // holding the most) is answered so, and it waits in its place.
     std::size_t max_waiting_connections = 256;
     std::chrono::milliseconds wait_deadline{30'000};
     // Connections being refused at once: each is answered and then read to
     // its end for at most refusal_linger, so that the peer sees the answer
-    // before the close. While this many are being refused the server
-    // accepts no more: further peers wait in the system's listen queue, so
-    // none is closed unanswered.
+    // before the close. A refusal beyond these ends the oldest one answered
+    // at once; while this many are still being answered the server accepts
+    // no more: further peers wait in the system's listen queue, so none is
+    // closed unanswered.
     std::size_t max_refusing_connections = 64;
     std::chrono::milliseconds refusal_linger{2'000};
     // The body bytes the served connections hold together: those that came

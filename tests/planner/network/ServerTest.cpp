@@ -698,6 +698,94 @@ TEST_F(ServerLife, PeersThatKeepUpHoldNoOtherAddressOut) {
     }
 }
 
+// More addresses than there are places each send a body that keeps coming
+// above the least rate, so that every address holds as many places as any
+// other; or every address holds one place and waits with a second
+// connection in every waiting place, and its further connections are being
+// refused in every refusing place. A GET and then a POST from an address
+// that holds nothing are answered, neither left to wait until the wait
+// limit answers them 503 nor refused nor kept in the listen queue: each
+// takes a waiting place of an address that holds more, then the place of an
+// upload with the longest to go.
+TEST_F(ServerLife, UploadsFromManyAddressesHoldNoNewcomerOut) {
+    struct Attack {
+        const char* name;
+        std::size_t addresses;
+        // The connections of each address, in turn: the first of every
+        // address, then the second of every address, and so on.
+        std::size_t each;
+    };
+    // Eight places, eight waiting places and four refusing places.
+    const Attack attacks[] = {{"one more address than places, one upload each", 9, 1},
+                              {"eight addresses, one upload each, more waiting and refused", 8, 4}};
+    const std::string document = Document(64 * 1024);
+    // The request sent whole from an address that holds nothing, and the
+    // reply.
+    const auto fromNewcomer = [&](const std::string& request) {
+        const int fd = ConnectFrom("127.0.2.1", mServer->port());
+        SendAll(fd, request);
+        std::string reply = ReadAll(fd);
+        ::close(fd);
+        return reply;
+    };
+    for (const Attack& attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        http::server::server_limits limits;
+        limits.max_connections = 8;
+        limits.max_waiting_connections = 8;
+        limits.max_refusing_connections = 4;
+        // Longer than a reply is waited for: a server that stops accepting
+        // while refusals linger keeps the newcomer in the listen queue.
+        limits.refusal_linger = std::chrono::milliseconds(20'000);
+        limits.min_body_rate = 1024;
+        limits.body_grace = std::chrono::milliseconds(500);
+        limits.crowded_body_grace = std::chrono::milliseconds(300);
+        limits.wait_deadline = std::chrono::milliseconds(3'000);
+        mDelegate->received.clear();
+        StartServer(limits);
+        LogLines log;
+
+        // Twice the least rate: 200 bytes every tenth of a second.
+        const std::string body = Document(1024 * 1024);
+        std::vector<int> uploads;
+        for (std::size_t i = 0; i < attack.each; ++i) {
+            for (std::size_t a = 0; a < attack.addresses; ++a) {
+                const std::string address = "127.0.1." + std::to_string(1 + a);
+                const int fd = ConnectFrom(address.c_str(), mServer->port());
+                ASSERT_GE(fd, 0);
+                SendAll(fd, PostHead(body.size()));
+                uploads.push_back(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::atomic<bool> done = false;
+        std::thread keepUp([&] {
+            for (std::size_t at = 0; at < body.size() && !done; at += 200) {
+                for (int fd : uploads) {
+                    ::send(fd, &body[at], 200, MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        // Every place has been held for the crowded grace.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+
+        EXPECT_EQ(fromNewcomer("GET /open/ HTTP/1.0\r\n\r\n").substr(0, 17), "HTTP/1.0 200 OK\r\n");
+        EXPECT_EQ(fromNewcomer(PostHead(document.size()) + document), TextReply("200 OK", ""));
+        EXPECT_TRUE(mDelegate->Received() == std::vector<std::string>{document});
+        EXPECT_NE(log.Text().find("its place went to a request from an address that held none"),
+                  std::string::npos)
+            << log.Text();
+
+        done = true;
+        keepUp.join();
+        for (int fd : uploads) {
+            ::close(fd);
+        }
+        StopServer();
+    }
+}
+
 // Bodies and replies pass their storage on to the next connection: a
 // second, smaller request and reply hold only their own bytes, and a body
 // beyond the limit is still refused after the storage grew.
