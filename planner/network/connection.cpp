@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 namespace http::server {
 
@@ -143,6 +144,7 @@ void connection::stop() {
     mManager.buffers().give(std::move(mReply.body));
     mRequest.body.clear();
     mReply.body.clear();
+    mManager.release_reply(std::exchange(mReplyHeld, 0));
 }
 
 std::optional<std::chrono::steady_clock::time_point>
@@ -403,6 +405,9 @@ void connection::write_continue() {
 }
 
 void connection::write_reply() {
+    mManager.release_reply(mReplyHeld);
+    mReplyHeld = mReply.body.capacity();
+    mManager.hold_reply(mReplyHeld);
     set_deadline(std::chrono::steady_clock::now() + mLimits.write_deadline);
     boost::asio::async_write(
         mSocket, mReply.to_buffers(),

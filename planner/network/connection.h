@@ -111,6 +111,8 @@ private:
     request mRequest;
     request_parser mParser;
     reply mReply;
+    // The reply's memory counted by the manager.
+    std::size_t mReplyHeld = 0;
     // The peer's address, for the log.
     std::string mPeer;
     std::chrono::steady_clock::time_point mHeadDeadline;

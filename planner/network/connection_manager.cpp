@@ -588,6 +588,18 @@ void connection_manager::body_arrived(const connection_ptr& c, std::size_t total
     }
 }
 
+void connection_manager::hold_reply(std::size_t bytes) {
+    // Only the server's thread changes them.
+    const std::size_t now = mReplyBytes += bytes;
+    if (now > mMostReplyBytes) {
+        mMostReplyBytes = now;
+    }
+}
+
+void connection_manager::release_reply(std::size_t bytes) {
+    mReplyBytes -= bytes;
+}
+
 void connection_manager::body_done(const connection_ptr& c) {
     const auto found = mConnections.find(c);
     if (found == mConnections.end() || found->second.held == 0) {

@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -77,6 +78,14 @@ public:
 
     // The bodies' storage the connections pass on to one another.
     buffer_pool& buffers() { return mBuffers; }
+
+    // The memory a reply being written holds, from when it is built to
+    // when its connection ends; read from any thread.
+    void hold_reply(std::size_t bytes);
+    void release_reply(std::size_t bytes);
+    std::size_t reply_bytes() const { return mReplyBytes; }
+    // The most replies have held at once.
+    std::size_t most_reply_bytes() const { return mMostReplyBytes; }
 
 private:
     struct served {
@@ -159,6 +168,8 @@ private:
     std::size_t mMaxHeldBodyBytes;
     std::size_t mHeldBodyBytes = 0;
     buffer_pool mBuffers;
+    std::atomic<std::size_t> mReplyBytes = 0;
+    std::atomic<std::size_t> mMostReplyBytes = 0;
     std::function<void()> mOnRoom;
     // rebalance runs, or is held back while bytes are made room for.
     bool mBalancing = false;

@@ -40,6 +40,10 @@ public:
     // The port the server listens on.
     std::uint16_t port() const { return mPort; }
     const BonjourPublisher& publisher() const { return mPublisher; }
+    // The memory the replies being written hold, now and at most since
+    // the server started; from any thread.
+    std::size_t reply_bytes() const { return mConnectionManager.reply_bytes(); }
+    std::size_t most_reply_bytes() const { return mConnectionManager.most_reply_bytes(); }
 
 private:
     void start_accept();
