@@ -1,5 +1,6 @@
 #include "network/connection.h"
 
+#include "network/body_file.h"
 #include "network/connection_manager.h"
 #include "network/request_handler.h"
 
@@ -7,8 +8,11 @@
 
 #include <boost/asio/write.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -138,12 +142,14 @@ void connection::stop() {
     mDeadline.cancel();
     mReadingBody = false;
     mPaused = false;
-    // The socket is closed, so no write still reads the reply: its storage
-    // and the request's serve the next connection.
+    // The socket is closed, so no write still reads the reply: the
+    // request's storage serves the next connection.
     mManager.buffers().give(std::move(mRequest.body));
-    mManager.buffers().give(std::move(mReply.body));
     mRequest.body.clear();
-    mReply.body.clear();
+    mReply.body = std::string();
+    // The file and the piece of it held go as soon as the peer is gone.
+    mReply.file.reset();
+    mChunk = std::vector<char>();
     mManager.release_reply(std::exchange(mReplyHeld, 0));
 }
 
@@ -345,12 +351,6 @@ void connection::proceed(request_parser::result_type result) {
         Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
                                                      "Phone sync: " + mRequest.method + " " +
                                                          mRequest.uri + " from " + mPeer);
-        // A request without a body leaves its storage to the reply.
-        if (mRequest.body.empty()) {
-            mManager.buffers().give(std::move(mRequest.body));
-            mRequest.body.clear();
-        }
-        mReply.body = mManager.buffers().take();
         mHandler.handle_request(mRequest, mReply);
         // The body has served its turn: its bytes go to others while the
         // reply is written.
@@ -408,12 +408,87 @@ void connection::write_reply() {
     mManager.release_reply(mReplyHeld);
     mReplyHeld = mReply.body.capacity();
     mManager.hold_reply(mReplyHeld);
+    mHeadSize = boost::asio::buffer_size(mReply.to_buffers());
+    mWritten = 0;
     set_deadline(std::chrono::steady_clock::now() + mLimits.write_deadline);
-    boost::asio::async_write(
-        mSocket, mReply.to_buffers(),
-        [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
-            self->handle_write(error);
+    write_more();
+}
+
+void connection::write_more() {
+    if (mWritten < mHeadSize) {
+        // What is left of the head and the body in memory.
+        std::vector<boost::asio::const_buffer> rest;
+        std::size_t skip = mWritten;
+        for (const boost::asio::const_buffer& buffer : mReply.to_buffers()) {
+            if (skip >= buffer.size()) {
+                skip -= buffer.size();
+                continue;
+            }
+            rest.push_back(buffer + skip);
+            skip = 0;
+        }
+        mSocket.async_write_some(rest,
+                                 [self = shared_from_this()](const boost::system::error_code& error,
+                                                             std::size_t transferred) {
+                                     self->handle_written(error, transferred);
+                                 });
+        return;
+    }
+    if (mReply.file && mWritten - mHeadSize < mReply.file->size()) {
+        write_file();
+        return;
+    }
+    handle_write({});
+}
+
+void connection::write_file() {
+    const std::size_t offset = mWritten - mHeadSize;
+    if (mChunkAt == mChunk.size()) {
+        // The next piece of the file: only this much of a file's bytes is
+        // ever held, however slowly the peer reads.
+        if (mChunk.capacity() == 0) {
+            mChunk.reserve(kChunkBytes);
+            mManager.hold_reply(mChunk.capacity());
+            mReplyHeld += mChunk.capacity();
+        }
+        mChunk.resize(std::min(kChunkBytes, mReply.file->size() - offset));
+        mChunkAt = 0;
+        for (;;) {
+            const ssize_t count = ::pread(mReply.file->descriptor(), mChunk.data(), mChunk.size(),
+                                          static_cast<off_t>(offset));
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                // The file is gone short of what the reply announced: the
+                // peer must not take what it got for all of it.
+                Vantrell::Debugging::DebugDestination::Write(
+                    Vantrell::Debugging::kAllMessages,
+                    "Phone sync: the file sent to " + describe() +
+                        " could not be read to its end; the connection is closed.");
+                handle_write(boost::asio::error::eof);
+                return;
+            }
+            mChunk.resize(static_cast<std::size_t>(count));
+            break;
+        }
+    }
+    mSocket.async_write_some(
+        boost::asio::buffer(mChunk.data() + mChunkAt, mChunk.size() - mChunkAt),
+        [self = shared_from_this()](const boost::system::error_code& error,
+                                    std::size_t transferred) {
+            self->mChunkAt += transferred;
+            self->handle_written(error, transferred);
         });
+}
+
+void connection::handle_written(const boost::system::error_code& error, std::size_t transferred) {
+    if (error) {
+        handle_write(error);
+        return;
+    }
+    mWritten += transferred;
+    write_more();
 }
 
 void connection::handle_write(const boost::system::error_code& error) {

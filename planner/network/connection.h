@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace http::server {
 
@@ -93,7 +94,11 @@ private:
     bool hold_next_read();
     // What the request and its body have come to, for the log.
     std::string describe() const;
+    // Writes the reply a piece at a time, counting what the system took.
     void write_reply();
+    void write_more();
+    void write_file();
+    void handle_written(const boost::system::error_code& error, std::size_t transferred);
     void handle_write(const boost::system::error_code& error);
     // Tells a peer that waits for it before sending a body to go on.
     void write_continue();
@@ -113,6 +118,14 @@ private:
     reply mReply;
     // The reply's memory counted by the manager.
     std::size_t mReplyHeld = 0;
+    // The bytes of the reply's head and in-memory body, and those of the
+    // whole reply the system has taken so far.
+    std::size_t mHeadSize = 0;
+    std::size_t mWritten = 0;
+    // The piece of a file body being written, and how much of it is.
+    static constexpr std::size_t kChunkBytes = 64 * 1024;
+    std::vector<char> mChunk;
+    std::size_t mChunkAt = 0;
     // The peer's address, for the log.
     std::string mPeer;
     std::chrono::steady_clock::time_point mHeadDeadline;

@@ -1,6 +1,7 @@
 #include "network/request_handler.h"
 
 #include "network/Document.h"
+#include "network/body_file.h"
 #include "network/reply.h"
 #include "network/request.h"
 
@@ -221,46 +222,14 @@ std::filesystem::path write_backup(const std::filesystem::path& folder, const st
     }
 }
 
-// Reads a whole file that must be a regular file; false when it cannot be
-// opened. Links are not followed.
-bool read_regular_file(const std::filesystem::path& path, std::string& bytes) {
-    file_descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat status {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return false;
-    }
-    bytes.clear();
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
-    char block[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), block, sizeof block);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw_errno("read " + path.string());
-        }
-        if (count == 0) {
-            return true;
-        }
-        bytes.append(block, static_cast<std::size_t>(count));
-    }
-}
-
-// The reply body's storage, emptied, for a body read from a file: the
-// connection passes storage of earlier requests in it.
-std::string reusable_body(reply& rep) {
-    std::string bytes = std::move(rep.body);
-    bytes.clear();
-    return bytes;
-}
-
-void file_reply(reply& rep, std::string bytes) {
+// A reply that sends the file's bytes, read from the file as they are
+// written to the peer.
+void file_reply(reply& rep, std::shared_ptr<const body_file> file) {
     rep = reply();
     rep.status = reply::ok;
-    rep.body = std::move(bytes);
-    rep.headers.push_back({"Content-Length", std::to_string(rep.body.size())});
+    rep.headers.push_back({"Content-Length", std::to_string(file->size())});
     rep.headers.push_back({"Content-Type", kSQLiteContentType});
+    rep.file = std::move(file);
 }
 
 // A listing: the root "directory" element around what the body writes.
@@ -637,12 +606,12 @@ void request_handler::handle_backups(const request& req, reply& rep,
         rep = reply::custom_reply(reply::forbidden, "Only regular files can be restored.");
         return;
     }
-    std::string bytes = reusable_body(rep);
-    if (!read_regular_file(path, bytes)) {
+    std::shared_ptr<const body_file> backup = body_file::open(path);
+    if (!backup) {
         rep = reply::custom_reply(reply::not_found, "The file to restore could not be opened.");
         return;
     }
-    file_reply(rep, std::move(bytes));
+    file_reply(rep, std::move(backup));
 }
 
 void request_handler::handle_open(const request& req, reply& rep, const std::string& path,
@@ -684,12 +653,14 @@ void request_handler::handle_open(const request& req, reply& rep, const std::str
         file = temporaries.SaveRemoteToTemporary(req);
         document->SyncWith(file);
     }
-    std::string bytes = reusable_body(rep);
-    if (!read_regular_file(file, bytes)) {
+    // The temporary's name goes with the request; what is open of it stays
+    // until the reply is sent.
+    std::shared_ptr<const body_file> result = body_file::open(file);
+    if (!result) {
         rep = reply::custom_reply(reply::not_found, "The requested file could not be found.");
         return;
     }
-    file_reply(rep, std::move(bytes));
+    file_reply(rep, std::move(result));
 }
 
 std::shared_ptr<Document> request_handler::GetOpenDocument(const std::string& path) {

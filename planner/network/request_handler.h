@@ -25,8 +25,8 @@ public:
     request_handler(const request_handler&) = delete;
     request_handler& operator=(const request_handler&) = delete;
 
-    // Never throws: every failure becomes a plain-text reply. The storage
-    // of the reply's body (its bytes are ignored) may serve a file's bytes.
+    // Never throws: every failure becomes a plain-text reply. A file's
+    // bytes are sent from the file (reply::file).
     void handle_request(const request& req, reply& rep);
 
     static bool starts_with(const std::string& s, const std::string& prefix);

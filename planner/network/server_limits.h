@@ -87,9 +87,9 @@ struct server_limits {
     // waits so, the latest of those of the address holding the most is cut
     // off.
     std::size_t max_held_body_bytes = std::size_t{512} * 1024 * 1024;
-    // Request and reply bodies' storage kept between requests: this many
-    // buffers (one request's body and its reply), each of at most this size;
-    // a larger one is freed when its connection ends.
+    // Request bodies' storage kept between requests: this many buffers,
+    // each of at most this size; a larger one is freed when its connection
+    // ends. (A file a reply sends is read a piece at a time.)
     std::size_t max_spare_buffers = 2;
     std::size_t max_spare_buffer_bytes = 64 * 1024 * 1024;
     // After an accept error that may pass (no descriptor free, a peer that
