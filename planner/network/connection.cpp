@@ -8,6 +8,8 @@
 
 #include <boost/asio/write.hpp>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -166,6 +168,15 @@ connection::behind_from(std::chrono::milliseconds grace) const {
 }
 
 std::optional<std::chrono::steady_clock::time_point> connection::body_pace() const {
+    if (mPhase == phase::writing) {
+        if (mLimits.min_body_rate == 0) {
+            return mWriteStart;
+        }
+        const std::chrono::duration<double> earned(static_cast<double>(delivered()) /
+                                                   static_cast<double>(mLimits.min_body_rate));
+        return mWriteStart +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(earned);
+    }
     if (!mReadingBody) {
         return std::nullopt;
     }
@@ -183,16 +194,24 @@ connection::time_left(std::chrono::steady_clock::time_point now) const {
     if (!head_complete()) {
         return clock::duration::max();
     }
-    if (!mReadingBody) {
+    std::size_t done = 0;
+    std::size_t length = 0;
+    clock::duration taken{};
+    if (mPhase == phase::writing) {
+        done = delivered();
+        length = reply_size();
+        taken = now - mWriteStart;
+    } else if (mReadingBody) {
+        done = mRequest.body.size();
+        length = mParser.body_length();
+        // A body that waits for room is not to blame for the wait.
+        taken = (mPaused ? mPausedAt : now) - mBodyStart;
+    } else {
         return clock::duration::zero();
     }
-    const std::size_t done = mRequest.body.size();
-    const std::size_t length = mParser.body_length();
     if (done == 0) {
         return clock::duration::max();
     }
-    // A body that waits for room is not to blame for the wait.
-    const auto taken = (mPaused ? mPausedAt : now) - mBodyStart;
     const double left = static_cast<double>(length > done ? length - done : 0) /
                         static_cast<double>(done) *
                         static_cast<double>(std::max(taken.count(), clock::duration::rep{0}));
@@ -217,10 +236,36 @@ std::string connection::describe() const {
     return text;
 }
 
-void connection::log_slow_body(const std::string& outcome) {
+void connection::log_too_slow(const std::string& outcome) {
+    if (mPhase == phase::writing) {
+        const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - mWriteStart;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", taken.count());
+        Vantrell::Debugging::DebugDestination::Write(
+            Vantrell::Debugging::kAllMessages,
+            "Phone sync: the reply to " + describe() + " (" + std::to_string(delivered()) + " of " +
+                std::to_string(reply_size()) + " bytes taken in " + seconds +
+                " s) was read too slowly; " + outcome + ".");
+        return;
+    }
     Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
                                                  "Phone sync: the body of " + describe() +
                                                      " came too slowly; " + outcome + ".");
+}
+
+std::size_t connection::delivered() const {
+    // What the system still holds of what it took, unsent or not yet
+    // acknowledged, has not reached the peer.
+    int queued = 0;
+    if (mSocketFD < 0 || ::ioctl(mSocketFD, SIOCOUTQ, &queued) != 0 || queued < 0) {
+        queued = 0;
+    }
+    const auto unacknowledged = static_cast<std::size_t>(queued);
+    return mWritten > unacknowledged ? mWritten - unacknowledged : 0;
+}
+
+std::size_t connection::reply_size() const {
+    return mHeadSize + (mReply.file ? mReply.file->size() : 0);
 }
 
 void connection::log_closed(const std::string& outcome) {
@@ -257,6 +302,17 @@ bool connection::hold_next_read() {
 }
 
 void connection::arm_deadline() {
+    if (mPhase == phase::writing) {
+        // The reply is looked at again when it would fall behind the least
+        // rate, or when it would have been taken by nothing for the time
+        // allowed between reads.
+        auto when = mLastProgress + mLimits.idle_deadline;
+        if (const auto due = behind_from(mLimits.body_grace)) {
+            when = std::min(when, *due);
+        }
+        set_deadline(when);
+        return;
+    }
     if (mPaused) {
         set_deadline(mPausedAt + mLimits.wait_deadline);
         return;
@@ -410,7 +466,12 @@ void connection::write_reply() {
     mManager.hold_reply(mReplyHeld);
     mHeadSize = boost::asio::buffer_size(mReply.to_buffers());
     mWritten = 0;
-    set_deadline(std::chrono::steady_clock::now() + mLimits.write_deadline);
+    mSocketFD = mSocket.native_handle();
+    mPhase = phase::writing;
+    mWriteStart = std::chrono::steady_clock::now();
+    mLastDelivered = 0;
+    mLastProgress = mWriteStart;
+    arm_deadline();
     write_more();
 }
 
@@ -501,6 +562,21 @@ void connection::handle_write(const boost::system::error_code& error) {
     }
 }
 
+void connection::check_reader(std::chrono::steady_clock::time_point now) {
+    const std::size_t taken = delivered();
+    if (taken > mLastDelivered) {
+        mLastDelivered = taken;
+        mLastProgress = now;
+    }
+    const auto due = behind_from(mLimits.body_grace);
+    if ((due && *due <= now) || mLastProgress + mLimits.idle_deadline <= now) {
+        log_too_slow("the connection is closed");
+        mManager.stop(shared_from_this());
+        return;
+    }
+    arm_deadline();
+}
+
 void connection::set_deadline(std::chrono::steady_clock::time_point when) {
     mDeadline.expires_at(when);
     mDeadline.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
@@ -513,6 +589,10 @@ void connection::handle_deadline(const boost::system::error_code& error) {
         return;
     }
     const auto now = std::chrono::steady_clock::now();
+    if (mPhase == phase::writing) {
+        check_reader(now);
+        return;
+    }
     if (mDeadline.expiry() <= now) {
         // A waiting peer that is still sending its headers at their
         // deadline is cut off like any other; one whose wait is over is
@@ -521,7 +601,7 @@ void connection::handle_deadline(const boost::system::error_code& error) {
             mManager.waited_too_long(shared_from_this());
         } else {
             if (mReadingBody) {
-                log_slow_body("the connection is closed");
+                log_too_slow("the connection is closed");
             }
             mManager.stop(shared_from_this());
         }

@@ -58,22 +58,26 @@ public:
     // spent waiting not counted against the least rate.
     void resume();
 
-    // While the body is being read: the moment from which it is behind the
-    // least rate, allowing the grace at its start, if no more of it comes.
-    // No value when no body is being read, or while it waits for room.
+    // While the body is being read, or the reply written: the moment from
+    // which it is behind the least rate, allowing the grace at its start,
+    // if no more of it comes (or is taken by the peer). No value when
+    // neither is under way, or while the body waits for room.
     std::optional<std::chrono::steady_clock::time_point>
     behind_from(std::chrono::milliseconds grace) const;
-    // While the body is being read or waits for room: the moment from which
-    // it is behind the least rate without any grace, the earlier the slower
-    // it came for its age (when it began, without a least rate).
+    // While the body is being read or waits for room, or the reply is
+    // written: the moment from which it is behind the least rate without
+    // any grace, the earlier the slower it went for its age (when it began,
+    // without a least rate).
     std::optional<std::chrono::steady_clock::time_point> body_pace() const;
     // How long the connection would still hold its place at the pace it
     // has kept: what is left of its body over the rate at which the body
-    // has come. The longest there is while its headers are still to come
-    // or none of its body has come; zero once its request is complete.
+    // has come, or of its reply over the rate at which the peer has taken
+    // it. The longest there is while its headers are still to come or
+    // nothing has gone either way; zero while its request is answered.
     std::chrono::steady_clock::duration time_left(std::chrono::steady_clock::time_point now) const;
-    // Logs that the body came too slowly, and what became of the request.
-    void log_slow_body(const std::string& outcome);
+    // Logs that the body came, or the reply was read, too slowly, and what
+    // became of the request.
+    void log_too_slow(const std::string& outcome);
     // Logs that the connection was closed for another's sake, and why.
     void log_closed(const std::string& outcome);
 
@@ -100,6 +104,13 @@ private:
     void write_file();
     void handle_written(const boost::system::error_code& error, std::size_t transferred);
     void handle_write(const boost::system::error_code& error);
+    // The bytes of the reply that have reached the peer, and of the whole
+    // reply.
+    std::size_t delivered() const;
+    std::size_t reply_size() const;
+    // At the reply's deadline: cuts off a peer that takes it too slowly,
+    // else looks again later.
+    void check_reader(std::chrono::steady_clock::time_point now);
     // Tells a peer that waits for it before sending a body to go on.
     void write_continue();
     void discard_until_closed();
@@ -122,6 +133,12 @@ private:
     // whole reply the system has taken so far.
     std::size_t mHeadSize = 0;
     std::size_t mWritten = 0;
+    int mSocketFD = -1;
+    // When writing the reply began, and when the peer last took more of it
+    // (as last seen).
+    std::chrono::steady_clock::time_point mWriteStart;
+    std::chrono::steady_clock::time_point mLastProgress;
+    std::size_t mLastDelivered = 0;
     // The piece of a file body being written, and how much of it is.
     static constexpr std::size_t kChunkBytes = 64 * 1024;
     std::vector<char> mChunk;
@@ -138,7 +155,7 @@ private:
     // The body's bytes are being read, and it waits for room.
     bool mReadingBody = false;
     bool mPaused = false;
-    enum class phase { reading, waiting, refusing };
+    enum class phase { reading, waiting, refusing, writing };
     phase mPhase = phase::reading;
     // The headers of a request with a body are in.
     bool mBodyBegun = false;

@@ -479,7 +479,7 @@ void connection_manager::watch_for_bodies_behind(std::chrono::steady_clock::time
 
 void connection_manager::cut_off(const connection_ptr& c, bool behind, const std::string& outcome) {
     if (behind) {
-        c->log_slow_body(outcome);
+        c->log_too_slow(outcome);
     } else {
         c->log_closed(outcome);
     }

@@ -29,15 +29,18 @@ struct server_limits {
     // What it brings ahead of that is credit for a later pause, which
     // idle_deadline still bounds. A phone on a slow link (16 KB/s and
     // more) is far above it; a peer that trickles a few bytes a second is
-    // cut off soon after the grace.
+    // cut off soon after the grace. A reply is written to its end on the
+    // same terms, counting the bytes that have reached the peer (what the
+    // system still holds for it does not count), from when writing began.
     std::size_t min_body_rate = 4 * 1024;
     std::chrono::milliseconds body_grace{5'000};
     // While a request whose headers are in waits for a place, or a body for
-    // room among the held body bytes, a body that is behind the least rate
-    // with only this grace gives up its place and its bytes to it: a
-    // trickling peer never holds back one that keeps up.
+    // room among the held body bytes, a body (or a reply) that is behind
+    // the least rate with only this grace gives up its place and its bytes
+    // to it: a trickling peer never holds back one that keeps up.
     std::chrono::milliseconds crowded_body_grace{1'000};
-    // For the whole reply.
+    // For an answer written while the request is still to come: the
+    // refusal, and "100 Continue".
     std::chrono::milliseconds write_deadline{30'000};
     // Connections served at once; those accepted beyond wait for a place.
     // The places are shared among the peer addresses that want them: when

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <sstream>
 
 namespace {
 
@@ -784,6 +785,158 @@ TEST_F(ServerLife, UploadsFromManyAddressesHoldNoNewcomerOut) {
         }
         StopServer();
     }
+}
+
+namespace {
+
+// A peer that fetches the target from the local address into a receive
+// buffer as small as the system allows and reads the reply a byte a tenth
+// of a second, until the server closes the connection or it is told to
+// stop.
+class SlowReader {
+public:
+    SlowReader(const std::string& local, std::uint16_t port, const std::string& target) {
+        mFD = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int tiny = 1;
+        ::setsockopt(mFD, SOL_SOCKET, SO_RCVBUF, &tiny, sizeof tiny);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, local.c_str(), &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(mFD, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            ::connect(mFD, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            return;
+        }
+        const std::string request = "GET " + target + " HTTP/1.0\r\n\r\n";
+        ::send(mFD, request.data(), request.size(), MSG_NOSIGNAL);
+        mThread = std::thread([this] {
+            while (!mStop) {
+                char c = 0;
+                pollfd ready{mFD, POLLIN, 0};
+                if (::poll(&ready, 1, 100) == 1) {
+                    if (::recv(mFD, &c, 1, 0) != 1) {
+                        return;
+                    }
+                    ++mRead;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~SlowReader() {
+        Stop();
+        ::close(mFD);
+    }
+    SlowReader(const SlowReader&) = delete;
+    SlowReader& operator=(const SlowReader&) = delete;
+
+    // Stops reading slowly and reads the rest at once: the bytes the reply
+    // came to, and whether the server ended it (within 10 s).
+    std::pair<std::size_t, bool> Drain() {
+        Stop();
+        std::size_t total = mRead;
+        char block[65536];
+        for (;;) {
+            pollfd ready{mFD, POLLIN, 0};
+            if (::poll(&ready, 1, 10'000) != 1) {
+                return {total, false};
+            }
+            const ssize_t count = ::recv(mFD, block, sizeof block, 0);
+            if (count <= 0) {
+                return {total, true};
+            }
+            total += static_cast<std::size_t>(count);
+        }
+    }
+
+private:
+    void Stop() {
+        mStop = true;
+        if (mThread.joinable()) {
+            mThread.join();
+        }
+    }
+
+    int mFD = -1;
+    std::atomic<bool> mStop = false;
+    std::atomic<std::size_t> mRead = 0;
+    std::thread mThread;
+};
+
+} // namespace
+
+// Readers from more addresses than there are places fetch a large document
+// and read it a byte at a time. Their replies hold no copy of the document
+// each, nor anything once they are gone; a GET and a POST from an address
+// that holds nothing are answered meanwhile; and each reader, far below the
+// least rate, is cut off as a slow sender is.
+TEST_F(ServerLife, SlowReadersOfALargeDocumentHoldNeitherPlacesNorMemory) {
+    constexpr std::size_t kDocument = 4 * 1024 * 1024;
+    constexpr std::size_t kReaders = 10;
+    http::server::server_limits limits;
+    limits.max_connections = 8;
+    limits.max_waiting_connections = 8;
+    limits.body_grace = std::chrono::milliseconds(500);
+    limits.crowded_body_grace = std::chrono::milliseconds(300);
+    limits.idle_deadline = std::chrono::milliseconds(2'000);
+    // Readers beyond the places wait until the first are cut off.
+    limits.wait_deadline = std::chrono::milliseconds(10'000);
+    mDelegate->documents[7] = {"Large", Document(kDocument)};
+    StartServer(limits);
+    LogLines log;
+
+    std::vector<std::unique_ptr<SlowReader>> readers;
+    for (std::size_t i = 0; i < kReaders; ++i) {
+        readers.push_back(std::make_unique<SlowReader>("127.0.3." + std::to_string(1 + i),
+                                                       mServer->port(), "/open/7"));
+    }
+    // Every place has been held for the crowded grace.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+
+    const auto fromNewcomer = [&](const std::string& request) {
+        const int fd = ConnectFrom("127.0.2.1", mServer->port());
+        SendAll(fd, request);
+        std::string reply = ReadAll(fd);
+        ::close(fd);
+        return reply;
+    };
+    EXPECT_EQ(fromNewcomer("GET /open/ HTTP/1.0\r\n\r\n").substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    const std::string document = Document(64 * 1024);
+    EXPECT_EQ(fromNewcomer(PostHead(document.size()) + document), TextReply("200 OK", ""));
+
+    // Each reader is cut off (what it has not read yet still reaches it):
+    // the log says so for every one.
+    const auto cut = [&] {
+        std::istringstream lines(log.Text());
+        std::size_t count = 0;
+        for (std::string line; std::getline(lines, line);) {
+            count += line.find("/open/7 from 127.0.3.") != std::string::npos &&
+                     (line.find("was read too slowly") != std::string::npos ||
+                      line.find("was closed;") != std::string::npos);
+        }
+        return count;
+    };
+    for (int i = 0; i < 400 && cut() < kReaders; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(cut(), kReaders) << log.Text();
+    EXPECT_NE(log.Text().find("was read too slowly"), std::string::npos) << log.Text();
+    for (std::size_t i = 0; i < kReaders; ++i) {
+        SCOPED_TRACE(i);
+        const auto [bytes, ended] = readers[i]->Drain();
+        EXPECT_TRUE(ended);
+        EXPECT_LT(bytes, kDocument);
+    }
+    // Not one copy of the document, let alone one for each reader.
+    EXPECT_LT(mServer->most_reply_bytes(), kDocument);
+    readers.clear();
+    for (int i = 0; i < 100 && mServer->reply_bytes() != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(mServer->reply_bytes(), 0u);
 }
 
 // Bodies and replies pass their storage on to the next connection: a
