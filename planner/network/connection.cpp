@@ -2,10 +2,13 @@
 
 #include "network/body_file.h"
 #include "network/connection_manager.h"
+#include "network/document_worker.h"
 #include "network/request_handler.h"
 
 #include "Platform/DebugDestination.h"
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
 #include <linux/sockios.h>
@@ -50,11 +53,14 @@ std::string peer_address(boost::asio::ip::tcp::socket& socket) {
 } // namespace
 
 connection::connection(boost::asio::io_context& io_context, connection_manager& manager,
-                       request_handler& handler, const server_limits& limits)
-    : mSocket(io_context)
+                       request_handler& handler, document_worker& worker,
+                       const server_limits& limits)
+    : mIOContext(io_context)
+    , mSocket(io_context)
     , mDeadline(io_context)
     , mManager(manager)
     , mHandler(handler)
+    , mWorker(worker)
     , mLimits(limits)
     , mParser(limits) {}
 
@@ -139,6 +145,11 @@ void connection::start() {
 }
 
 void connection::stop() {
+    if (mJob) {
+        // The worker may still be at it: what it makes is thrown away, and
+        // it leaves alone what it has not begun.
+        mJob->dropped = true;
+    }
     boost::system::error_code ignored;
     mSocket.close(ignored);
     mDeadline.cancel();
@@ -404,16 +415,7 @@ void connection::proceed(request_parser::result_type result) {
     }
     switch (result) {
     case request_parser::good:
-        Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
-                                                     "Phone sync: " + mRequest.method + " " +
-                                                         mRequest.uri + " from " + mPeer);
-        mHandler.handle_request(mRequest, mReply);
-        // The body has served its turn: its bytes go to others while the
-        // reply is written.
-        mManager.buffers().give(std::move(mRequest.body));
-        mRequest.body.clear();
-        mManager.body_done(shared_from_this());
-        write_reply();
+        answer();
         return;
     case request_parser::bad:
         mReply = reply::stock_reply(reply::bad_request);
@@ -440,6 +442,71 @@ void connection::proceed(request_parser::result_type result) {
         read_some();
         return;
     }
+}
+
+void connection::answer() {
+    Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
+                                                 "Phone sync: " + mRequest.method + " " +
+                                                     mRequest.uri + " from " + mPeer);
+    switch (request_handler::work_for(mRequest)) {
+    case request_handler::document_work::none:
+        mHandler.handle_request(mRequest, mReply);
+        finish_request();
+        return;
+    case request_handler::document_work::listing:
+        hand_to_worker(true);
+        return;
+    case request_handler::document_work::copy:
+        hand_to_worker(false);
+        return;
+    }
+}
+
+void connection::hand_to_worker(bool urgent) {
+    mPhase = phase::answering;
+    mDeadline.cancel();
+    auto job = std::make_shared<worker_job>();
+    job->req = std::move(mRequest);
+    // What the log says of the request.
+    mRequest.method = job->req.method;
+    mRequest.uri = job->req.uri;
+    mJob = job;
+    // The server's thread runs until the answer is back.
+    auto work =
+        std::make_shared<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>>(
+            mIOContext.get_executor());
+    auto done = [self = shared_from_this()] { self->answered_by_worker(); };
+    mWorker.post(
+        [job, work, done, &handler = mHandler, &io_context = mIOContext] {
+            if (!job->dropped) {
+                handler.handle_request(job->req, job->rep);
+            }
+            boost::asio::post(io_context, done);
+            work->reset();
+        },
+        urgent);
+}
+
+void connection::answered_by_worker() {
+    const std::shared_ptr<worker_job> job = std::exchange(mJob, nullptr);
+    if (!job) {
+        return;
+    }
+    mRequest.body = std::move(job->req.body);
+    if (!mSocket.is_open() || mPhase != phase::answering) {
+        mManager.buffers().give(std::move(mRequest.body));
+        mRequest.body.clear();
+        return;
+    }
+    mReply = std::move(job->rep);
+    finish_request();
+}
+
+void connection::finish_request() {
+    mManager.buffers().give(std::move(mRequest.body));
+    mRequest.body.clear();
+    mManager.body_done(shared_from_this());
+    write_reply();
 }
 
 void connection::write_continue() {

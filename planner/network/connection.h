@@ -1,7 +1,8 @@
 // One accepted connection: reads one request under the server's limits and
 // deadlines, hands it to the protocol handler, writes the reply and closes.
 // All of it runs on the server's thread, asynchronously, so a slow peer
-// never holds up another.
+// never holds up another; a request that works on documents is answered on
+// the document worker's thread meanwhile.
 #pragma once
 
 #include "network/reply.h"
@@ -13,6 +14,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -22,12 +24,13 @@
 namespace http::server {
 
 class connection_manager;
+class document_worker;
 class request_handler;
 
 class connection : public std::enable_shared_from_this<connection> {
 public:
     connection(boost::asio::io_context& io_context, connection_manager& manager,
-               request_handler& handler, const server_limits& limits);
+               request_handler& handler, document_worker& worker, const server_limits& limits);
     connection(const connection&) = delete;
     connection& operator=(const connection&) = delete;
 
@@ -88,6 +91,14 @@ private:
     void handle_read(const boost::system::error_code& error, std::size_t transferred);
     // Acts on what the parser made of the bytes so far.
     void proceed(request_parser::result_type result);
+    // Has the whole request answered here, or on the worker's thread when
+    // it works on documents, and then writes the reply.
+    void answer();
+    void hand_to_worker(bool urgent);
+    void answered_by_worker();
+    // The request has been answered: its body's bytes go to others while
+    // the reply is written.
+    void finish_request();
     // The deadline of the current phase: the wait's end, the headers', the
     // body's by the least rate and the one between reads, whichever comes
     // first; while the body waits for room, the end of that wait.
@@ -118,10 +129,21 @@ private:
     void set_deadline(std::chrono::steady_clock::time_point when);
     void handle_deadline(const boost::system::error_code& error);
 
+    boost::asio::io_context& mIOContext;
     boost::asio::ip::tcp::socket mSocket;
     boost::asio::steady_timer mDeadline;
     connection_manager& mManager;
     request_handler& mHandler;
+    document_worker& mWorker;
+    // The request while the worker's thread answers it, and the reply it
+    // makes. Only the worker touches them until it hands them back; the
+    // connection only says that it no longer wants the answer.
+    struct worker_job {
+        request req;
+        reply rep;
+        std::atomic<bool> dropped = false;
+    };
+    std::shared_ptr<worker_job> mJob;
     const server_limits& mLimits;
     std::array<char, 8192> mBuffer{};
     request mRequest;
@@ -155,7 +177,8 @@ private:
     // The body's bytes are being read, and it waits for room.
     bool mReadingBody = false;
     bool mPaused = false;
-    enum class phase { reading, waiting, refusing, writing };
+    // answering: the request is whole and the worker's thread answers it.
+    enum class phase { reading, waiting, refusing, answering, writing };
     phase mPhase = phase::reading;
     // The headers of a request with a body are in.
     bool mBodyBegun = false;

@@ -526,11 +526,15 @@ void request_handler::handle_request(const request& req, reply& rep) {
     }
 }
 
-void request_handler::handle(const request& req, reply& rep, temporary_files& temporaries) {
-    // The path is split at its "/" before decoding: an encoded "/" or NUL
-    // would change which file it names.
+namespace {
+
+// The request target's path, percent-decoded, and its segments. The path is
+// split at its "/" before decoding: an encoded "/" or NUL would change which
+// file it names. Throws relative_uri for a path that would leave the folder
+// it names, Vantrell::InvalidURISyntax for a malformed target.
+std::string decoded_path(const request& req, std::vector<std::string>& segments) {
     const Vantrell::URI uri(req.uri.c_str(), Vantrell::URI::PathQueryFragment{});
-    const std::vector<std::string> segments = uri.PathSegments();
+    segments = uri.PathSegments();
     std::string path;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         if (segments[i].find_first_of(std::string("/\0", 2)) != std::string::npos) {
@@ -541,6 +545,29 @@ void request_handler::handle(const request& req, reply& rep, temporary_files& te
     if (path.empty() || path[0] != '/' || path.find("..") != std::string::npos) {
         throw relative_uri();
     }
+    return path;
+}
+
+} // namespace
+
+request_handler::document_work request_handler::work_for(const request& req) {
+    std::vector<std::string> segments;
+    std::string path;
+    try {
+        path = decoded_path(req, segments);
+    } catch (...) {
+        // Answered with what is wrong with it, at once.
+        return document_work::none;
+    }
+    if (!starts_with(path, "/open/")) {
+        return document_work::none;
+    }
+    return path == "/open/" && req.method == "GET" ? document_work::listing : document_work::copy;
+}
+
+void request_handler::handle(const request& req, reply& rep, temporary_files& temporaries) {
+    std::vector<std::string> segments;
+    const std::string path = decoded_path(req, segments);
     if (starts_with(path, "/backups/")) {
         handle_backups(req, rep, segments);
     } else if (starts_with(path, "/open/")) {

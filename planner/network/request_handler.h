@@ -1,6 +1,7 @@
 // The phone sync protocol: backups of the phone's data under "/backups/",
-// and the documents open on the desktop under "/open/". Called on the
-// server's thread for every complete request; always fills the reply.
+// and the documents open on the desktop under "/open/". Called for every
+// complete request, on the server's thread or, for the documents, on the
+// document worker's; always fills the reply.
 #pragma once
 
 #include <filesystem>
@@ -26,8 +27,17 @@ public:
     request_handler& operator=(const request_handler&) = delete;
 
     // Never throws: every failure becomes a plain-text reply. A file's
-    // bytes are sent from the file (reply::file).
+    // bytes are sent from the file (reply::file). Requests that work on
+    // documents are handled on one thread, one at a time, and those that
+    // do not on another, possibly at the same time.
     void handle_request(const request& req, reply& rep);
+
+    // What work on the open documents, which the main thread does, the
+    // request needs: none (for a backup, or an answer to a malformed or
+    // unknown request), the list of them, or more (a copy, a merge or a new
+    // document). Called on any thread.
+    enum class document_work { none, listing, copy };
+    static document_work work_for(const request& req);
 
     static bool starts_with(const std::string& s, const std::string& prefix);
     static bool ends_with(const std::string& s, const std::string& suffix);

@@ -94,8 +94,8 @@ void server::stop() {
 }
 
 void server::start_accept() {
-    mNewConnection =
-        std::make_shared<connection>(mIOContext, mConnectionManager, mRequestHandler, mLimits);
+    mNewConnection = std::make_shared<connection>(mIOContext, mConnectionManager, mRequestHandler,
+                                                  mWorker, mLimits);
     mAcceptor.async_accept(
         mNewConnection->socket(),
         [this](const boost::system::error_code& error) { handle_accept(error); });

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 
 namespace {
@@ -937,6 +939,71 @@ TEST_F(ServerLife, SlowReadersOfALargeDocumentHoldNeitherPlacesNorMemory) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(mServer->reply_bytes(), 0u);
+}
+
+namespace {
+
+// Holds up each copy of a document, once it is written, until the test lets
+// it go: the document work then lasts as long as the test wants.
+class CopyGate {
+public:
+    explicit CopyGate(FakeDelegate& delegate) {
+        delegate.afterSave = [this] {
+            std::unique_lock lock(mMutex);
+            const int number = ++mEntered;
+            mChanged.notify_all();
+            mChanged.wait(lock, [&] { return mReleased >= number; });
+        };
+    }
+    // Waits until the copies held up number count (at most 10 s); whether
+    // they do.
+    bool Entered(int count) {
+        std::unique_lock lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mEntered >= count; });
+    }
+    void Release() {
+        const std::lock_guard lock(mMutex);
+        ++mReleased;
+        mChanged.notify_all();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    int mEntered = 0;
+    int mReleased = 0;
+};
+
+} // namespace
+
+// While the main thread makes a copy of a document for one peer, the server
+// goes on serving the others: a backup is stored and listed at once, and
+// the list of open documents, which needs the main thread only a moment,
+// comes before the next copy that waited for it.
+TEST_F(ServerLife, DocumentWorkHoldsUpNoOtherRequest) {
+    mDelegate->documents[7] = {"Slow", Document(64 * 1024)};
+    StartServer();
+    CopyGate gate(*mDelegate);
+    const int first = Connect();
+    SendAll(first, "GET /open/7 HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(gate.Entered(1));
+
+    EXPECT_EQ(Post("/backups/", "held up? no").substr(0, 22), "HTTP/1.0 201 Created\r\n");
+    EXPECT_EQ(Get("/backups/").substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    const int second = Connect();
+    SendAll(second, "GET /open/7 HTTP/1.0\r\n\r\n");
+    const int listing = Connect();
+    SendAll(listing, "GET /open/ HTTP/1.0\r\n\r\n");
+    // The second copy is held up in its turn, after the list is sent.
+    gate.Release();
+    ASSERT_TRUE(gate.Entered(2));
+    EXPECT_NE(ReadAll(listing).find("<name>Slow</name>"), std::string::npos);
+    gate.Release();
+    EXPECT_TRUE(ReadAll(first) == FileReply(mDelegate->documents[7].bytes));
+    EXPECT_TRUE(ReadAll(second) == FileReply(mDelegate->documents[7].bytes));
+    for (int fd : {first, second, listing}) {
+        ::close(fd);
+    }
 }
 
 // Bodies and replies pass their storage on to the next connection: a
