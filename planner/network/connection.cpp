@@ -445,6 +445,7 @@ void connection::proceed(request_parser::result_type result) {
 }
 
 void connection::answer() {
+    mRequest.complete = std::chrono::steady_clock::now();
     Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
                                                  "Phone sync: " + mRequest.method + " " +
                                                      mRequest.uri + " from " + mPeer);

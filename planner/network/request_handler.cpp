@@ -232,6 +232,19 @@ void file_reply(reply& rep, std::shared_ptr<const body_file> file) {
     rep.file = std::move(file);
 }
 
+// A reply that sends the temporary the request made; its name goes with
+// the request, and what is open of it stays until the reply is sent. The
+// file, or null when it cannot be opened.
+std::shared_ptr<const body_file> send_temporary(reply& rep, const std::filesystem::path& path) {
+    std::shared_ptr<const body_file> file = body_file::open(path);
+    if (!file) {
+        rep = reply::custom_reply(reply::not_found, "The requested file could not be found.");
+        return nullptr;
+    }
+    file_reply(rep, file);
+    return file;
+}
+
 // A listing: the root "directory" element around what the body writes.
 void listing_reply(reply& rep, const std::function<void(VantXML::XMLWriter&)>& entries) {
     VantXML::StringOutputStream output;
@@ -671,23 +684,33 @@ void request_handler::handle_open(const request& req, reply& rep, const std::str
         rep = reply::custom_reply(reply::not_found, kDocumentNotFound);
         return;
     }
-    std::filesystem::path file;
     if (req.method == "GET") {
-        file = temporaries.GetTemporaryFilePath();
+        // A copy begun after the request was whole holds what the document
+        // held at some moment while the request waited for its answer: it
+        // serves every such request, however many peers fetch the document
+        // at once.
+        const ContextID id = document->GetContextID();
+        if (const auto found = mCopies.find(id); found != mCopies.end()) {
+            if (std::shared_ptr<const body_file> copy = found->second.file.lock();
+                copy && req.complete <= found->second.begun) {
+                file_reply(rep, std::move(copy));
+                return;
+            }
+        }
+        const auto begun = std::chrono::steady_clock::now();
+        const std::filesystem::path file = temporaries.GetTemporaryFilePath();
         document->SaveTo(file);
-    } else {
-        require_sqlite_file(req.body);
-        file = temporaries.SaveRemoteToTemporary(req);
-        document->SyncWith(file);
-    }
-    // The temporary's name goes with the request; what is open of it stays
-    // until the reply is sent.
-    std::shared_ptr<const body_file> result = body_file::open(file);
-    if (!result) {
-        rep = reply::custom_reply(reply::not_found, "The requested file could not be found.");
+        std::shared_ptr<const body_file> copy = send_temporary(rep, file);
+        std::erase_if(mCopies, [](const auto& entry) { return entry.second.file.expired(); });
+        if (copy) {
+            mCopies[id] = {std::move(copy), begun};
+        }
         return;
     }
-    file_reply(rep, std::move(result));
+    require_sqlite_file(req.body);
+    const std::filesystem::path file = temporaries.SaveRemoteToTemporary(req);
+    document->SyncWith(file);
+    send_temporary(rep, file);
 }
 
 std::shared_ptr<Document> request_handler::GetOpenDocument(const std::string& path) {

@@ -4,15 +4,18 @@
 // document worker's; always fills the reply.
 #pragma once
 
+#include "network/Document.h"
+
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace http::server {
 
-class Document;
-class DocumentDelegate;
+class body_file;
 struct reply;
 struct request;
 
@@ -55,6 +58,13 @@ private:
     std::shared_ptr<Document> GetOpenDocument(const std::string& path);
 
     std::shared_ptr<DocumentDelegate> mDelegate;
+    // The last copy made of each document, while a reply still sends it,
+    // and when it was begun. Only the document worker's thread uses it.
+    struct document_copy {
+        std::weak_ptr<const body_file> file;
+        std::chrono::steady_clock::time_point begun;
+    };
+    std::map<ContextID, document_copy> mCopies;
 };
 
 } // namespace http::server

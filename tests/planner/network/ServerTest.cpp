@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <sstream>
 
@@ -944,17 +945,36 @@ TEST_F(ServerLife, SlowReadersOfALargeDocumentHoldNeitherPlacesNorMemory) {
 namespace {
 
 // Holds up each copy of a document, once it is written, until the test lets
-// it go: the document work then lasts as long as the test wants.
+// it go: the document work then lasts as long as the test wants. Gone, it
+// lets every copy go.
 class CopyGate {
 public:
-    explicit CopyGate(FakeDelegate& delegate) {
+    explicit CopyGate(FakeDelegate& delegate)
+        : mDelegate(delegate) {
+        const std::lock_guard lock(delegate.mutex);
         delegate.afterSave = [this] {
             std::unique_lock lock(mMutex);
             const int number = ++mEntered;
+            ++mInside;
             mChanged.notify_all();
             mChanged.wait(lock, [&] { return mReleased >= number; });
+            --mInside;
+            mChanged.notify_all();
         };
     }
+    ~CopyGate() {
+        {
+            const std::lock_guard lock(mDelegate.mutex);
+            mDelegate.afterSave = nullptr;
+        }
+        std::unique_lock lock(mMutex);
+        mReleased = std::numeric_limits<int>::max();
+        mChanged.notify_all();
+        mChanged.wait(lock, [&] { return mInside == 0; });
+    }
+    CopyGate(const CopyGate&) = delete;
+    CopyGate& operator=(const CopyGate&) = delete;
+
     // Waits until the copies held up number count (at most 10 s); whether
     // they do.
     bool Entered(int count) {
@@ -968,10 +988,12 @@ public:
     }
 
 private:
+    FakeDelegate& mDelegate;
     std::mutex mMutex;
     std::condition_variable mChanged;
     int mEntered = 0;
     int mReleased = 0;
+    int mInside = 0;
 };
 
 } // namespace
@@ -1004,6 +1026,72 @@ TEST_F(ServerLife, DocumentWorkHoldsUpNoOtherRequest) {
     for (int fd : {first, second, listing}) {
         ::close(fd);
     }
+}
+
+// Peers that fetch one document while a copy of it is being made share the
+// next copy: the document is written out once for them all, however many
+// they are. A copy begun before a request came never answers it: that
+// request gets a later copy, with what the document holds by then.
+TEST_F(ServerLife, GetsOfADocumentThatWaitTogetherShareOneCopy) {
+    const std::string first = Document(256 * 1024);
+    const std::string second = Document(128 * 1024);
+    const std::string third = Document(64 * 1024);
+    mDelegate->documents[7] = {"Shared", first};
+    StartServer();
+    LogLines log;
+    CopyGate gate(*mDelegate);
+    const auto setBytes = [&](const std::string& bytes) {
+        const std::lock_guard lock(mDelegate->mutex);
+        mDelegate->documents[7].bytes = bytes;
+    };
+    // Waits until the server has the requests for the document whole.
+    const auto received = [&](std::size_t count) {
+        for (int i = 0; i < 200; ++i) {
+            const std::string text = log.Text();
+            std::size_t seen = 0;
+            for (std::size_t at = text.find("GET /open/7 from"); at != std::string::npos;
+                 at = text.find("GET /open/7 from", at + 1)) {
+                ++seen;
+            }
+            if (seen >= count) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+
+    const int alone = Connect();
+    SendAll(alone, "GET /open/7 HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(gate.Entered(1));
+    std::vector<int> together;
+    for (int i = 0; i < 11; ++i) {
+        together.push_back(Connect());
+        ASSERT_GE(together.back(), 0);
+        SendAll(together.back(), "GET /open/7 HTTP/1.0\r\n\r\n");
+    }
+    ASSERT_TRUE(received(12));
+    setBytes(second);
+    gate.Release();
+    ASSERT_TRUE(gate.Entered(2));
+    const int late = Connect();
+    SendAll(late, "GET /open/7 HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(received(13));
+    setBytes(third);
+    gate.Release();
+    ASSERT_TRUE(gate.Entered(3));
+    gate.Release();
+
+    EXPECT_TRUE(ReadAll(alone) == FileReply(first));
+    for (int fd : together) {
+        EXPECT_TRUE(ReadAll(fd) == FileReply(second));
+        ::close(fd);
+    }
+    EXPECT_TRUE(ReadAll(late) == FileReply(third));
+    ::close(alone);
+    ::close(late);
+    const std::lock_guard lock(mDelegate->mutex);
+    EXPECT_EQ(mDelegate->saves, 3);
 }
 
 // Bodies and replies pass their storage on to the next connection: a
