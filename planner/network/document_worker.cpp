@@ -29,6 +29,11 @@ void document_worker::post(std::function<void()> job, bool urgent) {
     mPosted.notify_one();
 }
 
+void document_worker::on_idle(std::function<void()> idle) {
+    const std::lock_guard lock(mMutex);
+    mOnIdle = std::move(idle);
+}
+
 void document_worker::run() {
     std::unique_lock lock(mMutex);
     for (;;) {
@@ -46,6 +51,12 @@ void document_worker::run() {
         // Whatever the job holds goes before the next one begins.
         job = nullptr;
         lock.lock();
+        if (mJobs.empty() && mOnIdle) {
+            const std::function<void()> idle = mOnIdle;
+            lock.unlock();
+            idle();
+            lock.lock();
+        }
     }
 }
 

@@ -24,6 +24,9 @@ public:
     // an urgent one (a short job) after the urgent ones only, so that it
     // never waits behind more than the job under way.
     void post(std::function<void()> job, bool urgent);
+    // Called on the worker's thread each time it has run what was posted
+    // and nothing more waits.
+    void on_idle(std::function<void()> idle);
 
 private:
     void run();
@@ -34,6 +37,7 @@ private:
     // The urgent jobs at the front of mJobs.
     std::size_t mUrgent = 0;
     bool mEnding = false;
+    std::function<void()> mOnIdle;
     std::thread mThread;
 };
 

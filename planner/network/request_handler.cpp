@@ -690,19 +690,15 @@ void request_handler::handle_open(const request& req, reply& rep, const std::str
         // serves every such request, however many peers fetch the document
         // at once.
         const ContextID id = document->GetContextID();
-        if (const auto found = mCopies.find(id); found != mCopies.end()) {
-            if (std::shared_ptr<const body_file> copy = found->second.file.lock();
-                copy && req.complete <= found->second.begun) {
-                file_reply(rep, std::move(copy));
-                return;
-            }
+        if (const auto found = mCopies.find(id);
+            found != mCopies.end() && req.complete <= found->second.begun) {
+            file_reply(rep, found->second.file);
+            return;
         }
         const auto begun = std::chrono::steady_clock::now();
         const std::filesystem::path file = temporaries.GetTemporaryFilePath();
         document->SaveTo(file);
-        std::shared_ptr<const body_file> copy = send_temporary(rep, file);
-        std::erase_if(mCopies, [](const auto& entry) { return entry.second.file.expired(); });
-        if (copy) {
+        if (std::shared_ptr<const body_file> copy = send_temporary(rep, file)) {
             mCopies[id] = {std::move(copy), begun};
         }
         return;

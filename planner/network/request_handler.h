@@ -34,6 +34,9 @@ public:
     // documents are handled on one thread, one at a time, and those that
     // do not on another, possibly at the same time.
     void handle_request(const request& req, reply& rep);
+    // No request waits for the documents: the copies made so far can
+    // answer no later one (see handle_open), and go when their replies do.
+    void forget_copies() { mCopies.clear(); }
 
     // What work on the open documents, which the main thread does, the
     // request needs: none (for a backup, or an answer to a malformed or
@@ -58,10 +61,11 @@ private:
     std::shared_ptr<Document> GetOpenDocument(const std::string& path);
 
     std::shared_ptr<DocumentDelegate> mDelegate;
-    // The last copy made of each document, while a reply still sends it,
-    // and when it was begun. Only the document worker's thread uses it.
+    // The last copy made of each document, and when it was begun, while
+    // requests may wait that it answers. Only the document worker's thread
+    // uses it.
     struct document_copy {
-        std::weak_ptr<const body_file> file;
+        std::shared_ptr<const body_file> file;
         std::chrono::steady_clock::time_point begun;
     };
     std::map<ContextID, document_copy> mCopies;

@@ -54,6 +54,7 @@ server::server(const std::string& address, const std::string& port,
     , mConnectionManager(mIOContext, mLimits)
     , mRequestHandler(std::move(delegate)) {
     DebugBlock block('ipsy', "server");
+    mWorker.on_idle([this] { mRequestHandler.forget_copies(); });
     boost::asio::ip::tcp::resolver resolver(mIOContext);
     const boost::asio::ip::tcp::endpoint endpoint = *resolver.resolve(address, port).begin();
     mAcceptor.open(endpoint.protocol());
