@@ -446,11 +446,9 @@ void connection::proceed(request_parser::result_type result) {
 
 void connection::answer() {
     mRequest.complete = std::chrono::steady_clock::now();
-    Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
-                                                 "Phone sync: " + mRequest.method + " " +
-                                                     mRequest.uri + " from " + mPeer);
     switch (request_handler::work_for(mRequest)) {
     case request_handler::document_work::none:
+        log_request();
         mHandler.handle_request(mRequest, mReply);
         finish_request();
         return;
@@ -486,6 +484,15 @@ void connection::hand_to_worker(bool urgent) {
             work->reset();
         },
         urgent);
+    // Once it is in the worker's hands, so that what the log shows waits
+    // there.
+    log_request();
+}
+
+void connection::log_request() const {
+    Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
+                                                 "Phone sync: " + mRequest.method + " " +
+                                                     mRequest.uri + " from " + mPeer);
 }
 
 void connection::answered_by_worker() {

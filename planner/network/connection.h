@@ -96,6 +96,8 @@ private:
     void answer();
     void hand_to_worker(bool urgent);
     void answered_by_worker();
+    // Writes the request to the log, with the address it came from.
+    void log_request() const;
     // The request has been answered: its body's bytes go to others while
     // the reply is written.
     void finish_request();

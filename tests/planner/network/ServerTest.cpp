@@ -1005,6 +1005,7 @@ private:
 TEST_F(ServerLife, DocumentWorkHoldsUpNoOtherRequest) {
     mDelegate->documents[7] = {"Slow", Document(64 * 1024)};
     StartServer();
+    LogLines log;
     CopyGate gate(*mDelegate);
     const int first = Connect();
     SendAll(first, "GET /open/7 HTTP/1.0\r\n\r\n");
@@ -1016,6 +1017,11 @@ TEST_F(ServerLife, DocumentWorkHoldsUpNoOtherRequest) {
     SendAll(second, "GET /open/7 HTTP/1.0\r\n\r\n");
     const int listing = Connect();
     SendAll(listing, "GET /open/ HTTP/1.0\r\n\r\n");
+    // Both wait for the worker (the log names a request once it does).
+    for (int i = 0; i < 200 && log.Text().find("GET /open/ from") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(log.Text().find("GET /open/ from"), std::string::npos);
     // The second copy is held up in its turn, after the list is sent.
     gate.Release();
     ASSERT_TRUE(gate.Entered(2));
