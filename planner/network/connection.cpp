@@ -547,6 +547,7 @@ void connection::write_reply() {
     mLastDelivered = 0;
     mLastProgress = mWriteStart;
     arm_deadline();
+    mManager.reply_begun();
     write_more();
 }
 

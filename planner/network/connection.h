@@ -78,6 +78,9 @@ public:
     // it. The longest there is while its headers are still to come or
     // nothing has gone either way; zero while its request is answered.
     std::chrono::steady_clock::duration time_left(std::chrono::steady_clock::time_point now) const;
+    // The request is whole and waits for its answer (at the document
+    // worker).
+    bool waits_for_answer() const { return mPhase == phase::answering; }
     // Logs that the body came, or the reply was read, too slowly, and what
     // became of the request.
     void log_too_slow(const std::string& outcome);

@@ -308,6 +308,9 @@ connection_ptr connection_manager::longest_to_go(std::chrono::steady_clock::time
     connection_ptr longest;
     auto most = std::chrono::steady_clock::duration::zero();
     std::chrono::steady_clock::time_point placed;
+    // Else the request that came last to wait for its answer.
+    connection_ptr waiting;
+    std::chrono::steady_clock::time_point latest;
     for (const auto& [c, s] : mConnections) {
         if (now - s.placed < mLimits.crowded_body_grace) {
             continue;
@@ -318,8 +321,12 @@ connection_ptr connection_manager::longest_to_go(std::chrono::steady_clock::time
             most = left;
             placed = s.placed;
         }
+        if (c->waits_for_answer() && (!waiting || s.placed > latest)) {
+            waiting = c;
+            latest = s.placed;
+        }
     }
-    return longest;
+    return longest ? longest : waiting;
 }
 
 connection_ptr connection_manager::slowest_of(const std::string& peer, bool bodies_only,
@@ -598,6 +605,13 @@ void connection_manager::hold_reply(std::size_t bytes) {
 
 void connection_manager::release_reply(std::size_t bytes) {
     mReplyBytes -= bytes;
+}
+
+void connection_manager::reply_begun() {
+    // Its place may now go to a waiting request, and it may fall behind.
+    if (!mWaiting.empty()) {
+        rebalance_soon();
+    }
 }
 
 void connection_manager::body_done(const connection_ptr& c) {

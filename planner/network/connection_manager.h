@@ -75,6 +75,8 @@ public:
     void body_arrived(const connection_ptr& c, std::size_t total);
     // The request's body is no longer needed: its bytes go to others.
     void body_done(const connection_ptr& c);
+    // A served connection has begun to write its reply.
+    void reply_begun();
 
     // The bodies' storage the connections pass on to one another.
     buffer_pool& buffers() { return mBuffers; }
@@ -126,8 +128,9 @@ private:
     bool make_place(const std::string& peer, std::chrono::steady_clock::time_point now);
     // The connection that would keep its place longest at the pace it has
     // kept, of those that have had their place for the crowded grace (the
-    // oldest of those that would keep it as long); none when every one is
-    // younger or its request complete.
+    // oldest of those that would keep it as long); when none is sending or
+    // taking anything, the one that came last of those whose requests wait
+    // for their answers; none when every one is younger.
     connection_ptr longest_to_go(std::chrono::steady_clock::time_point now) const;
     // The connection of the address to close for another's sake: a body
     // being read, the one furthest behind the least rate for its age first,

@@ -52,8 +52,10 @@ struct server_limits {
     // connection served longest). A request from an address that holds no
     // place takes, when none of those is to be had, the place of the
     // connection that would keep it longest at the pace it has kept, of
-    // those that have had theirs for crowded_body_grace: however many
-    // addresses share the places, a newcomer is served within moments.
+    // those that have had theirs for crowded_body_grace (else of the one
+    // that came last of those waiting for the document worker's answer):
+    // however many addresses share the places, a newcomer is served
+    // within moments.
     std::size_t max_connections = 256;
     // The same for the connections from one peer address, so that one peer
     // holding idle connections cannot take every place.

@@ -1034,6 +1034,45 @@ TEST_F(ServerLife, DocumentWorkHoldsUpNoOtherRequest) {
     }
 }
 
+// Every place is held by a request that waits while a document is copied.
+// A request from an address that holds nothing takes the place of the one
+// that came last, which is closed unanswered, and is answered at once.
+TEST_F(ServerLife, RequestsWaitingForADocumentHoldNoNewcomerOut) {
+    http::server::server_limits limits;
+    limits.max_connections = 4;
+    limits.crowded_body_grace = std::chrono::milliseconds(200);
+    limits.wait_deadline = std::chrono::milliseconds(3'000);
+    mDelegate->documents[7] = {"Slow", Document(64 * 1024)};
+    StartServer(limits);
+    LogLines log;
+    std::vector<int> waiting;
+    {
+        CopyGate gate(*mDelegate);
+        for (int i = 0; i < 4; ++i) {
+            const std::string address = "127.0.4." + std::to_string(1 + i);
+            waiting.push_back(ConnectFrom(address.c_str(), mServer->port()));
+            ASSERT_GE(waiting.back(), 0);
+            SendAll(waiting.back(), "GET /open/7 HTTP/1.0\r\n\r\n");
+        }
+        ASSERT_TRUE(gate.Entered(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const int newcomer = ConnectFrom("127.0.2.1", mServer->port());
+        SendAll(newcomer, "GET /backups/ HTTP/1.0\r\n\r\n");
+        EXPECT_EQ(ReadAll(newcomer).substr(0, 17), "HTTP/1.0 200 OK\r\n");
+        ::close(newcomer);
+    }
+    EXPECT_NE(log.Text().find("GET /open/7 from 127.0.4.4 was closed; its place went to a "
+                              "request from an address that held none"),
+              std::string::npos)
+        << log.Text();
+    std::size_t answered = 0;
+    for (int fd : waiting) {
+        answered += ReadAll(fd) == FileReply(mDelegate->documents[7].bytes) ? 1 : 0;
+        ::close(fd);
+    }
+    EXPECT_EQ(answered, 3u);
+}
+
 // Peers that fetch one document while a copy of it is being made share the
 // next copy: the document is written out once for them all, however many
 // they are. A copy begun before a request came never answers it: that
