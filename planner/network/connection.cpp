@@ -12,6 +12,8 @@
 #include <boost/asio/write.hpp>
 
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -542,6 +544,12 @@ void connection::write_reply() {
     mHeadSize = boost::asio::buffer_size(mReply.to_buffers());
     mWritten = 0;
     mSocketFD = mSocket.native_handle();
+    // The system takes little more of the reply than is on its way to the
+    // peer: what a slow reader has not taken stays in the file, not in the
+    // system's buffers, and this thread does not copy megabytes there for
+    // each of them.
+    const int unsent = static_cast<int>(kUnsentBytes);
+    ::setsockopt(mSocketFD, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsent, sizeof unsent);
     mPhase = phase::writing;
     mWriteStart = std::chrono::steady_clock::now();
     mLastDelivered = 0;

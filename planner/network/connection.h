@@ -168,6 +168,8 @@ private:
     std::size_t mLastDelivered = 0;
     // The piece of a file body being written, and how much of it is.
     static constexpr std::size_t kChunkBytes = 64 * 1024;
+    // What the system may hold of a reply beyond what is on its way.
+    static constexpr std::size_t kUnsentBytes = 128 * 1024;
     std::vector<char> mChunk;
     std::size_t mChunkAt = 0;
     // The peer's address, for the log.
