@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,10 @@ bool connection_manager::has_place(const std::string& peer) const {
 }
 
 void connection_manager::admit(const connection_ptr& c, const std::string& peer) {
+    const auto now = std::chrono::steady_clock::now();
+    // How often the peer came lately, before this time.
+    const double lately = recently(peer, now);
+    note_arrival(peer, now);
     if (has_place(peer)) {
         start(c, peer);
         return;
@@ -54,15 +60,29 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer)
         std::string givesWay;
         if (ownCount == 0 && count_from(peer) == 0) {
             // An address that holds nothing takes the waiting place of the
-            // address that holds the most, served and waiting together (of
-            // those holding as many, the one that came first): however many
-            // addresses fill the waiting places, a newcomer waits too.
-            std::size_t mostHeld = 0;
+            // address that holds the most, served and waiting together, when
+            // that is two or more (of those holding as many, the one that
+            // came first); else of the one that has come the most lately,
+            // when that is more than twice as often as this one: however
+            // many addresses fill the waiting places, or keep coming back to
+            // them, a newcomer waits too, and one that waits is not pushed
+            // out by the next.
+            std::size_t mostHeld = 1;
             for (const auto& [waiting, from] : mWaiting) {
                 const std::size_t held = waitingFrom[from] + count_from(from);
                 if (held > mostHeld) {
                     mostHeld = held;
                     givesWay = from;
+                }
+            }
+            if (givesWay.empty()) {
+                double mostLately = 2 * lately + 1;
+                for (const auto& [waiting, from] : mWaiting) {
+                    const double often = recently(from, now);
+                    if (often > mostLately) {
+                        mostLately = often;
+                        givesWay = from;
+                    }
                 }
             }
         } else if (most != waitingFrom.end() && most->first != peer &&
@@ -80,7 +100,28 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer)
         refuse(given_up);
     }
     mWaiting.emplace_back(c, peer);
-    c->wait(std::chrono::steady_clock::now() + mLimits.wait_deadline);
+    c->wait(now + mLimits.wait_deadline);
+}
+
+double connection_manager::recently(const std::string& peer,
+                                    std::chrono::steady_clock::time_point now) const {
+    const auto found = mRecent.find(peer);
+    if (found == mRecent.end()) {
+        return 0;
+    }
+    const std::chrono::duration<double> age = now - found->second.at;
+    return found->second.weight * std::exp2(-age / kRecentHalfLife);
+}
+
+void connection_manager::note_arrival(const std::string& peer,
+                                      std::chrono::steady_clock::time_point now) {
+    const double weight = recently(peer, now) + 1;
+    mRecent[peer] = {weight, now};
+    // Addresses not seen for a while are forgotten, so that the record
+    // stays small however many addresses come.
+    if (mRecent.size() > kRecentAddresses) {
+        std::erase_if(mRecent, [&](const auto& entry) { return recently(entry.first, now) < 0.1; });
+    }
 }
 
 void connection_manager::start(const connection_ptr& c, const std::string& peer) {
@@ -219,20 +260,38 @@ void connection_manager::resume_paused(std::chrono::steady_clock::time_point now
 void connection_manager::place_waiting(std::chrono::steady_clock::time_point now) {
     // The peers for whom no place can be had in this pass.
     std::set<std::string> hopeless;
+    // The peers are tried holding the fewest places first. Once a place
+    // cannot be made for a peer below its own limit, it cannot for any
+    // holding as many or more: those wait for the next pass, so that a
+    // pass costs one search however many wait.
+    std::size_t noPlaceFrom = std::numeric_limits<std::size_t>::max();
     // Those whose headers are in first, so that peers trickling theirs do
     // not hold up complete requests.
     for (const bool headersIn : {true, false}) {
+        // Without their headers, they take only free places.
+        if (!headersIn && mConnections.size() >= mLimits.max_connections) {
+            break;
+        }
         for (;;) {
             auto chosen = mWaiting.end();
             std::size_t fewest = 0;
+            double leastLately = 0;
             for (auto it = mWaiting.begin(); it != mWaiting.end(); ++it) {
                 if ((headersIn && !it->first->head_complete()) || hopeless.count(it->second) != 0) {
                     continue;
                 }
                 const std::size_t places = count_from(it->second);
-                if (chosen == mWaiting.end() || places < fewest) {
+                if (places >= noPlaceFrom) {
+                    continue;
+                }
+                // Of those holding as few, the one whose address came the
+                // least lately, then the one that came first.
+                const double lately = recently(it->second, now);
+                if (chosen == mWaiting.end() || places < fewest ||
+                    (places == fewest && lately < leastLately)) {
                     chosen = it;
                     fewest = places;
+                    leastLately = lately;
                 }
             }
             if (chosen == mWaiting.end()) {
@@ -241,6 +300,9 @@ void connection_manager::place_waiting(std::chrono::steady_clock::time_point now
             const auto [c, peer] = *chosen;
             if (!has_place(peer) && !(headersIn && make_place(peer, now))) {
                 hopeless.insert(peer);
+                if (headersIn && fewest < mLimits.max_connections_per_peer) {
+                    noPlaceFrom = fewest;
+                }
                 continue;
             }
             mWaiting.remove_if([&](const auto& waiting) { return waiting.first == c; });
@@ -249,18 +311,14 @@ void connection_manager::place_waiting(std::chrono::steady_clock::time_point now
     }
 }
 
-bool connection_manager::could_give_place_to(const std::string& from,
-                                             const std::string& peer) const {
-    // A peer with every place it may have taken needs one of its own.
-    return from == peer || count_from(peer) < mLimits.max_connections_per_peer;
-}
-
 bool connection_manager::make_place(const std::string& peer,
                                     std::chrono::steady_clock::time_point now) {
     connection_ptr furthest;
     auto since = std::chrono::steady_clock::time_point::max();
+    // A peer with every place it may have taken needs one of its own.
+    const bool ofItsOwn = count_from(peer) >= mLimits.max_connections_per_peer;
     for (const auto& [c, s] : mConnections) {
-        if (!could_give_place_to(s.peer, peer)) {
+        if (ofItsOwn && s.peer != peer) {
             continue;
         }
         const auto behind = c->behind_from(mLimits.crowded_body_grace);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -147,20 +148,29 @@ private:
     std::size_t free_bytes() const {
         return mHeldBodyBytes >= mMaxHeldBodyBytes ? 0 : mMaxHeldBodyBytes - mHeldBodyBytes;
     }
-    // Whether the served connection's place could go to a waiting request
-    // from the peer.
-    bool could_give_place_to(const std::string& from, const std::string& peer) const;
     // Looks again when the next body a waiting request could take the place
     // or the bytes of falls behind.
     void watch_for_bodies_behind(std::chrono::steady_clock::time_point now);
     // Closes a connection for another's sake, logging why.
     void cut_off(const connection_ptr& c, bool behind, const std::string& outcome);
 
+    // How often the peer address came lately: its connections accepted,
+    // each counting half as much every kRecentHalfLife.
+    double recently(const std::string& peer, std::chrono::steady_clock::time_point now) const;
+    void note_arrival(const std::string& peer, std::chrono::steady_clock::time_point now);
+    static constexpr std::chrono::duration<double> kRecentHalfLife{10.0};
+    static constexpr std::size_t kRecentAddresses = 4096;
+
     // A copy: the caller's may not outlive the manager.
     server_limits mLimits;
     boost::asio::io_context& mIOContext;
     std::map<connection_ptr, served> mConnections;
     std::map<std::string, std::size_t> mPerPeer;
+    struct arrivals {
+        double weight = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::unordered_map<std::string, arrivals> mRecent;
     // In the order they came.
     std::list<std::pair<connection_ptr, std::string>> mWaiting;
     // Served connections whose bodies wait for room, in the order they

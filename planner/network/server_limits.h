@@ -68,8 +68,9 @@ struct server_limits {
     // A connection that finds every waiting place taken is answered so too,
     // unless an address waits with at least two more connections than its
     // own, or its address holds nothing, served or waiting, and another
-    // does: then the last waiting connection of that address (of the one
-    // holding the most) is answered so, and it waits in its place.
+    // holds two or more: then the last waiting connection of that address
+    // (of the one holding the most) is answered so, and it waits in its
+    // place.
     std::size_t max_waiting_connections = 256;
     std::chrono::milliseconds wait_deadline{30'000};
     // Connections being refused at once: each is answered and then read to

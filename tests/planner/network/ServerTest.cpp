@@ -710,7 +710,9 @@ TEST_F(ServerLife, PeersThatKeepUpHoldNoOtherAddressOut) {
 // that holds nothing are answered, neither left to wait until the wait
 // limit answers them 503 nor refused nor kept in the listen queue: each
 // takes a waiting place of an address that holds more, then the place of an
-// upload with the longest to go.
+// upload with the longest to go. The same when the uploads come back at
+// once whenever they are cut off or turned away, so that their addresses too
+// hold nothing at times: the newcomer's address has come far less lately.
 TEST_F(ServerLife, UploadsFromManyAddressesHoldNoNewcomerOut) {
     struct Attack {
         const char* name;
@@ -718,10 +720,13 @@ TEST_F(ServerLife, UploadsFromManyAddressesHoldNoNewcomerOut) {
         // The connections of each address, in turn: the first of every
         // address, then the second of every address, and so on.
         std::size_t each;
+        bool comeBack;
     };
     // Eight places, eight waiting places and four refusing places.
-    const Attack attacks[] = {{"one more address than places, one upload each", 9, 1},
-                              {"eight addresses, one upload each, more waiting and refused", 8, 4}};
+    const Attack attacks[] = {
+        {"one more address than places, one upload each", 9, 1, false},
+        {"eight addresses, one upload each, more waiting and refused", 8, 4, false},
+        {"forty addresses, two uploads each, coming back at once", 40, 2, true}};
     const std::string document = Document(64 * 1024);
     // The request sent whole from an address that holds nothing, and the
     // reply.
@@ -752,10 +757,11 @@ TEST_F(ServerLife, UploadsFromManyAddressesHoldNoNewcomerOut) {
         // Twice the least rate: 200 bytes every tenth of a second.
         const std::string body = Document(1024 * 1024);
         std::vector<int> uploads;
+        std::vector<std::string> from;
         for (std::size_t i = 0; i < attack.each; ++i) {
             for (std::size_t a = 0; a < attack.addresses; ++a) {
-                const std::string address = "127.0.1." + std::to_string(1 + a);
-                const int fd = ConnectFrom(address.c_str(), mServer->port());
+                from.push_back("127.0.1." + std::to_string(1 + a));
+                const int fd = ConnectFrom(from.back().c_str(), mServer->port());
                 ASSERT_GE(fd, 0);
                 SendAll(fd, PostHead(body.size()));
                 uploads.push_back(fd);
@@ -764,11 +770,23 @@ TEST_F(ServerLife, UploadsFromManyAddressesHoldNoNewcomerOut) {
         }
         std::atomic<bool> done = false;
         std::thread keepUp([&] {
-            for (std::size_t at = 0; at < body.size() && !done; at += 200) {
-                for (int fd : uploads) {
-                    ::send(fd, &body[at], 200, MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (std::size_t tick = 0; tick < 20 * body.size() / 200 && !done; ++tick) {
+                for (std::size_t i = 0; i < uploads.size(); ++i) {
+                    // The server sends nothing but an answer that turns the
+                    // upload away, and the end: the upload comes back.
+                    pollfd answered{uploads[i], POLLIN, 0};
+                    if (attack.comeBack && ::poll(&answered, 1, 0) == 1) {
+                        ::close(uploads[i]);
+                        uploads[i] = ConnectFrom(from[i].c_str(), mServer->port());
+                        const std::string head = PostHead(body.size());
+                        ::send(uploads[i], head.data(), head.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    }
+                    if (tick % 20 == 0) {
+                        ::send(uploads[i], &body[tick / 20 * 200], 200,
+                               MSG_NOSIGNAL | MSG_DONTWAIT);
+                    }
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
         // Every place has been held for the crowded grace.
