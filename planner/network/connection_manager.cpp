@@ -5,6 +5,8 @@
 
 #include <boost/asio/post.hpp>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,7 +30,8 @@ connection_manager::connection_manager(boost::asio::io_context& io_context,
     , mIOContext(io_context)
     , mMaxHeldBodyBytes(limits.max_held_body_bytes)
     , mBuffers(limits.max_spare_buffers, limits.max_spare_buffer_bytes)
-    , mBehindWatch(io_context) {}
+    , mBehindWatch(io_context)
+    , mTrim(io_context) {}
 
 bool connection_manager::has_place(const std::string& peer) const {
     return mConnections.size() < mLimits.max_connections &&
@@ -562,6 +565,25 @@ void connection_manager::stop(const connection_ptr& c) {
     if (mOnRoom) {
         mOnRoom();
     }
+    trim_when_idle();
+}
+
+void connection_manager::trim_when_idle() {
+    if (mStopped || mTrimPending || !mConnections.empty() || !mWaiting.empty() ||
+        !mRefusing.empty()) {
+        return;
+    }
+    // The memory the peers' bodies took goes back to the system once they
+    // are all gone (the allocator keeps what it freed inside its heap),
+    // unless another peer comes within moments.
+    mTrimPending = true;
+    mTrim.expires_after(kTrimDelay);
+    mTrim.async_wait([this](const boost::system::error_code& error) {
+        mTrimPending = false;
+        if (!error && mConnections.empty() && mWaiting.empty() && mRefusing.empty()) {
+            ::malloc_trim(0);
+        }
+    });
 }
 
 void connection_manager::leave_waiting(const connection_ptr& c) {
@@ -588,7 +610,9 @@ void connection_manager::waited_too_long(const connection_ptr& c) {
 }
 
 void connection_manager::stop_all() {
+    mStopped = true;
     mBehindWatch.cancel();
+    mTrim.cancel();
     for (const auto& [c, s] : mConnections) {
         c->stop();
     }

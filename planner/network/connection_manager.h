@@ -189,6 +189,13 @@ private:
     bool mBalanceAgain = false;
     bool mBalancePosted = false;
     boost::asio::steady_timer mBehindWatch;
+    // Gives the allocator's free memory back once no connection is left.
+    void trim_when_idle();
+    static constexpr std::chrono::seconds kTrimDelay{2};
+    boost::asio::steady_timer mTrim;
+    bool mTrimPending = false;
+    // stop_all ran: nothing more is scheduled.
+    bool mStopped = false;
 };
 
 } // namespace http::server
