@@ -478,11 +478,13 @@ void connection::hand_to_worker(bool urgent) {
             mIOContext.get_executor());
     auto done = [self = shared_from_this()] { self->answered_by_worker(); };
     mWorker.post(
-        [job, work, done, &handler = mHandler, &io_context = mIOContext] {
+        [job, work, done = std::move(done), &handler = mHandler,
+         &io_context = mIOContext]() mutable {
             if (!job->dropped) {
                 handler.handle_request(job->req, job->rep);
             }
-            boost::asio::post(io_context, done);
+            // The connection is let go on the server's thread only.
+            boost::asio::post(io_context, std::move(done));
             work->reset();
         },
         urgent);
