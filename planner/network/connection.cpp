@@ -211,6 +211,11 @@ connection::time_left(std::chrono::steady_clock::time_point now) const {
     std::size_t length = 0;
     clock::duration taken{};
     if (mPhase == phase::writing) {
+        if (now - mWriteStart < mLimits.crowded_body_grace) {
+            // A reply that has only begun has had no time to show its pace:
+            // the peer may not have taken its first bytes yet.
+            return clock::duration::zero();
+        }
         done = delivered();
         length = reply_size();
         taken = now - mWriteStart;

@@ -76,7 +76,8 @@ public:
     // has kept: what is left of its body over the rate at which the body
     // has come, or of its reply over the rate at which the peer has taken
     // it. The longest there is while its headers are still to come or
-    // nothing has gone either way; zero while its request is answered.
+    // nothing has gone either way; zero while its request is answered, and
+    // while its reply has been written for less than the crowded grace.
     std::chrono::steady_clock::duration time_left(std::chrono::steady_clock::time_point now) const;
     // The request is whole and waits for its answer (at the document
     // worker).

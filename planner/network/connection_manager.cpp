@@ -356,7 +356,7 @@ bool connection_manager::make_place(const std::string& peer,
     // the place of the connection that would keep its own longest, so that
     // however many addresses hold the places, a newcomer is served at once.
     if (own == 0) {
-        const connection_ptr victim = longest_to_go(now);
+        const connection_ptr victim = longest_to_go(peer, now);
         if (victim) {
             cut_off(victim, false, "its place went to a request from an address that held none");
             return has_place(peer);
@@ -365,12 +365,19 @@ bool connection_manager::make_place(const std::string& peer,
     return false;
 }
 
-connection_ptr connection_manager::longest_to_go(std::chrono::steady_clock::time_point now) const {
+connection_ptr connection_manager::longest_to_go(const std::string& newcomer,
+                                                 std::chrono::steady_clock::time_point now) const {
     connection_ptr longest;
     auto most = std::chrono::steady_clock::duration::zero();
     std::chrono::steady_clock::time_point placed;
-    // Else the request that came last to wait for its answer.
+    // Else a request that waits for its answer, which it would never get:
+    // of those whose addresses came at least half as often lately as the
+    // newcomer's, the one whose address came the most (of those alike, the
+    // one that came last). Peers that keep coming back hold nothing at
+    // times too, and are no newcomers to a request that came once.
+    const double newcomerLately = recently(newcomer, now);
     connection_ptr waiting;
+    double waitingLately = 0;
     std::chrono::steady_clock::time_point latest;
     for (const auto& [c, s] : mConnections) {
         if (now - s.placed < mLimits.crowded_body_grace) {
@@ -382,8 +389,16 @@ connection_ptr connection_manager::longest_to_go(std::chrono::steady_clock::time
             most = left;
             placed = s.placed;
         }
-        if (c->waits_for_answer() && (!waiting || s.placed > latest)) {
+        if (!c->waits_for_answer()) {
+            continue;
+        }
+        const double lately = recently(s.peer, now);
+        if (2 * lately < newcomerLately) {
+            continue;
+        }
+        if (!waiting || lately > waitingLately || (lately == waitingLately && s.placed > latest)) {
             waiting = c;
+            waitingLately = lately;
             latest = s.placed;
         }
     }

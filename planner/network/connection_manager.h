@@ -127,12 +127,15 @@ private:
     // the peer holds none, the connection with the longest to go; false
     // when there is none.
     bool make_place(const std::string& peer, std::chrono::steady_clock::time_point now);
-    // The connection that would keep its place longest at the pace it has
+    // The connection whose place a request from the newcomer's address
+    // takes: the one that would keep its place longest at the pace it has
     // kept, of those that have had their place for the crowded grace (the
     // oldest of those that would keep it as long); when none is sending or
-    // taking anything, the one that came last of those whose requests wait
-    // for their answers; none when every one is younger.
-    connection_ptr longest_to_go(std::chrono::steady_clock::time_point now) const;
+    // taking anything, of those whose requests wait for their answers, the
+    // one whose address came the most lately, if at least half as often as
+    // the newcomer's; none when there is no such connection.
+    connection_ptr longest_to_go(const std::string& newcomer,
+                                 std::chrono::steady_clock::time_point now) const;
     // The connection of the address to close for another's sake: a body
     // being read, the one furthest behind the least rate for its age first,
     // then the connection that has had its place longest. With bodies_only,

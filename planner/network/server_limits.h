@@ -52,8 +52,9 @@ struct server_limits {
     // connection served longest). A request from an address that holds no
     // place takes, when none of those is to be had, the place of the
     // connection that would keep it longest at the pace it has kept, of
-    // those that have had theirs for crowded_body_grace (else of the one
-    // that came last of those waiting for the document worker's answer):
+    // those that have had theirs for crowded_body_grace (else of one
+    // waiting for the document worker's answer whose address came at least
+    // half as often lately as the request's, the one that came the most):
     // however many addresses share the places, a newcomer is served
     // within moments.
     std::size_t max_connections = 256;

@@ -1091,6 +1091,51 @@ TEST_F(ServerLife, RequestsWaitingForADocumentHoldNoNewcomerOut) {
     EXPECT_EQ(answered, 3u);
 }
 
+// The same, but the request from an address that holds nothing comes from
+// one that has come back again and again lately, as peers that are cut off
+// and return at once do: it closes none of the requests that came once, and
+// waits for a place, which it gets once their copy is made.
+TEST_F(ServerLife, RequestsWaitingForADocumentGiveNoPlaceToAPeerThatKeepsReturning) {
+    http::server::server_limits limits;
+    limits.max_connections = 4;
+    limits.crowded_body_grace = std::chrono::milliseconds(200);
+    limits.wait_deadline = std::chrono::milliseconds(5'000);
+    mDelegate->documents[7] = {"Slow", Document(64 * 1024)};
+    StartServer(limits);
+    LogLines log;
+    for (int i = 0; i < 6; ++i) {
+        const int returning = ConnectFrom("127.0.5.1", mServer->port());
+        ASSERT_GE(returning, 0);
+        ::close(returning);
+    }
+    std::vector<int> waiting;
+    int returner = -1;
+    {
+        CopyGate gate(*mDelegate);
+        for (int i = 0; i < 4; ++i) {
+            const std::string address = "127.0.4." + std::to_string(1 + i);
+            waiting.push_back(ConnectFrom(address.c_str(), mServer->port()));
+            ASSERT_GE(waiting.back(), 0);
+            SendAll(waiting.back(), "GET /open/7 HTTP/1.0\r\n\r\n");
+        }
+        ASSERT_TRUE(gate.Entered(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        returner = ConnectFrom("127.0.5.1", mServer->port());
+        ASSERT_GE(returner, 0);
+        SendAll(returner, "GET /backups/ HTTP/1.0\r\n\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(ReadAll(returner).substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    ::close(returner);
+    std::size_t answered = 0;
+    for (int fd : waiting) {
+        answered += ReadAll(fd) == FileReply(mDelegate->documents[7].bytes) ? 1 : 0;
+        ::close(fd);
+    }
+    EXPECT_EQ(answered, 4u);
+    EXPECT_EQ(log.Text().find("was closed"), std::string::npos) << log.Text();
+}
+
 // Peers that fetch one document while a copy of it is being made share the
 // next copy: the document is written out once for them all, however many
 // they are. A copy begun before a request came never answers it: that
