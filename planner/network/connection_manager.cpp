@@ -383,8 +383,11 @@ connection_ptr connection_manager::longest_to_go(const std::string& newcomer,
         if (now - s.placed < mLimits.crowded_body_grace) {
             continue;
         }
+        // A transfer that will end within the grace at its pace is let
+        // end: the newcomer waits hardly longer for its place.
         const auto left = c->time_left(now);
-        if (left > most || (longest && left == most && s.placed < placed)) {
+        if (left > mLimits.crowded_body_grace &&
+            (left > most || (longest && left == most && s.placed < placed))) {
             longest = c;
             most = left;
             placed = s.placed;

@@ -129,11 +129,11 @@ private:
     bool make_place(const std::string& peer, std::chrono::steady_clock::time_point now);
     // The connection whose place a request from the newcomer's address
     // takes: the one that would keep its place longest at the pace it has
-    // kept, of those that have had their place for the crowded grace (the
-    // oldest of those that would keep it as long); when none is sending or
-    // taking anything, of those whose requests wait for their answers, the
-    // one whose address came the most lately, if at least half as often as
-    // the newcomer's; none when there is no such connection.
+    // kept, if longer than the crowded grace, of those that have had their
+    // place for the crowded grace (the oldest of those that would keep it
+    // as long); when there is none, of those whose requests wait for their
+    // answers, the one whose address came the most lately, if at least half
+    // as often as the newcomer's; none when there is no such connection.
     connection_ptr longest_to_go(const std::string& newcomer,
                                  std::chrono::steady_clock::time_point now) const;
     // The connection of the address to close for another's sake: a body

@@ -51,12 +51,12 @@ struct server_limits {
     // the one furthest behind the least rate for its age; else the
     // connection served longest). A request from an address that holds no
     // place takes, when none of those is to be had, the place of the
-    // connection that would keep it longest at the pace it has kept, of
-    // those that have had theirs for crowded_body_grace (else of one
-    // waiting for the document worker's answer whose address came at least
-    // half as often lately as the request's, the one that came the most):
-    // however many addresses share the places, a newcomer is served
-    // within moments.
+    // connection that would keep it longest at the pace it has kept (if
+    // longer than crowded_body_grace), of those that have had theirs for
+    // crowded_body_grace (else of one waiting for the document worker's
+    // answer whose address came at least half as often lately as the
+    // request's, the one that came the most): however many addresses share
+    // the places, a newcomer is served within moments.
     std::size_t max_connections = 256;
     // The same for the connections from one peer address, so that one peer
     // holding idle connections cannot take every place.

@@ -1136,6 +1136,44 @@ TEST_F(ServerLife, RequestsWaitingForADocumentGiveNoPlaceToAPeerThatKeepsReturni
     EXPECT_EQ(log.Text().find("was closed"), std::string::npos) << log.Text();
 }
 
+// The only place is held by an upload nearly at its end, coming a byte at a
+// time but far ahead of the least rate for its age. A request from an
+// address that holds nothing waits the moment it takes to end rather than
+// close it, and is served then.
+TEST_F(ServerLife, ANewcomerLetsATransferNearItsEndFinish) {
+    http::server::server_limits limits;
+    limits.max_connections = 1;
+    limits.crowded_body_grace = std::chrono::milliseconds(200);
+    limits.wait_deadline = std::chrono::milliseconds(5'000);
+    StartServer(limits);
+    LogLines log;
+    const std::string body = std::string("SQLite format 3\0", 16) + std::string(100'000, 'u');
+    const std::size_t upFront = body.size() - 100;
+    const int upload = ConnectFrom("127.0.6.1", mServer->port());
+    ASSERT_GE(upload, 0);
+    SendAll(upload, "POST /backups/ HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\n\r\n" + body.substr(0, upFront));
+    std::size_t sent = upFront;
+    const auto trickle = [&](std::chrono::milliseconds lasting) {
+        const auto until = std::chrono::steady_clock::now() + lasting;
+        while (sent < body.size() - 1 && std::chrono::steady_clock::now() < until) {
+            SendAll(upload, body.substr(sent++, 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    trickle(std::chrono::milliseconds(400));
+    const int newcomer = ConnectFrom("127.0.2.1", mServer->port());
+    ASSERT_GE(newcomer, 0);
+    SendAll(newcomer, "GET /backups/ HTTP/1.0\r\n\r\n");
+    trickle(std::chrono::milliseconds(300));
+    SendAll(upload, body.substr(sent));
+    EXPECT_EQ(ReadAll(upload).substr(0, 22), "HTTP/1.0 201 Created\r\n");
+    EXPECT_EQ(ReadAll(newcomer).substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    ::close(upload);
+    ::close(newcomer);
+    EXPECT_EQ(log.Text().find("was closed"), std::string::npos) << log.Text();
+}
+
 // Peers that fetch one document while a copy of it is being made share the
 // next copy: the document is written out once for them all, however many
 // they are. A copy begun before a request came never answers it: that
