@@ -192,6 +192,7 @@ struct ClockState final : Carbon::Internal::KindState {
         set = true;
         StopTyping();
         entered = date;
+        refusedUntold = false;
         HIViewSetNeedsDisplay(view, true);
         return noErr;
     }
@@ -325,18 +326,24 @@ struct ClockState final : Carbon::Internal::KindState {
         return true;
     }
     // The edit ends (the keys leave the clock, or Return): a day its month
-    // does not have makes the whole date go back to what it was, with a
-    // beep. What is left is the value the next edit starts from. False when
-    // what was typed was refused.
+    // does not have is refused alone, with a beep: the day goes back to
+    // the one it had (the month's last when that one is not in the month
+    // either), and the month and year typed stay. What is left is the value
+    // the next edit starts from. False when what was typed was refused; the
+    // refusal is kept for the next EndClockEdit to tell, so that whoever
+    // reads the value after the keys did (Return, then the field's owner)
+    // knows it was refused.
     bool FinishEdit() {
         bool stands = FinishField();
         if (IsDate() && date.day > DaysIn(date.year, date.month)) {
-            date = entered;
+            date.day =
+                static_cast<SInt16>(std::min<int>(entered.day, DaysIn(date.year, date.month)));
             SysBeep(1);
             HIViewSetNeedsDisplay(view, true);
             stands = false;
         }
         entered = date;
+        refusedUntold = refusedUntold || !stands;
         return stands;
     }
     // A date or time pasted whole: its numbers in the fields' order, each
@@ -417,6 +424,8 @@ struct ClockState final : Carbon::Internal::KindState {
     LongDateRec date{0, 2000, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     // The value when the edit began.
     LongDateRec entered = date;
+    // An edit's end refused what was typed, and EndClockEdit has not told.
+    bool refusedUntold = false;
     bool set = false;
     // Digits typed into the focused field, and its value before them.
     bool typing = false;
@@ -578,6 +587,7 @@ void SetPart(ControlRef view, ControlPartCode part) {
         } else if (view->focusPart == kControlFocusNoPart) {
             state.StopTyping();
             state.entered = state.date;
+            state.refusedUntold = false;
         } else {
             state.FinishField();
         }
@@ -766,10 +776,12 @@ OSStatus Carbon::EndClockEdit(ControlRef clock, Boolean* outRefused) {
     if (!clock || clock->kind != ViewKind::kClock) {
         return paramErr;
     }
-    const bool stands = StateOf(clock).FinishEdit();
+    ClockState& state = StateOf(clock);
+    state.FinishEdit();
     if (outRefused) {
-        *outRefused = !stands;
+        *outRefused = state.refusedUntold;
     }
+    state.refusedUntold = false;
     return noErr;
 }
 

@@ -5,7 +5,9 @@
 //
 // The folder is $MERROW_FAILED_RUNS, else the one the test program was built
 // with (MERROW_FAILED_RUNS_FOLDER); the grab is taken with the ScreenGrab
-// program (MERROW_SCREEN_GRAB_PROGRAM) when the test runs on a display.
+// program (MERROW_SCREEN_GRAB_PROGRAM) when the test runs on a display, as the
+// case reports its first failure: the programs it drives still show then,
+// while by the time it keeps the run they may have ended with the case.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -51,6 +54,93 @@ inline void CopyFolder(const std::filesystem::path& from, const std::filesystem:
     }
 }
 
+inline std::string GrabProgram() {
+#ifdef MERROW_SCREEN_GRAB_PROGRAM
+    return Setting("MERROW_SCREEN_GRAB", MERROW_SCREEN_GRAB_PROGRAM);
+#else
+    return Setting("MERROW_SCREEN_GRAB", "");
+#endif
+}
+
+// Writes what the whole screen shows as a PNG file; false when there is no
+// display or grab program, or the grab failed.
+inline bool GrabScreen(const std::filesystem::path& png) {
+    const std::string grab = GrabProgram();
+    if (grab.empty() || std::getenv("DISPLAY") == nullptr) {
+        return false;
+    }
+    const std::string command =
+        "timeout 30 '" + grab + "' 0 '" + png.string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// The screen as the current case's first failure found it, until the run is
+// kept; empty when none was grabbed.
+inline std::filesystem::path& ScreenAtFailure() {
+    static std::filesystem::path grabbed;
+    return grabbed;
+}
+
+inline void ForgetScreenAtFailure() {
+    std::error_code ignored;
+    if (!ScreenAtFailure().empty()) {
+        std::filesystem::remove(ScreenAtFailure(), ignored);
+        ScreenAtFailure().clear();
+    }
+}
+
+// Grabs the screen as a case reports its first failure (from any thread).
+class GrabAtFirstFailure : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        std::lock_guard lock(mMutex);
+        ForgetScreenAtFailure();
+    }
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (!result.failed()) {
+            return;
+        }
+        std::lock_guard lock(mMutex);
+        if (!ScreenAtFailure().empty() || std::getenv("DISPLAY") == nullptr ||
+            GrabProgram().empty()) {
+            return;
+        }
+        const std::filesystem::path png = std::filesystem::temp_directory_path() /
+                                          ("merrow-failed-screen-" + std::to_string(::getpid()) +
+                                           "-" + std::to_string(++mGrabs) + ".png");
+        if (GrabScreen(png)) {
+            ScreenAtFailure() = png;
+        }
+    }
+
+private:
+    std::mutex mMutex;
+    int mGrabs = 0;
+};
+
+// Every test program that keeps its failed runs grabs the screen at a case's
+// first failure.
+inline const bool kGrabsAtFirstFailure = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new GrabAtFirstFailure);
+    return true;
+}();
+
+// Keeps the screen as the first failure found it in the folder (screen.png),
+// else as it is now; false when there is none to keep.
+inline bool KeepScreen(const std::filesystem::path& folder) {
+    const std::filesystem::path kept = folder / "screen.png";
+    std::error_code error;
+    if (!ScreenAtFailure().empty()) {
+        std::filesystem::copy_file(ScreenAtFailure(), kept,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        ForgetScreenAtFailure();
+        if (!error) {
+            return true;
+        }
+    }
+    return GrabScreen(kept);
+}
+
 } // namespace FailedRunDetail
 
 // Keeps the screen and a copy of the scratch folder (none when empty) when
@@ -85,18 +175,9 @@ inline std::filesystem::path KeepFailedRun(const std::filesystem::path& scratch 
                      error.message().c_str());
         return {};
     }
-#ifdef MERROW_SCREEN_GRAB_PROGRAM
-    const std::string grab =
-        FailedRunDetail::Setting("MERROW_SCREEN_GRAB", MERROW_SCREEN_GRAB_PROGRAM);
-#else
-    const std::string grab = FailedRunDetail::Setting("MERROW_SCREEN_GRAB", "");
-#endif
-    if (!grab.empty() && std::getenv("DISPLAY") != nullptr) {
-        const std::string command = "timeout 30 '" + grab + "' 0 '" +
-                                    (folder / "screen.png").string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) {
-            std::fprintf(stderr, "the screen of the failed run could not be grabbed\n");
-        }
+    if (!FailedRunDetail::GrabProgram().empty() && std::getenv("DISPLAY") != nullptr &&
+        !FailedRunDetail::KeepScreen(folder)) {
+        std::fprintf(stderr, "the screen of the failed run could not be grabbed\n");
     }
     if (!scratch.empty()) {
         FailedRunDetail::CopyFolder(scratch, folder / "scratch");

@@ -19,8 +19,8 @@
 #include <CoreServices/Processes.h>
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
@@ -197,6 +197,26 @@ enum class Role {
 // program's windows behind the toolbox's back.
 bool gManagerMayHaveRestacked = false;
 
+// The window manager activated one of the program's windows: an event of
+// the presenter's own, queued with the input that came after it, so that the
+// toolbox takes the activation in its turn. A key typed right after the
+// activation (a busy program reads both at once) then goes to the window the
+// window manager shows active, not to the one in front before.
+constexpr UInt32 kEventClassPresenter = 'Prsn';
+constexpr UInt32 kEventPresenterWindowActivated = 1;
+constexpr EventParamName kEventParamPresentedSerial = 'pser';
+
+// Whether the window is still one of the toolbox's (shown or not): a window
+// disposed of since is only compared, never read.
+bool StillListed(WindowRef window) {
+    for (WindowRef listed = GetWindowList(); listed; listed = GetNextWindow(listed)) {
+        if (listed == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class PresenterWindow : public QRasterWindow {
 public:
     PresenterWindow(WindowRef window, Role role, QWindow* parent)
@@ -227,6 +247,7 @@ public:
     bool Presents(WindowRef window, Role role) const {
         return mWindow == window && mSerial == Carbon::GetWindowSerial(window) && mRole == role;
     }
+    Role GetRole() const { return mRole; }
 
     // Places the window at its structure bounds, gives it the window's title,
     // minimises it while the window is collapsed and paints what needs it.
@@ -675,9 +696,12 @@ public:
         , mStateChanges(QObject::connect(
               qGuiApp, &QGuiApplication::applicationStateChanged,
               [this](::Qt::ApplicationState state) { ApplicationStateChanged(state); }))
-        , mFocusChanges(QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged,
-                                         [this](QWindow* focus) { FocusChanged(focus); }))
+        , mFocusFilter(*this)
         , mWindowManager(WindowManagerRuns()) {
+        qGuiApp->installNativeEventFilter(&mFocusFilter);
+        const EventTypeSpec activated{kEventClassPresenter, kEventPresenterWindowActivated};
+        InstallEventHandler(GetApplicationEventTarget(), NewEventHandlerUPP(ActivationArrived), 1,
+                            &activated, this, &mActivationHandler);
         // A program is brought forward as it starts, before it opens its
         // documents: its first window taking the focus later is no return
         // to it, and must not select another window than the one the
@@ -686,8 +710,11 @@ public:
         PostApplicationActivation(true);
     }
     ~Presenter() override {
+        RemoveEventHandler(mActivationHandler);
         QObject::disconnect(mStateChanges);
-        QObject::disconnect(mFocusChanges);
+        if (qGuiApp) {
+            qGuiApp->removeNativeEventFilter(&mFocusFilter);
+        }
     }
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
@@ -705,7 +732,6 @@ public:
             }
             it = kept ? std::next(it) : mWindows.erase(it); // disposed of or hidden
         }
-        TakeWindowManagerActivation();
         // The theme cursor shows over every window of the program.
         ::Qt::CursorShape shape = Carbon::Qt::ThemeCursorShape(Carbon::GetCurrentThemeCursor());
         bool created = false;
@@ -721,11 +747,6 @@ public:
                 fresh.push_back(window);
                 presented =
                     std::make_unique<PresenterWindow>(window, role, TransientParent(window, role));
-                if (role != Role::kMenu && role != Role::kTag) {
-                    // The windowing system may give a new window the focus
-                    // as it maps it: that is no choice of the person's.
-                    mRequested.start();
-                }
             }
             presented->Refresh();
             if (presented->cursor().shape() != shape) {
@@ -767,7 +788,9 @@ public:
     // document closed), the menu bar takes them, so that the menus' key
     // equivalents (Ctrl-N, Ctrl-O) still work; it gives them up to the
     // next window that opens. It asks for the keys only while the program
-    // is the active one, and a click on it makes it so.
+    // is the active one and no other program's window is shown active (a
+    // busy program comes to it late, after the person turned elsewhere), and
+    // a click on it makes it so.
     void KeepKeysWithoutWindows(const std::vector<WindowRef>& shown,
                                 const std::vector<WindowRef>& screen) {
         const std::vector<WindowRef> menus = Carbon::GetOpenMenuWindows();
@@ -787,10 +810,54 @@ public:
             return;
         }
         presented->SetTakesKeys(takes);
-        if (takes && mActive) {
-            mRequested.start();
+        if (takes && mActive && !AnotherProgramIsActive()) {
             presented->requestActivate();
         }
+    }
+
+    // Whether the window manager shows a window of another program active
+    // (_NET_ACTIVE_WINDOW names a window that is not the program's and
+    // still exists).
+    bool AnotherProgramIsActive() const {
+        auto* x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection || !mWindowManager) {
+            return false;
+        }
+        static const char kActive[] = "_NET_ACTIVE_WINDOW";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, sizeof(kActive) - 1, kActive), nullptr);
+        if (!atom || atom->atom == XCB_ATOM_NONE) {
+            std::free(atom);
+            return false;
+        }
+        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+            nullptr);
+        std::free(atom);
+        xcb_window_t active = XCB_WINDOW_NONE;
+        if (property &&
+            xcb_get_property_value_length(property) >= static_cast<int>(sizeof(xcb_window_t))) {
+            active = *static_cast<const xcb_window_t*>(xcb_get_property_value(property));
+        }
+        std::free(property);
+        if (active == XCB_WINDOW_NONE) {
+            return false;
+        }
+        for (const auto& [window, presented] : mWindows) {
+            if (presented->winId() == active) {
+                return false;
+            }
+        }
+        // A window of the program's that is gone (the document just closed)
+        // is no longer there to ask.
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, active), nullptr);
+        const bool exists = attributes != nullptr;
+        std::free(attributes);
+        return exists;
     }
 
     // What the presenter holds of a Qt window that goes: its grab ends with
@@ -879,10 +946,22 @@ public:
     // A floating window that the program has just shown is not given the
     // focus even when the toolbox's keys go to it (the reminder monitor's
     // only window): the person may be typing in another program.
+    // It never asks while an activation of the window manager's waits to be
+    // taken (the toolbox's focus is about to follow it), nor for a window
+    // not yet mapped: the request would be sent only as it maps, perhaps
+    // after the person activated another window meanwhile, and would take
+    // the keys from that one.
     bool ActivateFocusWindow(const std::vector<WindowRef>& fresh) {
+        if (mActivationsWaiting > 0) {
+            if (GetNumEventsInQueue(GetMainEventQueue()) > 0) {
+                return false;
+            }
+            mActivationsWaiting = 0; // flushed with the queue, never to come
+        }
         WindowRef focus = GetUserFocusWindow();
         auto found = focus ? mWindows.find(focus) : mWindows.end();
-        if (found == mWindows.end() || focus == mActivated || IsWindowCollapsed(focus)) {
+        if (found == mWindows.end() || focus == mActivated || IsWindowCollapsed(focus) ||
+            !found->second->isExposed()) {
             return false;
         }
         mActivated = focus;
@@ -890,7 +969,6 @@ public:
             std::find(fresh.begin(), fresh.end(), focus) != fresh.end()) {
             return false;
         }
-        mRequested.start();
         found->second->requestActivate();
         return true;
     }
@@ -910,48 +988,84 @@ public:
         }
     }
 
-    // The window manager activated one of the windows (a click, Alt-Tab, a
-    // taskbar): taken into the toolbox when the loop idles next.
-    void FocusChanged(QWindow* focus) {
-        if (!mWindowManager) {
-            return; // the focus went where the program asked
-        }
-        // The focus left the program: another program's window came forward,
-        // and the program's own windows stay as they were among themselves.
-        // Restacking them now would raise them above the window the person
-        // turned to (or the question another copy of the program asks).
-        if (focus == nullptr) {
+    // The window manager gave one of the windows the input focus (a click,
+    // Alt-Tab, a task bar, a pager, its window list, or the program's own
+    // request): taken into the toolbox in its turn among the input, before
+    // the keys typed after it. The focus the keyboard grabs of the program's
+    // menus (and the manager's) take away and give back is no activation: a
+    // menu closing gives the focus back to the window that had it, while the
+    // program may have brought another one forward meanwhile. Nor is a
+    // focus that leaves the program: its own windows stay as they were among
+    // themselves, and restacking them would raise them above the window the
+    // person turned to (or the question another copy of the program asks).
+    // A menu of the program taking the keys is the person turning to the
+    // program: once the menu closes, the window that takes the keys in the
+    // toolbox is activated again, also where the program was not the active
+    // one when the menu opened.
+    void FocusArrived(const xcb_focus_in_event_t& focus) {
+        if (!mWindowManager || focus.mode == XCB_NOTIFY_MODE_UNGRAB ||
+            focus.detail == XCB_NOTIFY_DETAIL_POINTER ||
+            focus.detail == XCB_NOTIFY_DETAIL_POINTER_ROOT ||
+            focus.detail == XCB_NOTIFY_DETAIL_NONE) {
             return;
         }
-        gManagerMayHaveRestacked = true;
         for (const auto& [window, presented] : mWindows) {
-            if (presented.get() == focus) {
-                mManagerActivated = window;
-                mManagerActivatedSerial = Carbon::GetWindowSerial(window);
+            if (presented->winId() != focus.event) {
+                continue;
+            }
+            if (focus.mode == XCB_NOTIFY_MODE_GRAB) {
+                if (presented->GetRole() == Role::kMenu) {
+                    mActivated = nullptr;
+                }
                 return;
             }
+            gManagerMayHaveRestacked = true;
+            EventRef event = nullptr;
+            if (CreateEvent(nullptr, kEventClassPresenter, kEventPresenterWindowActivated,
+                            GetCurrentEventTime(), kEventAttributeNone, &event) != noErr) {
+                return;
+            }
+            WindowRef activated = window;
+            const SInt64 serial = static_cast<SInt64>(Carbon::GetWindowSerial(window));
+            SetEventParameter(event, kEventParamDirectObject, typeWindowRef, sizeof(activated),
+                              &activated);
+            SetEventParameter(event, kEventParamPresentedSerial, typeSInt64, sizeof(serial),
+                              &serial);
+            ++mActivationsWaiting;
+            Post(event);
+            return;
         }
     }
 
-    // The toolbox's window order follows what the window manager did: the
-    // window it activated comes forward (a sheet's parent with the sheet),
-    // unless a modal window or a sheet holds the input elsewhere, in which
-    // case that one is activated again. The windows it activates just after
-    // the presenter asked for another one are the old state, passing.
-    void TakeWindowManagerActivation() {
-        WindowRef window = std::exchange(mManagerActivated, nullptr);
-        if (!window || mWindows.find(window) == mWindows.end() || !IsWindowVisible(window) ||
-            Carbon::GetWindowSerial(window) != mManagerActivatedSerial) {
+    static OSStatus ActivationArrived(EventHandlerCallRef, EventRef event, void* presenter) {
+        WindowRef window = nullptr;
+        SInt64 serial = 0;
+        GetEventParameter(event, kEventParamDirectObject, typeWindowRef, nullptr, sizeof(window),
+                          nullptr, &window);
+        GetEventParameter(event, kEventParamPresentedSerial, typeSInt64, nullptr, sizeof(serial),
+                          nullptr, &serial);
+        auto* self = static_cast<Presenter*>(presenter);
+        self->mActivationsWaiting = std::max(0, self->mActivationsWaiting - 1);
+        self->TakeWindowManagerActivation(window, static_cast<std::uint64_t>(serial));
+        return noErr;
+    }
+
+    // The toolbox's window order follows what the window manager did, which
+    // is what the person sees and where the keys go: the window it activated
+    // comes forward (a sheet's parent with the sheet, which then takes the
+    // keys), unless a modal window holds the input elsewhere. Where the
+    // toolbox's focus is then another window than the one activated (the
+    // sheet, the modal window), the next idle asks the manager to activate
+    // that one.
+    void TakeWindowManagerActivation(WindowRef window, std::uint64_t serial) {
+        if (!window || !StillListed(window) || Carbon::GetWindowSerial(window) != serial ||
+            mWindows.find(window) == mWindows.end() || !IsWindowVisible(window)) {
+            // Gone meanwhile: whatever the manager activates next is the
+            // one it shows, and the toolbox's focus is asked for till then.
+            mActivated = nullptr;
             return;
         }
-        if (window == mActivated) {
-            mRequested.invalidate();
-            return;
-        }
-        constexpr qint64 kPassingMilliseconds = 500;
-        if (mRequested.isValid() && mRequested.elapsed() < kPassingMilliseconds) {
-            return;
-        }
+        mActivated = window;
         WindowRef parent = nullptr;
         WindowRef owner =
             GetSheetWindowParent(window, &parent) == noErr && parent ? parent : window;
@@ -966,9 +1080,6 @@ public:
                 SelectWindow(owner);
             }
         }
-        // When the toolbox's focus is elsewhere (a modal window holds the
-        // input), the manager is asked to activate that one again.
-        mActivated = GetUserFocusWindow() == window ? window : nullptr;
     }
 
     // The Qt window a new one stays above: a dialog's parent's.
@@ -984,18 +1095,39 @@ public:
 private:
     QThread* mThread;
     QMetaObject::Connection mStateChanges;
-    QMetaObject::Connection mFocusChanges;
+    // Hears the X server's focus events as Qt reads them, before the input
+    // that follows them.
+    class FocusFilter : public QAbstractNativeEventFilter {
+    public:
+        explicit FocusFilter(Presenter& presenter)
+            : mPresenter(presenter) {}
+        bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+            if (eventType != "xcb_generic_event_t") {
+                return false;
+            }
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            if ((event->response_type & 0x7F) == XCB_FOCUS_IN) {
+                mPresenter.FocusArrived(*reinterpret_cast<const xcb_focus_in_event_t*>(event));
+            }
+            return false;
+        }
+
+    private:
+        Presenter& mPresenter;
+    };
+    FocusFilter mFocusFilter;
     bool mWindowManager;
     bool mActive = true;
     std::map<WindowRef, std::unique_ptr<PresenterWindow>> mWindows;
     PresenterWindow* mGrabbing = nullptr;
     std::vector<WindowRef> mOrder;
-    // The window the presenter last asked the window manager to activate,
-    // and when; the one the window manager activated since the last idle.
+    // The window the window manager shows active, as far as the presenter
+    // knows: the one it last asked the manager to activate, or the one the
+    // manager activated since. How many of the manager's activations wait
+    // in the queue to be taken into the toolbox.
     WindowRef mActivated = nullptr;
-    QElapsedTimer mRequested;
-    WindowRef mManagerActivated = nullptr;
-    std::uint64_t mManagerActivatedSerial = 0;
+    int mActivationsWaiting = 0;
+    EventHandlerRef mActivationHandler = nullptr;
 };
 
 // Deleted by StopPresenter only, never at exit: Qt's X11 platform ends the

@@ -65,10 +65,11 @@ OSStatus CreateClockControl(WindowRef window, const Rect* bounds, ControlClockTy
 namespace Carbon {
 // Ends the edit being typed into the clock as the keys leaving it would
 // (the field being typed in takes its number, a two-digit year is read near
-// now, a day its month does not have takes the date back), for a commit
-// that does not move the keys (Save) and for reading the value while the
-// keys are still in the clock. outRefused (may be null) tells whether what
-// was typed was refused, with a beep, and the value it had came back.
+// now, a day its month does not have goes back alone), for a commit that
+// does not move the keys (Save) and for reading the value while the keys
+// are still in the clock. outRefused (may be null) tells whether what was
+// typed was refused, with a beep, and the refused part came back: now, or
+// when an edit last ended (the keys left, Return) since the last call.
 // paramErr for a view that is no clock.
 OSStatus EndClockEdit(ControlRef clock, Boolean* outRefused = nullptr);
 } // namespace Carbon

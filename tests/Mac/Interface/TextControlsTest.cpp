@@ -657,9 +657,10 @@ TEST_F(TextControlsTest, ClockTabLeavesFromAnyFieldWithOneReport) {
 
 // What a date or time field holds once the keys leave it, typed or pasted
 // in each locale's order and separators, and what the person was told: a
-// beep for a number a field cannot hold, which keeps the value it had. A
-// value typed is read alike when it is read while the keys are still in the
-// field (as a sheet's button reads it): then it is not yet reported.
+// beep for a part the field cannot hold, which alone takes back the value it
+// had, the rest typed staying. A value typed is read alike when it is read
+// while the keys are still in the field (as a sheet's button reads it): then
+// it is not yet reported.
 TEST_F(TextControlsTest, ClockReadsTypedAndPastedValuesInTheLocalesOrder) {
     struct Row {
         const char* locale;
@@ -668,10 +669,7 @@ TEST_F(TextControlsTest, ClockReadsTypedAndPastedValuesInTheLocalesOrder) {
         bool paste;
         int year, month, day, hour, minute; // what the clock holds
         std::size_t beeps;
-        int reports;
-        // Read while typing, a refused year alone comes back: the month and
-        // day typed stay (0: as above).
-        int readMonth = 0, readDay = 0;
+        int reports; // once the keys left
     };
     const Row rows[] = {
         // Dates typed, each part's digits followed by the separator.
@@ -685,11 +683,14 @@ TEST_F(TextControlsTest, ClockReadsTypedAndPastedValuesInTheLocalesOrder) {
         {"en_US", kControlClockTypeMonthDayYear, "16", false, 2026, 6, 15, 0, 0, 1, 0},
         {"en_US", kControlClockTypeMonthDayYear, "0/5/2026", false, 2026, 6, 5, 0, 0, 1, 1},
         {"en_US", kControlClockTypeMonthDayYear, "12x", false, 2026, 12, 15, 0, 0, 1, 1},
-        // A day its month does not have, or a year out of range, takes the
-        // whole date back when the keys leave; read while typing, a year out
-        // of range alone comes back.
-        {"en_US", kControlClockTypeMonthDayYear, "2/30/2026", false, 2026, 6, 15, 0, 0, 1, 0},
-        {"en_US", kControlClockTypeMonthDayYear, "1/1/1500", false, 2026, 6, 15, 0, 0, 1, 0, 1, 1},
+        // A day its month does not have goes back alone (to the month's
+        // last day when the one it had is not in the month either), and a
+        // year out of range alone: the rest typed stays.
+        {"en_US", kControlClockTypeMonthDayYear, "2/30/2026", false, 2026, 2, 15, 0, 0, 1, 1},
+        {"en_US", kControlClockTypeMonthDayYear, "4/31/2027", false, 2027, 4, 15, 0, 0, 1, 1},
+        {"en_GB", kControlClockTypeMonthDayYear, "30/2/2028", false, 2028, 2, 15, 0, 0, 1, 1},
+        {"en_US", kControlClockTypeMonthDayYear, "1/1/1500", false, 2026, 1, 1, 0, 0, 1, 1},
+        {"en_US", kControlClockTypeMonthDayYear, "2/29/6000", false, 2026, 2, 28, 0, 0, 1, 1},
         // The year part: one or two digits are the year of that ending
         // nearest today (80 years back to 19 ahead), four are the year; three,
         // or four outside 1601 to 5000, are refused.
@@ -698,12 +699,9 @@ TEST_F(TextControlsTest, ClockReadsTypedAndPastedValuesInTheLocalesOrder) {
         {"en_US", kControlClockTypeMonthDayYear, "12/15/00", false, 2000, 12, 15, 0, 0, 0, 1},
         {"en_US", kControlClockTypeMonthDayYear, "12/15/99", false, 1999, 12, 15, 0, 0, 0, 1},
         {"en_US", kControlClockTypeMonthDayYear, "12/15/2017", false, 2017, 12, 15, 0, 0, 0, 1},
-        {"en_US", kControlClockTypeMonthDayYear, "12/15/201", false, 2026, 6, 15, 0, 0, 1, 0, 12,
-         15},
-        {"en_US", kControlClockTypeMonthDayYear, "12/15/1600", false, 2026, 6, 15, 0, 0, 1, 0, 12,
-         15},
-        {"en_US", kControlClockTypeMonthDayYear, "12/15/5001", false, 2026, 6, 15, 0, 0, 1, 0, 12,
-         15},
+        {"en_US", kControlClockTypeMonthDayYear, "12/15/201", false, 2026, 12, 15, 0, 0, 1, 1},
+        {"en_US", kControlClockTypeMonthDayYear, "12/15/1600", false, 2026, 12, 15, 0, 0, 1, 1},
+        {"en_US", kControlClockTypeMonthDayYear, "12/15/5001", false, 2026, 12, 15, 0, 0, 1, 1},
         {"de_DE", kControlClockTypeMonthDayYear, "15.12.17", false, 2017, 12, 15, 0, 0, 0, 1},
         {"sv_SE", kControlClockTypeMonthDayYear, "17-12-15", false, 2017, 12, 15, 0, 0, 0, 1},
         // Pasted whole.
@@ -753,8 +751,8 @@ TEST_F(TextControlsTest, ClockReadsTypedAndPastedValuesInTheLocalesOrder) {
                     EXPECT_TRUE(ClockControl::Equal(shown, held));
                 }
                 EXPECT_EQ(held.year, row.year);
-                EXPECT_EQ(held.month, !leave && row.readMonth != 0 ? row.readMonth : row.month);
-                EXPECT_EQ(held.day, !leave && row.readDay != 0 ? row.readDay : row.day);
+                EXPECT_EQ(held.month, row.month);
+                EXPECT_EQ(held.day, row.day);
                 if (row.type == kControlClockTypeHourMinute) {
                     EXPECT_EQ(held.hour, row.hour);
                     EXPECT_EQ(held.minute, row.minute);
@@ -781,6 +779,92 @@ TEST_F(TextControlsTest, ClockCommittedWhileTypingReadsAsIfLeft) {
         EXPECT_TRUE(clock.HasKeyboardFocus());
         EXPECT_EQ(clock.GetDate(), static_cast<Time>(Date(2026, 12, 18, 0, 0)));
         EXPECT_EQ(reports, 1);
+    }
+    CFLocaleSetCurrentIdentifier(nullptr);
+}
+
+// Every way of leaving a date field, and of ending its edit, reads what was
+// typed alike: a refused part (a year outside 1601 to 5000, a day its month
+// does not have) comes back alone with one beep and the rest typed stays; a
+// two-digit year is read near today. Leaving the field, or a commit that
+// leaves the keys in it (Save), reports what it then holds; Return and Enter
+// report nothing of a refused edit, so that the person sees what came back
+// before anything acts on it, and keep the keys in the field.
+TEST_F(TextControlsTest, EveryWayOutOfADateReadsItAlike) {
+    enum class Door { kTab, kShiftTab, kClickElsewhere, kCommit, kReturn, kEnter };
+    const struct {
+        const char* name;
+        Door door;
+    } doors[] = {
+        {"Tab", Door::kTab},
+        {"Shift-Tab", Door::kShiftTab},
+        {"a click in another field", Door::kClickElsewhere},
+        {"a commit with the keys in it", Door::kCommit},
+        {"Return", Door::kReturn},
+        {"Enter", Door::kEnter},
+    };
+    const struct {
+        const char* typed;
+        int month, day, year;
+        bool refused;
+    } inputs[] = {
+        {"12/20/207", 12, 20, 2026, true},
+        {"12/20/6000", 12, 20, 2026, true},
+        {"2/30/2027", 2, 15, 2027, true},
+        {"12/20/27", 12, 20, 2027, false},
+    };
+    CFLocaleSetCurrentIdentifier("en_US");
+    for (const auto& door : doors) {
+        for (const auto& input : inputs) {
+            SCOPED_TRACE(std::string(door.name) + ", " + input.typed);
+            auto before = NewField(10);
+            ClockControl clock(*mPane, kControlClockTypeMonthDayYear, 0);
+            clock.SetBounds(CGRectMake(10, 35, 120, 22));
+            auto after = NewField(70);
+            int reports = 0;
+            clock.SetChangeCallback([&reports] { ++reports; });
+            clock.SetDate(static_cast<Time>(Date(2026, 6, 15, 0, 0)));
+            const std::size_t beeps = Driver().GetBeeps().size();
+            clock.GrabKeyboardFocus();
+            Driver().Type(input.typed);
+            const bool leaves = door.door == Door::kTab || door.door == Door::kShiftTab ||
+                                door.door == Door::kClickElsewhere;
+            switch (door.door) {
+            case Door::kTab:
+                Driver().PressKey(kVK_Tab, kTabCharCode);
+                break;
+            case Door::kShiftTab:
+                Driver().PressKey(kVK_Tab, kTabCharCode, shiftKey);
+                break;
+            case Door::kClickElsewhere:
+                Driver().Click(after->GetControlRef(), CGPointMake(20, 10));
+                break;
+            case Door::kCommit:
+                clock.CommitFieldChanges(&clock);
+                break;
+            case Door::kReturn:
+                Driver().PressKey(kVK_Return, kReturnCharCode);
+                break;
+            case Door::kEnter:
+                Driver().PressKey(kVK_ANSI_KeypadEnter, kEnterCharCode);
+                break;
+            }
+            EXPECT_EQ(clock.HasKeyboardFocus(), !leaves);
+            const LongDateRec shown = DateOf(clock);
+            EXPECT_EQ(shown.month, input.month);
+            EXPECT_EQ(shown.day, input.day);
+            EXPECT_EQ(shown.year, input.year);
+            EXPECT_EQ(Driver().GetBeeps().size() - beeps, input.refused ? 1u : 0u);
+            const bool confirms = door.door == Door::kReturn || door.door == Door::kEnter;
+            EXPECT_EQ(reports, confirms && input.refused ? 0 : 1);
+            if (confirms && input.refused) {
+                // Confirmed again, the date shown counts.
+                Driver().PressKey(kVK_Return, kReturnCharCode);
+                EXPECT_EQ(reports, 1);
+                EXPECT_EQ(clock.GetDate(),
+                          static_cast<Time>(Date(input.year, input.month, input.day, 0, 0)));
+            }
+        }
     }
     CFLocaleSetCurrentIdentifier(nullptr);
 }

@@ -11,8 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace RealInput {
 namespace {
@@ -30,6 +34,7 @@ protected:
     }
 
     DemoSession& Demo() { return *mDemo; }
+    void EndDemo() { mDemo.reset(); }
 
     static void Click(QPoint where) {
         DemoSession::Xdotool(
@@ -48,6 +53,31 @@ protected:
 private:
     std::unique_ptr<DemoSession> mDemo;
 };
+
+// A case that fails while the program it drives shows keeps the screen as
+// the failure found it, not as it is once the program ended with the case.
+TEST_F(RealInputTest, AFailedRunKeepsTheScreenAsTheFailureFoundIt) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("merrow-kept-screen-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    TestSupport::FailedRunDetail::GrabAtFirstFailure listener;
+    listener.OnTestPartResult(::testing::TestPartResult(::testing::TestPartResult::kNonFatalFailure,
+                                                        __FILE__, __LINE__, "a first failure"));
+    EndDemo();
+    ASSERT_TRUE(TestSupport::FailedRunDetail::KeepScreen(folder));
+    const QImage kept((folder / "screen.png").c_str());
+    ASSERT_FALSE(kept.isNull());
+    int shown = 0;
+    for (int y = 0; y < kept.height(); y += 4) {
+        for (int x = 0; x < kept.width(); x += 4) {
+            shown += qGray(kept.pixel(x, y)) > 40 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(shown, kept.width() * kept.height() / 16 / 10) << "the kept screen is black";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
 
 TEST_F(RealInputTest, AClickedMenuTitleOpensTheMenuWithItsItems) {
     DemoState state = Demo().State();

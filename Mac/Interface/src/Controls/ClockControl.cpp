@@ -106,15 +106,13 @@ bool ClockControl::EndEdit() {
     ReadValue(value);
     // A year typed outside the range is refused: the year last seen comes
     // back, and the day and month typed with it stay. Should the day not be
-    // in that year's month (29 February), the whole date last seen comes
-    // back, as the clock does for a day its month does not have.
+    // in that year's month (29 February), it is the month's last day.
     const bool seen = mLastValue.year != 0;
     if (seen && !Equal(value, mLastValue) &&
         (value.year < mMinimumYear || value.year > mMaximumYear)) {
         value.year = mLastValue.year;
-        if (value.day > Date::DaysInMonth(value.year, value.month)) {
-            value = mLastValue;
-        }
+        value.day = static_cast<SInt16>(
+            std::min<int>(value.day, Date::DaysInMonth(value.year, value.month)));
         ThrowIfError(SetControlData(GetControlRef(), kControlNoPart, kControlClockLongDateTag,
                                     sizeof(value), &value));
         Invalidate();
@@ -125,15 +123,10 @@ bool ClockControl::EndEdit() {
 }
 
 void ClockControl::SendCommandIfValueChanged() {
-    // An edit refused as the field is left or committed tells nothing, and
-    // the field shows the value its owner has again: what stays in a field
-    // nobody looks at any more is what it stands for.
-    if (!EndEdit()) {
-        if (mLastValue.year != 0) {
-            SetDate(mLastValue);
-        }
-        return;
-    }
+    // The field is left or committed: a part refused there has come back
+    // alone, with a beep, and what stays (the rest of what was typed) is
+    // what the field stands for from now on.
+    EndEdit();
     LongDateRec value{};
     ReadValue(value);
     if (Equal(value, mLastValue)) {

@@ -31,7 +31,9 @@ public:
     // one of that ending nearest today (from 80 years back to 19 ahead). A
     // year typed outside 1601...5000 is refused with a beep and the year it
     // had comes back, keeping the day and month typed; a number the clock
-    // cannot hold is refused as the clock refuses it. False then.
+    // cannot hold, or a day its month does not have, is refused as the
+    // clock refuses it: that part alone comes back. False then, also when
+    // the clock refused it as the keys left it or Return ended it since.
     bool EndEdit();
     // The control's value, what is being typed read as EndEdit reads it,
     // with the year held to 1601...5000 (the held value is written back).
@@ -41,12 +43,14 @@ public:
     // Minutes since midnight.
     Minutes GetTime();
     static bool Equal(const LongDateRec& a, const LongDateRec& b);
-    // Calls the change callback when the value differs from the one last
-    // seen. An edit refused as EndEdit refuses it calls nothing, and the
-    // value last seen shows again whole.
+    // Ends the edit as EndEdit does (a refused part comes back alone, with
+    // a beep, and the rest typed stays), then calls the change callback
+    // when the value differs from the one last seen: the field is being
+    // left or committed, and what it shows is what it stands for.
     void SendCommandIfValueChanged();
     // Return and Enter end the edit before a window's default button sees
-    // them; a refused edit keeps them from it.
+    // them; a refused edit keeps them from it and tells the owner nothing
+    // yet, so that the person sees what came back before anything acts.
     OSStatus HandleKeyDown(EventHandlerCallRef callRef, EventRef event, const std::u16string& text,
                            UInt32 modifiers) override;
 

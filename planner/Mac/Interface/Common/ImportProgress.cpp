@@ -10,6 +10,7 @@
 #include "Interface/Text/TextFontStyle.h"
 #include "Interface/Windows/Window.h"
 
+#include <Carbon/Compositing.h>
 #include <Carbon/EventLoopHooks.h>
 #include <Carbon/MacWindows.h>
 
@@ -170,7 +171,30 @@ void ImportProgress::TaskRead(std::uint64_t bytesTaken) {
         mStoppedForQuit = MacFramework::Application::IsQuitWaiting();
         std::fprintf(stderr, "Merrow: %s: stopped after %u tasks%s\n", mTitle.to_utf8().c_str(),
                      mTasks, mStoppedForQuit ? ", to quit" : "");
+        TakeDownWindow();
         throw StopInsertingExchangeFile();
+    }
+}
+
+void ImportProgress::TakeDownWindow() {
+    if (mWindow == nullptr) {
+        return;
+    }
+    mWindow->Close();
+    mWindow = nullptr;
+    // Off the screen at once: what the stop leaves to do (the tasks read so
+    // far going into the document, its views following) runs before the
+    // loop turns again, and the window would stay painted over the document
+    // meanwhile, taking the keys typed there. Gone, it leaves the keys to
+    // the document's window, which takes what is typed once the work is
+    // done. Bounded: the screen is waited for a moment at most.
+    if (Carbon::EventLoopHooks* hooks = Carbon::GetEventLoopHooks()) {
+        constexpr int kTurns = 20;
+        constexpr double kTurnSeconds = 0.05;
+        for (int turn = 0; turn < kTurns && !Carbon::PresenterShowsLatest(); ++turn) {
+            hooks->Idle();
+            hooks->Wait(kTurnSeconds);
+        }
     }
 }
 

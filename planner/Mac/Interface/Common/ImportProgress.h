@@ -7,8 +7,9 @@
 // click, a key, a quit or an end of the session is heard. Stop, Escape, the
 // window's close box or a quit end the reading there, keeping what was read,
 // as Stop in the reading's alerts does (standard error says so); a quit
-// then goes on. What the file holds that cannot be read goes on to the
-// handler given.
+// then goes on. Stopped, the window leaves the screen at once, and the keys
+// typed while the program finishes go to the document's window. What the file holds that cannot be
+// read goes on to the handler given.
 #pragma once
 
 #include "Engine/InsertExchangeFileErrorHandler.h"
@@ -64,6 +65,8 @@ private:
     friend class ImportProgressWindow;
     // The window's Stop, Escape or close box.
     void Stop();
+    // Closes the window and takes it off the screen at once.
+    void TakeDownWindow();
 
     InsertExchangeFileErrorHandler& mHandler;
     MacFramework::String mTitle;

@@ -298,6 +298,14 @@ void MerrowWindow::EditWishNameInOutline(const Wish& wish) {
     }
 }
 
+void MerrowWindow::NewTaskInOutline() {
+    mLeftTabs.ShowPage(kOutlinePage);
+    Outline& outline = mOutlinePanel.GetOutline();
+    // The field the keys leave keeps what was typed into it.
+    outline.GrabKeyboardFocus();
+    outline.NewTask();
+}
+
 void MerrowWindow::RegisterPieChart(MerrowPieChart* chart) {
     mSectionGraphics.RegisterPieChart(chart);
 }
@@ -598,6 +606,13 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
     case kICalSettingsCommand:
         MacFramework::EnableCommandItem(command, Vantrell::SyncServices::SyncClient::IsEnabled());
         return noErr;
+    // Ctrl-K makes a task wherever the keys are; the lists and the places
+    // answer for themselves before the window.
+    case kNewTaskCommand:
+        MacFramework::EnableCommandItem(command, true);
+        MacFramework::SetCommandItemText(
+            command, String::Localized("New Task", "menu text for New Task").Get());
+        return noErr;
     case kCompleteCommand:
         MacFramework::EnableCommandItem(command, static_cast<bool>(selected));
         MacFramework::SetCommandItemText(
@@ -725,6 +740,8 @@ const MerrowWindow::Command* MerrowWindow::FindCommand(UInt32 commandID) {
              window.mWeekPanel.GoToDate(time);
              window.mDayPanel.GoToDate(time);
          }},
+        {kNewTaskCommand,
+         [](MerrowWindow& window, const HICommand&) { window.NewTaskInOutline(); }},
         {kShowTaskCommand,
          [](MerrowWindow& window, const HICommand&) { window.ShowSelectedTask(); }},
         {kCompleteCommand,

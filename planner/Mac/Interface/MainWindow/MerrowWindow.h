@@ -105,6 +105,7 @@ public:
     static constexpr UInt32 kSetupMonthCommand = 'SuMo';
     static constexpr UInt32 kSetupWeekCommand = 'SuWe';
     static constexpr UInt32 kSetupDayCommand = 'SuDa';
+    static constexpr UInt32 kNewTaskCommand = 'NewT';
     static constexpr UInt32 kShowTaskCommand = 'ShwT';
     static constexpr UInt32 kCalendarLookCommand = 'CaLk';
     static constexpr UInt32 kCompleteCommand = 'Comp';
@@ -328,6 +329,10 @@ private:
     };
     std::array<PanelCommands, 6> PrintingPanels();
     void ShowSelectedTask();
+    // New Task from where no list answers for it (the calendars, the
+    // details): the task is made in the outline, brought forward with the
+    // new task's name open for typing.
+    void NewTaskInOutline();
     void DeleteSelectedAppointment();
     RefcountedReference<AppointmentRecord> GetSelectedAppointment() const;
     // The print (or page setup) command of the printable panel the window

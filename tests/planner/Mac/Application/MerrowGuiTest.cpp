@@ -4,8 +4,9 @@
 // keys: New Task at once in a new window, edits applied when the keys leave
 // a field or the program quits (or saves, once the question of a repeating
 // event is answered), the quit's sheet beside the reminders, a
-// second start handing its file to the first, Ctrl-Q ending it, and a start
-// whose display turns it away at first (or for good).
+// second start handing its file to the first, Ctrl-Q ending it, a second
+// start bringing its document's window forward (with its sheet) with the
+// keys, and a start whose display turns it away at first (or for good).
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Date.h"
 #include "Engine/ModifyAppointmentAction.h"
@@ -771,10 +772,86 @@ TEST_F(MerrowGuiTest, ASecondStartHandsItsFileToTheFirstAndCtrlQEndsIt) {
                               PathOf("second.err"));
         EXPECT_EQ(second.WaitForExit(std::chrono::seconds(20)), 0) << second.Errors();
     }
-    EXPECT_FALSE(WaitForWindow("Other.mwd").empty()) << first.Errors();
+    const std::string handed = WaitForWindow("Other.mwd");
+    EXPECT_FALSE(handed.empty()) << first.Errors();
 
-    ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
+    // The handed document is in front, with the keys.
+    ASSERT_TRUE(KeysTo(handed.empty() ? window : handed, "key ctrl+q"));
     EXPECT_EQ(first.WaitForExit(std::chrono::seconds(10)), 0) << first.Errors();
+}
+
+// A second start on a document brings its window forward in the running
+// copy, with the sheet it shows, and the keys typed next reach it: a document
+// handed over, one open behind another, and one open behind another with its
+// Save As sheet up.
+TEST_F(MerrowGuiTest, ASecondStartBringsItsWindowForwardAndTheKeysReachIt) {
+    Carbon::EnsureGuiApplication(); // for the documents read back
+    const fs::path plans = SaveSample("Plans.mwd");
+    const fs::path other = SaveSample("Other.mwd");
+    SpawnedProgram first({Merrow(), plans.string()}, PathOf("first.out"), PathOf("first.err"));
+    ASSERT_TRUE(first.Started());
+    const std::string plansWindow = WaitForWindow("^Plans.mwd$");
+    ASSERT_FALSE(plansWindow.empty()) << first.Errors();
+    int starts = 0;
+    auto secondStart = [&](const fs::path& document) {
+        const std::string name = "second" + std::to_string(++starts);
+        SpawnedProgram second({Merrow(), document.string()}, PathOf(name + ".out"),
+                              PathOf(name + ".err"));
+        EXPECT_EQ(second.WaitForExit(std::chrono::seconds(20)), 0) << second.Errors();
+    };
+    auto comesToHave = [](const fs::path& file, const char* task) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (HasTask(file, task)) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    // Whether the window comes to have the keys (bounded).
+    auto comesForward = [](const std::string& window) {
+        for (int attempt = 0; attempt < 400 && !HasFocus(window); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return HasFocus(window);
+    };
+    auto typeTask = [](const std::string& window, const std::string& task) {
+        return KeysTo(window, "key ctrl+k") && KeysTo(window, "type '" + task + "'") &&
+               KeysTo(window, "key Return ctrl+s");
+    };
+
+    // Handed over, a document not open yet.
+    secondStart(other);
+    const std::string otherWindow = WaitForWindow("^Other.mwd$");
+    ASSERT_FALSE(otherWindow.empty()) << first.Errors();
+    ASSERT_TRUE(comesForward(otherWindow)) << first.Errors();
+    ASSERT_TRUE(typeTask(otherWindow, "Typed into the handed document"));
+    EXPECT_TRUE(comesToHave(other, "Typed into the handed document")) << first.Errors();
+
+    // Open behind the other.
+    secondStart(plans);
+    ASSERT_TRUE(comesForward(plansWindow)) << first.Errors();
+    ASSERT_TRUE(typeTask(plansWindow, "Typed after a second start"));
+    EXPECT_TRUE(comesToHave(plans, "Typed after a second start")) << first.Errors();
+    EXPECT_FALSE(HasTask(other, "Typed after a second start"));
+
+    // Open behind the other, asking for a name: the name typed goes to its
+    // sheet.
+    ASSERT_TRUE(KeysTo(plansWindow, "key ctrl+shift+s"));
+    const std::string sheet = WaitForWindow("^Save$");
+    ASSERT_FALSE(sheet.empty()) << first.Errors();
+    secondStart(other);
+    ASSERT_TRUE(comesForward(otherWindow)) << first.Errors();
+    secondStart(plans);
+    ASSERT_TRUE(comesForward(sheet)) << first.Errors();
+    const fs::path renamed = PathOf("Renamed.mwd");
+    ASSERT_TRUE(KeysTo(sheet, "key ctrl+a"));
+    ASSERT_TRUE(KeysTo(sheet, "type '" + renamed.string() + "'"));
+    ASSERT_TRUE(KeysTo(sheet, "key Return"));
+    EXPECT_TRUE(comesToHave(renamed, "Typed after a second start")) << first.Errors();
+
+    ASSERT_TRUE(KeysTo(plansWindow, "key ctrl+q"));
+    EXPECT_EQ(first.WaitForExit(std::chrono::seconds(20)), 0) << first.Errors();
 }
 
 // A start either shows its window or says why it cannot. A display that

@@ -695,7 +695,7 @@ TEST_F(MenuCommandsTest, EnabledItemsAreHandledAndWhatCanActIsEnabled) {
         {'FntD', kEverywhere},
         {'aspc', kNowhere},
         // Task
-        {'NewT', {kOutline, kToDoList, kPlaces, kBalance, kPlaceDetails}},
+        {'NewT', kEverywhere},
         {'NewS', {kOutline, kToDoList, kBalance}},
         {'Dupl', {kOutline}},
         {'Dele', {kOutline, kToDoList, kEventDetails}},
@@ -836,6 +836,71 @@ TEST_F(MenuCommandsTest, AFieldsEditIsAppliedWhenTheFocusLeaves) {
                 ASSERT_TRUE(mDriver.ChooseMenuCommand('undo'));
             }
         }
+    }
+}
+
+// New Task (Ctrl-K) makes a task wherever the keys are that no list
+// answers for it, the Task menu naming it so: on the calendar with the places
+// or the outline in front, in the details' fields (a task's name being typed
+// is kept as that task's name, not lengthened by the new task's). The task is
+// made in the outline, brought forward with its name open for typing.
+TEST_F(MenuCommandsTest, NewTaskMakesATaskWhereverTheKeysAre) {
+    MenuRef taskMenu = nullptr;
+    MenuItemIndex newTask = 0;
+    for (const MenuItem& item : MenuBarItems()) {
+        if (item.command == 'NewT') {
+            taskMenu = item.menu;
+            newTask = item.item;
+        }
+    }
+    ASSERT_NE(taskMenu, nullptr);
+    auto onTheCalendar = [this](int leftPage) {
+        ShowLeftPage(leftPage);
+        HIRect month{};
+        HIViewGetBounds(mWindow->GetMonthPanel().GetControlRef(), &month);
+        mDriver.Click(
+            mWindow->GetMonthPanel().GetControlRef(),
+            CGPointMake(month.origin.x + month.size.width / 2, CGRectGetMaxY(month) - 20));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> focus;
+        const char* renamed; // what the selected task is named after, or null
+    } cases[] = {
+        {"the calendar, the places in front", [&] { onTheCalendar(MerrowWindow::kPlacesPage); },
+         nullptr},
+        {"the calendar, the outline in front", [&] { onTheCalendar(MerrowWindow::kOutlinePage); },
+         nullptr},
+        {"a task's name being typed in the details",
+         [&] {
+             PutFocus(kTaskDetails);
+             mDriver.PressKey(kKeyA, 'a', cmdKey); // Select All
+             mDriver.Type("Keep the house tidy");
+         },
+         "Keep the house tidy"},
+        {"the event's date in the details", [&] { PutFocus(kEventDetails); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenFreshWindow();
+        c.focus();
+        ASSERT_EQ(mWindow->GetOutlinePanel().GetOutline().ContainsKeyboardFocus(), false);
+        EnableMenuItem(taskMenu, newTask);
+        SendFromMenu(kEventCommandUpdateStatus, taskMenu, newTask);
+        EXPECT_TRUE(IsMenuItemEnabled(taskMenu, newTask));
+        CFStringRef text = nullptr;
+        CopyMenuItemTextAsCFString(taskMenu, newTask, &text);
+        EXPECT_EQ(MacFramework::String::AlreadyRetained(text).to_utf8(), "New Task");
+
+        const std::uint32_t tasks = mDocument->CountExistingWishes();
+        EXPECT_TRUE(MakeTaskByKeys(*mDocument, "Made by Ctrl-K"));
+        EXPECT_EQ(mDocument->CountExistingWishes(), tasks + 1);
+        EXPECT_EQ(MerrowWindow::GetShownPage(mWindow->GetLeftTabs()), MerrowWindow::kOutlinePage);
+        if (c.renamed != nullptr) {
+            EXPECT_TRUE(mDocument->FindWishByName(c.renamed));
+        }
+        EXPECT_FALSE(mDocument->FindWishByName("Keep the house cleanMade by Ctrl-K"));
+        EXPECT_FALSE(mDocument->FindWishByName("Keep the house tidyMade by Ctrl-K"));
     }
 }
 

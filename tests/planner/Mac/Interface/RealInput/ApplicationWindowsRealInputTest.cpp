@@ -16,9 +16,15 @@
 // the window manager's close key, the quit given twice) is one of its
 // answers or leaves it up, with the other window brought in front and the
 // asking one back meanwhile. A task's name edited in the details and undone
-// stays undone, with the keys back in the outline.
+// stays undone, with the keys back in the outline. Every way of bringing a
+// window forward (a click, Alt+Tab, an activation request, the window
+// manager's window list), with and without a sheet, gives it the keys, also
+// to keys typed at once while the program is busy; a program left without
+// windows leaves the keys with the program the person turned to. Every way
+// out of the Postpone sheet's date reads it as its button does.
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Date.h"
+#include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/ModifyAppointmentAction.h"
 #include "Engine/NewWishAction.h"
 #include "Engine/Place.h"
@@ -28,6 +34,7 @@
 #include "Interface/Controls/TextView.h"
 #include "Interface/Documents/DocumentWindow.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Interface/Common/ImportProgress.h"
 #include "Mac/Interface/Details/AppointmentDetails.h"
 #include "Mac/Interface/Details/DetailsPanel.h"
 #include "Mac/Interface/Details/TaskDetails.h"
@@ -36,6 +43,7 @@
 #include "Mac/Interface/Outline/OutlinePanel.h"
 #include "Mac/Interface/Places/PlaceList.h"
 #include "Mac/Interface/Places/PlacesPanel.h"
+#include "Mac/Interface/Sheets/FindSheet.h"
 #include "Mac/Interface/Sheets/PostponeSheet.h"
 #include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/MerrowDocument.h"
@@ -56,6 +64,7 @@
 #include <Carbon/Dialogs.h>
 #include <Carbon/EndRequests.h>
 #include <Carbon/Menus.h>
+#include <Carbon/Sound.h>
 #include <CoreFoundation/CFLocale.h>
 #include <CoreServices/Files.h>
 
@@ -143,6 +152,22 @@ public:
             }
         }
         return 0;
+    }
+    // Whether another client holds the keyboard (the window manager's menu
+    // while it is open): a grab of the keyboard is refused.
+    bool KeyboardHeldElsewhere() {
+        xcb_grab_keyboard_reply_t* reply =
+            xcb_grab_keyboard_reply(mConnection,
+                                    xcb_grab_keyboard(mConnection, 0, Root(), XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr);
+        const bool held = reply != nullptr && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+        if (reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+            xcb_ungrab_keyboard(mConnection, XCB_CURRENT_TIME);
+            xcb_flush(mConnection);
+        }
+        std::free(reply);
+        return held;
     }
     // Asks the window manager to close the window, as a pager or a task
     // bar does (_NET_CLOSE_WINDOW): it sends the window WM_DELETE_WINDOW.
@@ -2355,6 +2380,444 @@ TEST_F(ApplicationWindows, EveryWayOutOfAQuestionIsOneOfItsAnswers) {
         }
     }
     reset();
+}
+
+// ---- Every way of bringing a window forward ----
+
+// Each way a person brings the window behind forward (a click on it,
+// Alt+Tab, an activation request as a task bar or a pager sends it, the
+// window manager's window list), with and without a sheet on it, brings it
+// forward in the program and on the screen with its sheet, and the keys typed
+// next reach it (its sheet when it has one): also when they are typed at
+// once while the program is busy, so that it reads the activation and the
+// keys together. A failed row keeps a grab of the screen.
+TEST_F(ApplicationWindows, EveryWayOfBringingAWindowForwardGivesItTheKeys) {
+    using Vantrell::Merrow::Interface::FindSheet;
+    enum class Way { kClick, kAltTab, kActivation, kWindowList };
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {
+        {"a click", Way::kClick},
+        {"Alt+Tab", Way::kAltTab},
+        {"an activation request", Way::kActivation},
+        {"the window list", Way::kWindowList},
+    };
+    const Rect left{70, 20, 600, 640};
+    const Rect right{130, 560, 660, 1180};
+    // The desktop beside the windows: a middle click there opens the window
+    // manager's list of windows, most recently active first.
+    const HIPoint desktop = CGPointMake(1240, 760);
+
+    auto structure = [](WindowRef window) {
+        Rect bounds{};
+        GetWindowBounds(window, kWindowStructureRgn, &bounds);
+        return bounds;
+    };
+    // The window on the screen that shows the document's sheet, or 0.
+    auto shownSheet = [&](WindowRef document) -> xcb_window_t {
+        WindowRef sheet = Carbon::GetWindowSheet(document);
+        if (sheet == nullptr) {
+            return 0;
+        }
+        const Rect bounds = structure(sheet);
+        return mDesktop.At(bounds.left, bounds.top);
+    };
+    // The document is in front in the program and on the screen, and the
+    // window manager's active window is its sheet or itself.
+    auto shownInFront = [&](WindowRef document) {
+        WindowRef sheet = Carbon::GetWindowSheet(document);
+        if (FrontNonFloatingWindow() != document ||
+            GetUserFocusWindow() != (sheet != nullptr ? sheet : document) ||
+            !Carbon::PresenterShowsLatest()) {
+            return false;
+        }
+        const std::vector<xcb_window_t> stacking = mDesktop.Stacking();
+        const auto place = [&](xcb_window_t window) {
+            return std::find(stacking.begin(), stacking.end(), window) - stacking.begin();
+        };
+        const xcb_window_t shown = mDesktop.Named(Carbon::GetWindowTitle(document));
+        for (const char* other : {kPlans, kErrands}) {
+            const xcb_window_t window = mDesktop.Named(other);
+            if (window == 0 || (window != shown && place(window) > place(shown))) {
+                return false;
+            }
+        }
+        const xcb_window_t active = mDesktop.Active();
+        return active != 0 && active == (sheet != nullptr ? shownSheet(document) : shown);
+    };
+    auto findSheet = [](WindowRef document) -> FindSheet* {
+        WindowRef sheet = Carbon::GetWindowSheet(document);
+        return sheet != nullptr
+                   ? dynamic_cast<FindSheet*>(MacFramework::Window::GetWindowObject(sheet))
+                   : nullptr;
+    };
+    // From this thread, while the program does nothing: whether the window
+    // manager came to hold the keyboard (its menu) or to show Plans or its
+    // sheet active (bounded).
+    auto waitOnTheDesktop = [](const std::function<bool()>& holds) {
+        for (int turn = 0; turn < 400 && !holds(); ++turn) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return holds();
+    };
+    auto failedParts = [] {
+        const testing::TestResult& result =
+            *testing::UnitTest::GetInstance()->current_test_info()->result();
+        int failed = 0;
+        for (int i = 0; i < result.total_part_count(); ++i) {
+            failed += result.GetTestPartResult(i).failed() ? 1 : 0;
+        }
+        return failed;
+    };
+    int number = 0;
+    for (const bool withSheet : {false, true}) {
+        for (const auto& way : ways) {
+            for (const bool busy : {false, true}) {
+                const std::string what = std::string(way.name) +
+                                         (withSheet ? ", with a sheet" : ", without a sheet") +
+                                         (busy ? ", keys typed at once while busy" : "");
+                SCOPED_TRACE(what);
+                std::printf("row: %s\n", what.c_str());
+                const int failedBefore = failedParts();
+                // Plans (with its sheet) was in front, then Errands came in
+                // front of it: the window manager lists Errands first, then
+                // Plans or its sheet.
+                MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+                Open(Save(kPlans), left);
+                Open(Save(kErrands), right);
+                SelectWindow(Document(kPlans));
+                if (withSheet) {
+                    HICommand find{};
+                    find.commandID = 'Find';
+                    MainWindow(kPlans)->ProcessCommand(find, 0);
+                    ASSERT_NE(findSheet(Document(kPlans)), nullptr);
+                }
+                ASSERT_TRUE(Drive({}, [&] { return shownInFront(Document(kPlans)); }));
+                SelectWindow(Document(kErrands));
+                ASSERT_TRUE(Drive({}, [&] { return shownInFront(Document(kErrands)); }));
+
+                const std::string typed = "Typed after the way " + std::to_string(++number);
+                std::vector<std::vector<std::string>> keys;
+                if (!withSheet) {
+                    keys.push_back({"key", "ctrl+k"});
+                }
+                keys.push_back({"type", typed});
+                if (!withSheet) {
+                    keys.push_back({"key", "Return"});
+                }
+                auto reached = [&] {
+                    if (!shownInFront(Document(kPlans))) {
+                        return false;
+                    }
+                    if (withSheet) {
+                        FindSheet* sheet = findSheet(Document(kPlans));
+                        return sheet != nullptr && sheet->GetField().GetText().to_utf8().find(
+                                                       typed) != std::string::npos;
+                    }
+                    return Holds(kPlans, typed.c_str());
+                };
+                // The window manager shows Plans, or its sheet, active.
+                auto plansActive = [&] {
+                    const xcb_window_t active = mDesktop.Active();
+                    return active != 0 && (active == mDesktop.Named(kPlans) ||
+                                           active == shownSheet(Document(kPlans)));
+                };
+                const Rect plans = structure(Document(kPlans));
+                const HIPoint title = CGPointMake(plans.left + 60, plans.top + 8);
+                const std::string plansWindow = std::to_string(mDesktop.Named(kPlans));
+                std::vector<std::vector<std::string>> bring;
+                switch (way.way) {
+                case Way::kClick:
+                    bring.push_back(ClickAt(title));
+                    break;
+                case Way::kAltTab:
+                    bring.push_back({"key", "alt+Tab"});
+                    break;
+                case Way::kActivation:
+                    bring.push_back({"windowactivate", plansWindow});
+                    break;
+                case Way::kWindowList:
+                    bring.push_back(ClickAt(desktop, 2));
+                    bring.push_back({"key", "Down", "Down", "Return"});
+                    break;
+                }
+                if (busy) {
+                    // The program reads nothing until every key is typed.
+                    for (const auto& command : bring) {
+                        ASSERT_TRUE(RunXdotool(command));
+                        if (way.way == Way::kWindowList && &command == &bring.front()) {
+                            ASSERT_TRUE(
+                                waitOnTheDesktop([&] { return mDesktop.KeyboardHeldElsewhere(); }));
+                        }
+                    }
+                    ASSERT_TRUE(waitOnTheDesktop(plansActive));
+                    for (const auto& command : keys) {
+                        ASSERT_TRUE(RunXdotool(command));
+                    }
+                    EXPECT_TRUE(Drive({}, reached));
+                } else {
+                    std::vector<Step> steps;
+                    for (const auto& command : bring) {
+                        steps.emplace_back(command);
+                    }
+                    if (way.way == Way::kWindowList) {
+                        steps.front().mUntil = [&] { return mDesktop.KeyboardHeldElsewhere(); };
+                    }
+                    steps.back().mUntil = [&] { return shownInFront(Document(kPlans)); };
+                    for (const auto& command : keys) {
+                        steps.emplace_back(command);
+                    }
+                    EXPECT_TRUE(Drive(std::move(steps), reached));
+                }
+                EXPECT_FALSE(Holds(kErrands, typed.c_str()));
+                if (failedParts() != failedBefore) {
+                    const fs::path grab =
+                        mFolder / ("bring-forward-failure-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(number) + ".png");
+                    if (GrabScreen(grab)) {
+                        std::printf("the screen as the row failed: %s\n", grab.c_str());
+                    }
+                }
+            }
+        }
+    }
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+}
+
+// Every way out of the Postpone sheet's date reads it as the Postpone
+// button does, with real keys and clicks: a refused part (a year outside 1601
+// to 5000, a day its month does not have) comes back alone with one beep and
+// the rest typed stays; a two-digit year is read near today. Return, Enter and
+// the button keep the sheet over a refused date, and the next Postpone
+// postpones to the date shown; Tab, Shift-Tab and a click in the time leave
+// the date showing the same, and Postpone then postpones to it.
+TEST_F(ApplicationWindows, EveryWayOutOfThePostponeDateReadsItAsTheButtonDoes) {
+    using Vantrell::Merrow::Interface::PostponeSheet;
+    CFLocaleSetCurrentIdentifier("en_US");
+    std::atomic<int> beeps = 0;
+    Carbon::SetBeepRecorder([&beeps](short) { ++beeps; });
+    const Time tomorrow = static_cast<Time>(Date(2026, 12, 15, 14, 30));
+    enum class Way { kTab, kShiftTab, kClickInTime, kReturn, kEnter, kButton };
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {
+        {"Tab", Way::kTab},
+        {"Shift-Tab", Way::kShiftTab},
+        {"a click in the time", Way::kClickInTime},
+        {"Return", Way::kReturn},
+        {"Enter", Way::kEnter},
+        {"the Postpone button", Way::kButton},
+    };
+    const struct {
+        const char* typed;
+        Date shown;
+        bool refused;
+    } inputs[] = {
+        {"12/20/207", Date(2026, 12, 20, 0, 0), true},
+        {"2/30/2027", Date(2027, 2, 15, 0, 0), true},
+        {"12/20/27", Date(2027, 12, 20, 0, 0), false},
+    };
+    MerrowDocument& document = MainWindow(kErrands)->GetMerrowDocument();
+    const Wish vacuum = document.FindWishByName("Vacuum");
+    ASSERT_TRUE(vacuum);
+    auto sheet = [&]() -> PostponeSheet* {
+        WindowRef shown = Carbon::GetWindowSheet(Document(kErrands));
+        return shown != nullptr
+                   ? dynamic_cast<PostponeSheet*>(MacFramework::Window::GetWindowObject(shown))
+                   : nullptr;
+    };
+    auto centre = [](MacFramework::Control& control) { return Centre(control.GetControlRef()); };
+    for (const auto& way : ways) {
+        for (const auto& input : inputs) {
+            SCOPED_TRACE(std::string(way.name) + ", " + input.typed);
+            vacuum->SetWishScheduleType(kScheduleByDueDate);
+            vacuum->SetWishScheduledTime(tomorrow);
+            document.Select(vacuum);
+            new PostponeSheet(*MainWindow(kErrands), vacuum, document.GetActionQueue());
+            ASSERT_NE(sheet(), nullptr);
+            const int before = beeps;
+            const bool confirms =
+                way.way == Way::kReturn || way.way == Way::kEnter || way.way == Way::kButton;
+            std::vector<Step> steps{
+                Step([&] { return ClickAt(FirstField(sheet()->GetDateClock())); },
+                     [&] { return sheet()->GetDateClock().HasKeyboardFocus(); }),
+                Step({"type", input.typed})};
+            switch (way.way) {
+            case Way::kTab:
+                steps.emplace_back(std::vector<std::string>{"key", "Tab"});
+                break;
+            case Way::kShiftTab:
+                steps.emplace_back(std::vector<std::string>{"key", "shift+Tab"});
+                break;
+            case Way::kClickInTime:
+                steps.emplace_back([&] { return ClickAt(centre(sheet()->GetTimeClock())); });
+                break;
+            case Way::kReturn:
+                steps.emplace_back(std::vector<std::string>{"key", "Return"});
+                break;
+            case Way::kEnter:
+                steps.emplace_back(std::vector<std::string>{"key", "KP_Enter"});
+                break;
+            case Way::kButton:
+                steps.emplace_back([&] {
+                    return ClickAt(
+                        Centre(CarbonDriver::FindViewByTitle(sheet()->GetWindowRef(), "Postpone")));
+                });
+                break;
+            }
+            // What the date shows once the way is taken: the sheet stays
+            // unless a date it takes was confirmed.
+            const bool stays = !confirms || input.refused;
+            steps.back().mUntil = [&, stays] {
+                if (!stays) {
+                    return sheet() == nullptr && Carbon::PresenterShowsLatest();
+                }
+                PostponeSheet* postpone = sheet();
+                if (postpone == nullptr ||
+                    postpone->GetDateClock().HasKeyboardFocus() != confirms) {
+                    return false;
+                }
+                const LongDateRec shown = Shown(postpone->GetDateClock());
+                return shown.year == input.shown.mYear && shown.month == input.shown.mMonth &&
+                       shown.day == input.shown.mDay && vacuum->GetScheduledTime() == tomorrow &&
+                       Carbon::PresenterShowsLatest();
+            };
+            if (stays) {
+                steps.emplace_back(
+                    [&] {
+                        return ClickAt(Centre(
+                            CarbonDriver::FindViewByTitle(sheet()->GetWindowRef(), "Postpone")));
+                    },
+                    [&] { return sheet() == nullptr; });
+            }
+            EXPECT_TRUE(Drive(std::move(steps)));
+            EXPECT_EQ(beeps - before, input.refused ? 1 : 0);
+            EXPECT_EQ(vacuum->GetScheduledTime(),
+                      static_cast<Time>(input.shown) + Minutes(14 * 60 + 30));
+            if (sheet() != nullptr) {
+                HICommand cancel{};
+                cancel.commandID = kHICommandCancel;
+                sheet()->ProcessCommand(cancel, 0);
+            }
+        }
+    }
+    Carbon::SetBeepRecorder({});
+    CFLocaleSetCurrentIdentifier(nullptr);
+}
+
+// A window of another program: a client of the X server of its own, which
+// the window manager manages and activates as any other.
+class AnotherProgramsWindow {
+public:
+    AnotherProgramsWindow()
+        : mConnection(xcb_connect(nullptr, nullptr)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
+        mWindow = xcb_generate_id(mConnection);
+        const std::uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE;
+        xcb_create_window(mConnection, XCB_COPY_FROM_PARENT, mWindow, screen->root, 700, 100, 300,
+                          200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_EVENT_MASK, &events);
+        const std::string name = "Another program";
+        xcb_change_property(mConnection, XCB_PROP_MODE_REPLACE, mWindow, XCB_ATOM_WM_NAME,
+                            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(name.size()),
+                            name.data());
+        xcb_map_window(mConnection, mWindow);
+        xcb_flush(mConnection);
+    }
+    ~AnotherProgramsWindow() {
+        xcb_destroy_window(mConnection, mWindow);
+        xcb_disconnect(mConnection);
+    }
+    AnotherProgramsWindow(const AnotherProgramsWindow&) = delete;
+    AnotherProgramsWindow& operator=(const AnotherProgramsWindow&) = delete;
+    xcb_window_t Id() const { return mWindow; }
+
+private:
+    xcb_connection_t* mConnection;
+    xcb_window_t mWindow = 0;
+};
+
+// The person turned to another program while this one was busy closing its
+// last document: once it comes to it, the program leaves the keys with that
+// program, where the window manager shows them; Ctrl-N typed there makes no
+// document here.
+TEST_F(ApplicationWindows, AProgramLeftWithoutWindowsLeavesTheKeysWhereThePersonTurned) {
+    AnotherProgramsWindow other;
+    ASSERT_TRUE(Eventually([&] { return mDesktop.Named("Another program") == other.Id(); }));
+    // Busy: the program reads nothing of this before the last window is
+    // gone.
+    ASSERT_TRUE(RunXdotool({"windowactivate", "--sync", std::to_string(other.Id())}));
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    LoopTurns turns;
+    EXPECT_TRUE(Drive({Step(std::vector<std::string>{}, [&] { return turns.Passed(); })}));
+    turns.Stop();
+    EXPECT_TRUE(Drive({Step({"key", "ctrl+n"}),
+                       Step(std::vector<std::string>{}, [&] { return turns.Passed(); })}));
+    EXPECT_EQ(FrontNonFloatingWindow(), nullptr) << "Ctrl-N typed into another program";
+    EXPECT_EQ(mDesktop.Active(), other.Id());
+}
+
+// A long import stopped while its window shows: the window leaves the
+// screen at once, while the program is still busy stopping, and the
+// document's window has the keys; what is typed meanwhile reaches the
+// document once the program is done.
+TEST_F(ApplicationWindows, AStoppedImportsWindowLeavesAtOnceAndTheKeysWaitForTheDocument) {
+    using Vantrell::Merrow::Interface::ImportProgress;
+    struct Quiet : InsertExchangeFileErrorHandler {
+        void XCalError(const MacFramework::String&, const MacFramework::String&,
+                       const MacFramework::String&, const MacFramework::String&) override {}
+    } quiet;
+    const std::string title = "Importing \u201Ctasks.mwe\u201D";
+    constexpr const char* kTyped = "Typed while the import stops";
+    // From the worker, on the desktop alone: whether the state comes
+    // (bounded).
+    auto comes = [](const std::function<bool()>& holds) {
+        for (int turn = 0; turn < 400 && !holds(); ++turn) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return holds();
+    };
+    std::atomic<bool> shown = false, gone = false, typed = false, done = false;
+    std::thread person([&] {
+        xcb_window_t progress = 0;
+        shown = comes([&] {
+            progress = mDesktop.Named(title);
+            return progress != 0 && mDesktop.Active() == progress;
+        });
+        if (shown && RunXdotool({"key", "Escape"})) {
+            gone = comes([&] { return mDesktop.Named(title) == 0; }) &&
+                   comes([&] { return mDesktop.Active() == mDesktop.Named(kErrands); });
+            typed = gone && RunXdotool({"key", "ctrl+k"}) && RunXdotool({"type", kTyped}) &&
+                    RunXdotool({"key", "Return"});
+        }
+        done = true;
+    });
+    {
+        ImportProgress progress(quiet, MacFramework::String::UTF8(title));
+        bool stopped = false;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::uint64_t bytes = 0;
+        while (!stopped && !done && std::chrono::steady_clock::now() < limit) {
+            try {
+                progress.TaskRead(++bytes);
+            } catch (const StopInsertingExchangeFile&) {
+                stopped = true;
+            }
+        }
+        EXPECT_TRUE(stopped);
+        // What the stop leaves to do: the program reads nothing until the
+        // person has looked and typed (bounded).
+        for (int turn = 0; turn < 1200 && !done; ++turn) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    person.join();
+    EXPECT_TRUE(shown) << "the import's window never showed";
+    EXPECT_TRUE(gone) << "the import's window stayed on the screen while the program stopped";
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(Drive({}, [&] { return Holds(kErrands, kTyped); }));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The event page over the sample document, driven with real input: a date
 // typed into the date field with its separators and left with one Tab, a
-// month the field cannot hold refused with a beep, and one occurrence of a
-// daily event moved through the question of which occurrences a change is
-// for, answered with clicks.
+// month the field cannot hold refused with a beep, every way out of the date
+// reading it alike, and one occurrence of a daily event moved through the
+// question of which occurrences a change is for, answered with clicks.
 #include "Mac/Interface/Common/AppointmentModificationCheck.h"
 #include "Mac/Interface/Details/AppointmentDetails.h"
 #include "Mac/Interface/Sheets/AppointmentModSheet.h"
@@ -137,6 +137,77 @@ TEST_F(EventEditingRealInput, ADateTypedWithSlashesAndLeftWithTabMovesTheEvent) 
         [&] { return mBeeps > beeps; }));
     EXPECT_EQ(event->GetStartTime(), At(2026, 12, 18, 9));
     EXPECT_EQ(mDetails->GetDateClock().GetDate(), At(2026, 12, 18));
+}
+
+// Every way out of the event's date reads what was typed alike: a refused
+// part (a year outside 1601 to 5000, a day its month does not have) comes
+// back alone with one beep and the rest typed stays; a two-digit year is read
+// near today. Tab, Shift-Tab and a click in the time leave the field and move
+// the event to the date it shows; Return and Enter keep the keys in the field
+// and move nothing over a refused date, and a Tab then moves the event to
+// the date shown.
+TEST_F(EventEditingRealInput, EveryWayOutOfTheDateReadsItAlike) {
+    const struct {
+        const char* name;
+        std::vector<std::string> keys; // none: a click in the time
+        bool leaves;
+    } ways[] = {
+        {"Tab", {"key", "Tab"}, true},         {"Shift-Tab", {"key", "shift+Tab"}, true},
+        {"a click in the time", {}, true},     {"Return", {"key", "Return"}, false},
+        {"Enter", {"key", "KP_Enter"}, false},
+    };
+    const struct {
+        const char* typed;
+        Time moved; // the event's start once the date counts
+        bool refused;
+    } inputs[] = {
+        {"12/20/207", At(2026, 12, 20, 9), true},
+        {"2/30/2027", At(2027, 2, 15, 9), true},
+        {"12/20/27", At(2027, 12, 20, 9), false},
+    };
+    MacFramework::ClockControl& clock = mDetails->GetDateClock();
+    auto inTime = [&] {
+        HIRect bounds{};
+        HIViewGetBounds(mDetails->GetTimeClock().GetControlRef(), &bounds);
+        return ClickAt(CarbonDriver::ToGlobal(mDetails->GetTimeClock().GetControlRef(),
+                                              CGPointMake(10, MidY(bounds))));
+    };
+    for (const auto& way : ways) {
+        for (const auto& input : inputs) {
+            SCOPED_TRACE(std::string(way.name) + ", " + input.typed);
+            const Appointment event = NewEvent("Dentist", At(2026, 12, 15, 9));
+            DataSet().Select(event, event->GetStartTime(), false);
+            const int before = mBeeps;
+            std::vector<Step> steps{
+                Step(ClickAt(MonthField()), [&] { return clock.HasKeyboardFocus(); }),
+                Step({"type", "--delay", "30", input.typed})};
+            if (way.keys.empty()) {
+                steps.emplace_back(inTime);
+            } else {
+                steps.emplace_back(way.keys);
+            }
+            const bool waits = !way.leaves && input.refused;
+            steps.back().mUntil = [&, waits] {
+                const LongDateRec shown = [&] {
+                    LongDateRec date{};
+                    GetControlData(clock.GetControlRef(), kControlNoPart, kControlClockLongDateTag,
+                                   sizeof(date), &date, nullptr);
+                    return date;
+                }();
+                const Date expected(input.moved);
+                return shown.year == expected.mYear && shown.month == expected.mMonth &&
+                       shown.day == expected.mDay && clock.HasKeyboardFocus() == !way.leaves &&
+                       event->GetStartTime() == (waits ? At(2026, 12, 15, 9) : input.moved);
+            };
+            if (waits) {
+                steps.emplace_back(std::vector<std::string>{"key", "Tab"},
+                                   [&] { return event->GetStartTime() == input.moved; });
+            }
+            EXPECT_TRUE(Drive(std::move(steps)));
+            EXPECT_EQ(mBeeps - before, input.refused ? 1 : 0);
+            EXPECT_EQ(event->GetStartTime(), input.moved);
+        }
+    }
 }
 
 // One occurrence of a daily event moved by typing its new date: the

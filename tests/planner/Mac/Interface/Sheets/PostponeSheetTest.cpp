@@ -12,6 +12,8 @@
 #include <Carbon/TextEditing.h>
 #include <CoreFoundation/CFLocale.h>
 
+#include <algorithm>
+
 using Vantrell::Merrow::Interface::PostponeSheet;
 
 namespace {
@@ -88,53 +90,92 @@ TEST_F(PostponeSheetTest, AYearStillBeingTypedMeansWhatThePersonMeans) {
     CFLocaleSetCurrentIdentifier(nullptr);
 }
 
-// Every way of confirming the sheet reads the date as the Postpone button
-// does: what it refuses (a year outside 1601 to 5000, a day its month does
-// not have) beeps and keeps the sheet open with nothing postponed; a refused
-// year alone comes back, the month and day typed stay. Confirmed again the
-// same way, the task is postponed to the date shown.
-TEST_F(PostponeSheetTest, EveryWayOfConfirmingReadsTheDateAsTheButtonDoes) {
+// Every way out of the date reads it as the Postpone button does: a part it
+// refuses (a year outside 1601 to 5000, a day its month does not have) comes
+// back alone with a beep, and the rest typed stays; a two-digit year is read
+// near today. Confirmed by the button, Return or Enter, a refused date keeps
+// the sheet open with nothing postponed, and confirmed again the task is
+// postponed to the date shown; left by Tab, Shift-Tab or a click in the time,
+// the date shows the same, and Postpone then postpones to it.
+TEST_F(PostponeSheetTest, EveryWayOutOfTheDateReadsItAsTheButtonDoes) {
     CFLocaleSetCurrentIdentifier("en_US");
+    enum class Door { kButton, kReturn, kEnter, kTab, kShiftTab, kClickInTime };
     const struct {
         const char* name;
-        UInt32 key; // 0: the Postpone button
-        UniChar character;
+        Door door;
     } doors[] = {
-        {"the Postpone button", 0, 0},
-        {"Return", kVK_Return, kReturnCharCode},
-        {"Enter on the keypad", kVK_ANSI_KeypadEnter, kEnterCharCode},
+        {"the Postpone button", Door::kButton}, {"Return", Door::kReturn},
+        {"Enter on the keypad", Door::kEnter},  {"Tab", Door::kTab},
+        {"Shift-Tab", Door::kShiftTab},         {"a click in the time", Door::kClickInTime},
     };
+    const Wish vacuum = DueAt("Vacuum", Today() + Minutes(1440 + 870));
+    const Date proposed(Today() + Minutes(1440));
     const struct {
         const char* typed;
-        bool yearAlone; // false: the whole proposal comes back
-    } refusals[] = {{"12/20/207", true}, {"12/20/6000", true}, {"2/30/2027", false}};
-    const Wish vacuum = DueAt("Vacuum", Today() + Minutes(1440 + 870));
+        Date shown; // what the date then shows
+        bool refused;
+    } inputs[] = {
+        {"12/20/207", Date(proposed.mYear, 12, 20, 0, 0), true},
+        {"12/20/6000", Date(proposed.mYear, 12, 20, 0, 0), true},
+        // The day comes back, held within February.
+        {"2/30/2027", Date(2027, 2, std::min(proposed.mDay, 28), 0, 0), true},
+        {"12/20/27", Date(2027, 12, 20, 0, 0), false},
+    };
     for (const auto& door : doors) {
-        for (const auto& refusal : refusals) {
-            SCOPED_TRACE(std::string(door.name) + ", " + refusal.typed);
+        for (const auto& input : inputs) {
+            SCOPED_TRACE(std::string(door.name) + ", " + input.typed);
+            vacuum->SetWishScheduledTime(Today() + Minutes(1440 + 870));
             PostponeSheet* sheet = Open(vacuum);
-            const Date proposed(sheet->GetDateClock().GetDate());
             const std::uint32_t serial = Serial();
             const std::size_t beeps = mDriver.GetBeeps().size();
             sheet->GetDateClock().GrabKeyboardFocus();
-            mDriver.Type(refusal.typed);
+            mDriver.Type(input.typed);
+            auto postpone = [&] { Press(sheet->GetWindowRef(), "Postpone"); };
             auto confirm = [&] {
-                if (door.key == 0) {
-                    Press(sheet->GetWindowRef(), "Postpone");
-                } else {
-                    mDriver.PressKey(door.key, door.character);
+                switch (door.door) {
+                case Door::kButton:
+                    postpone();
+                    return true;
+                case Door::kReturn:
+                    mDriver.PressKey(kVK_Return, kReturnCharCode);
+                    break;
+                case Door::kEnter:
+                    mDriver.PressKey(kVK_ANSI_KeypadEnter, kEnterCharCode);
+                    break;
+                case Door::kTab:
+                    mDriver.PressKey(kVK_Tab, kTabCharCode);
                     mDriver.Pump();
+                    return false;
+                case Door::kShiftTab:
+                    mDriver.PressKey(kVK_Tab, kTabCharCode, shiftKey);
+                    mDriver.Pump();
+                    return false;
+                case Door::kClickInTime:
+                    mDriver.Click(sheet->GetTimeClock().GetControlRef(), CGPointMake(10, 10));
+                    mDriver.Pump();
+                    return false;
                 }
+                mDriver.Pump();
+                return true;
             };
-            confirm();
-            ASSERT_TRUE(SheetShows());
-            EXPECT_EQ(mDriver.GetBeeps().size(), beeps + 1);
-            EXPECT_EQ(Serial(), serial);
-            const Date shown = refusal.yearAlone ? Date(proposed.mYear, 12, 20, 0, 0) : proposed;
-            EXPECT_EQ(sheet->GetDateClock().GetDate(), static_cast<Time>(shown));
-            confirm();
-            EXPECT_FALSE(SheetShows());
-            EXPECT_EQ(vacuum->GetScheduledTime().DateOnly(), static_cast<Time>(shown).DateOnly());
+            const bool confirms = confirm();
+            EXPECT_EQ(mDriver.GetBeeps().size() - beeps, input.refused ? 1u : 0u);
+            if (confirms && !input.refused) {
+                EXPECT_FALSE(SheetShows());
+            } else {
+                ASSERT_TRUE(SheetShows());
+                EXPECT_EQ(Serial(), serial);
+                EXPECT_EQ(sheet->GetDateClock().HasKeyboardFocus(), confirms);
+                EXPECT_EQ(sheet->GetDateClock().GetDate(), static_cast<Time>(input.shown));
+                if (confirms) {
+                    confirm();
+                } else {
+                    postpone();
+                }
+                EXPECT_FALSE(SheetShows());
+            }
+            EXPECT_EQ(vacuum->GetScheduledTime().DateOnly(),
+                      static_cast<Time>(input.shown).DateOnly());
         }
     }
     CFLocaleSetCurrentIdentifier(nullptr);
