@@ -678,6 +678,41 @@ TEST_F(InsertAction, ConvertToMWE) {
     EXPECT_EQ(TemporaryFiles(), 0u);
 }
 
+// A task not scheduled by calendar can hold events in a document (from a
+// file another program wrote): opening shows them, and so must an import.
+// The converted file carries them in the task, valid against the schema,
+// and the import keeps the task's own schedule.
+TEST_F(InsertAction, AConvertedDocumentCarriesTheEventsOfEveryTask) {
+    TestSupport::OutlineFixture outline(mContext, "Plain1 Routine1");
+    outline["Routine"]->SetWishScheduleType(kScheduleRoutinely);
+    for (const char* name : {"Plain", "Routine"}) {
+        auto event = mContext.CreateAppointment(outline[name]->GetWishID(),
+                                                Date(2008, 1, 14, 9, 30), true, 0);
+        event->SetDuration(45);
+        event->SetRecurrence(String::UTF8("FREQ=WEEKLY;INTERVAL=1"));
+    }
+    mContext.WriteMWDFile(PathOf("Plan.mwd"));
+    const auto converted = Vantrell::Merrow::ConvertToMWE(PathOf("Plan.mwd"));
+    ASSERT_FALSE(converted.empty());
+    ExpectValid(mFolder, Read(converted));
+    std::filesystem::remove(converted);
+
+    DesktopContext into(false);
+    into.Perform(std::make_unique<InsertExchangeFileAction>(into, PathOf("Plan.mwd"), mHandler));
+    for (const char* name : {"Plain", "Routine"}) {
+        SCOPED_TRACE(name);
+        const Wish wish = into.FindWishByName(name);
+        ASSERT_TRUE(wish);
+        EXPECT_EQ(wish->GetScheduleType(), outline[name]->GetScheduleType());
+        std::vector<Context::Appointment> events;
+        into.ExistingAppointmentsForWish(wish->GetWishID(), events);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0]->GetStartTime(), Time(Date(2008, 1, 14, 9, 30)));
+        EXPECT_EQ(events[0]->GetDuration(), Minutes(45));
+        EXPECT_EQ(events[0]->GetRepeatType(), kRepeatWeekly);
+    }
+}
+
 } // namespace
 
 namespace {
