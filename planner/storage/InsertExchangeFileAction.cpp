@@ -1,17 +1,24 @@
 // The undoable import of a file into a data set.
 #include "storage/InsertExchangeFileAction.h"
 
+#include "Engine/AppointmentEnumerator.h"
 #include "Engine/Context.h"
 #include "Engine/ContextAggregator.h"
 #include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/PlaceRecord.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
+#include "Engine/WishRecordMementos.h"
+#include "STL/AppointmentRecord.h"
 #include "storage/ConvertToMWE.h"
 
 #include <VantXML/FileInputStream.h>
 #include <VantXML/XMLReader.h>
 
+#include <algorithm>
+#include <set>
 #include <system_error>
+#include <unordered_set>
 
 namespace {
 
@@ -73,12 +80,8 @@ void InsertExchangeFileAction::Do() {
 void InsertExchangeFileAction::Undo() {
     QuietViews views(mContext);
     Context::ToplevelColorBatch colors(mContext);
-    for (auto wish = mWishes.rbegin(); wish != mWishes.rend(); ++wish) {
-        (*wish)->DeleteSection(true);
-    }
-    for (auto place = mPlaces.rbegin(); place != mPlaces.rend(); ++place) {
-        (*place)->Delete(kPlaceAnywhere);
-    }
+    SaveRemovedState();
+    RemoveInserted();
     colors.Finish();
     // The scheduled times the import changed, one per task.
     Action::RestoreMementos();
@@ -89,15 +92,78 @@ void InsertExchangeFileAction::Undo() {
 void InsertExchangeFileAction::Redo() {
     QuietViews views(mContext);
     Context::ToplevelColorBatch colors(mContext);
+    BringBackInserted();
+    colors.Finish();
+    views.Finish();
+    SelectFirstWish();
+}
+
+void InsertExchangeFileAction::RemoveInserted() {
+    for (auto wish = mWishes.rbegin(); wish != mWishes.rend(); ++wish) {
+        (*wish)->DeleteSection(true);
+    }
+    for (auto place = mPlaces.rbegin(); place != mPlaces.rend(); ++place) {
+        (*place)->Delete(kPlaceAnywhere);
+    }
+}
+
+void InsertExchangeFileAction::BringBackInserted() {
     for (const Place& place : mPlaces) {
         place->Undelete();
     }
     for (const Wish& wish : mWishes) {
         wish->Undelete(true);
     }
-    colors.Finish();
-    views.Finish();
-    SelectFirstWish();
+    RestoreRemovedState();
+}
+
+void InsertExchangeFileAction::SaveRemovedState() {
+    mEvents.clear();
+    mReferences.clear();
+    std::unordered_set<PlaceID> inserted;
+    for (const Place& place : mPlaces) {
+        inserted.insert(place->GetPlaceID());
+    }
+    for (const Place& place : mPlaces) {
+        const std::set<PlaceID>& included = place->GetIncludedPlaces();
+        if (std::any_of(included.begin(), included.end(),
+                        [&](PlaceID id) { return inserted.contains(id); })) {
+            mReferences.push_back(std::make_unique<PlaceRecord::IncludedPlaceMemento>(place.Get()));
+        }
+    }
+    for (const Wish& section : mWishes) {
+        const WishID end = section->GetNextSectionID();
+        WalkGuard guard;
+        for (Wish wish = section; guard.Continues(wish) && wish->GetWishID() != end;
+             wish = wish->Next()) {
+            if (inserted.contains(wish->GetPlaceID())) {
+                mReferences.push_back(std::make_unique<WishRecord::PlaceMemento>(wish));
+            }
+            for (auto e = mContext.AppointmentsForWish(wish->GetWishID()); e->IsValid();
+                 e->Next()) {
+                AppointmentRecord* event = e->GetAppointment();
+                mEvents.push_back({RefcountedReference<AppointmentRecord>(event),
+                                   event->GetExistence(), event->GetDeletionStamp()});
+            }
+        }
+    }
+}
+
+void InsertExchangeFileAction::RestoreRemovedState() const {
+    for (const SavedEvent& saved : mEvents) {
+        if (saved.mEvent->GetExistence() == saved.mExistence) {
+            continue;
+        }
+        if (saved.mExistence == kRecordExists) {
+            saved.mEvent->Undelete();
+        } else {
+            saved.mEvent->SetRecordExistence(saved.mExistence);
+            saved.mEvent->StoreDeletionStamp(saved.mDeletionStamp);
+        }
+    }
+    for (const auto& reference : mReferences) {
+        reference->Restore();
+    }
 }
 
 void InsertExchangeFileAction::Rollback() {

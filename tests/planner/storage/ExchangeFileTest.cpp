@@ -713,6 +713,23 @@ TEST_F(InsertAction, AConvertedDocumentCarriesTheEventsOfEveryTask) {
     }
 }
 
+// Undo deletes the imported tasks with their events; redo brings both back,
+// each event as it was, again and again.
+TEST_F(InsertAction, RedoBringsBackTheEventsUndoDeleted) {
+    DesktopContext source(false);
+    BuildSample(source);
+    const auto path = Write("In.mwe", Export(source));
+    mContext.Perform(std::make_unique<InsertExchangeFileAction>(mContext, path, mHandler));
+    const std::string imported = Export(mContext);
+    ASSERT_NE(imported.find("xcal:vevent"), std::string::npos);
+    for (int round = 0; round < 2; ++round) {
+        mContext.GetActionQueue().Undo();
+        EXPECT_EQ(Export(mContext).find("xcal:vevent"), std::string::npos);
+        mContext.GetActionQueue().Redo();
+        EXPECT_EQ(Export(mContext), imported) << "round " << round;
+    }
+}
+
 } // namespace
 
 namespace {
