@@ -1,7 +1,7 @@
 // Conversion of a file to a temporary exchange file, by its kind.
 #include "storage/ConvertToMWE.h"
 
-#include "Engine/SanityChecker.h"
+#include "Engine/EndAtSafePoints.h"
 #include "Engine/XMLOutputFlags.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/ErrorMessages.h"
@@ -85,7 +85,9 @@ std::filesystem::path StylesheetPath(const char* name) {
 // rebuilds them. A failure of the check leaves the data set as far as it
 // was checked and repaired, as at opening.
 void RepairAsOpeningDoes(Context& context) {
-    SanityChecker repairs; // answers every repair with yes
+    // Answers every repair with yes; an end of the program asked for
+    // meanwhile ends it between two items.
+    EndingSanityChecker repairs;
     try {
         context.SanityCheck(repairs);
     } catch (const std::exception& error) {
@@ -147,7 +149,8 @@ std::filesystem::path ConvertSQLiteDocument(const std::filesystem::path& path) {
         // The copy goes once read: its writes need not reach the disk.
         source.GetDatabase().Execute("PRAGMA synchronous = OFF");
         RepairAsOpeningDoes(source);
-        document.CopyFrom(source);
+        EndingProgressMonitor progress;
+        document.CopyFrom(source, progress);
     }
     return Export(document);
 }

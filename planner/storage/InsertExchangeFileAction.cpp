@@ -9,6 +9,7 @@
 #include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Engine/WishRecordMementos.h"
+#include "Platform/EndRequest.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/ConvertToMWE.h"
 
@@ -98,23 +99,68 @@ void InsertExchangeFileAction::Redo() {
     SelectFirstWish();
 }
 
+// Undo and redo take one section or place at a time, and an end of the
+// program asked for meanwhile is answered between two of them. What was
+// done so far is put back first: the changes saved aside are then the
+// document as the person last saw it, with the import whole or without it,
+// never half of it.
+
 void InsertExchangeFileAction::RemoveInserted() {
-    for (auto wish = mWishes.rbegin(); wish != mWishes.rend(); ++wish) {
-        (*wish)->DeleteSection(true);
-    }
-    for (auto place = mPlaces.rbegin(); place != mPlaces.rend(); ++place) {
-        (*place)->Delete(kPlaceAnywhere);
+    const std::size_t wishCount = mWishes.size();
+    const std::size_t placeCount = mPlaces.size();
+    // How many of each are deleted so far, from the last inserted back.
+    std::size_t wishes = 0;
+    std::size_t places = 0;
+    for (;;) {
+        if (VantPlatform::IsEndRequested()) {
+            for (; places > 0; --places) {
+                mPlaces[placeCount - places]->Undelete();
+            }
+            for (; wishes > 0; --wishes) {
+                mWishes[wishCount - wishes]->Undelete(true);
+            }
+            RestoreRemovedState();
+            VantPlatform::EndAsRequested();
+        }
+        if (wishes < wishCount) {
+            mWishes[wishCount - 1 - wishes]->DeleteSection(true);
+            ++wishes;
+        } else if (places < placeCount) {
+            mPlaces[placeCount - 1 - places]->Delete(kPlaceAnywhere);
+            ++places;
+        } else {
+            return;
+        }
     }
 }
 
 void InsertExchangeFileAction::BringBackInserted() {
-    for (const Place& place : mPlaces) {
-        place->Undelete();
+    const std::size_t wishCount = mWishes.size();
+    const std::size_t placeCount = mPlaces.size();
+    // How many of each are back so far, in insertion order.
+    std::size_t places = 0;
+    std::size_t wishes = 0;
+    for (;;) {
+        if (VantPlatform::IsEndRequested()) {
+            for (; wishes > 0; --wishes) {
+                mWishes[wishes - 1]->DeleteSection(true);
+            }
+            for (; places > 0; --places) {
+                mPlaces[places - 1]->Delete(kPlaceAnywhere);
+            }
+            VantPlatform::EndAsRequested();
+        }
+        if (places < placeCount) {
+            mPlaces[places]->Undelete();
+            ++places;
+        } else if (wishes < wishCount) {
+            mWishes[wishes]->Undelete(true);
+            ++wishes;
+        } else {
+            RestoreRemovedState();
+            return;
+        }
     }
-    for (const Wish& wish : mWishes) {
-        wish->Undelete(true);
-    }
-    RestoreRemovedState();
 }
 
 void InsertExchangeFileAction::SaveRemovedState() {
@@ -166,12 +212,16 @@ void InsertExchangeFileAction::RestoreRemovedState() const {
     }
 }
 
+// The tasks and places it destroys are deleted already and shown nowhere:
+// an end may come between any two.
 void InsertExchangeFileAction::Rollback() {
     Context::ToplevelColorBatch colors(mContext);
     for (auto wish = mWishes.rbegin(); wish != mWishes.rend(); ++wish) {
+        VantPlatform::EndIfRequested();
         (*wish)->Destroy();
     }
     for (auto place = mPlaces.rbegin(); place != mPlaces.rend(); ++place) {
+        VantPlatform::EndIfRequested();
         (*place)->Destroy();
     }
     colors.Finish();

@@ -10,6 +10,7 @@
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/EndRequest.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/ScopedTimeZone.h"
 #include "Support/ScratchFolder.h"
@@ -728,6 +729,55 @@ TEST_F(InsertAction, RedoBringsBackTheEventsUndoDeleted) {
         mContext.GetActionQueue().Redo();
         EXPECT_EQ(Export(mContext), imported) << "round " << round;
     }
+}
+
+// The program asked to end while an import is undone or redone: at the
+// request the document is whole, as the person last saw it (the import all
+// there before an undo, all gone before a redo), since that is what the
+// program saves aside before it ends. An end that returns (this test's)
+// lets the step finish.
+struct EndDuringImportSteps {
+    static inline int sStepsBeforeRequest = -1;
+    static inline Context* sContext = nullptr;
+    static inline std::vector<std::string> sSeenAtEnd;
+    static bool Requested() { return sStepsBeforeRequest >= 0 && sStepsBeforeRequest-- == 0; }
+    static void End() { sSeenAtEnd.push_back(Export(*sContext)); }
+};
+
+TEST_F(InsertAction, AnEndAskedForDuringUndoOrRedoFindsTheDocumentWhole) {
+    TestSupport::OutlineFixture outline(mContext, "Keep1");
+    mContext.Select(outline["Keep"]);
+    std::string tasks;
+    for (int i = 0; i < 40; ++i) {
+        tasks += "<task><name>T" + std::to_string(i) + "</name><place name=\"P" +
+                 std::to_string(i % 3) +
+                 "\"/><byCalendar><xcal:vevent><xcal:dtstart>20080115T090000</xcal:dtstart>"
+                 "<xcal:rrule>FREQ=DAILY</xcal:rrule></xcal:vevent></byCalendar></task>";
+    }
+    const auto path = Write("Many.mwe", Document(tasks));
+    const std::string before = Export(mContext);
+    mContext.Perform(std::make_unique<InsertExchangeFileAction>(mContext, path, mHandler));
+    const std::string imported = Export(mContext);
+
+    EndDuringImportSteps::sContext = &mContext;
+    VantPlatform::SetEndRequestHandling(&EndDuringImportSteps::Requested,
+                                        &EndDuringImportSteps::End);
+    // Among the tasks, and among the places after them.
+    for (const int step : {1, 20, 41}) {
+        SCOPED_TRACE(step);
+        EndDuringImportSteps::sSeenAtEnd.clear();
+        EndDuringImportSteps::sStepsBeforeRequest = step;
+        mContext.GetActionQueue().Undo();
+        EXPECT_EQ(EndDuringImportSteps::sSeenAtEnd, std::vector<std::string>{imported});
+        EXPECT_EQ(Export(mContext), before);
+
+        EndDuringImportSteps::sSeenAtEnd.clear();
+        EndDuringImportSteps::sStepsBeforeRequest = step;
+        mContext.GetActionQueue().Redo();
+        EXPECT_EQ(EndDuringImportSteps::sSeenAtEnd, std::vector<std::string>{before});
+        EXPECT_EQ(Export(mContext), imported);
+    }
+    VantPlatform::SetEndRequestHandling(nullptr, nullptr);
 }
 
 } // namespace
