@@ -6,7 +6,10 @@
 // a new document, and inserted into a document whose window is shown; both
 // must grow linearly. The window's first composite after the import (its
 // day view lists every one of the events) is counted apart, as
-// composite_ms. And a saved document of 10,000 or 100,000 tasks with an
+// composite_ms. And the Undo and the Redo of that insertion into the shown
+// sample document, through the document's commands, timed up to the end of
+// the work they queue (the lists' and the calendar's updates); they must
+// grow linearly too. And a saved document of 10,000 or 100,000 tasks with an
 // endless daily event each, opened up to its first composite, with the
 // reading and the drawing counted apart.
 //
@@ -19,6 +22,7 @@
 #include "Mac/Interface/Application/DocumentOpener.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/ActionQueue.h"
 #include "Platform/String.h"
 #include "storage/InsertExchangeFileAction.h"
 
@@ -201,6 +205,57 @@ void BM_ExchangeInsert(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ExchangeInsert)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Runs what the event loop holds: the updates that a change queued, in
+// turn, however many.
+void RunQueuedWork() {
+    for (int i = 0; i < 10; ++i) {
+        RunCurrentEventLoop(kEventDurationNoWait);
+    }
+}
+
+// The document's Undo or Redo command, as the Edit menu sends it.
+void Command(MerrowDocument& document, UInt32 code) {
+    HICommand command{};
+    command.commandID = code;
+    document.ProcessCommand(command, 0);
+}
+
+// range(0) floating tasks inserted into the shown sample document, then its
+// Undo, or with range(1) its Redo after an Undo: the command and the work
+// it queued are timed, the window's first composite after it is counted
+// apart.
+void BM_ExchangeInsertUndoRedo(benchmark::State& state) {
+    PrepareApplication();
+    const InBerlin berlin;
+    const std::filesystem::path path = DailyEventsFile(static_cast<int>(state.range(0)), false);
+    const bool redo = state.range(1) != 0;
+    MerrowApplication application;
+    FailingHandler handler;
+    double composite = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MerrowDocument* document = application.GetDocumentOpener().MakeNewDocument(true);
+        document->Perform(MacFramework::String::UTF8("Import"),
+                          std::make_unique<InsertExchangeFileAction>(*document, path, handler));
+        RunQueuedWork();
+        CompositeWholeWindow(document->GetWindow()->GetWindowRef());
+        if (redo) {
+            Command(*document, 'undo');
+            RunQueuedWork();
+        }
+        state.ResumeTiming();
+        Command(*document, redo ? 'redo' : 'undo');
+        RunQueuedWork();
+        CompositeApart(state, document->GetWindow()->GetWindowRef(), composite);
+    }
+    state.counters["composite_ms"] = composite / static_cast<double>(state.iterations());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ExchangeInsertUndoRedo)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -547,7 +547,8 @@ public:
     // with a task selected, only the task's section and the places it uses
     // are written.
     void WriteExchangeFile(const std::filesystem::path& path, bool wholeDocument);
-    void WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument);
+    // flags: more of Vantrell::Merrow::XMLOutputFlags for every task.
+    void WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument, std::uint32_t flags = 0);
     // Reads a whole exchange file into the data set after the selected
     // task's section, appending the top-level tasks and the places it
     // creates. When reading fails, everything it created is destroyed

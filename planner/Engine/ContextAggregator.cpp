@@ -9,6 +9,13 @@ namespace Vantrell::Merrow {
 
 ContextAggregator::WishCursorAggregator::WishCursorAggregator(WishCursor* cursor)
     : mCursor(cursor) {
+    // Inside another batch (a list updated while an import runs the event
+    // loop) the outer aggregator keeps collecting: taking its place would
+    // leave it, once this one goes, an ordinary monitor, and the list would
+    // then hear every change of the rest of the outer batch.
+    if (mCursor != nullptr && mCursor->GetAggregator() != nullptr) {
+        mCursor = nullptr;
+    }
     if (mCursor != nullptr) {
         mCursor->PushAggregator(this);
     }

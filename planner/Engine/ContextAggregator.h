@@ -31,7 +31,8 @@ public:
     class WishCursorAggregator : public WishCursorMonitor {
     public:
         // Pushes itself in front of the cursor's channel; a null cursor is
-        // never touched.
+        // never touched, nor one whose channel has an aggregator already:
+        // that one collects the changes and tells them at its own end.
         explicit WishCursorAggregator(WishCursor* cursor);
         ~WishCursorAggregator() override;
 

@@ -105,7 +105,8 @@ void Context::WriteExchangeFile(const std::filesystem::path& path, bool wholeDoc
     save.SaveWasSuccessful();
 }
 
-void Context::WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument) {
+void Context::WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument,
+                                std::uint32_t flags) {
     writer.StartDocument("1.0", "UTF-8", "yes");
     writer.StartElement(nullptr, "merrow-exchange", kExchangeNamespace);
     writer.StartAttribute("xmlns", kXCalPrefix, nullptr);
@@ -116,7 +117,7 @@ void Context::WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument) 
     std::vector<Place> places;
     const Wish selected = GetSelectedWish();
     if (!wholeDocument && selected) {
-        selected->WriteXML(writer, kXMLOutputHead);
+        selected->WriteXML(writer, kXMLOutputHead | flags);
         const Wish end = selected->NextExistingSection();
         WalkGuard guard;
         for (Wish wish = selected; guard.Continues(wish) && wish != end;
@@ -133,7 +134,7 @@ void Context::WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument) 
         WalkGuard guard;
         for (Wish wish = FindFirstExistingWish(); guard.Continues(wish);
              wish = wish->NextExistingSection()) {
-            wish->WriteXML(writer, kXMLOutputHead);
+            wish->WriteXML(writer, kXMLOutputHead | flags);
         }
         const std::uint16_t count = CountExistingPlaces();
         for (std::uint16_t i = 0; i < count; ++i) {

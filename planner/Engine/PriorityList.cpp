@@ -57,6 +57,7 @@ PriorityList::~PriorityList() = default;
 
 void PriorityList::AddPriorityPair(double priority, WishID wish) {
     mPairs.emplace_back(priority, wish);
+    mIndexed = false;
 }
 
 PriorityList::PriorityIterator PriorityList::PrioritiesBegin() const {
@@ -71,12 +72,31 @@ PriorityList::PriorityIterator PriorityList::PrioritiesEnd() const {
     return PriorityIterator(this, mPairs.size());
 }
 
+PriorityList::PriorityIterator PriorityList::Find(WishID wish) const {
+    if (!mIndexed) {
+        mPositions.Clear();
+        mPositions.Reserve(mPairs.size());
+        // Backwards, so that each task keeps its first position.
+        for (std::size_t i = mPairs.size(); i-- > 0;) {
+            mPositions.Set(mPairs[i].second, i);
+        }
+        mIndexed = true;
+    }
+    const std::size_t* position = mPositions.Find(wish);
+    if (position == nullptr) {
+        return PrioritiesEnd();
+    }
+    const PriorityIterator found(this, *position);
+    return found.IsValid() ? found : PrioritiesEnd();
+}
+
 void PriorityList::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
     if (tag != kPrioritiesTag) {
         StorableObject::ReadSlot(stream, tag, length);
         return;
     }
     mPairs.clear();
+    mIndexed = false;
     for (std::uint32_t i = 0; i < length / kEntrySize; ++i) {
         double priority = 0.0;
         WishID wish = 0;

@@ -4,6 +4,7 @@
 // 'TDpr', 16 bytes per pair.
 #pragma once
 
+#include "Engine/IDHashMap.h"
 #include "Engine/RecordTypes.h"
 #include "Engine/StorableObject.h"
 #include "Engine/Time.h"
@@ -71,6 +72,7 @@ public:
     template <typename Iterator>
     void SetPriorities(Iterator first, Iterator last, Time time) {
         mPairs.clear();
+        mIndexed = false;
         if constexpr (requires { last - first; }) {
             mPairs.reserve(static_cast<std::size_t>(last - first));
         }
@@ -84,6 +86,11 @@ public:
     // At the first valid pair, or at the end when there is none.
     PriorityIterator PrioritiesBegin() const;
     PriorityIterator PrioritiesEnd() const;
+    // At the task's first pair when that pair is valid, else at the end:
+    // where a walk from PrioritiesBegin meets the task first. In constant
+    // time, so that a cursor that follows each of many changes (an import
+    // undone) takes no walk along the list for each.
+    PriorityIterator Find(WishID wish) const;
 
 protected:
     // 'TDpr' replaces the pairs; the computation time stays.
@@ -94,5 +101,9 @@ protected:
 private:
     Context& mContext;
     std::vector<PriorityPair> mPairs;
+    // The position of each task's first pair, built at the first Find after
+    // the pairs changed.
+    mutable IDHashMap<std::size_t> mPositions;
+    mutable bool mIndexed = false;
     Time mTime;
 };

@@ -117,13 +117,7 @@ bool WishPriorityCursor::Contains(Wish wish) const {
     if (!Passes(wish.Get())) {
         return false;
     }
-    const WishID id = wish->GetWishID();
-    for (auto it = mList.PrioritiesBegin(), end = mList.PrioritiesEnd(); !(it == end); ++it) {
-        if (it->second == id) {
-            return true;
-        }
-    }
-    return false;
+    return !mList.Find(wish->GetWishID()).IsAtEnd();
 }
 
 std::uint16_t WishPriorityCursor::Count() const {
@@ -141,12 +135,10 @@ void WishPriorityCursor::RepositionIterator() {
     mIndex = -1;
     if (GetWish()) {
         mBeforeFirst = false;
-        const WishID id = GetWish().GetWishID();
-        for (auto it = mList.PrioritiesBegin(), end = mList.PrioritiesEnd(); !(it == end); ++it) {
-            if (it->second == id) {
-                mIterator = it;
-                return;
-            }
+        const PriorityList::PriorityIterator found = mList.Find(GetWish().GetWishID());
+        if (!found.IsAtEnd()) {
+            mIterator = found;
+            return;
         }
         GotoFirst();
     } else {

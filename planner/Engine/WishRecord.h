@@ -421,6 +421,8 @@ private:
     }
 
     void ReadDataSlot(DataInputStream& stream, std::uint32_t end);
+    // The task's existing appointments, each as an xCal "vevent" element.
+    void WriteEventsXML(VantXML::XMLWriter& writer, std::uint32_t flags) const;
     void ChangeSectionExistence(RecordExistence to, bool transferCredits);
     // Stores a recomputed scheduled time that differs, recording the old one
     // for undo, and broadcasts the change.

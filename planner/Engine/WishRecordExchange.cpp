@@ -142,19 +142,12 @@ void WishRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const
         WriteLeadTime(writer, "period", mPeriod);
         writer.EndElement();
         break;
-    case kScheduleByCalendar: {
+    case kScheduleByCalendar:
         writer.StartElement("byCalendar");
         WriteLeadTime(writer, "leadTime", mLeadTime);
-        for (auto appointments = mContext.AppointmentsForWish(mWishID); appointments->IsValid();
-             appointments->Next()) {
-            const AppointmentRecord* appointment = appointments->GetAppointment();
-            if (appointment->GetExistence() == kRecordExists) {
-                appointment->WriteXML(writer, flags);
-            }
-        }
+        WriteEventsXML(writer, flags);
         writer.EndElement();
         break;
-    }
     case kScheduleByDueDate:
         writer.StartElement("byDueDate");
         writer.WriteAttribute("dueDate", Date(mScheduledTime));
@@ -163,6 +156,9 @@ void WishRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const
         break;
     default:
         break;
+    }
+    if ((flags & kXMLOutputEventsOfEveryTask) != 0 && mScheduleType != kScheduleByCalendar) {
+        WriteEventsXML(writer, flags);
     }
     if (const VantXML::UnicodeString notes = ToUnicode(mNotes); !notes.empty()) {
         writer.StartElement("note");
@@ -176,6 +172,16 @@ void WishRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const
         child->WriteXML(writer, flags & ~kXMLOutputHead);
     }
     writer.EndElement();
+}
+
+void WishRecord::WriteEventsXML(VantXML::XMLWriter& writer, std::uint32_t flags) const {
+    for (auto appointments = mContext.AppointmentsForWish(mWishID); appointments->IsValid();
+         appointments->Next()) {
+        const AppointmentRecord* appointment = appointments->GetAppointment();
+        if (appointment->GetExistence() == kRecordExists) {
+            appointment->WriteXML(writer, flags);
+        }
+    }
 }
 
 std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
@@ -257,6 +263,12 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
                 }
             }
             reader.Skip();
+        } else if (IsElement(reader, kXCalNamespace, "vevent") ||
+                   IsElement(reader, kICalendarNamespace, "vevent")) {
+            // An event of a task not scheduled by calendar, as a converted
+            // document writes it: the task keeps its schedule.
+            mContext.CreateAppointment(wish.GetWishID(), Time::Now(), true, 0)
+                ->ReadXML(reader, handler, ownFile);
         } else if (is("byCalendar")) {
             ReadLeadTime(reader, wish);
             wish.SetWishScheduleType(kScheduleByCalendar);

@@ -9,5 +9,11 @@ using XMLOutputFlags = std::uint32_t;
 // The element heads what is written: values a child would inherit from its
 // parent are written in full.
 inline constexpr XMLOutputFlags kXMLOutputHead = 1;
+// Every task writes its events, also one that is not scheduled by calendar
+// (a document read from elsewhere can hold such events): each is an xCal
+// "vevent" of its own directly in the task element, after its schedule.
+// Converting a document for an import writes them, so that the import
+// brings every event that opening the document brings.
+inline constexpr XMLOutputFlags kXMLOutputEventsOfEveryTask = 2;
 
 } // namespace Vantrell::Merrow

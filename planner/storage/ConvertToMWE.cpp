@@ -1,7 +1,10 @@
 // Conversion of a file to a temporary exchange file, by its kind.
 #include "storage/ConvertToMWE.h"
 
+#include "Engine/EndAtSafePoints.h"
+#include "Engine/XMLOutputFlags.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/ErrorMessages.h"
 #include "Platform/FileType.h"
 #include "Platform/RetainedCFTypeRef.h"
 #include "storage/DesktopContext.h"
@@ -28,7 +31,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,12 +78,35 @@ std::filesystem::path StylesheetPath(const char* name) {
     return std::filesystem::path(reinterpret_cast<const char*>(buffer.data())) / name;
 }
 
-// Writes the whole data set as an exchange file into a new temporary file.
+// Checks a document read for an import as opening it checks it, every
+// repair allowed, as when the person answers the check's question with
+// Repair: so the import brings the tasks, places and events that opening
+// the document brings. Links left going round are rebuilt as opening
+// rebuilds them. A failure of the check leaves the data set as far as it
+// was checked and repaired, as at opening.
+void RepairAsOpeningDoes(Context& context) {
+    // Answers every repair with yes; an end of the program asked for
+    // meanwhile ends it between two items.
+    EndingSanityChecker repairs;
+    try {
+        context.SanityCheck(repairs);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Merrow: the document to import could not be checked: %s\n",
+                     Vantrell::DescribeErrorForLog(error).c_str());
+    }
+    if (!repairs.OutlineLinksAcyclic()) {
+        context.MakeOutlineWalkable();
+    }
+}
+
+// Writes the whole data set as an exchange file into a new temporary file,
+// with the events of every task: a task that is not scheduled by calendar
+// can hold events too, and opening the document shows them.
 std::filesystem::path Export(Context& context) {
     VantXML::StringOutputStream text;
     {
         VantXML::XMLWriter writer(text, VantXML::TextEncoding::UTF8());
-        context.WriteExchangeFile(writer, true);
+        context.WriteExchangeFile(writer, true, kXMLOutputEventsOfEveryTask);
         writer.EndDocument();
     }
     PrivateTemporaryFile result("mwexml");
@@ -102,6 +130,7 @@ std::filesystem::path ConvertDesktopDocument(const std::filesystem::path& path) 
     }
     DesktopContext context(false);
     context.LoadMWDFile(copy.GetPath());
+    RepairAsOpeningDoes(context);
     return Export(context);
 }
 
@@ -112,11 +141,18 @@ std::filesystem::path ConvertSQLiteDocument(const std::filesystem::path& path) {
     } catch (const ErrorCodeException&) {
         return {};
     }
-    SQLiteContext context(copy->GetPath().c_str(), false);
-    // The export walks the outline: links that go round are rebuilt first,
-    // in the copy.
-    context.MakeOutlineWalkable();
-    return Export(context);
+    // Read as opening reads it: checked and repaired in the copy, then
+    // copied into a desktop data set.
+    DesktopContext document(false);
+    {
+        SQLiteContext source(copy->GetPath().c_str(), false);
+        // The copy goes once read: its writes need not reach the disk.
+        source.GetDatabase().Execute("PRAGMA synchronous = OFF");
+        RepairAsOpeningDoes(source);
+        EndingProgressMonitor progress;
+        document.CopyFrom(source, progress);
+    }
+    return Export(document);
 }
 
 std::filesystem::path CopyExchangeFile(const std::filesystem::path& path) {

@@ -1,17 +1,25 @@
 // The undoable import of a file into a data set.
 #include "storage/InsertExchangeFileAction.h"
 
+#include "Engine/AppointmentEnumerator.h"
 #include "Engine/Context.h"
 #include "Engine/ContextAggregator.h"
 #include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/PlaceRecord.h"
+#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
+#include "Engine/WishRecordMementos.h"
+#include "Platform/EndRequest.h"
+#include "STL/AppointmentRecord.h"
 #include "storage/ConvertToMWE.h"
 
 #include <VantXML/FileInputStream.h>
 #include <VantXML/XMLReader.h>
 
+#include <algorithm>
+#include <set>
 #include <system_error>
+#include <unordered_set>
 
 namespace {
 
@@ -73,12 +81,8 @@ void InsertExchangeFileAction::Do() {
 void InsertExchangeFileAction::Undo() {
     QuietViews views(mContext);
     Context::ToplevelColorBatch colors(mContext);
-    for (auto wish = mWishes.rbegin(); wish != mWishes.rend(); ++wish) {
-        (*wish)->DeleteSection(true);
-    }
-    for (auto place = mPlaces.rbegin(); place != mPlaces.rend(); ++place) {
-        (*place)->Delete(kPlaceAnywhere);
-    }
+    SaveRemovedState();
+    RemoveInserted();
     colors.Finish();
     // The scheduled times the import changed, one per task.
     Action::RestoreMementos();
@@ -89,23 +93,135 @@ void InsertExchangeFileAction::Undo() {
 void InsertExchangeFileAction::Redo() {
     QuietViews views(mContext);
     Context::ToplevelColorBatch colors(mContext);
-    for (const Place& place : mPlaces) {
-        place->Undelete();
-    }
-    for (const Wish& wish : mWishes) {
-        wish->Undelete(true);
-    }
+    BringBackInserted();
     colors.Finish();
     views.Finish();
     SelectFirstWish();
 }
 
+// Undo and redo take one section or place at a time, and an end of the
+// program asked for meanwhile is answered between two of them. What was
+// done so far is put back first: the changes saved aside are then the
+// document as the person last saw it, with the import whole or without it,
+// never half of it.
+
+void InsertExchangeFileAction::RemoveInserted() {
+    const std::size_t wishCount = mWishes.size();
+    const std::size_t placeCount = mPlaces.size();
+    // How many of each are deleted so far, from the last inserted back.
+    std::size_t wishes = 0;
+    std::size_t places = 0;
+    for (;;) {
+        if (VantPlatform::IsEndRequested()) {
+            for (; places > 0; --places) {
+                mPlaces[placeCount - places]->Undelete();
+            }
+            for (; wishes > 0; --wishes) {
+                mWishes[wishCount - wishes]->Undelete(true);
+            }
+            RestoreRemovedState();
+            VantPlatform::EndAsRequested();
+        }
+        if (wishes < wishCount) {
+            mWishes[wishCount - 1 - wishes]->DeleteSection(true);
+            ++wishes;
+        } else if (places < placeCount) {
+            mPlaces[placeCount - 1 - places]->Delete(kPlaceAnywhere);
+            ++places;
+        } else {
+            return;
+        }
+    }
+}
+
+void InsertExchangeFileAction::BringBackInserted() {
+    const std::size_t wishCount = mWishes.size();
+    const std::size_t placeCount = mPlaces.size();
+    // How many of each are back so far, in insertion order.
+    std::size_t places = 0;
+    std::size_t wishes = 0;
+    for (;;) {
+        if (VantPlatform::IsEndRequested()) {
+            for (; wishes > 0; --wishes) {
+                mWishes[wishes - 1]->DeleteSection(true);
+            }
+            for (; places > 0; --places) {
+                mPlaces[places - 1]->Delete(kPlaceAnywhere);
+            }
+            VantPlatform::EndAsRequested();
+        }
+        if (places < placeCount) {
+            mPlaces[places]->Undelete();
+            ++places;
+        } else if (wishes < wishCount) {
+            mWishes[wishes]->Undelete(true);
+            ++wishes;
+        } else {
+            RestoreRemovedState();
+            return;
+        }
+    }
+}
+
+void InsertExchangeFileAction::SaveRemovedState() {
+    mEvents.clear();
+    mReferences.clear();
+    std::unordered_set<PlaceID> inserted;
+    for (const Place& place : mPlaces) {
+        inserted.insert(place->GetPlaceID());
+    }
+    for (const Place& place : mPlaces) {
+        const std::set<PlaceID>& included = place->GetIncludedPlaces();
+        if (std::any_of(included.begin(), included.end(),
+                        [&](PlaceID id) { return inserted.contains(id); })) {
+            mReferences.push_back(std::make_unique<PlaceRecord::IncludedPlaceMemento>(place.Get()));
+        }
+    }
+    for (const Wish& section : mWishes) {
+        const WishID end = section->GetNextSectionID();
+        WalkGuard guard;
+        for (Wish wish = section; guard.Continues(wish) && wish->GetWishID() != end;
+             wish = wish->Next()) {
+            if (inserted.contains(wish->GetPlaceID())) {
+                mReferences.push_back(std::make_unique<WishRecord::PlaceMemento>(wish));
+            }
+            for (auto e = mContext.AppointmentsForWish(wish->GetWishID()); e->IsValid();
+                 e->Next()) {
+                AppointmentRecord* event = e->GetAppointment();
+                mEvents.push_back({RefcountedReference<AppointmentRecord>(event),
+                                   event->GetExistence(), event->GetDeletionStamp()});
+            }
+        }
+    }
+}
+
+void InsertExchangeFileAction::RestoreRemovedState() const {
+    for (const SavedEvent& saved : mEvents) {
+        if (saved.mEvent->GetExistence() == saved.mExistence) {
+            continue;
+        }
+        if (saved.mExistence == kRecordExists) {
+            saved.mEvent->Undelete();
+        } else {
+            saved.mEvent->SetRecordExistence(saved.mExistence);
+            saved.mEvent->StoreDeletionStamp(saved.mDeletionStamp);
+        }
+    }
+    for (const auto& reference : mReferences) {
+        reference->Restore();
+    }
+}
+
+// The tasks and places it destroys are deleted already and shown nowhere:
+// an end may come between any two.
 void InsertExchangeFileAction::Rollback() {
     Context::ToplevelColorBatch colors(mContext);
     for (auto wish = mWishes.rbegin(); wish != mWishes.rend(); ++wish) {
+        VantPlatform::EndIfRequested();
         (*wish)->Destroy();
     }
     for (auto place = mPlaces.rbegin(); place != mPlaces.rend(); ++place) {
+        VantPlatform::EndIfRequested();
         (*place)->Destroy();
     }
     colors.Finish();

@@ -4,13 +4,17 @@
 #pragma once
 
 #include "Engine/Place.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/RefcountedReference.h"
 #include "Engine/Selection.h"
 #include "Engine/Wish.h"
 #include "Platform/Action.h"
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
+class AppointmentRecord;
 class Context;
 class InsertExchangeFileErrorHandler;
 
@@ -37,11 +41,28 @@ public:
 
 private:
     void SelectFirstWish();
+    // Undo's and Redo's steps.
+    void RemoveInserted();
+    void BringBackInserted();
+    // Deleting a section deletes its events, and deleting a place moves
+    // what names it elsewhere: Undo notes each event of the inserted
+    // sections as it is, and what names an inserted place, and Redo puts
+    // them back so.
+    void SaveRemovedState();
+    void RestoreRemovedState() const;
+
+    struct SavedEvent {
+        RefcountedReference<AppointmentRecord> mEvent;
+        RecordExistence mExistence;
+        std::uint32_t mDeletionStamp;
+    };
 
     Context& mContext;
     std::filesystem::path mPath;
     std::vector<Place> mPlaces;
     std::vector<Wish> mWishes;
+    std::vector<SavedEvent> mEvents;
+    std::vector<std::unique_ptr<Action::Memento>> mReferences;
     InsertExchangeFileErrorHandler& mHandler;
     Selection mSelection;
 };

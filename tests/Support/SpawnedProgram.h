@@ -53,6 +53,7 @@ public:
     SpawnedProgram& operator=(const SpawnedProgram&) = delete;
 
     bool Started() const { return mPid > 0; }
+    pid_t GetPid() const { return mPid; }
     // Sends the signal, while the program runs.
     void Signal(int number) {
         if (mPid > 0 && !mStatus) {

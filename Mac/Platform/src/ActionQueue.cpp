@@ -64,10 +64,16 @@ void ActionQueue::Undo() {
     if (!CanUndo()) {
         return;
     }
+    // The action counts as undone once its Undo is over: a program that
+    // ends in the middle of it (at a signal, which the action answers with
+    // its data put back) saves aside the document with the action still
+    // done, and sees that document as changed.
     Action* action = mEntries[mUndoneCount].mAction.get();
-    ++mUndoneCount;
     action->Undo();
     action->RestoreMementos();
+    if (HoldsAt(mUndoneCount, action)) {
+        ++mUndoneCount;
+    }
     BroadcastSerialNumberChanged();
     Broadcast(&ActionQueueMonitor::ActionQueueUndidOrRedid);
 }
@@ -76,10 +82,18 @@ void ActionQueue::Redo() {
     if (!CanRedo()) {
         return;
     }
-    --mUndoneCount;
-    mEntries[mUndoneCount].mAction->Redo();
+    // It counts as done again once its Redo is over.
+    Action* action = mEntries[mUndoneCount - 1].mAction.get();
+    action->Redo();
+    if (mUndoneCount > 0 && HoldsAt(mUndoneCount - 1, action)) {
+        --mUndoneCount;
+    }
     BroadcastSerialNumberChanged();
     Broadcast(&ActionQueueMonitor::ActionQueueUndidOrRedid);
+}
+
+bool ActionQueue::HoldsAt(int32_t index, const Action* action) const {
+    return index >= 0 && index < GetEntryCount() && mEntries[index].mAction.get() == action;
 }
 
 bool ActionQueue::CurrentUndoActionName(String& name) const {

@@ -115,6 +115,9 @@ public:
 private:
     bool CanUndo() const;
     bool CanRedo() const;
+    // Whether the entry at the index (in mEntries) still holds the action:
+    // its own Undo or Redo may have changed the history.
+    bool HoldsAt(int32_t index, const Action* action) const;
     int32_t GetEntryCount() const { return static_cast<int32_t>(mEntries.size()); }
     // Runs Do with the action as the performing action and pushes it.
     void PerformAction(MacFramework::String name, std::unique_ptr<Action> action);

@@ -3,6 +3,7 @@
 #include "Interface/Application/InterfaceHooks.h"
 #include "Mac/Application/ProgramOptions.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
+#include "Platform/EndRequest.h"
 #include "Platform/StdErrDestination.h"
 #include "Platform/String.h"
 
@@ -91,9 +92,14 @@ int main(int argc, char* argv[]) {
         application.SetUnopenedLaunchFiles(std::move(missing));
         // A logout, a shutdown or a signal saves the changes aside and ends.
         Carbon::SetEndRequestHandler(&MerrowApplication::EndOnRequest);
+        // So also in the middle of long work that keeps the loop waiting,
+        // at its safe points.
+        VantPlatform::SetEndRequestHandling(&Carbon::IsEndRequested,
+                                            &MerrowApplication::EndOnRequest);
         Carbon::SetSessionSaveHandler(&MerrowApplication::SaveForSession);
         application.Main(static_cast<int>(arguments.size()), arguments.data());
         Carbon::SetSessionSaveHandler(nullptr);
+        VantPlatform::SetEndRequestHandling(nullptr, nullptr);
         Carbon::SetEndRequestHandler(nullptr);
     }
     Carbon::ShowMenuBar(false);

@@ -2,6 +2,7 @@
 
 #include "Engine/Context.h"
 #include "Interface/Windows/StdAlert.h"
+#include "Platform/EndRequest.h"
 #include "Platform/ErrorMessages.h"
 
 #include <Carbon/Dialogs.h>
@@ -40,6 +41,10 @@ bool MacSanityChecker::RepairProblem(const char* description) {
 bool MacSanityChecker::RepairWishProblem(const char* description) {
     AskUser();
     return SanityChecker::RepairWishProblem(description);
+}
+
+void MacSanityChecker::YieldCycles() {
+    VantPlatform::EndIfRequested();
 }
 
 namespace Vantrell::Merrow {

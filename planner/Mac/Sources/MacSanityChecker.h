@@ -26,6 +26,8 @@ public:
     // Ask, then count the problem and repair it.
     bool RepairProblem(const char* description) override;
     bool RepairWishProblem(const char* description) override;
+    // Between two items: an end of the program asked for meanwhile ends it.
+    void YieldCycles() override;
 
 private:
     bool mAsked = false;

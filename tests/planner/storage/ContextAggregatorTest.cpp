@@ -151,6 +151,28 @@ TEST(ContextAggregator, CursorChangesAreSummarisedOnce) {
     EXPECT_EQ(cursor.GetAggregator(), nullptr);
 }
 
+// A batch of a list's own inside an outer one (the To Do list updated
+// while an import runs the event loop) leaves the outer one collecting:
+// the list hears nothing until the outer batch ends, and then once.
+TEST(ContextAggregator, AnInnerBatchLeavesTheOuterOneCollecting) {
+    Fixture f;
+    EmptyCursor cursor(f.local.GetWishDataChannel());
+    CursorCounts cursorCounts;
+    cursor.AddMonitor(&cursorCounts);
+    ContextAggregator outer(f.local, {&cursor});
+    {
+        ContextAggregator::WishCursorAggregator inner(&cursor);
+        cursor.Broadcast(&WishCursorMonitor::CursorChanged);
+        inner.Pop();
+        inner.Flush();
+    }
+    cursor.Broadcast(&WishCursorMonitor::CursorChanged);
+    EXPECT_EQ(cursorCounts.mChanges, 0);
+    outer.SyncSucceeded();
+    EXPECT_EQ(cursorCounts.mChanges, 1);
+    EXPECT_EQ(cursor.GetAggregator(), nullptr);
+}
+
 // The data set lists the cursors whose registration lives, in the order
 // they registered; a moved handle carries its registration along.
 TEST(ContextAggregator, ListCursorsAreListedWhileTheirRegistrationLives) {

@@ -10,6 +10,7 @@
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/EndRequest.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/ScopedTimeZone.h"
 #include "Support/ScratchFolder.h"
@@ -676,6 +677,107 @@ TEST_F(InsertAction, ConvertToMWE) {
     EXPECT_TRUE(Vantrell::Merrow::ConvertToMWE(Write("notes.txt", "hello")).empty());
     EXPECT_TRUE(Vantrell::Merrow::ConvertToMWE(Write("Broken.mwd", "garbage")).empty());
     EXPECT_EQ(TemporaryFiles(), 0u);
+}
+
+// A task not scheduled by calendar can hold events in a document (from a
+// file another program wrote): opening shows them, and so must an import.
+// The converted file carries them in the task, valid against the schema,
+// and the import keeps the task's own schedule.
+TEST_F(InsertAction, AConvertedDocumentCarriesTheEventsOfEveryTask) {
+    TestSupport::OutlineFixture outline(mContext, "Plain1 Routine1");
+    outline["Routine"]->SetWishScheduleType(kScheduleRoutinely);
+    for (const char* name : {"Plain", "Routine"}) {
+        auto event = mContext.CreateAppointment(outline[name]->GetWishID(),
+                                                Date(2008, 1, 14, 9, 30), true, 0);
+        event->SetDuration(45);
+        event->SetRecurrence(String::UTF8("FREQ=WEEKLY;INTERVAL=1"));
+    }
+    mContext.WriteMWDFile(PathOf("Plan.mwd"));
+    const auto converted = Vantrell::Merrow::ConvertToMWE(PathOf("Plan.mwd"));
+    ASSERT_FALSE(converted.empty());
+    ExpectValid(mFolder, Read(converted));
+    std::filesystem::remove(converted);
+
+    DesktopContext into(false);
+    into.Perform(std::make_unique<InsertExchangeFileAction>(into, PathOf("Plan.mwd"), mHandler));
+    for (const char* name : {"Plain", "Routine"}) {
+        SCOPED_TRACE(name);
+        const Wish wish = into.FindWishByName(name);
+        ASSERT_TRUE(wish);
+        EXPECT_EQ(wish->GetScheduleType(), outline[name]->GetScheduleType());
+        std::vector<Context::Appointment> events;
+        into.ExistingAppointmentsForWish(wish->GetWishID(), events);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0]->GetStartTime(), Time(Date(2008, 1, 14, 9, 30)));
+        EXPECT_EQ(events[0]->GetDuration(), Minutes(45));
+        EXPECT_EQ(events[0]->GetRepeatType(), kRepeatWeekly);
+    }
+}
+
+// Undo deletes the imported tasks with their events; redo brings both back,
+// each event as it was, again and again.
+TEST_F(InsertAction, RedoBringsBackTheEventsUndoDeleted) {
+    DesktopContext source(false);
+    BuildSample(source);
+    const auto path = Write("In.mwe", Export(source));
+    mContext.Perform(std::make_unique<InsertExchangeFileAction>(mContext, path, mHandler));
+    const std::string imported = Export(mContext);
+    ASSERT_NE(imported.find("xcal:vevent"), std::string::npos);
+    for (int round = 0; round < 2; ++round) {
+        mContext.GetActionQueue().Undo();
+        EXPECT_EQ(Export(mContext).find("xcal:vevent"), std::string::npos);
+        mContext.GetActionQueue().Redo();
+        EXPECT_EQ(Export(mContext), imported) << "round " << round;
+    }
+}
+
+// The program asked to end while an import is undone or redone: at the
+// request the document is whole, as the person last saw it (the import all
+// there before an undo, all gone before a redo), since that is what the
+// program saves aside before it ends. An end that returns (this test's)
+// lets the step finish.
+struct EndDuringImportSteps {
+    static inline int sStepsBeforeRequest = -1;
+    static inline Context* sContext = nullptr;
+    static inline std::vector<std::string> sSeenAtEnd;
+    static bool Requested() { return sStepsBeforeRequest >= 0 && sStepsBeforeRequest-- == 0; }
+    static void End() { sSeenAtEnd.push_back(Export(*sContext)); }
+};
+
+TEST_F(InsertAction, AnEndAskedForDuringUndoOrRedoFindsTheDocumentWhole) {
+    TestSupport::OutlineFixture outline(mContext, "Keep1");
+    mContext.Select(outline["Keep"]);
+    std::string tasks;
+    for (int i = 0; i < 40; ++i) {
+        tasks += "<task><name>T" + std::to_string(i) + "</name><place name=\"P" +
+                 std::to_string(i % 3) +
+                 "\"/><byCalendar><xcal:vevent><xcal:dtstart>20080115T090000</xcal:dtstart>"
+                 "<xcal:rrule>FREQ=DAILY</xcal:rrule></xcal:vevent></byCalendar></task>";
+    }
+    const auto path = Write("Many.mwe", Document(tasks));
+    const std::string before = Export(mContext);
+    mContext.Perform(std::make_unique<InsertExchangeFileAction>(mContext, path, mHandler));
+    const std::string imported = Export(mContext);
+
+    EndDuringImportSteps::sContext = &mContext;
+    VantPlatform::SetEndRequestHandling(&EndDuringImportSteps::Requested,
+                                        &EndDuringImportSteps::End);
+    // Among the tasks, and among the places after them.
+    for (const int step : {1, 20, 41}) {
+        SCOPED_TRACE(step);
+        EndDuringImportSteps::sSeenAtEnd.clear();
+        EndDuringImportSteps::sStepsBeforeRequest = step;
+        mContext.GetActionQueue().Undo();
+        EXPECT_EQ(EndDuringImportSteps::sSeenAtEnd, std::vector<std::string>{imported});
+        EXPECT_EQ(Export(mContext), before);
+
+        EndDuringImportSteps::sSeenAtEnd.clear();
+        EndDuringImportSteps::sStepsBeforeRequest = step;
+        mContext.GetActionQueue().Redo();
+        EXPECT_EQ(EndDuringImportSteps::sSeenAtEnd, std::vector<std::string>{before});
+        EXPECT_EQ(Export(mContext), imported);
+    }
+    VantPlatform::SetEndRequestHandling(nullptr, nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Mac/Interface/Application/DocumentOpener.h"
 
+#include "Engine/EndAtSafePoints.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Documents/DocumentWindow.h"
@@ -665,7 +666,10 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
             // by nothing: they are rebuilt whatever the answer.
             const bool rebuilt = !checker.OutlineLinksAcyclic() && source.MakeOutlineWalkable();
             changed = checker.GetProblemCount() > 0 || rebuilt || source.ReadsMendedChain();
-            document->CopyFrom(source);
+            // Nothing shows the new document yet: an end of the program
+            // asked for meanwhile ends it at any step.
+            EndingProgressMonitor progress;
+            document->CopyFrom(source, progress);
         }
         MakeNewWindow(document);
         // The repairs, and links read mended, are not in the user's file: the

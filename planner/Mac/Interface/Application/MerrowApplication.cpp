@@ -25,6 +25,7 @@
 #include "Platform/AERecordWrapper.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/DocumentLock.h"
+#include "Platform/EndRequest.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/ErrorMessages.h"
 #include "Platform/FileSpecification.h"
@@ -229,6 +230,9 @@ void MerrowApplication::SaveChangesAside() {
 }
 
 void MerrowApplication::EndOnRequest() {
+    // Saving aside passes safe points of its own, which must not end the
+    // program again.
+    const VantPlatform::EndingNow ending;
     std::fputs("Merrow: asked to end (a logout, a shutdown or a signal): saving the changes "
                "aside and ending\n",
                stderr);

@@ -5,6 +5,7 @@
 #include "Engine/CheckBoxAction.h"
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
+#include "Engine/EndAtSafePoints.h"
 #include "Engine/FindAction.h"
 #include "Engine/ModifyAppointmentAction.h"
 #include "Engine/PostponeAction.h"
@@ -1182,10 +1183,12 @@ void MerrowWindow::ExportSQLiteFile(const std::string& path) {
     // The path is a new, empty file: SQLite makes it a new database.
     {
         SQLiteContext copy(path.c_str(), false);
-        ProgressMonitor progress;
+        // The document stays as it is: an end of the program asked for
+        // meanwhile ends it at any step, its changes saved aside.
+        EndingProgressMonitor progress;
         copy.CopyFrom(*mDocument, progress);
         copy.DestroyUnnecessaryRecords(true);
-        SanityChecker checker;
+        EndingSanityChecker checker;
         copy.SanityCheck(checker);
         copy.GetDatabase().Vacuum();
     }

@@ -527,6 +527,16 @@ void WishList::RedrawTimerFired() {
 // ---- Notifications ----
 
 void WishList::CursorChanged() {
+    // While the data set's views are held back (an import, its undo, a
+    // sync), a cursor that is no part of the holding (made meanwhile) has
+    // its rows laid out when next drawn or when the holding's end tells the
+    // list of the changes: laid out at each of many changes, they would
+    // take the square of the changes.
+    if (GetContext().GetWishUIChannel().GetAggregator() != nullptr) {
+        mPositionsPending = true;
+        Invalidate();
+        return;
+    }
     const Wish selected = GetContext().GetSelectedWish();
     if (FieldHasFocus() && !(selected && mCursor->Contains(selected))) {
         HideField();

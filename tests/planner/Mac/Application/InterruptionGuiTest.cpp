@@ -9,7 +9,8 @@
 // the window is answered at once: the changes are saved aside and the next
 // start offers them. A damaged document's question answered with Cancel
 // leaves the program answering too: its window opens, another document
-// opens in it, and a signal ends it.
+// opens in it, and a signal ends it. A signal in the middle of the undo of
+// a large import ends the program too, with the import whole saved aside.
 #include "Engine/NewWishAction.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Documents/DocumentWindow.h"
@@ -43,9 +44,12 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using Vantrell::Merrow::Interface::MerrowApplication;
 using Vantrell::Merrow::Interface::MerrowWindow;
@@ -446,6 +450,166 @@ TEST_F(InterruptionGuiTest, CancelOnADamagedDocumentLeavesTheProgramAnswering) {
                          "data that is not self-consistent."),
               std::string::npos)
         << shown;
+}
+
+// The processor time the process has taken so far, in clock ticks.
+long long ProcessorTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), {}};
+    // The fields after the name, which ends at the last ')': utime and
+    // stime are the 12th and 13th of them.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i >= 12) {
+            ticks += std::atoll(field.c_str());
+        }
+    }
+    return ticks;
+}
+
+// Waits (bounded) until the process has taken that much more processor
+// time than `from`; true when it did.
+bool TakesProcessorTime(pid_t pid, long long from, double seconds, int attempts = 1000) {
+    const long long ticks = static_cast<long long>(seconds * double(sysconf(_SC_CLK_TCK)));
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (ProcessorTicks(pid) - from >= ticks) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Waits (bounded) until the process takes next to no processor time for
+// half a second: the work a change queued is done.
+bool Settles(pid_t pid, int attempts = 1200) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const long long before = ProcessorTicks(pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (ProcessorTicks(pid) - before < sysconf(_SC_CLK_TCK) / 20) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A saved document takes in many tasks, each with a daily event, by File >
+// Import, then its Undo is chosen; the program is sent SIGTERM while the
+// undo runs. The program ends within the bound, as at any other moment,
+// and what it saved aside is the document as the person last saw it, with
+// the import whole: the next start offers it, and Recover brings it back.
+TEST_F(InterruptionGuiTest, ASignalDuringTheUndoOfALargeImportSavesTheImportAside) {
+    Carbon::EnsureGuiApplication();
+    // Enough that the undo takes far longer than a signal takes to be sent.
+    constexpr int kTasks = 30000;
+    HIPoint fileMenu{};
+    float importItem = 0; // from the top of the File menu's window
+    {
+        // The program's menus, laid out here as the program lays them out:
+        // items 20 points high, separators 10, under a margin of 4.
+        CarbonDriver driver;
+        MerrowApplication application;
+        ASSERT_TRUE(application.Initialize());
+        const std::vector<MenuRef> menus = GetMenuBarMenus();
+        const std::vector<CGRect> titles = Carbon::GetMenuBarTitleBounds();
+        for (std::size_t i = 0; i < menus.size() && i < titles.size(); ++i) {
+            if (GetMenuID(menus[i]) != 131) {
+                continue;
+            }
+            fileMenu = Middle(titles[i]);
+            float top = 4;
+            for (MenuItemIndex item = 1; item <= CountMenuItems(menus[i]); ++item) {
+                MenuItemAttributes attributes = 0;
+                GetMenuItemAttributes(menus[i], item, &attributes);
+                const float height = (attributes & kMenuItemAttrSeparator) ? 10 : 20;
+                MenuCommand command = 0;
+                GetMenuItemCommandID(menus[i], item, &command);
+                if (command == 'ImEx') {
+                    importItem = top + height / 2;
+                }
+                top += height;
+            }
+        }
+        ASSERT_GT(fileMenu.x, 0) << "the File menu's title";
+        ASSERT_GT(importItem, 0) << "the File menu's Import item";
+    }
+    const fs::path document = SaveSample("Imported.mwd");
+    const fs::path file = PathOf("daily.mwe");
+    {
+        std::ofstream out(file);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<merrow-exchange "
+               "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+               "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>\n";
+        for (int i = 0; i < kTasks; ++i) {
+            out << "<task><name>Imported " << i
+                << "</name><byCalendar><xcal:vevent><xcal:dtstart>20250101T0" << 7 + i % 3
+                << "0000</xcal:dtstart><xcal:duration>PT30M</xcal:duration><xcal:rrule>"
+                   "FREQ=DAILY</xcal:rrule></xcal:vevent></byCalendar></task>\n";
+        }
+        out << "</outline></merrow-exchange>\n";
+    }
+    {
+        SpawnedProgram program({MERROW_PROGRAM, document.string()}, PathOf("undo.out"),
+                               PathOf("undo.err"));
+        ASSERT_TRUE(program.Started());
+        const std::string window = WaitForWindow(document.filename().string());
+        ASSERT_FALSE(window.empty()) << program.Errors();
+        ASSERT_FALSE(WaitForMenuBar().empty()) << program.Errors();
+        Xdotool("keyup Control_L Control_R q z");
+        ASSERT_TRUE(Xdotool("windowfocus --sync " + window));
+        ASSERT_TRUE(Xdotool("mousemove " + At(fileMenu) + " click 1"));
+        const std::string menu = WaitForMenu();
+        ASSERT_FALSE(menu.empty()) << program.Errors();
+        const HIPoint origin = WindowOrigin(menu);
+        ASSERT_TRUE(
+            Xdotool("mousemove " + At(HIPoint{origin.x + 40, origin.y + importItem}) + " click 1"));
+        const std::string dialog = WaitForWindow("Choose a File");
+        ASSERT_FALSE(dialog.empty()) << program.Errors();
+        ASSERT_TRUE(KeysTo(dialog, "type '" + file.string() + "'"));
+        ASSERT_TRUE(KeysTo(dialog, "key Return"));
+        // The import shows how far it is while it reads; once its window
+        // went, the lists and the calendar catch up.
+        EXPECT_FALSE(WaitForWindow("Importing").empty()) << program.Errors();
+        for (int attempt = 0; attempt < 6000 && !WaitForWindow("Importing", 1).empty(); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(Settles(program.GetPid())) << program.Errors();
+
+        const long long before = ProcessorTicks(program.GetPid());
+        ASSERT_TRUE(KeysTo(window, "key ctrl+z"));
+        // A quarter of a second into the undo's work.
+        ASSERT_TRUE(TakesProcessorTime(program.GetPid(), before, 0.25)) << program.Errors();
+        program.Signal(SIGTERM);
+        // Bounded only so that a program that never answers fails the test
+        // rather than hanging it.
+        EXPECT_EQ(program.WaitForExit(std::chrono::seconds(20)), 0) << program.Errors();
+    }
+    EXPECT_FALSE(HasTask(document, "Imported 0")) << "the document itself was not saved";
+    {
+        SpawnedProgram program({MERROW_PROGRAM}, PathOf("undo-next.out"), PathOf("undo-next.err"));
+        ASSERT_TRUE(program.Started());
+        const std::string alert = WaitForMenu();
+        ASSERT_FALSE(alert.empty()) << program.Errors();
+        ASSERT_TRUE(KeysTo(alert, "key Return"));
+        const std::string window = WaitForWindow(document.filename().string());
+        ASSERT_FALSE(window.empty()) << program.Errors();
+        ASSERT_TRUE(KeysTo(window, "key ctrl+s"));
+        ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
+        EXPECT_EQ(program.WaitForExit(std::chrono::seconds(120)), 0) << program.Errors();
+    }
+    std::ifstream alerts(PathOf("alerts.txt"));
+    const std::string shown{std::istreambuf_iterator<char>(alerts), {}};
+    EXPECT_NE(shown.find("Recover auto-save file?"), std::string::npos) << shown;
+    auto* recovered = new MerrowDocument(false);
+    recovered->Open(VantPlatform::FileSpecification(document));
+    auto* sample = new MerrowDocument(true);
+    EXPECT_EQ(recovered->CountExistingWishes(), sample->CountExistingWishes() + kTasks);
+    EXPECT_TRUE(recovered->FindWishByName("Imported 0"));
+    EXPECT_TRUE(recovered->FindWishByName(("Imported " + std::to_string(kTasks - 1)).c_str()));
+    sample->Close();
+    recovered->Close();
 }
 
 } // namespace

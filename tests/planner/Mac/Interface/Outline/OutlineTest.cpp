@@ -3,6 +3,8 @@
 #include "Mac/Interface/Outline/Outline.h"
 
 #include "Engine/Context.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/SanityChecker.h"
 #include "Engine/Selection.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/CustomHIView.h"
@@ -12,10 +14,13 @@
 #include "Mac/Interface/WishList/WishDragRecord.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"
+#include "STL/AppointmentRecord.h"
 #include "Support/CarbonDriver.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/TestMainWindow.h"
 #include "storage/DesktopContext.h"
+#include "storage/SQLite.h"
+#include "storage/SQLiteContext.h"
 
 #include <Carbon/Drag.h>
 #include <Carbon/GuiApplication.h>
@@ -576,5 +581,93 @@ TEST_F(OutlineTest, InsertFileIsOneStepPerFileAndABrokenFileFails) {
     // The broken file fails without stopping the good one after it.
     EXPECT_ANY_THROW(mView->InsertFiles({broken, opml}));
     EXPECT_EQ(TestSupport::DescribeExisting(Data()), "A Garden Mow");
+    std::filesystem::remove_all(folder);
+}
+
+// What a data set shows a person: the outline, the places by name, and the
+// first occurrences of each task's events, by task name (an import gives
+// every record a new ID).
+std::string DescribeShown(Context& data) {
+    std::string text = DescribeOutline(data) + "\nplaces:";
+    for (std::uint16_t i = 0; i < data.CountExistingPlaces(); ++i) {
+        text += " " + data.FindPlaceByAlphabeticIndex(i)->GetName().to_utf8();
+    }
+    for (Wish wish = data.FindFirstExistingWish(); wish; wish = wish->NextExisting()) {
+        std::vector<Context::Appointment> events;
+        data.ExistingAppointmentsForWish(wish->GetWishID(), events);
+        if (events.empty()) {
+            continue;
+        }
+        text += "\n" + wish->GetName().to_utf8() + ": " + std::to_string(events.size()) +
+                " event(s), at";
+        Time at;
+        for (int i = 0; i < 4; ++i) {
+            at = data.NextOccurrence(wish->GetWishID(), at);
+            text += " " + std::to_string(at.GetValue());
+        }
+    }
+    return text;
+}
+
+// The SQLite document as opening it shows it when the check's question is
+// answered with Repair: read from a copy, checked with every repair made,
+// copied into a desktop data set.
+std::string DescribeOpenedWithRepair(const std::filesystem::path& file) {
+    const std::filesystem::path copy = file.string() + ".opened";
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    DesktopContext opened(false);
+    {
+        SQLiteContext source(copy.c_str(), false);
+        SanityChecker repairs;
+        source.SanityCheck(repairs);
+        opened.CopyFrom(source);
+    }
+    std::filesystem::remove(copy);
+    return "A1 " + DescribeShown(opened);
+}
+
+// A document imported brings what opening it brings when the check's
+// repairs are allowed: every task, place and event, whatever its links say
+// and whatever its tasks' schedules. The SQLite documents of the corpus
+// hold five tasks, a place and a weekly event on a task scheduled by no
+// calendar; their next-section links are all 0 or their next links go
+// round.
+TEST_F(OutlineTest, ImportOfADocumentBringsWhatOpeningItBrings) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("outline-import-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path corpus = MERROW_SQLITE_DOCUMENT_CORPUS;
+    const struct {
+        const char* name;
+        const char* file;
+        const char* sql; // run on a copy of the file first, when not null
+    } cases[] = {
+        {"next sections all 0", "plain.mwsql", nullptr},
+        {"next links going round", "circular-links.mwsql", nullptr},
+        {"next sections set", "plain.mwsql",
+         "UPDATE wishes SET nextSectionID = CASE wishID WHEN 1 THEN 4 WHEN 2 THEN 3 "
+         "WHEN 3 THEN 4 ELSE 0 END"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build("A1");
+        const std::filesystem::path file = folder / c.file;
+        std::filesystem::copy_file(corpus / c.file, file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        if (c.sql != nullptr) {
+            Vantrell::SQLite::Database(file.c_str()).Execute(c.sql);
+        }
+        mDriver.AnswerNextNav(kNavUserActionChoose, file.string());
+        Command('ImEx');
+        mDriver.Pump();
+        const std::string imported = DescribeShown(Data());
+        EXPECT_EQ(imported.substr(0, imported.find('\n')),
+                  "A1 Task 11 Task 22 Task 32 Task 41 Task 52");
+        EXPECT_NE(imported.find("places: Office"), std::string::npos) << imported;
+        EXPECT_NE(imported.find("Task 2: 1 event(s)"), std::string::npos) << imported;
+        EXPECT_EQ(imported, DescribeOpenedWithRepair(file));
+        mWindow->Close();
+        mWindow = nullptr;
+    }
     std::filesystem::remove_all(folder);
 }

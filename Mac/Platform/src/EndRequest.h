@@ -1,0 +1,41 @@
+// The program asked from outside to end (SIGTERM, SIGHUP, SIGINT), heard by
+// long work on the main thread. The event loop answers such a request at
+// once; work that keeps the main thread for seconds without returning to
+// the loop (the undo of a large import, a copy of a data set, a check, a
+// save) asks at its safe points, where the data it works on is whole, and
+// ends the program there as the loop would: what the program installed
+// saves the changes aside and ends the process. The layers below the
+// windows know nothing of signals: the program installs the two calls.
+#pragma once
+
+namespace VantPlatform {
+
+// Whether an end was asked for and not yet answered, on the main thread;
+// false on every other thread, while the program is already ending, and
+// when nothing is installed.
+bool IsEndRequested();
+// At a safe point: when IsEndRequested, ends the program as it ends at the
+// request, and does not return; returns at once otherwise. An installed
+// end that returns (a test's) lets the work go on from here.
+void EndIfRequested();
+// Ends the program as at the request that IsEndRequested reported, for
+// work that first put its data back in a whole state; as EndIfRequested
+// otherwise.
+void EndAsRequested();
+
+// Installs the program's answer, on its main thread: requested tells
+// whether a request waits, end saves what must be saved and ends the
+// process. Null for either removes both.
+void SetEndRequestHandling(bool (*requested)(), void (*end)());
+
+// While one lives, the program is ending: safe points do not end it again
+// (ending saves the changes aside, and that saving has safe points too).
+class EndingNow {
+public:
+    EndingNow();
+    ~EndingNow();
+    EndingNow(const EndingNow&) = delete;
+    EndingNow& operator=(const EndingNow&) = delete;
+};
+
+} // namespace VantPlatform
