@@ -813,7 +813,9 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
                 }
                 in = zone->For(time);
             }
-            const std::optional<Time> held = HeldLocalTime(in, date, time);
+            // An end may lie at the end of the calendar's last day.
+            const std::optional<Time> held =
+                isStart ? HeldLocalTime(in, date, time) : HeldLocalEnd(in, date, time);
             if (!held) {
                 notRead(notHeld);
                 return;

@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Vantrell::Merrow {
 
@@ -156,9 +157,19 @@ bool IsFar(const ICalDate& date) {
     return std::abs(date.date.GetAbsoluteTime()) > kFarthestSeconds;
 }
 
+// Whether a date is an event's start (or a point in time) or its end, which
+// may lie at the end of the calendar's last day.
+enum class DateRole { kPoint, kEnd };
+
+std::optional<Time> Held(DateRole role, const xCal::TimeZone& zone, const xCal::Date& date,
+                         const xCal::Time& time) {
+    return role == DateRole::kEnd ? HeldLocalEnd(zone, date, time)
+                                  : HeldLocalTime(zone, date, time);
+}
+
 // The local time of the date's instant in whole minutes, as the exchange
 // import reads a date and time on the date's clock; none outside the range.
-std::optional<Time> HeldTime(const ICalDate& date) {
+std::optional<Time> HeldTime(const ICalDate& date, DateRole role = DateRole::kPoint) {
     if (IsFar(date)) {
         return std::nullopt;
     }
@@ -166,8 +177,8 @@ std::optional<Time> HeldTime(const ICalDate& date) {
     const CFGregorianDate wall =
         WallClock(date, date.zoned ? static_cast<CFTimeZoneRef>(date.date.GetTimeZone())
                                    : static_cast<CFTimeZoneRef>(system));
-    return HeldLocalTime(ClockOf(date), {wall.year, wall.month, wall.day},
-                         {wall.hour, wall.minute, 0, true, false});
+    return Held(role, ClockOf(date), {wall.year, wall.month, wall.day},
+                {wall.hour, wall.minute, 0, true, false});
 }
 
 // The date's day: a plain date's day in GMT (rounded to the minute, as the
@@ -184,15 +195,16 @@ xCal::Date DayOf(const ICalDate& date) {
 }
 
 // Local midnight of the date's day; none outside the range.
-std::optional<Time> HeldDay(const ICalDate& date) {
+std::optional<Time> HeldDay(const ICalDate& date, DateRole role = DateRole::kPoint) {
     if (IsFar(date)) {
         return std::nullopt;
     }
-    return HeldLocalTime(xCal::TimeZone(), DayOf(date), {});
+    return Held(role, xCal::TimeZone(), DayOf(date), {});
 }
 
-std::optional<Time> HeldDate(const ICalDate& date, bool dateOnly) {
-    return dateOnly ? HeldDay(date) : HeldTime(date);
+std::optional<Time> HeldDate(const ICalDate& date, bool dateOnly,
+                             DateRole role = DateRole::kPoint) {
+    return dateOnly ? HeldDay(date, role) : HeldTime(date, role);
 }
 
 // The name of the zone a date under the key is given in; empty for a plain
@@ -509,7 +521,9 @@ ICalRecordMapping::Read ICalRecordMapping::ReadDate(const MacFramework::Dictiona
     if (!kept) {
         return Read::kAbsent;
     }
-    const std::optional<Time> held = HeldDate(*kept, dateOnly);
+    // An event's end may lie at the end of the calendar's last day.
+    const DateRole role = std::string_view(key) == "end date" ? DateRole::kEnd : DateRole::kPoint;
+    const std::optional<Time> held = HeldDate(*kept, dateOnly, role);
     if (!held) {
         ReportNotTaken(NameOf(record, nullptr), key,
                        MacFramework::String::Localized("DATE_NOT_HELD"));

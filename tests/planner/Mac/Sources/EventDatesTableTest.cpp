@@ -214,6 +214,26 @@ const std::vector<Row> kRows = {
      {{kNotHeld, "dtend", "99991231T100000"}},
      // Some 7,975 years on, in 9999.
      std::int64_t(7975) * 365 * 1440},
+    // An event on the calendar's last day ends where the calendar does:
+    // wholly held, as a day and as hours.
+    {"DayOnTheLastDay",
+     kBoth,
+     {{"dtstart", nullptr, "50001231"}, {"dtend", nullptr, "50010101"}},
+     "5000-12-31 for 1440 min",
+     {},
+     1440},
+    {"HoursToTheEndOfTheLastDay",
+     kBoth,
+     {{"dtstart", nullptr, "50001231T220000"}, {"dtend", nullptr, "50010101T000000"}},
+     "5000-12-31 22:00 for 120 min",
+     {},
+     120},
+    {"EndAMinutePastTheLastDay",
+     kBoth,
+     {{"dtstart", nullptr, "50001231T220000"}, {"dtend", nullptr, "50010101T000100"}},
+     "5000-12-31 22:00",
+     {{kNotHeld, "dtend", "50010101T000100"}},
+     121},
     // A series to the end of 9999 is more than the calendar holds: the
     // event comes in once.
     {"UntilTheYear9999",
