@@ -628,6 +628,9 @@ struct AppointmentRecord::ReadRepeat {
     bool own = false;
     // The excluded dates and times, in local time.
     std::vector<Time> exceptions;
+    // The excluded dates given without a time, each as its midnight: a day
+    // of the calendar the series is laid out on (a date has no clock).
+    std::vector<Time> excludedDays;
 };
 
 // An event the reader leaves out: the element whose value it could not
@@ -769,6 +772,10 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
                     if (local) {
                         own = own && !time.utc;
                         repeat.exceptions.push_back(*local);
+                        if (!time.hasTime) {
+                            repeat.excludedDays.push_back(
+                                ::Date(date.year, date.month, date.day, 0, 0));
+                        }
                     } else {
                         report(name, value, notHeld);
                     }
@@ -931,7 +938,7 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
     }
     const MacFramework::String refusal =
         ApplyForeignRule(recur, repeat.own && IsOwnRuleText(recur, text), repeat.zone, repeat.start,
-                         repeat.zoneStart, repeat.exceptions, inexact);
+                         repeat.zoneStart, repeat.exceptions, inexact, repeat.excludedDays);
     if (!refusal.empty()) {
         report(rule, refusal);
     }
@@ -941,7 +948,8 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
                                                          const xCal::TimeZone& zone, Time start,
                                                          Time zoneStart,
                                                          const std::vector<Time>& exceptions,
-                                                         const MacFramework::String& inexact) {
+                                                         const MacFramework::String& inexact,
+                                                         const std::vector<Time>& excludedDays) {
     // COUNT and INTERVAL are positive: a series of no occurrences, or one
     // that steps by none or backwards, is not read as another.
     if ((recur.countGiven && recur.count < 1) || (recur.intervalGiven && recur.interval < 1)) {
@@ -1079,6 +1087,18 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
             return single(inexact);
         }
     }
+    // An excluded date without a time names the day of the occurrence a
+    // timed series has there, on the clock the series is laid out on.
+    std::vector<Time> excluded = exceptions;
+    if (IsSpecificTime()) {
+        for (const Time day : excludedDays) {
+            const Time at = NextOccurrence(day - Minutes(1), false);
+            if (at.IsSet() && at.DateOnly() == day) {
+                excluded.push_back(zoned ? zone.ToLocal(at) : at);
+            }
+        }
+    }
+
     // And on the local clock at the instants of the zone's.
     if (zoned) {
         const std::optional<AppointmentRepeatRule> local = LocalSeries(mSchedule, zone);
@@ -1092,7 +1112,7 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
 
     // Exceptions come last: a COUNT counts the occurrences they remove.
     std::vector<Time> occurring;
-    for (const Time exception : exceptions) {
+    for (const Time exception : excluded) {
         if (NextOccurrence(exception - Minutes(1), false) == exception) {
             occurring.push_back(exception);
         }

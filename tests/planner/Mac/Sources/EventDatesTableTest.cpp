@@ -173,6 +173,27 @@ const std::vector<Row> kRows = {
       {"rrule", nullptr, "FREQ=DAILY;COUNT=3"},
       {"exdate", "Eastern Standard Time", "20250116T090000"}},
      "2025-01-15 15:00 on 01-15 15:00, 01-17 15:00"},
+    // An excluded date without a time excludes the occurrence of a timed
+    // series on that date; for a series in a zone, on that zone's date
+    // (20:00 in New York is 02:00 the next day here).
+    {"ExcludedDateWithoutATime",
+     kBoth,
+     {{"dtstart", nullptr, "20250115T090000"},
+      {"rrule", nullptr, "FREQ=DAILY;COUNT=3"},
+      {"exdate", nullptr, "20250116"}},
+     "2025-01-15 09:00 on 01-15 09:00, 01-17 09:00"},
+    {"ExcludedDateWithoutATimeInAZone",
+     kBoth,
+     {{"dtstart", "America/New_York", "20250115T200000"},
+      {"rrule", nullptr, "FREQ=DAILY;COUNT=3"},
+      {"exdate", nullptr, "20250116"}},
+     "2025-01-16 02:00 on 01-16 02:00, 01-18 02:00"},
+    {"ExcludedDateWithoutATimeOnNoOccurrence",
+     kBoth,
+     {{"dtstart", nullptr, "20250115T090000"},
+      {"rrule", nullptr, "FREQ=WEEKLY;COUNT=2"},
+      {"exdate", nullptr, "20250116"}},
+     "2025-01-15 09:00 on 01-15 09:00, 01-22 09:00"},
     // The standard form's TZID with its "text" element left out, and
     // without a name at all.
     {"StandardTzidWrittenBare",
