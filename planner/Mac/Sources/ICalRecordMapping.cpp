@@ -699,6 +699,13 @@ MacFramework::Dictionary ICalRecordMapping::FormatEventRecord(AppointmentRecord*
         }
         SetDates(record, "exception dates", event->GetCalendarExceptions());
     } else {
+        // A start the planner holds where the calendar has it goes back as the
+        // calendar holds it, its zone and all, and the end follows it: an
+        // edit that leaves the start alone never moves the event there.
+        const std::optional<ICalDate> keptStart =
+            event != nullptr ? event->GetCalendarStart() : std::nullopt;
+        const bool startKept =
+            keptStart && HeldDate(*keptStart, allDay) == (allDay ? start.DateOnly() : start);
         if (allDay) {
             // A day travels as that day at 12:00 GMT, so that it is the same
             // day in every zone; the end is the day after the last day.
@@ -706,6 +713,20 @@ MacFramework::Dictionary ICalRecordMapping::FormatEventRecord(AppointmentRecord*
             const Time end = start.DateOnly() + length + Minutes(kMinutesPerDay - 1);
             record.Set("start date", static_cast<CFTypeRef>(GMTNoonOfDay(start).Get()));
             record.Set("end date", static_cast<CFTypeRef>(GMTNoonOfDay(end).Get()));
+            if (startKept) {
+                SetDate(record, "start date", *keptStart);
+                const std::optional<ICalDate>& keptEnd = event->GetCalendarEnd();
+                if (keptEnd && HeldDate(*keptEnd, true, DateRole::kEnd) == end.DateOnly()) {
+                    SetDate(record, "end date", *keptEnd);
+                }
+            }
+        } else if (startKept) {
+            // The end the planner shows, given in the start's zone.
+            const double end = (start + appointment->GetDuration()).AsAbsoluteTime();
+            SetDate(record, "start date", *keptStart);
+            SetDate(record, "end date",
+                    ICalDate{Vantrell::CalendarDate(end, keptStart->date.GetTimeZone()),
+                             keptStart->zoned});
         } else if (const std::optional<Vantrell::TimeZone> zone = SendingZone(*appointment)) {
             // On the clock of the zone the series came in, which its rule
             // runs on.
@@ -718,8 +739,21 @@ MacFramework::Dictionary ICalRecordMapping::FormatEventRecord(AppointmentRecord*
             record.Set("end date", static_cast<CFTypeRef>(
                                        DateOfTime(start + appointment->GetDuration()).Get()));
         }
-        const Vantrell::CFArray exceptions = ICalExceptions(appointment);
-        if (CFArrayGetCount(exceptions) > 0) {
+        // So do excluded dates that are the days the planner excludes.
+        std::vector<Time> keptDays;
+        if (startKept) {
+            for (const ICalDate& date : event->GetCalendarExceptions()) {
+                if (const std::optional<Time> held = HeldDate(date, allDay)) {
+                    keptDays.push_back(held->DateOnly());
+                }
+            }
+            std::sort(keptDays.begin(), keptDays.end());
+            keptDays.erase(std::unique(keptDays.begin(), keptDays.end()), keptDays.end());
+        }
+        if (startKept && keptDays == appointment->GetExceptions()) {
+            SetDates(record, "exception dates", event->GetCalendarExceptions());
+        } else if (const Vantrell::CFArray exceptions = ICalExceptions(appointment);
+                   CFArrayGetCount(exceptions) > 0) {
             record.Set("exception dates",
                        static_cast<CFTypeRef>(static_cast<CFArrayRef>(exceptions)));
         }
