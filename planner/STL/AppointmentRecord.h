@@ -223,6 +223,10 @@ public:
     // as SetRecurrence does for a rule the record cannot hold, and changes
     // nothing. The local zone, or an all-day event, is SetRecurrence.
     void SetRecurrence(const xCal::Recur& recur, const xCal::TimeZone& zone);
+    // Takes the schedule's start and repeat fields exactly as they are, in
+    // one change; the record keeps its own specific-time flag and
+    // exceptions.
+    void SetSchedule(const AppointmentRepeatRule& schedule);
     // The repeat type and frequency the rule gives; throws as SetRecurrence
     // does for a rule the record cannot hold.
     static RepeatType CheckRecurrence(const xCal::Recur& recur, std::uint16_t& frequency);

@@ -534,18 +534,22 @@ void AppointmentRecord::SetRecurrence(const xCal::Recur& recur, const xCal::Time
     if (!local) {
         ThrowErrorCodeException(MacFramework::String::Localized("RULE_NOT_HELD").to_utf8());
     }
+    SetSchedule(*local);
+}
+
+void AppointmentRecord::SetSchedule(const AppointmentRepeatRule& schedule) {
     // Through the setters, so that the record is stamped and its listeners
-    // hear one change; then exactly the local series, wherever the setters'
-    // own adjustments moved the start.
+    // hear one change; then exactly the schedule, wherever the setters' own
+    // adjustments moved the start.
     WithDelayedAppointmentChanges scope(this);
-    SetRepeatFrequency(local->mRepeatFrequency);
-    SetRepeatType(local->mRepeatType);
-    SetRepeatStartOfWeek(local->mRepeatStartOfWeek);
-    SetRepeatOccurrence(local->mRepeatOccurrence);
-    SetRepeatDaysOfWeek(local->mRepeatDaysOfWeek);
-    SetStartTime(local->mStart);
-    SetRepeatLastTime(local->mRepeatLastTime);
-    StoreSchedule(*local);
+    SetRepeatFrequency(schedule.mRepeatFrequency);
+    SetRepeatType(schedule.mRepeatType);
+    SetRepeatStartOfWeek(schedule.mRepeatStartOfWeek);
+    SetRepeatOccurrence(schedule.mRepeatOccurrence);
+    SetRepeatDaysOfWeek(schedule.mRepeatDaysOfWeek);
+    SetStartTime(schedule.mStart);
+    SetRepeatLastTime(schedule.mRepeatLastTime);
+    StoreSchedule(schedule);
 }
 
 void AppointmentRecord::SetRecurrence(const MacFramework::String& text) {

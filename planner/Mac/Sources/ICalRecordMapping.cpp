@@ -207,19 +207,26 @@ std::optional<Time> HeldDate(const ICalDate& date, bool dateOnly,
     return dateOnly ? HeldDay(date, role) : HeldTime(date, role);
 }
 
-// The name of the zone a date under the key is given in; empty for a plain
-// date, or one in the zone the planner runs in.
-MacFramework::String ZoneOfDate(const MacFramework::Dictionary& record, const char* key) {
-    const std::optional<ICalDate> date = DateUnder(record, key);
+MacFramework::String SystemZoneName() {
+    const Vantrell::TimeZone system = Vantrell::TimeZone::System();
+    return MacFramework::String::Retain(CFTimeZoneGetName(system));
+}
+
+// The name of the zone a date is given in; empty for a plain date, or one in
+// the zone the planner runs in.
+MacFramework::String ZoneOf(const std::optional<ICalDate>& date) {
     if (!date || !date->zoned) {
         return {};
     }
     const MacFramework::String name = ZoneName(date->date);
-    const Vantrell::TimeZone system = Vantrell::TimeZone::System();
-    if (name == MacFramework::String::Retain(CFTimeZoneGetName(system))) {
+    if (name == SystemZoneName()) {
         return {};
     }
     return name;
+}
+
+MacFramework::String ZoneOfDate(const MacFramework::Dictionary& record, const char* key) {
+    return ZoneOf(DateUnder(record, key));
 }
 
 void SetDate(MacFramework::MutableDictionary& record, const char* key, const ICalDate& date) {
@@ -1273,6 +1280,89 @@ void ICalRecordMapping::NoteCalendarSchedule(AppointmentRecord* appointment) {
     if (ICalRecord* rule = database.FindRecord(id, kICalRecurrenceRecord)) {
         rule->SetScheduleDigest(ScheduleDigest(*appointment, false));
     }
+}
+
+void ICalRecordMapping::PlaceEventsInSystemZone() {
+    ICalCalendarDB& database = GetDatabase();
+    const MacFramework::String zone = SystemZoneName();
+    const MacFramework::String placed = database.GetPlacedZone();
+    database.SetPlacedZone(zone);
+    if (placed.empty() || placed == zone) {
+        return;
+    }
+    const std::optional<xCal::TimeZone> before = xCal::TimeZone::Named(placed.to_utf8());
+    for (const ICalRecordReference& record : database.RecordsOfType(kICalEventRecord)) {
+        if (record->GetAppointmentID() == 0) {
+            continue;
+        }
+        const Context::Appointment appointment =
+            mDocument.FindAppointment(record->GetAppointmentID());
+        if (appointment && appointment->IsSpecificTime()) {
+            PlaceEventInSystemZone(record.Get(), appointment.Get(), before);
+        }
+    }
+}
+
+void ICalRecordMapping::PlaceEventInSystemZone(ICalRecord* record, AppointmentRecord* appointment,
+                                               const std::optional<xCal::TimeZone>& before) {
+    ICalRecord* rule =
+        GetDatabase().FindRecord(appointment->GetAppointmentID(), kICalRecurrenceRecord);
+    const std::optional<ICalDate> keptStart = record->GetCalendarStart();
+    const bool asSynced = record->GetScheduleDigest() == ScheduleDigest(*appointment, true);
+    const std::optional<Time> start =
+        asSynced && keptStart ? HeldTime(*keptStart) : std::optional<Time>();
+    Vantrell::Merrow::WithDelayedAppointmentChanges scope(appointment);
+    if (start && rule != nullptr && !rule->GetCalendarRule().empty()) {
+        // The calendar's own rule, laid out again from its start and
+        // excluded dates as a pull in this zone lays it out.
+        if (const std::optional<MacFramework::Dictionary> values =
+                RuleOfText(rule->GetCalendarRule())) {
+            record->SetStartZone(ZoneOf(keptStart));
+            rule->SetRefusedDigest(0);
+            ApplyCalendarRule(rule, appointment, *values, false);
+        }
+    } else if (start && appointment->GetRepeatType() == kRepeatNone) {
+        appointment->SetStartTime(*start);
+    } else if (before) {
+        // The planner's own series (the calendar holds it as it was sent),
+        // or one changed since the last sync: its times moved to the same
+        // instants on the new clock, its days and end with its start's date.
+        const AppointmentRepeatRule& schedule = appointment->GetSchedule();
+        const std::optional<AppointmentRepeatRule> moved =
+            ShiftedSeries(schedule, *before, xCal::TimeZone());
+        if (!moved) {
+            return;
+        }
+        std::vector<Time> exceptions;
+        for (const Time exception : schedule.mExceptions) {
+            exceptions.push_back(
+                before->ToLocal(exception.DateOnly() + schedule.mStart.TimeOnly()).DateOnly());
+        }
+        appointment->SetSchedule(*moved);
+        appointment->SetExceptions(exceptions);
+        if (asSynced && keptStart) {
+            record->SetStartZone(ZoneOf(keptStart));
+        }
+    } else {
+        return;
+    }
+    if (!asSynced) {
+        // The change the planner made since goes to the calendar at the
+        // next sync, on the new clock.
+        return;
+    }
+    // The length the calendar holds, where it is one.
+    if (start && record->GetCalendarEnd()) {
+        if (const std::optional<Time> end = HeldTime(*record->GetCalendarEnd(), DateRole::kEnd)) {
+            const Time current = appointment->GetStartTime();
+            const std::int64_t minutes = std::int64_t(end->GetValue()) - current.GetValue();
+            if (CheckEventLength(current, minutes) == EventLength::kHeld) {
+                appointment->SetDuration(Minutes(static_cast<std::int32_t>(minutes)));
+            }
+        }
+    }
+    // What the calendar holds is what the planner now shows.
+    NoteCalendarSchedule(appointment);
 }
 
 void ICalRecordMapping::NoteSentEvent(ICalRecord* record, AppointmentRecord* appointment,

@@ -142,6 +142,7 @@ MerrowDocument::MerrowDocument(DataInputStream& stream)
 void MerrowDocument::Initialize() {
     mICalSynchronizer =
         std::make_unique<Vantrell::Merrow::ICalCalendarSynchronizer>(GetICalCalendarDB(), *this);
+    mICalSynchronizer->PlaceEventsInSystemZone();
     // Taken once the data set is complete: a new or freshly read document
     // is not modified.
     mSavedSerialNumber = GetActionQueue().GetCurrentSerialNumber();
@@ -268,6 +269,12 @@ void MerrowDocument::WriteSlots(DataOutputStream& stream) {
 
 void MerrowDocument::SanityCheckReadData() {
     RepairOutlineIfUnwalkable();
+    // Events the calendar holds are instants: read on another clock than
+    // the one they were placed on (the computer's zone changed, or the file
+    // moved to another computer), they are placed again on this one.
+    if (mICalSynchronizer) {
+        mICalSynchronizer->PlaceEventsInSystemZone();
+    }
 }
 
 // ---- Reminders ----
