@@ -15,6 +15,7 @@
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/PopplerTools.h"
+#include "Support/ScopedTimeZone.h"
 #include "storage/DesktopAppointmentDatabase.h"
 
 #include <Carbon/Compositing.h>
@@ -256,6 +257,33 @@ TEST_F(AppointmentListLayoutTest, TheContentOfEachStrategy) {
     // The list cuts the overnight event at the end of its day.
     mList.PerformLayout(CGRectMake(0, 0, 400, 400));
     EXPECT_EQ(mList.GetStrategyIndex(), 9U);
+}
+
+// A time the clock skips that day is written as the time it comes, after
+// the change, and the same time of another day as it is, whichever of the
+// two is written first.
+TEST_F(AppointmentListLayoutTest, ATimeTheClockSkipsIsWrittenAsTheTimeItComes) {
+    const ScopedTimeZone berlin("Europe/Berlin");
+    Wish task = NewCalendarTask("Backup", Now());
+    // Berlin's clocks skip 02:00 to 03:00 on 30 March 2025.
+    const struct {
+        Time at;
+        Time written;
+    } times[] = {{At(2025, 3, 29, 2, 30), At(2025, 3, 29, 2, 30)},
+                 {At(2025, 3, 30, 2, 30), At(2025, 3, 30, 3, 30)},
+                 {At(2025, 3, 30, 2, 45), At(2025, 3, 30, 3, 45)},
+                 {At(2025, 3, 31, 2, 45), At(2025, 3, 31, 2, 45)},
+                 {At(2025, 3, 29, 2, 30), At(2025, 3, 29, 2, 30)}};
+    for (const std::uint32_t strategy : {9U, 8U}) {
+        const AppointmentList::ContentStrategy& content =
+            *AppointmentList::GetStrategies()[strategy].mContent;
+        for (const auto& time : times) {
+            SCOPED_TRACE(std::to_string(strategy) + " " + std::to_string(time.at.GetValue()));
+            const Appointment event = NewEvent(task, time.at);
+            EXPECT_EQ(content.GetContent(event, time.at, time.at).to_utf8(),
+                      MacFramework::FormatTime(time.written, strategy == 8).to_utf8() + " Backup");
+        }
+    }
 }
 
 // ---- Interaction ----
