@@ -3,6 +3,7 @@
 #include "Engine/Context.h"
 
 #include "Engine/AppointmentEnumerator.h"
+#include "Engine/GoverningExistences.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/ProgressMonitor.h"
@@ -137,15 +138,19 @@ void Context::DestroyUnnecessaryRecords(bool force) {
         appointment->DestroyIfPossible(force);
     }
 
+    // Each task's ancestors came before it in the walk, so their answers
+    // are known when it is asked about.
+    GoverningExistences governing;
     Wish w = FindWish(GetFirstWishID());
     WalkGuard guard;
     while (guard.Continues(w)) {
-        if (w->GetGoverningExistence() == kRecordExists) {
+        if (governing.Of(*w) == kRecordExists) {
             w = w->Next();
             continue;
         }
         Wish next = w->NextSection();
         w->DestroyIfPossible(force);
+        governing.ForgetAllButExisting();
         w = next;
     }
 }

@@ -59,11 +59,10 @@ const String& NoTimeSymbol() {
     return symbol;
 }
 
-// A time of day as the boxes write it: the time the clock shows when it
-// comes, which for a time the clock skips that day (02:30 on the night the
-// clocks go forward) is the time after the change (03:30). The text depends
-// on that minute of the day alone, and making a date formatter for each box
-// would be most of the cost of a month's draw.
+// A time of day as the boxes write it: the time the clock shows at the
+// time's instant, which is the time itself but on a day the clock skips it.
+// The text depends on that minute of the day alone, and making a date
+// formatter for each box would be most of the cost of a month's draw.
 String FormatTimeOfDay(Time time, bool compact) {
     static std::map<std::int32_t, String> sTexts;
     const Time shown = Time::AtAbsoluteTime(time.AsAbsoluteTime());

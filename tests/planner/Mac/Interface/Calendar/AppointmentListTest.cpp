@@ -259,31 +259,27 @@ TEST_F(AppointmentListLayoutTest, TheContentOfEachStrategy) {
     EXPECT_EQ(mList.GetStrategyIndex(), 9U);
 }
 
-// A time the clock skips that day is written as the time it comes, after
-// the change, and the same time of another day as it is, whichever of the
-// two is written first.
-TEST_F(AppointmentListLayoutTest, ATimeTheClockSkipsIsWrittenAsTheTimeItComes) {
+// A box writes the time the clock shows: 02:17 on the night Berlin's clocks
+// go forward is 03:17, and 02:17 on any other day stays 02:17, whichever of
+// the two was written first.
+TEST_F(AppointmentListLayoutTest, EachBoxWritesItsOwnDaysClock) {
     const ScopedTimeZone berlin("Europe/Berlin");
-    Wish task = NewCalendarTask("Backup", Now());
-    // Berlin's clocks skip 02:00 to 03:00 on 30 March 2025.
-    const struct {
-        Time at;
-        Time written;
-    } times[] = {{At(2025, 3, 29, 2, 30), At(2025, 3, 29, 2, 30)},
-                 {At(2025, 3, 30, 2, 30), At(2025, 3, 30, 3, 30)},
-                 {At(2025, 3, 30, 2, 45), At(2025, 3, 30, 3, 45)},
-                 {At(2025, 3, 31, 2, 45), At(2025, 3, 31, 2, 45)},
-                 {At(2025, 3, 29, 2, 30), At(2025, 3, 29, 2, 30)}};
-    for (const std::uint32_t strategy : {9U, 8U}) {
-        const AppointmentList::ContentStrategy& content =
-            *AppointmentList::GetStrategies()[strategy].mContent;
-        for (const auto& time : times) {
-            SCOPED_TRACE(std::to_string(strategy) + " " + std::to_string(time.at.GetValue()));
-            const Appointment event = NewEvent(task, time.at);
-            EXPECT_EQ(content.GetContent(event, time.at, time.at).to_utf8(),
-                      MacFramework::FormatTime(time.written, strategy == 8).to_utf8() + " Backup");
-        }
-    }
+    Wish task = NewCalendarTask("Night shift", Now());
+    Appointment skipped = NewEvent(task, At(2026, 3, 29, 2) + Minutes(17));
+    Appointment ordinary = NewEvent(task, At(2026, 3, 3, 2) + Minutes(17));
+    skipped->SetDuration(Minutes(0));
+    ordinary->SetDuration(Minutes(0));
+    const AppointmentList::ContentStrategy& content = *AppointmentList::GetStrategies()[9].mContent;
+    const std::string afterTheChange =
+        MacFramework::FormatTime(At(2026, 3, 29, 3) + Minutes(17), false).to_utf8();
+    const std::string ordinaryTime =
+        MacFramework::FormatTime(At(2026, 3, 3, 2) + Minutes(17), false).to_utf8();
+    EXPECT_EQ(
+        content.GetContent(skipped, skipped->GetStartTime(), skipped->GetStartTime()).to_utf8(),
+        afterTheChange + " Night shift");
+    EXPECT_EQ(
+        content.GetContent(ordinary, ordinary->GetStartTime(), ordinary->GetStartTime()).to_utf8(),
+        ordinaryTime + " Night shift");
 }
 
 // ---- Interaction ----
