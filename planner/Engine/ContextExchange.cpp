@@ -49,6 +49,7 @@ public:
         }
     }
     void TasksMovedUp(std::uint32_t count) override { mHandler.TasksMovedUp(count); }
+    void ReadingEnded() override { mHandler.ReadingEnded(); }
     void ReadingFile(std::uint64_t bytes) override { mHandler.ReadingFile(bytes); }
     void TaskRead(std::uint64_t bytesTaken) override { mHandler.TaskRead(bytesTaken); }
 
@@ -223,6 +224,7 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
         if (movedUp > 0) {
             handler.TasksMovedUp(movedUp);
         }
+        handler.ReadingEnded();
     } catch (const StopInsertingExchangeFile&) {
         // The user stopped the import: what it inserted so far stays.
         schedules.Finish();

@@ -37,8 +37,13 @@ void Credits::SanityCheck(SanityChecker& checker) {
     if (!(mAmount >= 0.0) && checker.RepairProblem("Negative credits")) {
         mAmount = 0.0;
     }
+    // A tick stamps the credits with the local clock of the computer it was
+    // made on: a move to a zone to the west, or another computer whose clock
+    // runs a little behind, finds the stamp ahead of its own clock. Up to a
+    // day is the widest gap zones and clocks make; only a stamp beyond that
+    // is damage.
     const Time now = Time::Now();
-    if (mStamp > now && checker.RepairProblem("Credits in the future")) {
+    if (mStamp > now + kFarthestTickAhead && checker.RepairProblem("Credits in the future")) {
         mStamp = now;
     }
 }

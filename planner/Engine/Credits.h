@@ -22,8 +22,14 @@ public:
     // The amount decayed from the stamp to now; a stamp at or after now does
     // not decay, and an amount below about 1.8% of its value is 0.
     double AsOf(Time now, Minutes halfLife) const;
-    // Negative (or not-a-number) amounts become 0 and stamps in the future
-    // become now, when the checker allows the repair.
+    // How far ahead of the clock a stamp may lie and still be a tick: the
+    // local times of two places, or the clocks of two computers, differ by
+    // less than a day.
+    static constexpr Minutes kFarthestTickAhead{1440};
+
+    // Negative (or not-a-number) amounts become 0, and stamps more than
+    // kFarthestTickAhead ahead of the clock become now, when the checker
+    // allows the repair.
     void SanityCheck(SanityChecker& checker);
 
     double GetAmount() const { return mAmount; }

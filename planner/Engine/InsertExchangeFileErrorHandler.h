@@ -45,6 +45,9 @@ public:
     // siblings at that level. Called once, after the outline is read, when
     // there are any.
     virtual void TasksMovedUp(std::uint32_t) {}
+    // The whole file was read (after TasksMovedUp); not called when the
+    // import was stopped or failed. Nothing by default.
+    virtual void ReadingEnded() {}
     // The import is to read a file of that many bytes; then, after each
     // task it read with all the task holds, how many of them it has taken
     // so far. A handler may show how far the import is, and may stop it

@@ -223,6 +223,10 @@ public:
     // as SetRecurrence does for a rule the record cannot hold, and changes
     // nothing. The local zone, or an all-day event, is SetRecurrence.
     void SetRecurrence(const xCal::Recur& recur, const xCal::TimeZone& zone);
+    // Takes the schedule's start and repeat fields exactly as they are, in
+    // one change; the record keeps its own specific-time flag and
+    // exceptions.
+    void SetSchedule(const AppointmentRepeatRule& schedule);
     // The repeat type and frequency the rule gives; throws as SetRecurrence
     // does for a rule the record cannot hold.
     static RepeatType CheckRecurrence(const xCal::Recur& recur, std::uint16_t& frequency);
@@ -242,14 +246,18 @@ public:
     // clock. It is kept where the repeat fields hold exactly the occurrences
     // it means: a COUNT or UNTIL becomes the date of the last occurrence it
     // allows, and an excluded date and time counts only where it is an
-    // occurrence. Otherwise the record stays single at the start, and the
-    // message says why (inexact where the fields cannot follow the rule);
-    // empty when the rule is kept. With own, the rule is this program's and
-    // read with its meanings. Every door a rule comes in by applies it so.
+    // occurrence. An excluded date without a time (each given as its
+    // midnight on the zone's clock) excludes the occurrence of a timed
+    // series on that date. Otherwise the record stays single at the start,
+    // and the message says why (inexact where the fields cannot follow the
+    // rule); empty when the rule is kept. With own, the rule is this
+    // program's and read with its meanings. Every door a rule comes in by
+    // applies it so.
     MacFramework::String ApplyForeignRule(xCal::Recur recur, bool own, const xCal::TimeZone& zone,
                                           Time start, Time zoneStart,
                                           const std::vector<Time>& exceptions,
-                                          const MacFramework::String& inexact);
+                                          const MacFramework::String& inexact,
+                                          const std::vector<Time>& excludedDays = {});
     // The xCal "vevent" element of the exchange file.
     void WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const;
     // Reads the children of the "vevent" element the reader stands on (and

@@ -590,18 +590,22 @@ void AppointmentRecord::SetRecurrence(const xCal::Recur& recur, const xCal::Time
     if (!local) {
         ThrowErrorCodeException(MacFramework::String::Localized("RULE_NOT_HELD").to_utf8());
     }
+    SetSchedule(*local);
+}
+
+void AppointmentRecord::SetSchedule(const AppointmentRepeatRule& schedule) {
     // Through the setters, so that the record is stamped and its listeners
-    // hear one change; then exactly the local series, wherever the setters'
-    // own adjustments moved the start.
+    // hear one change; then exactly the schedule, wherever the setters' own
+    // adjustments moved the start.
     WithDelayedAppointmentChanges scope(this);
-    SetRepeatFrequency(local->mRepeatFrequency);
-    SetRepeatType(local->mRepeatType);
-    SetRepeatStartOfWeek(local->mRepeatStartOfWeek);
-    SetRepeatOccurrence(local->mRepeatOccurrence);
-    SetRepeatDaysOfWeek(local->mRepeatDaysOfWeek);
-    SetStartTime(local->mStart);
-    SetRepeatLastTime(local->mRepeatLastTime);
-    StoreSchedule(*local);
+    SetRepeatFrequency(schedule.mRepeatFrequency);
+    SetRepeatType(schedule.mRepeatType);
+    SetRepeatStartOfWeek(schedule.mRepeatStartOfWeek);
+    SetRepeatOccurrence(schedule.mRepeatOccurrence);
+    SetRepeatDaysOfWeek(schedule.mRepeatDaysOfWeek);
+    SetStartTime(schedule.mStart);
+    SetRepeatLastTime(schedule.mRepeatLastTime);
+    StoreSchedule(schedule);
 }
 
 void AppointmentRecord::SetRecurrence(const MacFramework::String& text) {
@@ -686,6 +690,9 @@ struct AppointmentRecord::ReadRepeat {
     bool own = false;
     // The excluded dates and times, in local time.
     std::vector<Time> exceptions;
+    // The excluded dates given without a time, each as its midnight: a day
+    // of the calendar the series is laid out on (a date has no clock).
+    std::vector<Time> excludedDays;
 };
 
 // An event the reader leaves out: the element whose value it could not
@@ -830,6 +837,10 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
                     if (local) {
                         own = own && !time.utc;
                         repeat.exceptions.push_back(*local);
+                        if (!time.hasTime) {
+                            repeat.excludedDays.push_back(
+                                ::Date(date.year, date.month, date.day, 0, 0));
+                        }
                     } else {
                         report(name, value, notHeld);
                     }
@@ -874,7 +885,9 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
                 }
                 in = zone->For(time);
             }
-            const std::optional<Time> held = HeldLocalTime(in, date, time);
+            // An end may lie at the end of the calendar's last day.
+            const std::optional<Time> held =
+                isStart ? HeldLocalTime(in, date, time) : HeldLocalEnd(in, date, time);
             if (!held) {
                 notRead(notHeld);
                 return;
@@ -994,7 +1007,7 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
     }
     const MacFramework::String refusal =
         ApplyForeignRule(recur, repeat.own && IsOwnRuleText(recur, text), repeat.zone, repeat.start,
-                         repeat.zoneStart, repeat.exceptions, inexact);
+                         repeat.zoneStart, repeat.exceptions, inexact, repeat.excludedDays);
     if (!refusal.empty()) {
         report(rule, refusal);
     }
@@ -1004,7 +1017,8 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
                                                          const xCal::TimeZone& zone, Time start,
                                                          Time zoneStart,
                                                          const std::vector<Time>& exceptions,
-                                                         const MacFramework::String& inexact) {
+                                                         const MacFramework::String& inexact,
+                                                         const std::vector<Time>& excludedDays) {
     // COUNT and INTERVAL are positive: a series of no occurrences, or one
     // that steps by none or backwards, is not read as another.
     if ((recur.countGiven && recur.count < 1) || (recur.intervalGiven && recur.interval < 1)) {
@@ -1142,6 +1156,18 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
             return single(inexact);
         }
     }
+    // An excluded date without a time names the day of the occurrence a
+    // timed series has there, on the clock the series is laid out on.
+    std::vector<Time> excluded = exceptions;
+    if (IsSpecificTime()) {
+        for (const Time day : excludedDays) {
+            const Time at = NextOccurrence(day - Minutes(1), false);
+            if (at.IsSet() && at.DateOnly() == day) {
+                excluded.push_back(zoned ? zone.ToLocal(at) : at);
+            }
+        }
+    }
+
     // And on the local clock at the instants of the zone's.
     if (zoned) {
         const std::optional<AppointmentRepeatRule> local = LocalSeries(mSchedule, zone);
@@ -1155,7 +1181,7 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
 
     // Exceptions come last: a COUNT counts the occurrences they remove.
     std::vector<Time> occurring;
-    for (const Time exception : exceptions) {
+    for (const Time exception : excluded) {
         if (NextOccurrence(exception - Minutes(1), false) == exception) {
             occurring.push_back(exception);
         }

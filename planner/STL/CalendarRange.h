@@ -33,3 +33,8 @@ inline constexpr bool IsCalendarYear(std::int32_t year) {
 // door a date comes in by (an exchange file, the desktop calendar) asks this.
 std::optional<Time> HeldLocalTime(const xCal::TimeZone& zone, const xCal::Date& date,
                                   const xCal::Time& time);
+// The same for the end of an event, which may fall at the end of the
+// calendar's last day: an event on 31 December 5000 ends at 00:00 on
+// 1 January 5001 (the value kCalendarEnd), and is wholly in the calendar.
+std::optional<Time> HeldLocalEnd(const xCal::TimeZone& zone, const xCal::Date& date,
+                                 const xCal::Time& time);

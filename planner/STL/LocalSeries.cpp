@@ -309,8 +309,12 @@ bool SameInstants(const AppointmentRepeatRule& there, const AppointmentRepeatRul
         return from.ToZone(to, xCal::Date{wall.mYear, wall.mMonth, wall.mDay},
                            xCal::Time{wall.mHour, wall.mMinute, 0, true, false});
     };
+    // The planner reads a time its clock shows twice as the first, and one
+    // it skips with the offset before the change, as a calendar reads the
+    // zone's: the two must be one instant, to the minute (an offset may hold
+    // seconds). A time shown twice that is the zone's second is another.
     auto same = [&](Time theirs, Time ours) {
-        return moved(theirs) == ours || from.AbsoluteTime(theirs) == to.AbsoluteTime(ours);
+        return std::abs(from.AbsoluteTime(theirs) - to.AbsoluteTime(ours)) < kSecondsPerMinute;
     };
     const Minutes shift = here.mStart - there.mStart;
     const std::optional<Period> period = PeriodOf(there);

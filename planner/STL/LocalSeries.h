@@ -25,8 +25,10 @@ class TimeZone;
 // which come round every 28 years: so many years of the series are compared
 // (all of it when it ends sooner), or the first 2,000 occurrences of a dense
 // one, which show every pattern of the clocks within their first years. A
-// local time that the local clock shows twice, or skips, counts as the
-// instant the zone's occurrence is.
+// local time that the local clock shows twice stands for the first of the
+// two, and one it skips for the instant it would have shown before the
+// change, as the planner reads its times: where the zone's occurrence is
+// the second of two, there is no such series.
 std::optional<AppointmentRepeatRule> LocalSeries(const AppointmentRepeatRule& own,
                                                  const xCal::TimeZone& zone);
 // The reverse: a series on the local clock as a series on the zone's clock,

@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::uint32_t kSettingsSlot = 'ICda';
 constexpr std::uint32_t kAttachNumbersSlot = 'ICmw';
+constexpr std::uint32_t kPlacedZoneSlot = 'ICtz';
 constexpr std::uint32_t kCalendarSlot = 'ICCA';
 constexpr std::uint32_t kProjectSlot = 'ICPR';
 constexpr std::uint32_t kRecordSlot = 'ICRE';
@@ -186,15 +187,19 @@ void ICalCalendarDB::DeleteRecord(ICalRecord* record) {
     EraseIfHolds(mIndexes.mRecords, {record->GetContextID(), record->GetRecordID()}, record);
 }
 
-void ICalCalendarDB::DeleteAllRecordsOfType(ICalRecordType type) {
-    std::vector<ICalRecordReference> doomed;
+std::vector<ICalRecordReference> ICalCalendarDB::RecordsOfType(ICalRecordType type) const {
+    std::vector<ICalRecordReference> records;
     for (auto it = mIndexes.mRecords.lower_bound({GetCurrentContextID(), MacFramework::String()});
          it != mIndexes.mRecords.end() && it->first.mContext == GetCurrentContextID(); ++it) {
         if (it->second->GetRecordType() == type) {
-            doomed.push_back(it->second);
+            records.push_back(it->second);
         }
     }
-    for (const ICalRecordReference& record : doomed) {
+    return records;
+}
+
+void ICalCalendarDB::DeleteAllRecordsOfType(ICalRecordType type) {
+    for (const ICalRecordReference& record : RecordsOfType(type)) {
         DeleteRecord(record.Get());
     }
 }
@@ -638,6 +643,9 @@ void ICalCalendarDB::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
         RequireSlotBytes(stream, end, 1);
         stream >> mSettings.mAttachNumbers;
         break;
+    case kPlacedZoneSlot:
+        stream >> mSettings.mPlacedZone;
+        break;
     case kCalendarSlot:
         InsertCalendar(ICalCalendarReference(new ICalCalendar(*this, stream)));
         break;
@@ -668,6 +676,11 @@ void ICalCalendarDB::WriteSlots(DataOutputStream& stream) {
     {
         SlotWriter slot(stream, kAttachNumbersSlot);
         stream << mSettings.mAttachNumbers;
+    }
+    // Only where known; an older reader keeps it as a slot it does not know.
+    if (!mSettings.mPlacedZone.empty()) {
+        SlotWriter slot(stream, kPlacedZoneSlot);
+        stream << mSettings.mPlacedZone;
     }
     for (const auto& [key, calendar] : mIndexes.mGroupedCalendars) {
         calendar->WriteObject(stream, kCalendarSlot);

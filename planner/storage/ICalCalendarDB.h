@@ -24,6 +24,7 @@
 #include <mutex>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 class AppointmentRecord;
 class WishRecord;
@@ -84,6 +85,11 @@ public:
     // Whether notes sent to the calendar carry the record-number tag.
     bool GetAttachMWNumbers() const { return mSettings.mAttachNumbers; }
     void SetAttachMWNumbers(bool attach) { mSettings.mAttachNumbers = attach; }
+    // The name of the system time zone on whose clock the planner's times
+    // of the events the calendar holds were placed; empty when not known
+    // (a new document, or one written before it was kept).
+    const MacFramework::String& GetPlacedZone() const { return mSettings.mPlacedZone; }
+    void SetPlacedZone(const MacFramework::String& zone) { mSettings.mPlacedZone = zone; }
 
     // Records. Lookups give null for what is not there; a pointer stays
     // valid while its object is indexed.
@@ -96,6 +102,8 @@ public:
     // Out of every index.
     void DeleteRecord(ICalRecord* record);
     void DeleteAllRecordsOfType(ICalRecordType type);
+    // The records of that type, in identifier order.
+    std::vector<ICalRecordReference> RecordsOfType(ICalRecordType type) const;
 
     // Calendars.
     ICalCalendar* FindCalendar(CFStringRef identifier) const;
@@ -190,6 +198,7 @@ private:
         SyncFrequency mFrequency = kSyncOnRequest;
         std::uint32_t mSerialAtLastSync = 0;
         bool mAttachNumbers = false;
+        MacFramework::String mPlacedZone;
     };
 
     // Context first, then identifier. (A pair would compare the strings'

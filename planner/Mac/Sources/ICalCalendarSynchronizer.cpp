@@ -373,6 +373,9 @@ void ICalCalendarSynchronizer::Started() {
         mCheckpoint->Rollback();
     }
     mCheckpoint = GetDocument().NewCheckpoint();
+    // What is pulled now is placed on the system's clock, and so must be
+    // what was placed before, for the sync to push and compare instants.
+    PlaceEventsInSystemZone();
 }
 
 void ICalCalendarSynchronizer::Finished() {

@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Vantrell::Merrow {
 
@@ -156,9 +157,19 @@ bool IsFar(const ICalDate& date) {
     return std::abs(date.date.GetAbsoluteTime()) > kFarthestSeconds;
 }
 
+// Whether a date is an event's start (or a point in time) or its end, which
+// may lie at the end of the calendar's last day.
+enum class DateRole { kPoint, kEnd };
+
+std::optional<Time> Held(DateRole role, const xCal::TimeZone& zone, const xCal::Date& date,
+                         const xCal::Time& time) {
+    return role == DateRole::kEnd ? HeldLocalEnd(zone, date, time)
+                                  : HeldLocalTime(zone, date, time);
+}
+
 // The local time of the date's instant in whole minutes, as the exchange
 // import reads a date and time on the date's clock; none outside the range.
-std::optional<Time> HeldTime(const ICalDate& date) {
+std::optional<Time> HeldTime(const ICalDate& date, DateRole role = DateRole::kPoint) {
     if (IsFar(date)) {
         return std::nullopt;
     }
@@ -166,8 +177,8 @@ std::optional<Time> HeldTime(const ICalDate& date) {
     const CFGregorianDate wall =
         WallClock(date, date.zoned ? static_cast<CFTimeZoneRef>(date.date.GetTimeZone())
                                    : static_cast<CFTimeZoneRef>(system));
-    return HeldLocalTime(ClockOf(date), {wall.year, wall.month, wall.day},
-                         {wall.hour, wall.minute, 0, true, false});
+    return Held(role, ClockOf(date), {wall.year, wall.month, wall.day},
+                {wall.hour, wall.minute, 0, true, false});
 }
 
 // The date's day: a plain date's day in GMT (rounded to the minute, as the
@@ -184,30 +195,38 @@ xCal::Date DayOf(const ICalDate& date) {
 }
 
 // Local midnight of the date's day; none outside the range.
-std::optional<Time> HeldDay(const ICalDate& date) {
+std::optional<Time> HeldDay(const ICalDate& date, DateRole role = DateRole::kPoint) {
     if (IsFar(date)) {
         return std::nullopt;
     }
-    return HeldLocalTime(xCal::TimeZone(), DayOf(date), {});
+    return Held(role, xCal::TimeZone(), DayOf(date), {});
 }
 
-std::optional<Time> HeldDate(const ICalDate& date, bool dateOnly) {
-    return dateOnly ? HeldDay(date) : HeldTime(date);
+std::optional<Time> HeldDate(const ICalDate& date, bool dateOnly,
+                             DateRole role = DateRole::kPoint) {
+    return dateOnly ? HeldDay(date, role) : HeldTime(date, role);
 }
 
-// The name of the zone a date under the key is given in; empty for a plain
-// date, or one in the zone the planner runs in.
-MacFramework::String ZoneOfDate(const MacFramework::Dictionary& record, const char* key) {
-    const std::optional<ICalDate> date = DateUnder(record, key);
+MacFramework::String SystemZoneName() {
+    const Vantrell::TimeZone system = Vantrell::TimeZone::System();
+    return MacFramework::String::Retain(CFTimeZoneGetName(system));
+}
+
+// The name of the zone a date is given in; empty for a plain date, or one in
+// the zone the planner runs in.
+MacFramework::String ZoneOf(const std::optional<ICalDate>& date) {
     if (!date || !date->zoned) {
         return {};
     }
     const MacFramework::String name = ZoneName(date->date);
-    const Vantrell::TimeZone system = Vantrell::TimeZone::System();
-    if (name == MacFramework::String::Retain(CFTimeZoneGetName(system))) {
+    if (name == SystemZoneName()) {
         return {};
     }
     return name;
+}
+
+MacFramework::String ZoneOfDate(const MacFramework::Dictionary& record, const char* key) {
+    return ZoneOf(DateUnder(record, key));
 }
 
 void SetDate(MacFramework::MutableDictionary& record, const char* key, const ICalDate& date) {
@@ -509,7 +528,9 @@ ICalRecordMapping::Read ICalRecordMapping::ReadDate(const MacFramework::Dictiona
     if (!kept) {
         return Read::kAbsent;
     }
-    const std::optional<Time> held = HeldDate(*kept, dateOnly);
+    // An event's end may lie at the end of the calendar's last day.
+    const DateRole role = std::string_view(key) == "end date" ? DateRole::kEnd : DateRole::kPoint;
+    const std::optional<Time> held = HeldDate(*kept, dateOnly, role);
     if (!held) {
         ReportNotTaken(NameOf(record, nullptr), key,
                        MacFramework::String::Localized("DATE_NOT_HELD"));
@@ -687,6 +708,13 @@ MacFramework::Dictionary ICalRecordMapping::FormatEventRecord(AppointmentRecord*
         }
         SetDates(record, "exception dates", event->GetCalendarExceptions());
     } else {
+        // A start the planner holds where the calendar has it goes back as the
+        // calendar holds it, its zone and all, and the end follows it: an
+        // edit that leaves the start alone never moves the event there.
+        const std::optional<ICalDate> keptStart =
+            event != nullptr ? event->GetCalendarStart() : std::nullopt;
+        const bool startKept =
+            keptStart && HeldDate(*keptStart, allDay) == (allDay ? start.DateOnly() : start);
         if (allDay) {
             // A day travels as that day at 12:00 GMT, so that it is the same
             // day in every zone; the end is the day after the last day.
@@ -694,6 +722,20 @@ MacFramework::Dictionary ICalRecordMapping::FormatEventRecord(AppointmentRecord*
             const Time end = start.DateOnly() + length + Minutes(kMinutesPerDay - 1);
             record.Set("start date", static_cast<CFTypeRef>(GMTNoonOfDay(start).Get()));
             record.Set("end date", static_cast<CFTypeRef>(GMTNoonOfDay(end).Get()));
+            if (startKept) {
+                SetDate(record, "start date", *keptStart);
+                const std::optional<ICalDate>& keptEnd = event->GetCalendarEnd();
+                if (keptEnd && HeldDate(*keptEnd, true, DateRole::kEnd) == end.DateOnly()) {
+                    SetDate(record, "end date", *keptEnd);
+                }
+            }
+        } else if (startKept) {
+            // The end the planner shows, given in the start's zone.
+            const double end = (start + appointment->GetDuration()).AsAbsoluteTime();
+            SetDate(record, "start date", *keptStart);
+            SetDate(record, "end date",
+                    ICalDate{Vantrell::CalendarDate(end, keptStart->date.GetTimeZone()),
+                             keptStart->zoned});
         } else if (const std::optional<Vantrell::TimeZone> zone = SendingZone(*appointment)) {
             // On the clock of the zone the series came in, which its rule
             // runs on.
@@ -706,8 +748,21 @@ MacFramework::Dictionary ICalRecordMapping::FormatEventRecord(AppointmentRecord*
             record.Set("end date", static_cast<CFTypeRef>(
                                        DateOfTime(start + appointment->GetDuration()).Get()));
         }
-        const Vantrell::CFArray exceptions = ICalExceptions(appointment);
-        if (CFArrayGetCount(exceptions) > 0) {
+        // So do excluded dates that are the days the planner excludes.
+        std::vector<Time> keptDays;
+        if (startKept) {
+            for (const ICalDate& date : event->GetCalendarExceptions()) {
+                if (const std::optional<Time> held = HeldDate(date, allDay)) {
+                    keptDays.push_back(held->DateOnly());
+                }
+            }
+            std::sort(keptDays.begin(), keptDays.end());
+            keptDays.erase(std::unique(keptDays.begin(), keptDays.end()), keptDays.end());
+        }
+        if (startKept && keptDays == appointment->GetExceptions()) {
+            SetDates(record, "exception dates", event->GetCalendarExceptions());
+        } else if (const Vantrell::CFArray exceptions = ICalExceptions(appointment);
+                   CFArrayGetCount(exceptions) > 0) {
             record.Set("exception dates",
                        static_cast<CFTypeRef>(static_cast<CFArrayRef>(exceptions)));
         }
@@ -1227,6 +1282,89 @@ void ICalRecordMapping::NoteCalendarSchedule(AppointmentRecord* appointment) {
     if (ICalRecord* rule = database.FindRecord(id, kICalRecurrenceRecord)) {
         rule->SetScheduleDigest(ScheduleDigest(*appointment, false));
     }
+}
+
+void ICalRecordMapping::PlaceEventsInSystemZone() {
+    ICalCalendarDB& database = GetDatabase();
+    const MacFramework::String zone = SystemZoneName();
+    const MacFramework::String placed = database.GetPlacedZone();
+    database.SetPlacedZone(zone);
+    if (placed.empty() || placed == zone) {
+        return;
+    }
+    const std::optional<xCal::TimeZone> before = xCal::TimeZone::Named(placed.to_utf8());
+    for (const ICalRecordReference& record : database.RecordsOfType(kICalEventRecord)) {
+        if (record->GetAppointmentID() == 0) {
+            continue;
+        }
+        const Context::Appointment appointment =
+            mDocument.FindAppointment(record->GetAppointmentID());
+        if (appointment && appointment->IsSpecificTime()) {
+            PlaceEventInSystemZone(record.Get(), appointment.Get(), before);
+        }
+    }
+}
+
+void ICalRecordMapping::PlaceEventInSystemZone(ICalRecord* record, AppointmentRecord* appointment,
+                                               const std::optional<xCal::TimeZone>& before) {
+    ICalRecord* rule =
+        GetDatabase().FindRecord(appointment->GetAppointmentID(), kICalRecurrenceRecord);
+    const std::optional<ICalDate> keptStart = record->GetCalendarStart();
+    const bool asSynced = record->GetScheduleDigest() == ScheduleDigest(*appointment, true);
+    const std::optional<Time> start =
+        asSynced && keptStart ? HeldTime(*keptStart) : std::optional<Time>();
+    Vantrell::Merrow::WithDelayedAppointmentChanges scope(appointment);
+    if (start && rule != nullptr && !rule->GetCalendarRule().empty()) {
+        // The calendar's own rule, laid out again from its start and
+        // excluded dates as a pull in this zone lays it out.
+        if (const std::optional<MacFramework::Dictionary> values =
+                RuleOfText(rule->GetCalendarRule())) {
+            record->SetStartZone(ZoneOf(keptStart));
+            rule->SetRefusedDigest(0);
+            ApplyCalendarRule(rule, appointment, *values, false);
+        }
+    } else if (start && appointment->GetRepeatType() == kRepeatNone) {
+        appointment->SetStartTime(*start);
+    } else if (before) {
+        // The planner's own series (the calendar holds it as it was sent),
+        // or one changed since the last sync: its times moved to the same
+        // instants on the new clock, its days and end with its start's date.
+        const AppointmentRepeatRule& schedule = appointment->GetSchedule();
+        const std::optional<AppointmentRepeatRule> moved =
+            ShiftedSeries(schedule, *before, xCal::TimeZone());
+        if (!moved) {
+            return;
+        }
+        std::vector<Time> exceptions;
+        for (const Time exception : schedule.mExceptions) {
+            exceptions.push_back(
+                before->ToLocal(exception.DateOnly() + schedule.mStart.TimeOnly()).DateOnly());
+        }
+        appointment->SetSchedule(*moved);
+        appointment->SetExceptions(exceptions);
+        if (asSynced && keptStart) {
+            record->SetStartZone(ZoneOf(keptStart));
+        }
+    } else {
+        return;
+    }
+    if (!asSynced) {
+        // The change the planner made since goes to the calendar at the
+        // next sync, on the new clock.
+        return;
+    }
+    // The length the calendar holds, where it is one.
+    if (start && record->GetCalendarEnd()) {
+        if (const std::optional<Time> end = HeldTime(*record->GetCalendarEnd(), DateRole::kEnd)) {
+            const Time current = appointment->GetStartTime();
+            const std::int64_t minutes = std::int64_t(end->GetValue()) - current.GetValue();
+            if (CheckEventLength(current, minutes) == EventLength::kHeld) {
+                appointment->SetDuration(Minutes(static_cast<std::int32_t>(minutes)));
+            }
+        }
+    }
+    // What the calendar holds is what the planner now shows.
+    NoteCalendarSchedule(appointment);
 }
 
 void ICalRecordMapping::NoteSentEvent(ICalRecord* record, AppointmentRecord* appointment,

@@ -30,6 +30,10 @@ class AppointmentRecord;
 class Time;
 class WishRecord;
 
+namespace xCal {
+class TimeZone;
+}
+
 namespace Vantrell {
 class CalendarDate;
 class CFArray;
@@ -141,6 +145,18 @@ public:
     // exception of the appointment.
     void AddExceptionsForMovedEvents(AppointmentRecord* appointment);
 
+    // The planner keeps wall-clock times, the calendar instants. When the
+    // system's zone is another than the one the planner's times of the
+    // events the calendar holds were placed on, each timed event is placed
+    // again at its instants on the new clock: as the calendar holds it
+    // (its start, length, excluded dates and rule, laid out again as a pull
+    // would), or, where the planner changed it since the last sync, its own
+    // times moved to the same instants. Days have no clock and stay. Then
+    // the new zone is noted as the one the times are placed on. Main
+    // thread; the document calls it when it has read its file, the sync
+    // when a session begins.
+    void PlaceEventsInSystemZone();
+
     // What was sent for an event: its dates become what the calendar holds,
     // for the appointment's schedule as it is.
     void NoteSentEvent(ICalRecord* record, AppointmentRecord* appointment,
@@ -186,6 +202,10 @@ private:
                   Time& time, std::optional<ICalDate>& kept);
     // The appointment's schedule as it stands is what the calendar holds.
     void NoteCalendarSchedule(AppointmentRecord* appointment);
+    // One timed event of PlaceEventsInSystemZone; `before` is the clock its
+    // times were placed on, where that is still known.
+    void PlaceEventInSystemZone(ICalRecord* record, AppointmentRecord* appointment,
+                                const std::optional<xCal::TimeZone>& before);
     // Applies the calendar's rule to the appointment of its event, unless
     // it is the rule refused before of the event as it was; a rule refused
     // is marked so, said, and (when it is the pulled record) refused to the

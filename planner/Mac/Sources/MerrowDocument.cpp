@@ -47,6 +47,7 @@
 #include <Carbon/Menus.h>
 #include <CoreServices/AEObjects.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -141,6 +142,7 @@ MerrowDocument::MerrowDocument(DataInputStream& stream)
 void MerrowDocument::Initialize() {
     mICalSynchronizer =
         std::make_unique<Vantrell::Merrow::ICalCalendarSynchronizer>(GetICalCalendarDB(), *this);
+    mICalSynchronizer->PlaceEventsInSystemZone();
     // Taken once the data set is complete: a new or freshly read document
     // is not modified.
     mSavedSerialNumber = GetActionQueue().GetCurrentSerialNumber();
@@ -267,6 +269,12 @@ void MerrowDocument::WriteSlots(DataOutputStream& stream) {
 
 void MerrowDocument::SanityCheckReadData() {
     RepairOutlineIfUnwalkable();
+    // Events the calendar holds are instants: read on another clock than
+    // the one they were placed on (the computer's zone changed, or the file
+    // moved to another computer), they are placed again on this one.
+    if (mICalSynchronizer) {
+        mICalSynchronizer->PlaceEventsInSystemZone();
+    }
 }
 
 // ---- Reminders ----
@@ -457,9 +465,22 @@ void AskWhetherToGoOn(const String& explanation) {
 
 } // namespace
 
+void MerrowDocument::InsertErrorHandler::AskOnce(const String& explanation) {
+    if (mAsked) {
+        ++mSkippedUnasked;
+        return;
+    }
+    mAsked = true;
+    AskWhetherToGoOn(explanation);
+}
+
 void MerrowDocument::InsertErrorHandler::XCalError(const String& wishName,
                                                    const String& elementName, const String& text,
                                                    const String& message) {
+    std::fprintf(stderr,
+                 "Merrow: the insert skipped the value \"%s\" of %s in the task \"%s\": %s\n",
+                 text.to_utf8().c_str(), elementName.to_utf8().c_str(), wishName.to_utf8().c_str(),
+                 message.to_utf8().c_str());
     // The texts go in reverse order: the reader's message first, the task
     // last.
     const String explanation =
@@ -468,11 +489,15 @@ void MerrowDocument::InsertErrorHandler::XCalError(const String& wishName,
                                          "XCAL_ERROR_MESSAGE: an event value of an inserted file "
                                          "is not valid"),
                        message, text, elementName, wishName);
-    AskWhetherToGoOn(explanation);
+    AskOnce(explanation);
 }
 
 void MerrowDocument::InsertErrorHandler::EventLeftOut(const String& wishName, const String&,
                                                       const String& text, const String& message) {
+    std::fprintf(stderr,
+                 "Merrow: the insert left out the event starting \"%s\" in the task "
+                 "\"%s\": %s\n",
+                 text.to_utf8().c_str(), wishName.to_utf8().c_str(), message.to_utf8().c_str());
     // Whether the person continues or stops, the event is not inserted. The
     // value is always the start's, so its element is not named.
     const String explanation =
@@ -485,7 +510,32 @@ void MerrowDocument::InsertErrorHandler::EventLeftOut(const String& wishName, co
                                                "an event of an inserted file is left out: the "
                                                "reason, the start's value, the task"),
                              message, text, wishName);
-    AskWhetherToGoOn(explanation);
+    AskOnce(explanation);
+}
+
+void MerrowDocument::InsertErrorHandler::ReadingEnded() {
+    const std::uint32_t skipped = mSkippedUnasked;
+    mAsked = false;
+    mSkippedUnasked = 0;
+    if (skipped == 0) {
+        return;
+    }
+    const String explanation =
+        skipped == 1
+            ? String::Localized("IMPORT_SKIPPED_ONE_MORE",
+                                "after the person chose to go on, one more value or event of an "
+                                "inserted file could not be taken")
+            : String::Format(String::Localized("IMPORT_SKIPPED_MORE",
+                                               "after the person chose to go on, more values or "
+                                               "events of an inserted file could not be taken: "
+                                               "their number"),
+                             static_cast<int>(skipped));
+    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+    alert->DisplayAlert(kAlertNoteAlert,
+                        String::Localized("Values skipped",
+                                          "title of the alert that counts the values an insert "
+                                          "skipped without asking"),
+                        explanation);
 }
 
 void MerrowDocument::InsertErrorHandler::NameCut(const String& name) {

@@ -51,10 +51,14 @@ class MerrowDocument : public MacFramework::Document,
                        public Vantrell::Merrow::ScriptingDocument,
                        public Vantrell::Merrow::ReminderDocument {
 public:
-    // Shows each appointment value an exchange-file insert cannot read, and
-    // each name it cuts, and asks whether to go on; "Stop" ends the insert
-    // there. Tasks moved up to the outline's deepest level are told once,
-    // at the end.
+    // Shows the first appointment value an exchange-file insert cannot read
+    // (or the first event it leaves out), and the first name it cuts, and
+    // asks whether to go on; "Stop" ends the insert there. The person is
+    // asked once per insert: after "Continue" the other values and events
+    // it cannot take are skipped without asking, each named in the log, and
+    // told as a count when the insert has read the whole file. Tasks moved
+    // up to the outline's deepest level are told once, at the end. One
+    // handler serves one insert.
     class InsertErrorHandler : public InsertExchangeFileErrorHandler {
     public:
         void XCalError(const MacFramework::String& wishName,
@@ -65,6 +69,15 @@ public:
                           const MacFramework::String& message) override;
         void NameCut(const MacFramework::String& name) override;
         void TasksMovedUp(std::uint32_t count) override;
+        void ReadingEnded() override;
+
+    private:
+        // Asks whether to go on, the first time; afterwards counts what is
+        // skipped without asking.
+        void AskOnce(const MacFramework::String& explanation);
+
+        bool mAsked = false;
+        std::uint32_t mSkippedUnasked = 0;
     };
 
     // A new document; with the flag, filled with the sample outline. Made on

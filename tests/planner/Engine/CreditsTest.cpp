@@ -1,5 +1,6 @@
 // Credits: decay with a half-life, its cut-offs, repairs and stream form.
 #include "Engine/Credits.h"
+#include "Engine/FixedClock.h"
 #include "Engine/SanityChecker.h"
 #include "Engine/VectorOutputStream.h"
 
@@ -28,13 +29,39 @@ TEST(Credits, DecayTable) {
     EXPECT_EQ(decayed.GetStamp(), t + Minutes(1440));
 }
 
-TEST(Credits, SanityCheckRepairsNegativeAmountsAndFutureStamps) {
+TEST(Credits, SanityCheckRepairsNegativeAmounts) {
     SanityChecker checker;
-    Credits credits(-1.0, Time::Now() + Minutes(600));
+    Credits credits(-1.0, Time::Now());
     credits.SanityCheck(checker);
     EXPECT_EQ(credits.GetAmount(), 0.0);
-    EXPECT_LE(credits.GetStamp(), Time::Now());
-    EXPECT_EQ(checker.GetProblemCount(), 2u);
+    EXPECT_EQ(checker.GetProblemCount(), 1u);
+}
+
+// A tick made where the clock showed a later time (a zone to the east, a
+// computer whose clock runs ahead) is no damage up to a day ahead; beyond
+// that the stamp is, and only the stamp is repaired.
+TEST(Credits, SanityCheckTakesTicksUpToADayAheadOfTheClock) {
+    const Time now(221000000);
+    const FixedClock clock(now);
+    const struct {
+        const char* name;
+        std::int32_t ahead;
+        bool damaged;
+    } rows[] = {{"AMinute", 1, false},
+                {"AQuarterHour", 15, false},
+                {"TwentyThreeHours", 23 * 60, false},
+                {"ADay", 24 * 60, false},
+                {"TwentyFiveHours", 25 * 60, true},
+                {"AYear", 365 * 24 * 60, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SanityChecker checker;
+        Credits credits(3.0, now + Minutes(row.ahead));
+        credits.SanityCheck(checker);
+        EXPECT_EQ(checker.GetProblemCount(), row.damaged ? 1u : 0u);
+        EXPECT_EQ(credits.GetStamp(), row.damaged ? now : now + Minutes(row.ahead));
+        EXPECT_EQ(credits.GetAmount(), 3.0);
+    }
 }
 
 TEST(Credits, StreamForm) {

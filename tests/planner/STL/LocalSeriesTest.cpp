@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -72,18 +73,13 @@ AppointmentRepeatRule Series(Time start, AppointmentRepeatType type, int frequen
 bool EveryOccurrenceFallsTogether(const AppointmentRepeatRule& there,
                                   const AppointmentRepeatRule& here, const xCal::TimeZone& from,
                                   const xCal::TimeZone& to) {
-    auto moved = [&](Time wallClock) {
-        const Date wall(wallClock);
-        return from.ToZone(to, xCal::Date{wall.mYear, wall.mMonth, wall.mDay},
-                           xCal::Time{wall.mHour, wall.mMinute, 0, true, false});
-    };
     const Date first(there.mStart);
     const Time horizon = Date(first.mYear + 28, first.mMonth, 1, 0, 0);
     Time theirs = there.NextOccurrence(Time(), false, kNoDefaultStart);
     Time ours = here.NextOccurrence(Time(), false, kNoDefaultStart);
     for (int checked = 0; theirs.IsSet() && theirs < horizon && checked < 2000; ++checked) {
-        if (!ours.IsSet() ||
-            (moved(theirs) != ours && from.AbsoluteTime(theirs) != to.AbsoluteTime(ours))) {
+        // The planner reads a time shown twice as the first of the two.
+        if (!ours.IsSet() || std::abs(from.AbsoluteTime(theirs) - to.AbsoluteTime(ours)) >= 60.0) {
             return false;
         }
         theirs = there.NextOccurrence(theirs, false, kNoDefaultStart);
@@ -190,6 +186,19 @@ const Row kRows[] = {
      "2018-10-01 09:00", kRepeatDaily, 1, 0, "", ""},
     {"from UTC to a zone without changes", "UTC", "Africa/Abidjan", "2025-03-01 12:00",
      kRepeatDaily, 3, 0, "", "2025-03-01 12:00"},
+    // Times the local clock skips or shows twice. London's 01:30 is Berlin's
+    // 02:30 on both clocks' changes: skipped on both (the instant before the
+    // change), shown twice on both (the first of the two).
+    {"in the hour both clocks skip and repeat", "Europe/London", "Europe/Berlin",
+     "2025-03-01 01:30", kRepeatDaily, 1, 0, "2025-11-30", "2025-03-01 02:30"},
+    // UTC's 01:30 on 26 October is Berlin's second 02:30, which the planner's
+    // 02:30 is not: no series; from the next day on, one.
+    {"on the second of two local times", "UTC", "Europe/Berlin", "2025-10-26 01:30", kRepeatDaily,
+     1, 0, "2025-11-10", ""},
+    {"after the second of two local times", "UTC", "Europe/Berlin", "2025-10-27 01:30",
+     kRepeatDaily, 1, 0, "2025-11-10", "2025-10-27 02:30"},
+    {"on Nuuk's second 23:30", "UTC", "America/Nuuk", "2025-10-26 01:30", kRepeatDaily, 1, 0,
+     "2025-11-10", ""},
 };
 
 } // namespace

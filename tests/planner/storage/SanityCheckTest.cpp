@@ -7,6 +7,7 @@
 #include "Engine/SetWishPropertyAction.h"
 #include "Engine/WishRecord.h"
 #include "STL/AppointmentRecord.h"
+#include "Support/ScopedTimeZone.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/ScriptedChecker.h"
 #include "storage/DesktopContext.h"
@@ -18,9 +19,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 
 using TestSupport::DescribeOutline;
 using TestSupport::LinkProblems;
@@ -126,7 +129,7 @@ TEST(SanityCheck, EachPhaseReportsAndRepairs) {
         {"CreditsNotANumber", [](Document& d) { d["C"].StoreCredits(Credits(kNaN, kNow)); },
          "Negative credits", "A1 B2 C3 D2 E1"},
         {"PreviousCreditsInTheFuture",
-         [](Document& d) { d["C"].StorePrevCredits(Credits(1.0, kNow + Minutes(60))); },
+         [](Document& d) { d["C"].StorePrevCredits(Credits(1.0, kNow + Minutes(25 * 60))); },
          "Credits in the future", "A1 B2 C3 D2 E1"},
         {"PlaceThatDoesNotExist", [](Document& d) { d["C"].StorePlaceID(kNoSuchWish); },
          "Task refers to non-existent place", "A1 B2 C3 D2 E1"},
@@ -221,6 +224,32 @@ TEST(SanityCheck, TasksLeaveDeletedPlaces) {
                                      "Task refers to deleted or archived place");
     EXPECT_EQ(d["B"].GetPlaceID(), home->GetPlaceID());
     EXPECT_EQ(d["C"].GetPlaceID(), kPlaceAnywhere);
+}
+
+// A task ticked on the clock of one zone and checked on that of a zone to
+// the west (or of a computer a few minutes behind) finds its credits
+// stamped ahead of the clock: no damage, and the tick stays as it was.
+TEST(SanityCheck, ATickMadeEastOfTheCheckIsNoDamage) {
+    for (const auto& [from, to] : {std::pair{"Asia/Kathmandu", "Asia/Kolkata"},
+                                   std::pair{"Asia/Tokyo", "Pacific/Honolulu"}}) {
+        SCOPED_TRACE(std::string(from) + " to " + to);
+        std::optional<ScopedTimeZone> zone(std::in_place, from);
+        DesktopContext context(false);
+        OutlineFixture outline(context, "A1 B1");
+        outline["A"]->ToggleWishDone(context);
+        outline["A"]->ToggleWishDone(context);
+        outline["A"]->ToggleWishDone(context);
+        const Credits credits = outline["A"]->GetCredits();
+        const Credits previous = outline["A"]->GetPrevCredits();
+        zone.reset();
+        const ScopedTimeZone west(to);
+        ASSERT_GT(credits.GetStamp(), Time::Now());
+        ScriptedChecker checker;
+        context.SanityCheck(checker);
+        EXPECT_EQ(checker.ProblemText(), "");
+        EXPECT_EQ(outline["A"]->GetCredits(), credits);
+        EXPECT_EQ(outline["A"]->GetPrevCredits(), previous);
+    }
 }
 
 // A declined task problem ends the check at the next guarded phase; the

@@ -120,6 +120,10 @@ void ImportProgress::TasksMovedUp(std::uint32_t count) {
     mHandler.TasksMovedUp(count);
 }
 
+void ImportProgress::ReadingEnded() {
+    mHandler.ReadingEnded();
+}
+
 void ImportProgress::ReadingFile(std::uint64_t bytes) {
     mFileBytes = bytes;
     mHandler.ReadingFile(bytes);

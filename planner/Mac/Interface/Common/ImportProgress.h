@@ -48,6 +48,7 @@ public:
                       const MacFramework::String& message) override;
     void NameCut(const MacFramework::String& name) override;
     void TasksMovedUp(std::uint32_t count) override;
+    void ReadingEnded() override;
     void ReadingFile(std::uint64_t bytes) override;
     // Now and then: the window shows or says how far the reading is, the
     // event loop runs, and a stop asked for meanwhile ends the reading

@@ -829,14 +829,6 @@ const VantPlatform::FileType& DatabaseArchive() {
         ".ofocus-archive", "", 0, 0);
     return type;
 }
-
-// The insert steps stay in the undo queue, which may outlive the outline,
-// and hold their error handler by reference: one handler, which has no
-// state, serves them all for the life of the program.
-MerrowDocument::InsertErrorHandler& InsertHandler() {
-    static MerrowDocument::InsertErrorHandler handler;
-    return handler;
-}
 } // namespace
 
 void Outline::InsertFileDialog() {
@@ -867,12 +859,13 @@ void Outline::InsertFiles(const std::vector<std::filesystem::path>& files) {
     std::exception_ptr first;
     for (const std::filesystem::path& file : files) {
         // A long reading shows how far it is; stopped, it keeps what it
-        // read, and the files after it are left.
+        // read, and the files after it are left. Each file's insert asks
+        // its own questions.
+        MerrowDocument::InsertErrorHandler errors;
         ImportProgress progress(
-            InsertHandler(),
-            String::Format(String::Localized("Importing \u201C%@\u201D",
-                                             "title of the window of a long import"),
-                           String::UTF8(file.filename().string())));
+            errors, String::Format(String::Localized("Importing \u201C%@\u201D",
+                                                     "title of the window of a long import"),
+                                   String::UTF8(file.filename().string())));
         try {
             GetContext().Perform(
                 String::Localized("Insert File", ""),

@@ -142,6 +142,9 @@ const Row kRows[] = {
      kRuleRefused, {}},
     {"UntilIn9999", "20240115T090000", "", "FREQ=DAILY;UNTIL=99991231T235959Z", "", "", "",
      kRuleRefused, kRuleRefused, {}},
+    // The calendar's last day, wholly held: it ends where the calendar does.
+    {"DayOnTheLastDay", "50001231", "", "", "", "50010101", "", kHeld, kHeld,
+     {"5000-12-31 00:00"}},
     {"StartIn6000", "60000101T090000", "", "FREQ=DAILY", "", "", "", kEventRefused,
      kEventRefused, {}},
     {"StartIn5001", "50010101T000000", "", "", "", "", "", kEventRefused, kEventRefused, {}},
@@ -201,7 +204,8 @@ std::vector<std::string> Occurrences(const AppointmentRecord& appointment, std::
 // series that ends too early shows.
 void ExpectVerdict(const AppointmentRecord& appointment, const Row& row, Verdict verdict) {
     const bool utc = InZone(row);
-    const bool ends = std::string(row.rrule).find("COUNT") != std::string::npos ||
+    const bool ends = *row.rrule == 0 ||
+                      std::string(row.rrule).find("COUNT") != std::string::npos ||
                       std::string(row.rrule).find("UNTIL") != std::string::npos;
     if (verdict == kLengthRefused) {
         EXPECT_EQ(appointment.GetDuration(), 0);

@@ -199,6 +199,27 @@ const std::vector<Row> kRows = {
       {"rrule", nullptr, "FREQ=DAILY;COUNT=3"},
       {"exdate", "Eastern Standard Time", "20250116T090000"}},
      "2025-01-15 15:00 on 01-15 15:00, 01-17 15:00"},
+    // An excluded date without a time excludes the occurrence of a timed
+    // series on that date; for a series in a zone, on that zone's date
+    // (20:00 in New York is 02:00 the next day here).
+    {"ExcludedDateWithoutATime",
+     kBoth,
+     {{"dtstart", nullptr, "20250115T090000"},
+      {"rrule", nullptr, "FREQ=DAILY;COUNT=3"},
+      {"exdate", nullptr, "20250116"}},
+     "2025-01-15 09:00 on 01-15 09:00, 01-17 09:00"},
+    {"ExcludedDateWithoutATimeInAZone",
+     kBoth,
+     {{"dtstart", "America/New_York", "20250115T200000"},
+      {"rrule", nullptr, "FREQ=DAILY;COUNT=3"},
+      {"exdate", nullptr, "20250116"}},
+     "2025-01-16 02:00 on 01-16 02:00, 01-18 02:00"},
+    {"ExcludedDateWithoutATimeOnNoOccurrence",
+     kBoth,
+     {{"dtstart", nullptr, "20250115T090000"},
+      {"rrule", nullptr, "FREQ=WEEKLY;COUNT=2"},
+      {"exdate", nullptr, "20250116"}},
+     "2025-01-15 09:00 on 01-15 09:00, 01-22 09:00"},
     // The standard form's TZID with its "text" element left out, and
     // without a name at all.
     {"StandardTzidWrittenBare",
@@ -240,6 +261,26 @@ const std::vector<Row> kRows = {
      {{kNotHeld, "dtend", "99991231T100000"}},
      // Some 7,975 years on, in 9999.
      std::int64_t(7975) * 365 * 1440},
+    // An event on the calendar's last day ends where the calendar does:
+    // wholly held, as a day and as hours.
+    {"DayOnTheLastDay",
+     kBoth,
+     {{"dtstart", nullptr, "50001231"}, {"dtend", nullptr, "50010101"}},
+     "5000-12-31 for 1440 min",
+     {},
+     1440},
+    {"HoursToTheEndOfTheLastDay",
+     kBoth,
+     {{"dtstart", nullptr, "50001231T220000"}, {"dtend", nullptr, "50010101T000000"}},
+     "5000-12-31 22:00 for 120 min",
+     {},
+     120},
+    {"EndAMinutePastTheLastDay",
+     kBoth,
+     {{"dtstart", nullptr, "50001231T220000"}, {"dtend", nullptr, "50010101T000100"}},
+     "5000-12-31 22:00",
+     {{kNotHeld, "dtend", "50010101T000100"}},
+     121},
     // A series to the end of 9999 is more than the calendar holds: the
     // event comes in once.
     {"UntilTheYear9999",

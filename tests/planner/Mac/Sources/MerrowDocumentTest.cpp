@@ -29,6 +29,7 @@
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/CodeOf.h"
+#include "Support/ScopedTimeZone.h"
 #include "Support/ScratchFolder.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/TestAction.h"
@@ -347,33 +348,68 @@ TEST_F(MerrowDocumentTest, SectionColoursFollowMoves) {
               firstColour[0] + firstColour[1] + firstColour[2]);
 }
 
-// Two tasks with an event value each that cannot be read: "Continue" goes
-// on to the second, "Stop" ends the insert after the first, keeping it.
-TEST_F(MerrowDocumentTest, StopInTheExchangeErrorAlertEndsTheInsertion) {
-    const std::string bad = "<byCalendar leadTime=\"PT1H\"><xcal:vevent>"
-                            "<xcal:dtstart>20080115</xcal:dtstart>"
-                            "<xcal:duration>PT1X</xcal:duration></xcal:vevent></byCalendar>";
+// An insert asks once, whatever it cannot take: the first value or event
+// is told and asked about; after "Continue" the others (here London's daily
+// series, which the UTC clock cannot repeat exactly, and an event left out)
+// are skipped without asking, each named in the log, and counted once the
+// file is read. "Stop" ends the insert after the first, keeping it. Each
+// insert asks afresh.
+TEST_F(MerrowDocumentTest, AnInsertAsksOnceForAllItCannotTake) {
+    const ScopedTimeZone zone("UTC");
+    constexpr int kLondonSeries = 40;
+    const std::string badDuration =
+        "<byCalendar><xcal:vevent>"
+        "<xcal:dtstart>20080115</xcal:dtstart>"
+        "<xcal:duration>PT1X</xcal:duration></xcal:vevent></byCalendar>";
+    const std::string london = "<byCalendar><xcal:vevent>"
+                               "<xcal:dtstart tzid=\"Europe/London\">20250110T090000</xcal:dtstart>"
+                               "<xcal:rrule>FREQ=DAILY</xcal:rrule></xcal:vevent></byCalendar>";
+    const std::string noStart =
+        "<byCalendar><xcal:vevent><xcal:duration>PT1H</xcal:duration></xcal:vevent></byCalendar>";
+    std::string tasks = "<task><name>One</name>" + badDuration + "</task>";
+    for (int i = 0; i < kLondonSeries; ++i) {
+        tasks += "<task><name>London" + std::to_string(i) + "</name>" + london + "</task>";
+    }
+    tasks += "<task><name>Last</name>" + noStart + "</task>";
     const std::string file = "<?xml version=\"1.0\"?><merrow-exchange "
                              "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
-                             "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>"
-                             "<task><name>One</name>" +
-                             bad + "</task><task><name>Two</name>" + bad +
-                             "</task></outline></merrow-exchange>";
+                             "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>" +
+                             tasks + "</outline></merrow-exchange>";
+    const std::string first = "The string does not represent a valid duration. The value "
+                              "\"PT1X\" of xcal:duration in the task \"One\" is skipped if you "
+                              "continue.";
+    const std::string counted = std::to_string(kLondonSeries + 1) +
+                                " more values or events of the file could not be taken as the "
+                                "file gives them, and were skipped without asking again. "
+                                "Merrow\u2019s log names each of them.";
     struct Case {
         const char* name;
         DialogItemIndex answer;
-        std::size_t alerts;
-        bool second;
+        std::vector<std::string> explanations;
+        bool last;
     };
-    for (const Case& c : {Case{"Continue", kAlertStdAlertOKButton, 2, true},
-                          Case{"Stop", kAlertStdAlertCancelButton, 1, false}}) {
+    for (const Case& c : {Case{"Continue", kAlertStdAlertOKButton, {first, counted}, true},
+                          Case{"Stop", kAlertStdAlertCancelButton, {first}, false}}) {
         SCOPED_TRACE(c.name);
         DocumentPtr document = NewDocument();
-        User user(c.answer);
-        const std::vector<Wish> wishes = InsertWithAlerts(*document, file);
-        EXPECT_EQ(user.mMessages.size(), c.alerts);
-        EXPECT_TRUE(document->FindWishByName("One"));
-        EXPECT_EQ(static_cast<bool>(document->FindWishByName("Two")), c.second);
+        for (int insert = 0; insert < 2; ++insert) {
+            User user(c.answer);
+            testing::internal::CaptureStderr();
+            InsertWithAlerts(*document, file);
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(user.mExplanations, c.explanations);
+            EXPECT_TRUE(document->FindWishByName("One"));
+            EXPECT_EQ(static_cast<bool>(document->FindWishByName("Last")), c.last);
+            // Each one skipped is named in the log.
+            const std::size_t named = c.last ? kLondonSeries + 2 : 1;
+            std::size_t lines = 0;
+            for (std::size_t at = log.find("Merrow: the insert "); at != std::string::npos;
+                 at = log.find("Merrow: the insert ", at + 1)) {
+                ++lines;
+            }
+            EXPECT_EQ(lines, named) << log;
+            EXPECT_EQ(log.find("in the task \"London7\"") != std::string::npos, c.last) << log;
+        }
     }
 }
 

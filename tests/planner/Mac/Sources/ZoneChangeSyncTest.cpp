@@ -1,0 +1,360 @@
+// The system's zone changes between a calendar sync and an edit: a document
+// synced with the calendar in one zone is saved, and opened again in
+// another. The calendar holds instants, so the events it holds (a weekly
+// series in New York, an event in Paris, one given as a plain instant, one
+// the planner made and sent) keep their instants in the planner, shown at
+// the local times the C library gives for them; a day stays that day; an
+// event the calendar does not hold keeps its wall-clock time. An edit of
+// the lengths alone then sends each event back with its start as the
+// calendar holds it (or as the planner moved it before the change), its
+// zone and its rule unchanged.
+#include "Mac/Sources/MerrowDocument.h"
+
+#include "Mac/Sources/ICalSyncManager.h"
+#include "Support/ScopedTimeZone.h"
+#include "Support/ScratchFolder.h"
+#include "Support/ScriptedCalendarClient.h"
+
+#include "Engine/Date.h"
+#include "Engine/WishRecord.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/String.h"
+#include "STL/AppointmentRecord.h"
+#include "planner/Mac/Sources/TestDocument.h"
+#include "planner/support/TestAction.h"
+
+#include <Carbon/EventClock.h>
+#include <CoreFoundation/CFCalendarDate.h>
+#include <CoreFoundation/CFDate.h>
+#include <CoreFoundation/CFTimeZone.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using MacFramework::String;
+using SyncTest::Value;
+using Vantrell::Merrow::ICalSyncManager;
+
+namespace {
+
+constexpr double kUnixEpochIn2001 = 978307200.0;
+constexpr int kOccurrencesCompared = 4;
+
+struct ZoneChange {
+    const char* name;
+    const char* from;
+    const char* to;
+};
+
+// East to west and back, half and quarter hours, the southern summer.
+const ZoneChange kChanges[] = {
+    {"BerlinToNewYork", "Europe/Berlin", "America/New_York"},
+    {"NewYorkToBerlin", "America/New_York", "Europe/Berlin"},
+    {"KathmanduToKolkata", "Asia/Kathmandu", "Asia/Kolkata"},
+    {"SydneyToLosAngeles", "Australia/Sydney", "America/Los_Angeles"},
+    {"UTCToTokyo", "UTC", "Asia/Tokyo"},
+};
+
+void PrintTo(const ZoneChange& change, std::ostream* out) {
+    *out << change.name;
+}
+
+// Seconds after 2001 of a wall-clock time in a zone (the C library's
+// reading, under TZ).
+double InstantIn(const char* zone, int year, int month, int day, int hour, int minute) {
+    const ScopedTimeZone scoped(zone);
+    std::tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_isdst = -1;
+    return static_cast<double>(std::mktime(&parts)) - kUnixEpochIn2001;
+}
+
+// The local wall-clock time the C library gives for the instant under the
+// zone in force.
+std::string LocalText(double instant) {
+    const auto seconds = static_cast<std::time_t>(std::llround(instant + kUnixEpochIn2001));
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
+    return text;
+}
+
+std::string Text(Time time) {
+    const Date date(time);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", date.mYear, date.mMonth, date.mDay,
+                  date.mHour, date.mMinute);
+    return text;
+}
+
+// The first occurrences the planner shows.
+std::vector<std::string> Shown(const AppointmentRecord& event) {
+    std::vector<std::string> times;
+    for (Time at = event.NextOccurrence(Time(), false);
+         at.IsSet() && times.size() < kOccurrencesCompared; at = event.NextOccurrence(at, false)) {
+        times.push_back(Text(at));
+    }
+    return times;
+}
+
+class ZoneChangeSync : public ScratchFolder, public testing::WithParamInterface<ZoneChange> {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        Carbon::SetEventClock(&mClock);
+        mData.emplace("XDG_DATA_HOME", mFolder.c_str());
+        mZone.emplace(GetParam().from);
+        mCalendar.emplace("com.example.calendar", mFolder);
+        mCalendar->Put("cal-work", SyncTest::kCalendar,
+                       {{"title", Value::String("Work")}, {"read only", Value::Bool(false)}});
+        // 20:00 on Mondays in New York, three times.
+        mCalendar->Put(
+            "ev-weekly", SyncTest::kEvent,
+            {{"summary", Value::String("Weekly")},
+             {"calendar", Value::Strings({"cal-work"})},
+             {"all day", Value::Bool(false)},
+             {"start date", Zoned("America/New_York", 2026, 1, 5, 20, 0, 0)},
+             {"end date", Zoned("America/New_York", 2026, 1, 5, 20, 0, 60)},
+             {"exception dates", Value::Array({Zoned("America/New_York", 2026, 1, 12, 20, 0, 0)})},
+             {"recurrences", Value::Strings({"rule-weekly"})}});
+        mCalendar->Put("rule-weekly", SyncTest::kRecurrence,
+                       {{"owner", Value::Strings({"ev-weekly"})},
+                        {"frequency", Value::String("weekly")},
+                        {"interval", Value::Integer(1)},
+                        {"count", Value::Integer(4)},
+                        {"bydaydays", Value::Strings({"monday"})},
+                        {"bydayfreq", Value::Array({Value::Integer(0)})},
+                        {"weekstartday", Value::String("monday")}});
+        // 15:00 in Paris.
+        mCalendar->Put("ev-meeting", SyncTest::kEvent,
+                       {{"summary", Value::String("Meeting")},
+                        {"calendar", Value::Strings({"cal-work"})},
+                        {"all day", Value::Bool(false)},
+                        {"start date", Zoned("Europe/Paris", 2026, 1, 7, 15, 0, 0)},
+                        {"end date", Zoned("Europe/Paris", 2026, 1, 7, 15, 0, 60)}});
+        // A plain instant, without a zone.
+        const double call = InstantIn("UTC", 2026, 1, 8, 14, 0);
+        mCalendar->Put("ev-call", SyncTest::kEvent,
+                       {{"summary", Value::String("Call")},
+                        {"calendar", Value::Strings({"cal-work"})},
+                        {"all day", Value::Bool(false)},
+                        {"start date", Value::Date(call)},
+                        {"end date", Value::Date(call + 30 * 60)}});
+        // A day, as days travel: at 12:00 GMT.
+        const double holiday = InstantIn("UTC", 2026, 1, 9, 12, 0);
+        mCalendar->Put("ev-holiday", SyncTest::kEvent,
+                       {{"summary", Value::String("Holiday")},
+                        {"calendar", Value::Strings({"cal-work"})},
+                        {"all day", Value::Bool(true)},
+                        {"start date", Value::Date(holiday)},
+                        {"end date", Value::Date(holiday + 86400)}});
+        mCalendar->Sync();
+    }
+    void TearDown() override {
+        mCalendar.reset();
+        mZone.reset();
+        mData.reset();
+        Carbon::SetEventClock(nullptr);
+        ScratchFolder::TearDown();
+    }
+
+    static Value Zoned(const char* zone, int year, int month, int day, int hour, int minute,
+                       int minutesLater) {
+        return Value::CalendarDate(
+            InstantIn(zone, year, month, day, hour, minute) + 60.0 * minutesLater, zone);
+    }
+
+    void Sync(MerrowDocument& document) {
+        ICalSyncManager::SyncDocument(document, ICalSyncManager::kFullSync,
+                                      ICalSyncManager::kBlock);
+        mCalendar->Sync();
+    }
+
+    // The record of the calendar whose summary is the task's name.
+    std::string RecordOf(const char* summary) const {
+        for (const auto& [id, record] : mCalendar->Records()) {
+            if (mCalendar->Describe(id, "summary") == Value::String(summary).Describe()) {
+                return id;
+            }
+        }
+        return {};
+    }
+
+    static Context::Appointment EventOf(MerrowDocument& document, const char* task) {
+        const Wish wish = document.FindWishByName(task);
+        if (!wish) {
+            return {};
+        }
+        std::vector<Context::Appointment> events;
+        document.ExistingAppointmentsForWish(wish->GetWishID(), events);
+        return events.size() == 1 ? events[0] : Context::Appointment();
+    }
+
+    Carbon::ManualEventClock mClock{1000.0};
+    std::optional<ScopedEnvironment> mData;
+    std::optional<ScopedTimeZone> mZone;
+    std::optional<SyncTest::ScriptedCalendarClient> mCalendar;
+};
+
+TEST_P(ZoneChangeSync, EventsKeepTheirInstantsAndAnEditLeavesTheirStarts) {
+    const std::filesystem::path file = mFolder / "Plan.mwd";
+    const char* const kHeld[] = {"Weekly", "Meeting", "Call", "Own", "Standup"};
+    // The instants the planner's occurrences stand for, in the first zone.
+    std::map<std::string, std::vector<double>> instants;
+    std::string holiday;
+    {
+        TestSupport::DocumentPtr document = TestSupport::NewDocument();
+        document->ImportFromICal();
+        // Events the planner makes and sends (one, and a weekly series on
+        // three Mondays), and one the calendar never holds (its task is in
+        // no synced section).
+        const Wish work = document->FindWishByName("Work");
+        ASSERT_TRUE(work);
+        const Wish home = document->CreateWish(String::UTF8("Home"), Wish(), 0);
+        for (const auto& [name, parent, day] :
+             {std::tuple{"Own", work, 12}, std::tuple{"Standup", work, 12},
+              std::tuple{"Desk", home, 13}}) {
+            const Wish task = document->CreateWish(String::UTF8(name), parent, 1);
+            task->SetWishScheduleType(kScheduleByCalendar);
+            const Context::Appointment event = document->CreateAppointment(
+                task->GetWishID(), Date(2026, 1, day, 9, 0), true, document->NewAppointmentID());
+            event->SetDuration(45);
+        }
+        const Context::Appointment standup = EventOf(*document, "Standup");
+        ASSERT_TRUE(standup);
+        standup->SetRecurrence(String::UTF8("FREQ=WEEKLY;BYDAY=MO;UNTIL=20260126"));
+        Sync(*document);
+        ASSERT_FALSE(RecordOf("Own").empty());
+        ASSERT_FALSE(RecordOf("Standup").empty());
+        ASSERT_TRUE(RecordOf("Desk").empty());
+        // A change the calendar has not had yet: the call half an hour later.
+        document->Perform(std::make_unique<TestSupport::TestAction>([&] {
+            const Context::Appointment call = EventOf(*document, "Call");
+            call->SetStartTime(call->GetStartTime() + Minutes(30));
+        }));
+        for (const char* name : kHeld) {
+            const Context::Appointment event = EventOf(*document, name);
+            ASSERT_TRUE(event) << name;
+            for (Time at = event->NextOccurrence(Time(), false);
+                 at.IsSet() && instants[name].size() < kOccurrencesCompared;
+                 at = event->NextOccurrence(at, false)) {
+                instants[name].push_back(at.AsAbsoluteTime());
+            }
+        }
+        ASSERT_EQ(instants["Weekly"].size(), 3u) << "the series, without its excluded Monday";
+        ASSERT_EQ(instants["Standup"].size(), 3u);
+        const Context::Appointment day = EventOf(*document, "Holiday");
+        ASSERT_TRUE(day);
+        holiday = Text(day->GetStartTime());
+        document->WriteMWDFile(file);
+    }
+    const std::map<std::string, std::string> synced = [&] {
+        std::map<std::string, std::string> properties;
+        for (const auto& [id, record] : mCalendar->Records()) {
+            for (const auto& [key, value] : record.properties) {
+                properties[id + " " + key] = value ? value.Describe() : "-";
+            }
+        }
+        return properties;
+    }();
+
+    // Opened where the clock is another.
+    mZone.reset();
+    mZone.emplace(GetParam().to);
+    TestSupport::DocumentPtr document = TestSupport::NewDocument();
+    document->Open(VantPlatform::FileSpecification(file));
+    for (const char* name : kHeld) {
+        SCOPED_TRACE(name);
+        const Context::Appointment event = EventOf(*document, name);
+        ASSERT_TRUE(event);
+        std::vector<std::string> expected;
+        for (const double at : instants[name]) {
+            expected.push_back(LocalText(at));
+        }
+        EXPECT_EQ(Shown(*event), expected);
+    }
+    const Context::Appointment day = EventOf(*document, "Holiday");
+    ASSERT_TRUE(day);
+    EXPECT_EQ(Text(day->GetStartTime()), holiday);
+    EXPECT_FALSE(day->IsSpecificTime());
+    const Context::Appointment desk = EventOf(*document, "Desk");
+    ASSERT_TRUE(desk);
+    EXPECT_EQ(Shown(*desk), std::vector<std::string>{"2026-01-13 09:00"})
+        << "an event the calendar does not hold keeps its wall-clock time";
+
+    // Only the lengths change.
+    document->Perform(std::make_unique<TestSupport::TestAction>([&] {
+        for (const char* name :
+             {"Weekly", "Meeting", "Call", "Own", "Standup", "Holiday", "Desk"}) {
+            const Context::Appointment event = EventOf(*document, name);
+            // Two days for the day.
+            event->SetDuration(event->IsSpecificTime() ? event->GetDuration() + 15 : 2 * 1440);
+        }
+    }));
+    Sync(*document);
+
+    // Each start as the calendar held it (the call's as the planner moved
+    // it), each end that much later; the rules and the excluded date as
+    // they were.
+    std::map<std::string, std::string> expected = synced;
+    expected[RecordOf("Call") + " start date"] = Value::Date(instants["Call"][0]).Describe();
+    // The planner's own series was sent before its rule had a record; its
+    // event names the rule when it next goes.
+    for (const auto& [key, value] : synced) {
+        if (value == Value::Strings({RecordOf("Standup")}).Describe()) {
+            expected[RecordOf("Standup") + " recurrences"] =
+                Value::Strings({key.substr(0, key.find(' '))}).Describe();
+        }
+    }
+    for (const char* name : {"Weekly", "Meeting", "Call", "Own", "Standup", "Holiday"}) {
+        SCOPED_TRACE(name);
+        const std::string id = RecordOf(name);
+        ASSERT_FALSE(id.empty());
+        const Value start = mCalendar->Find(id)->properties.at("start date");
+        const Context::Appointment event = EventOf(*document, name);
+        const double length = 60.0 * event->GetDuration().GetValue();
+        CFTypeRef value = start.Get();
+        if (CFGetTypeID(value) == CFDateGetTypeID()) {
+            const double at = CFDateGetAbsoluteTime(static_cast<CFDateRef>(value));
+            expected[id + " end date"] =
+                Value::Date(event->IsSpecificTime() ? at + length : at + 2 * 86400).Describe();
+        } else {
+            const auto zoned = static_cast<CFCalendarDateRef>(value);
+            expected[id + " end date"] =
+                Value::Adopt(CFCalendarDateCreate(nullptr,
+                                                  CFCalendarDateGetAbsoluteTime(zoned) + length,
+                                                  CFCalendarDateGetTimeZone(zoned)))
+                    .Describe();
+        }
+    }
+    std::map<std::string, std::string> pushed;
+    for (const auto& [id, record] : mCalendar->Records()) {
+        for (const auto& [key, value] : record.properties) {
+            pushed[id + " " + key] = value ? value.Describe() : "-";
+        }
+    }
+    EXPECT_EQ(pushed, expected);
+    EXPECT_TRUE(RecordOf("Desk").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, ZoneChangeSync, testing::ValuesIn(kChanges),
+                         [](const testing::TestParamInfo<ZoneChange>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
