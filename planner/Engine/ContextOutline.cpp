@@ -4,12 +4,15 @@
 // task changes.
 #include "Engine/Context.h"
 
+#include "Engine/OutlineWalk.h"
 #include "Engine/WalkGuard.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DualChannel.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_set>
 
 namespace {
 constexpr int kDeepestLevel = 8;
@@ -114,6 +117,102 @@ Wish Context::CreateWish(MacFramework::String name, Wish after, int levelOffset)
     channel.Broadcast(&::WishMonitor::ChangedWishSectionExistence, wish, kRecordDestroyed,
                       kRecordExists);
     return wish;
+}
+
+std::uint32_t Context::MoveUpTasksBelowDeepestLevel() {
+    // The tasks the walk stands under, with their levels as read and the
+    // existence that a section at or below the deepest level gives them:
+    // those sections stop being their ancestors when they move.
+    struct Above {
+        Wish mTask;
+        int mLevel = 1;
+        RecordExistence mBelowDeepest = kRecordExists;
+        std::uint32_t mDeletionStamp = 0;
+    };
+    struct Move {
+        Wish mTask;
+        Wish mParent;
+        int mLevel = 1;
+        Above mFormer;
+    };
+    std::vector<Above> above;
+    std::vector<Move> moves;
+    for (OutlineWalk w(FindFirstWish()); w; w.MoveTo(w->Next())) {
+        const int level = w->GetLevel();
+        while (!above.empty() && above.back().mLevel >= level) {
+            above.pop_back();
+        }
+        Above entry{*w, level, kRecordExists, 0};
+        if (level >= kDeepestLevel) {
+            entry.mBelowDeepest = w->GetRecordExistence();
+            entry.mDeletionStamp = w->GetDeletionStamp();
+            if (entry.mBelowDeepest == kRecordExists && !above.empty() &&
+                above.back().mLevel >= kDeepestLevel) {
+                entry.mBelowDeepest = above.back().mBelowDeepest;
+                entry.mDeletionStamp = above.back().mDeletionStamp;
+            }
+        }
+        if (level > kDeepestLevel) {
+            // Under the nearest task above the deepest level: the levels
+            // rise along the tasks above, so those tasks come first.
+            const auto shallow =
+                std::partition_point(above.begin(), above.end(),
+                                     [](const Above& a) { return a.mLevel < kDeepestLevel; });
+            Move move{*w, Wish(), 1, above.empty() ? Above{} : above.back()};
+            if (shallow != above.begin()) {
+                move.mParent = std::prev(shallow)->mTask;
+                move.mLevel = std::prev(shallow)->mLevel + 1;
+            }
+            moves.push_back(std::move(move));
+        }
+        above.push_back(std::move(entry));
+    }
+    for (const Move& move : moves) {
+        const Wish& task = move.mTask;
+        task->SetWishLevel(static_cast<short>(move.mLevel));
+        task->SetParentID(move.mParent.GetWishID());
+        if (move.mParent) {
+            move.mParent->SetWishHasChildren();
+        }
+        if (task->GetRecordExistence() == kRecordExists &&
+            move.mFormer.mBelowDeepest != kRecordExists) {
+            task->SetRecordExistence(move.mFormer.mBelowDeepest);
+            task->SetDeletionStamp(move.mFormer.mDeletionStamp);
+        }
+        task->UpdateStructuralModificationStamp();
+    }
+    if (moves.empty()) {
+        return 0;
+    }
+    // The next sections and bullets of the tasks moved and of those at the
+    // deepest level, whose sections now hold nothing below them: a task's
+    // next section is the first task after it at its level or above.
+    std::unordered_set<WishID> movedIDs;
+    for (const Move& move : moves) {
+        movedIDs.insert(move.mTask.GetWishID());
+    }
+    const auto settle = [&movedIDs](const Wish& task, const Wish& next) {
+        if (task->GetLevel() < kDeepestLevel && movedIDs.count(task.GetWishID()) == 0) {
+            return;
+        }
+        task->SetNextSectionID(next.GetWishID());
+        const Wish following = task->Next();
+        if (!(following && following->GetLevel() > task->GetLevel())) {
+            task->SetWishNoChildren();
+        }
+    };
+    std::vector<Wish> open;
+    for (OutlineWalk w(FindFirstWish()); w; w.MoveTo(w->Next())) {
+        while (!open.empty() && open.back()->GetLevel() >= w->GetLevel()) {
+            settle(open.back(), *w);
+            open.pop_back();
+        }
+        open.push_back(*w);
+    }
+    for (; !open.empty(); open.pop_back()) {
+        settle(open.back(), Wish());
+    }
+    return static_cast<std::uint32_t>(moves.size());
 }
 
 void Context::InsertWishIntoOutline(std::vector<WishID>& outline, WishID after, WishID id,

@@ -8,6 +8,7 @@
 #include "Engine/NewWishAction.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/ReminderDatabase.h"
+#include "Engine/TasksMovedUp.h"
 #include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Interface/AppleEvents/AEObjectCodes.h"
@@ -507,19 +508,8 @@ void MerrowDocument::InsertErrorHandler::NameCut(const String& name) {
 }
 
 void MerrowDocument::InsertErrorHandler::TasksMovedUp(std::uint32_t count) {
-    const String explanation =
-        count == 1
-            ? String::Localized("IMPORTED_TASK_MOVED_UP",
-                                "a task of an inserted file lay deeper than the outline's levels")
-            : String::Format(String::Localized("IMPORTED_TASKS_MOVED_UP",
-                                               "tasks of an inserted file lay deeper than the "
-                                               "outline's levels: their number"),
-                             static_cast<int>(count));
     const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
-    alert->DisplayAlert(kAlertNoteAlert,
-                        String::Localized("Tasks moved up",
-                                          "title of the alert about an inserted file's deep tasks"),
-                        explanation);
+    alert->DisplayAlert(kAlertNoteAlert, TasksMovedUpTitle(), TasksMovedUpExplanation(count));
 }
 
 // ---- Scripting ----
