@@ -140,6 +140,45 @@ GeneratedOutline GenerateOutline(OutlineChoices& choices) {
     return outline;
 }
 
+const std::vector<NamedOutline>& FoundOutlines() {
+    static const std::vector<NamedOutline> outlines = [] {
+        std::vector<NamedOutline> found;
+        {
+            // Task 3 ends the chain, and task 5, which it leaves out, is
+            // its own previous task: the walk back from task 4 to the start
+            // of its run went round task 5 for ever.
+            GeneratedOutline outline = SoundOutline({1, 1, 1, 1, 1});
+            outline.mTasks[2].mNext = 0;
+            outline.mTasks[4].mPrev = 5;
+            found.push_back(
+                {"the chain stops early and a task left out is its own previous", outline});
+        }
+        {
+            // Task 4, left out of the chain, leads back to task 5, whose
+            // next link leads to task 1 and not to it: the declined check
+            // copied the chain without task 4.
+            GeneratedOutline outline = SoundOutline({1, 1, 1, 1, 1});
+            outline.mTasks[2].mNext = 0;
+            outline.mTasks[3].mPrev = 5;
+            outline.mTasks[3].mNext = 0;
+            outline.mTasks[4].mNext = 1;
+            found.push_back(
+                {"a task left out leads back to a run that does not lead to it", outline});
+        }
+        {
+            std::vector<short> levels;
+            for (short level = 1; level <= 12; ++level) {
+                levels.push_back(level);
+            }
+            levels.insert(levels.end(), {10, 9, 8, 1});
+            found.push_back(
+                {"tasks nested below the outline's deepest level", SoundOutline(levels)});
+        }
+        return found;
+    }();
+    return outlines;
+}
+
 namespace {
 
 void Write(const GeneratedOutline& outline, Context& context) {

@@ -92,6 +92,14 @@ GeneratedOutline GenerateOutline(OutlineChoices& choices);
 // no places, no events.
 GeneratedOutline SoundOutline(const std::vector<short>& levels);
 
+// Outlines the generator found holding or losing tasks at some way in, and
+// one nested deeper than the outline's levels, each under a name.
+struct NamedOutline {
+    const char* mName;
+    GeneratedOutline mOutline;
+};
+const std::vector<NamedOutline>& FoundOutlines();
+
 // Writes the outline as a SQLite document (.mwsql) or a desktop document
 // (.mwd), by the path's extension, each link as generated.
 void WriteGeneratedOutline(const GeneratedOutline& outline, const std::filesystem::path& path);
