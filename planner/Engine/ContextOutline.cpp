@@ -5,7 +5,6 @@
 #include "Engine/Context.h"
 
 #include "Engine/OutlineWalk.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DualChannel.h"
@@ -28,36 +27,32 @@ Wish Context::FindLastWish() {
 }
 
 Wish Context::FindFirstExistingWish() {
-    Wish w = FindFirstWish();
-    WalkGuard guard;
-    while (guard.Continues(w) && w->GetRecordExistence() != kRecordExists) {
-        w = w->NextSection();
+    OutlineWalk w(FindFirstWish());
+    while (w && w->GetRecordExistence() != kRecordExists) {
+        w.MoveTo(w->NextSection());
     }
-    return w && w->GetRecordExistence() == kRecordExists ? w : Wish();
+    return w && w->GetRecordExistence() == kRecordExists ? *w : Wish();
 }
 
 Wish Context::FindLastExistingWish() {
-    WalkGuard back;
-    for (Wish w = FindLastWish(); back.Continues(w);) {
+    for (OutlineWalk w(FindLastWish()); w;) {
         Wish hidden;
-        WalkGuard up;
-        for (Wish r = w; up.Continues(r); r = r->Parent()) {
+        for (OutlineWalk r(*w); r; r.MoveTo(r->Parent())) {
             if (r->GetRecordExistence() != kRecordExists) {
-                hidden = r;
+                hidden = *r;
             }
         }
         if (!hidden) {
-            return w;
+            return *w;
         }
-        w = hidden->Prev();
+        w.MoveTo(hidden->Prev());
     }
     return Wish();
 }
 
 std::uint32_t Context::CountExistingWishes() {
     std::uint32_t count = 0;
-    WalkGuard guard;
-    for (Wish w = FindFirstExistingWish(); guard.Continues(w); w = w->NextExisting()) {
+    for (OutlineWalk w(FindFirstExistingWish()); w; w.MoveTo(w->NextExisting())) {
         ++count;
     }
     return count;
@@ -65,10 +60,9 @@ std::uint32_t Context::CountExistingWishes() {
 
 Wish Context::FindWishByName(const char* name) {
     const MacFramework::String text = MacFramework::String::UTF8(name);
-    WalkGuard guard;
-    for (Wish w = FindFirstWish(); guard.Continues(w); w = w->NextExisting()) {
+    for (OutlineWalk w(FindFirstWish()); w; w.MoveTo(w->NextExisting())) {
         if (w->GetName() == text) {
-            return w;
+            return *w;
         }
     }
     return Wish();
@@ -76,13 +70,12 @@ Wish Context::FindWishByName(const char* name) {
 
 Wish Context::FindExistingToplevelWishByIndex(int index) {
     int position = 0;
-    WalkGuard guard;
-    for (Wish w = FindFirstExistingWish(); guard.Continues(w); w = w->NextSection()) {
+    for (OutlineWalk w(FindFirstExistingWish()); w; w.MoveTo(w->NextSection())) {
         if (w->GetRecordExistence() != kRecordExists) {
             continue;
         }
         if (position == index) {
-            return w;
+            return *w;
         }
         ++position;
     }
@@ -238,9 +231,8 @@ void Context::InsertWishIntoOutline(std::vector<WishID>& outline, WishID after, 
 void Context::NormalizeDesiredCredits() {
     std::vector<Wish> sections;
     double sum = 0.0;
-    WalkGuard guard;
-    for (Wish w = FindFirstExistingWish(); guard.Continues(w); w = w->NextExistingSection()) {
-        sections.push_back(w);
+    for (OutlineWalk w(FindFirstExistingWish()); w; w.MoveTo(w->NextExistingSection())) {
+        sections.push_back(*w);
         sum += w->GetDesiredCredits();
     }
     if (sections.empty()) {
@@ -256,8 +248,7 @@ void Context::NormalizeDesiredCredits() {
 void Context::RemapToplevelColors() {
     std::vector<Wish> userColoured;
     std::vector<Wish> automatic;
-    WalkGuard guard;
-    for (Wish w = FindFirstWish(); guard.Continues(w); w = w->NextSection()) {
+    for (OutlineWalk w(FindFirstWish()); w; w.MoveTo(w->NextSection())) {
         if (mToplevelColorLimit != 0 &&
             userColoured.size() + automatic.size() >= mToplevelColorLimit) {
             break;
@@ -269,9 +260,9 @@ void Context::RemapToplevelColors() {
             auto position = std::lower_bound(
                 userColoured.begin(), userColoured.end(), w->GetHue(),
                 [](const Wish& section, std::uint16_t hue) { return section->GetHue() < hue; });
-            userColoured.insert(position, w);
+            userColoured.insert(position, *w);
         } else {
-            automatic.push_back(w);
+            automatic.push_back(*w);
         }
     }
     if (automatic.empty()) {

@@ -3,10 +3,10 @@
 #include "Engine/Context.h"
 
 #include "Engine/AppointmentEnumerator.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/ProgressMonitor.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DualChannel.h"
@@ -23,24 +23,22 @@ Wish Context::FirstWishToPurge(RecordExistence mode) {
     if (mode == kRecordArchived) {
         return FindFirstExistingWish();
     }
-    Wish w = FindFirstWish();
-    WalkGuard guard;
-    while (guard.Continues(w) && !IsPurgeWalked(w)) {
-        w = w->NextSection();
+    OutlineWalk w(FindFirstWish());
+    while (w && !IsPurgeWalked(*w)) {
+        w.MoveTo(w->NextSection());
     }
-    return w && IsPurgeWalked(w) ? w : Wish();
+    return w && IsPurgeWalked(*w) ? *w : Wish();
 }
 
 Wish Context::NextWishToPurge(const Wish& wish, RecordExistence mode) {
     if (mode == kRecordArchived) {
         return wish->NextExisting();
     }
-    Wish w = wish->Next();
-    WalkGuard guard;
-    while (guard.Continues(w) && !IsPurgeWalked(w)) {
-        w = w->NextSection();
+    OutlineWalk w(wish->Next());
+    while (w && !IsPurgeWalked(*w)) {
+        w.MoveTo(w->NextSection());
     }
-    return w && IsPurgeWalked(w) ? w : Wish();
+    return w && IsPurgeWalked(*w) ? *w : Wish();
 }
 
 void Context::PopPurgeInfo(std::vector<PurgeInfo>& stack, size_t depth, Time horizon, bool& purged,
@@ -76,12 +74,11 @@ void Context::PurgeCompletedTasks(ProgressMonitor& progress, RecordExistence mod
     };
     try {
         std::vector<PurgeInfo> stack(1);
-        WalkGuard guard;
-        for (Wish w = FirstWishToPurge(mode); guard.Continues(w); w = NextWishToPurge(w, mode)) {
+        for (OutlineWalk w(FirstWishToPurge(mode)); w; w.MoveTo(NextWishToPurge(*w, mode))) {
             progress.Step();
             const int level = w->GetLevel();
             PopPurgeInfo(stack, level > 0 ? static_cast<size_t>(level) : 1, horizon, purged, mode);
-            PurgeInfo info(w);
+            PurgeInfo info(*w);
             switch (w->GetScheduleType()) {
             case kScheduleRoutinely:
                 info.mRecurring = true;
@@ -137,15 +134,13 @@ void Context::DestroyUnnecessaryRecords(bool force) {
         appointment->DestroyIfPossible(force);
     }
 
-    Wish w = FindWish(GetFirstWishID());
-    WalkGuard guard;
-    while (guard.Continues(w)) {
+    for (OutlineWalk w(FindWish(GetFirstWishID())); w;) {
         if (w->GetGoverningExistence() == kRecordExists) {
-            w = w->Next();
+            w.MoveTo(w->Next());
             continue;
         }
         Wish next = w->NextSection();
         w->DestroyIfPossible(force);
-        w = next;
+        w.MoveTo(next);
     }
 }

@@ -17,6 +17,9 @@
 
 class OutlineWalk {
 public:
+    // A walk whose steps someone else takes (a list's cursor): it stands on
+    // no task until its first MoveTo.
+    OutlineWalk() = default;
     explicit OutlineWalk(Wish start) { MoveTo(std::move(start)); }
 
     // Whether the walk stands on a task: false from the step that led to no
@@ -26,6 +29,9 @@ public:
     // led to (an empty handle, or the task it came round to).
     const Wish& operator*() const { return mAt; }
     WishRecord* operator->() const { return mAt.Get(); }
+    // Whether the walk ended where a link led back round to a task it had
+    // passed.
+    bool CameRound() const { return !mGoing && mAt; }
 
     void MoveTo(Wish next) {
         mAt = std::move(next);

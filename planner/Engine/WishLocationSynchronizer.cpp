@@ -1,7 +1,7 @@
 #include "Engine/WishLocationSynchronizer.h"
 
 #include "Engine/Context.h"
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 
@@ -22,10 +22,9 @@ void DropAnnotationsInDeletedParts(Context& context) {
     if (!context.HasAnyWishAnnotations()) {
         return;
     }
-    WalkGuard guard;
-    for (Wish wish = context.FindFirstWish(); guard.Continues(wish); wish = wish->Next()) {
+    for (OutlineWalk wish(context.FindFirstWish()); wish; wish.MoveTo(wish->Next())) {
         if (wish->GetGoverningExistence() == kRecordDeleted) {
-            context.RemoveAllAnnotationsFor(wish.Get());
+            context.RemoveAllAnnotationsFor((*wish).Get());
         }
     }
 }
