@@ -6,7 +6,9 @@
 // a new document, and inserted into a document whose window is shown; both
 // must grow linearly. The window's first composite after the import (its
 // day view lists every one of the events) is counted apart, as
-// composite_ms.
+// composite_ms. And a saved document of 10,000 or 100,000 tasks with an
+// endless daily event each, opened up to its first composite, with the
+// reading and the drawing counted apart.
 //
 //   build/release/benchmarks/ApplicationBenchmarks --benchmark_filter=Exchange
 #include "GeneratedDocument.h"
@@ -100,6 +102,47 @@ void BM_OpenDocumentToFirstComposite(benchmark::State& state) {
 BENCHMARK(BM_OpenDocumentToFirstComposite)
     ->Arg(10000)
     ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A saved document of range(0) tasks, each with an endless daily event, so
+// that every day the calendars show holds all of them: opened as a person
+// opens it, up to the window's first composite. The reading (the open up
+// to the window made and shown) and the first drawing are also counted
+// apart, as read_ms and composite_ms: the drawing should cost no more than
+// the reading.
+void BM_OpenDailyEventsToFirstComposite(benchmark::State& state) {
+    PrepareApplication();
+    const std::filesystem::path path = SavedDailyEventsDocument(static_cast<int>(state.range(0)));
+    MerrowApplication application;
+    // What the process does once, whatever it draws (the fonts loaded, the
+    // theme's tables), on an empty window first.
+    MerrowDocument* empty = application.GetDocumentOpener().MakeNewDocument(false);
+    CompositeWholeWindow(empty->GetWindow()->GetWindowRef());
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    double read = 0;
+    double composite = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        application.GetDocumentOpener().OpenFile(path, false, MacFramework::String());
+        MerrowDocument* document = MerrowDocument::AllDocuments().at(0);
+        const auto opened = std::chrono::steady_clock::now();
+        CompositeWholeWindow(document->GetWindow()->GetWindowRef());
+        const auto drawn = std::chrono::steady_clock::now();
+        read += std::chrono::duration<double, std::milli>(opened - start).count();
+        composite += std::chrono::duration<double, std::milli>(drawn - opened).count();
+        state.PauseTiming();
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        state.ResumeTiming();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["read_ms"] = read / iterations;
+    state.counters["composite_ms"] = composite / iterations;
+}
+BENCHMARK(BM_OpenDailyEventsToFirstComposite)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // Composites the window, as the screen's first paint after an import

@@ -3,8 +3,14 @@
 #include "GeneratedDocument.h"
 
 // The generated places come back by value.
+#include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/PlaceRecord.h"
+#include "Engine/WishRecord.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/String.h"
+
+#include <VantXML/FileInputStream.h>
+#include <VantXML/XMLReader.h>
 
 #include <Carbon/Compositing.h>
 #include <CoreGraphics/CGBitmapContext.h>
@@ -13,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +36,51 @@ std::filesystem::path SavedGeneratedDocument(int tasks) {
         FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
         document->SaveAs(ref, false);
         document->Close();
+    }
+    return path;
+}
+
+void SaveDailyEventsDocument(const std::filesystem::path& path, int events) {
+    if (!path.parent_path().empty()) {
+        std::filesystem::create_directories(path.parent_path());
+    }
+    // Save As asks for a file that is there.
+    FILE* created = std::fopen(path.c_str(), "w");
+    if (created) {
+        std::fclose(created);
+    }
+    // Read from the exchange file of the same events, as Import does: made
+    // one by one, each task a section of its own would recolour all the
+    // sections before it.
+    auto* document = new MerrowDocument(false);
+    struct Failing : InsertExchangeFileErrorHandler {
+        void XCalError(const MacFramework::String&, const MacFramework::String& element,
+                       const MacFramework::String& text,
+                       const MacFramework::String& message) override {
+            throw std::runtime_error(element.to_utf8() + " " + text.to_utf8() + ": " +
+                                     message.to_utf8());
+        }
+    } handler;
+    {
+        const std::filesystem::path file = DailyEventsFile(events, false);
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        VantXML::FileInputStream stream(file.c_str());
+        VantXML::XMLReader reader(stream, VantXML::TextEncoding::UTF8());
+        reader.mSkipWhitespace = 1;
+        document->InsertExchangeFile(reader, places, wishes, handler);
+    }
+    FSRef ref{};
+    FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
+    document->SaveAs(ref, false);
+    document->Close();
+}
+
+std::filesystem::path SavedDailyEventsDocument(int events) {
+    const std::filesystem::path path =
+        BenchmarkScratchFolder() / ("Daily-" + std::to_string(events) + ".mwd");
+    if (!std::filesystem::exists(path)) {
+        SaveDailyEventsDocument(path, events);
     }
     return path;
 }

@@ -11,5 +11,13 @@
 // folder at first use and reused afterwards.
 std::filesystem::path SavedGeneratedDocument(int tasks);
 
+// A document of `events` tasks, each with one endless daily event of 30
+// minutes that began on a day of 2025 (those of DailyEventsFile), read
+// through the engine and saved at path.
+void SaveDailyEventsDocument(const std::filesystem::path& path, int events);
+
+// The same saved in the scratch folder at first use and reused afterwards.
+std::filesystem::path SavedDailyEventsDocument(int events);
+
 // Draws the whole window into a bitmap of its size.
 void CompositeWholeWindow(WindowRef window);

@@ -20,8 +20,12 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using CFRuntime::ICU;
 
@@ -146,26 +150,77 @@ __CFBundle::~__CFBundle() {
 
 namespace {
 
-// The installed tree this program belongs to (the prefix, as /usr), or
-// empty when it runs from the build tree. Installed, the program a person
-// runs sits in bin and the helper programs in lib/merrow, beside the
-// libraries; both find the resources in share/merrow, which holds the
-// Info dictionary. (The build tree has a share/merrow of built data, without
-// the resources.)
-fs::path InstalledPrefix() {
+// Where this program's files are, found from the program's own place and
+// never from a path the build wrote into it: an installed program sits in
+// bin (the program a person runs) or lib/merrow (the helper programs) of a
+// tree whose share/merrow holds the resources, with the Info dictionary. A
+// build tree is laid out the same way; its share/merrow holds built data and
+// the link Resources to the source tree's resources. The test programs and
+// benchmarks sit deeper in the build tree: they find it among their
+// folders' parents, up to one that others may write to (a shared
+// temporary folder), where a file could have been planted. Both folders are
+// empty when the program's files are gone (its package removed while it
+// runs, say): nothing is looked for anywhere else.
+struct ProgramFolders {
+    fs::path resources;
+    fs::path helpers;
+};
+
+bool HoldsInfo(const fs::path& folder) {
+    std::error_code error;
+    return fs::is_regular_file(folder / "Info.plist", error);
+}
+
+// The folders of the tree whose root is prefix, when it is one of ours.
+std::optional<ProgramFolders> TreeAt(const fs::path& prefix) {
+    const fs::path data = prefix / "share" / "merrow";
+    const fs::path helpers = prefix / "lib" / "merrow";
+    if (HoldsInfo(data)) {
+        return ProgramFolders{data, helpers};
+    }
+    if (HoldsInfo(data / "Resources")) {
+        // By the folder the link names: the paths shown and kept (a sound's
+        // alias, a help page) are those of the files themselves.
+        std::error_code error;
+        const fs::path resources = fs::canonical(data / "Resources", error);
+        return ProgramFolders{error ? data / "Resources" : resources, helpers};
+    }
+    return std::nullopt;
+}
+
+bool OthersMayWrite(const fs::path& folder) {
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) != 0 || (status.st_mode & S_IWOTH) != 0 ||
+           status.st_uid != ::geteuid();
+}
+
+ProgramFolders FindProgramFolders() {
     std::error_code error;
     const fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path();
-    if (error) {
+    if (error || folder.empty()) {
         return {};
     }
     for (const fs::path& prefix : {folder.parent_path(), folder.parent_path().parent_path()}) {
         const fs::path programs = folder.lexically_relative(prefix);
-        if ((programs == "bin" || programs == fs::path("lib") / "merrow") &&
-            fs::is_regular_file(prefix / "share" / "merrow" / "Info.plist", error)) {
-            return prefix;
+        if (programs == "bin" || programs == fs::path("lib") / "merrow") {
+            return TreeAt(prefix).value_or(ProgramFolders{});
+        }
+    }
+    for (fs::path above = folder;
+         !above.empty() && above != above.root_path() && !OthersMayWrite(above);
+         above = above.parent_path()) {
+        if (fs::is_regular_file(above / "CMakeCache.txt", error)) {
+            return TreeAt(above).value_or(ProgramFolders{});
         }
     }
     return {};
+}
+
+// Found once: a program whose files go while it runs keeps looking where
+// they were, and says that they are missing.
+const ProgramFolders& MainProgramFolders() {
+    static const ProgramFolders folders = FindProgramFolders();
+    return folders;
 }
 
 // On the Mac each of our programs is a bundle of its own; here they share
@@ -208,16 +263,14 @@ std::string MainBundleIdentifier() {
 }
 
 fs::path MainResourcesFolder() {
-    const fs::path prefix = InstalledPrefix();
-    return prefix.empty() ? fs::path(MERROW_BUILD_RESOURCES) : prefix / "share" / "merrow";
+    return MainProgramFolders().resources;
 }
 
 // Where the helper programs, the libraries they load and the conduit
 // plug-ins travel with the application: lib/merrow of the installed tree,
 // or of the build tree.
 fs::path MainSharedSupportFolder() {
-    const fs::path prefix = InstalledPrefix();
-    return prefix.empty() ? fs::path(MERROW_BUILD_HELPERS) : prefix / "lib" / "merrow";
+    return MainProgramFolders().helpers;
 }
 
 // Reads strings-table text.

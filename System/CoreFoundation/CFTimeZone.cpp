@@ -6,6 +6,7 @@
 #include "CFRuntime.h"
 #include "CFStringObject.h"
 #include "CFTimeZoneObject.h"
+#include "CFTimeZonePosixRule.h"
 
 #include <CoreFoundation/CFTimeZone.h>
 
@@ -15,10 +16,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <unordered_set>
 
 #include <unistd.h>
 
@@ -35,6 +40,11 @@ constexpr double kLimit = 1e14;
 Instant InstantOf(CFAbsoluteTime at) {
     const double held = std::isnan(at) ? 0.0 : std::clamp(at, -kLimit, kLimit);
     return Instant(cctz::seconds(static_cast<long long>(std::floor(held)) + kSince1970));
+}
+
+// The same instant as seconds since 1970.
+std::int64_t UnixSeconds(CFAbsoluteTime at) {
+    return InstantOf(at).time_since_epoch().count();
 }
 
 // A name as the database writes them ("Europe/Berlin", "Etc/GMT+5",
@@ -67,16 +77,85 @@ bool IsZoneName(const std::string& name) {
     return true;
 }
 
+// The folder of the database: TZDIR's, as for the C library and cctz.
+std::string DatabaseFolder() {
+    const char* folder = std::getenv("TZDIR");
+    return folder && *folder ? folder : "/usr/share/zoneinfo";
+}
+
+// Reads the names of the database's zones and links from its tzdata.zi, the
+// database in the form zic compiles: a line "Z name ..." per zone and
+// "L target name" per link. False when there is no such file.
+bool ReadCompiledNames(const std::string& folder, std::unordered_set<std::string>& names) {
+    std::ifstream file(folder + "/tzdata.zi");
+    if (!file) {
+        return false;
+    }
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string kind, first, second;
+        fields >> kind >> first >> second;
+        if (kind == "Z" && !first.empty()) {
+            names.insert(first);
+        } else if (kind == "L" && !second.empty()) {
+            names.insert(second);
+        }
+    }
+    return true;
+}
+
+// Where a system's database has no tzdata.zi: the zones of its zone tables
+// (the third column), with GMT and UTC.
+void ReadTableNames(const std::string& folder, std::unordered_set<std::string>& names) {
+    for (const char* table : {"/zone1970.tab", "/zone.tab"}) {
+        std::ifstream file(folder + table);
+        std::string line;
+        while (std::getline(file, line)) {
+            if (line.empty() || line.front() == '#') {
+                continue;
+            }
+            std::istringstream fields(line);
+            std::string codes, place, name;
+            fields >> codes >> place >> name;
+            if (!name.empty()) {
+                names.insert(name);
+            }
+        }
+    }
+    for (const char* name : {"GMT", "UTC", "Etc/GMT", "Etc/UTC"}) {
+        names.insert(name);
+    }
+}
+
+// The names of the database's zones and of the links to them, read once:
+// only these name zones. The folder also holds files that are no zones of
+// the database, though cctz and the C library read them as zones: Debian's
+// "localtime" (a link to the machine's own zone), "posixrules" (New
+// York's), the "posix/" and "right/" variants and the tables.
+const std::unordered_set<std::string>& DatabaseNames() {
+    static const auto* names = [] {
+        auto* read = new std::unordered_set<std::string>;
+        const std::string folder = DatabaseFolder();
+        if (!ReadCompiledNames(folder, *read)) {
+            ReadTableNames(folder, *read);
+        }
+        return read;
+    }();
+    return *names;
+}
+
+bool IsDatabaseName(const std::string& name) {
+    return IsZoneName(name) && DatabaseNames().count(name) != 0;
+}
+
 // A zone of the database by name; GMT and UTC even without the database.
 bool LoadZone(const std::string& name, cctz::time_zone& rules) {
-    if (cctz::load_time_zone(name, &rules)) {
-        return true;
-    }
     if (name == "GMT" || name == "UTC") {
         rules = cctz::utc_time_zone();
         return true;
     }
-    return false;
+    return IsDatabaseName(name) && cctz::load_time_zone(name, &rules);
 }
 
 // The database name in a path: the part after its zoneinfo folder; empty
@@ -94,7 +173,7 @@ std::string NameInPath(const std::string& path) {
             name.erase(0, std::string(variant).size());
         }
     }
-    return IsZoneName(name) ? name : std::string();
+    return IsDatabaseName(name) ? name : std::string();
 }
 
 // The database name of a zone file given by its path: the name the link
@@ -115,30 +194,49 @@ std::string NameOfZoneFile(const std::string& path) {
 
 // The zone the system runs in, as the C library finds it: TZ names a zone
 // of the database or a zone file (with or without a leading colon), empty
-// it means UTC; without TZ, /etc/localtime is the zone, and its name is
-// where that link leads (or, for a copied file, what /etc/timezone says).
-// What the database cannot read is UTC, as it is to the C library.
-void FindSystemZone(cctz::time_zone& rules, std::string& name) {
+// it means UTC; without TZ, /etc/localtime is the zone. Its name is the
+// database's name of the zone the file is, from where its links lead (or,
+// for a copied /etc/localtime, from what /etc/timezone says). What the
+// database cannot read is UTC, as it is to the C library.
+//
+// A TZ that names no zone file is a POSIX rule to the C library
+// ("CET-1CEST,M3.5.0,M10.5.0/3"), and so it is here; the zone is named by
+// the rule. One that is neither is UTC.
+void FindSystemZone(cctz::time_zone& rules, std::optional<CFRuntime::PosixRule>& posix,
+                    std::string& name) {
     const char* variable = std::getenv("TZ");
     std::string given = variable ? variable : "/etc/localtime";
     if (!given.empty() && given.front() == ':') {
         given.erase(0, 1);
     }
-    if (given.empty() || !cctz::load_time_zone(given, &rules)) {
+    // A name is a file of the database's folder, as the C library reads it:
+    // cctz would also take "Fixed/UTC+05:00" for a zone of five hours.
+    const bool isFile =
+        !given.empty() && (given.front() == '/' || given == "UTC" ||
+                           access((DatabaseFolder() + "/" + given).c_str(), R_OK) == 0);
+    if (!isFile || !cctz::load_time_zone(given, &rules)) {
         rules = cctz::utc_time_zone();
         name = "UTC";
+        if (variable != nullptr && !given.empty()) {
+            posix = CFRuntime::PosixRule::Parse(given);
+            if (posix) {
+                name = given;
+            }
+        }
         return;
     }
     if (given.front() != '/') {
-        name = given;
-        return;
+        // A name of the database names the zone; another file of its folder
+        // ("localtime", "posixrules") is named by the zone it leads to.
+        name = IsDatabaseName(given) ? given : NameOfZoneFile(DatabaseFolder() + "/" + given);
+    } else {
+        name = NameOfZoneFile(given);
     }
-    name = NameOfZoneFile(given);
     if (name.empty() && variable == nullptr) {
         std::ifstream file("/etc/timezone");
         std::getline(file, name);
         cctz::time_zone named;
-        if (!IsZoneName(name) || !cctz::load_time_zone(name, &named)) {
+        if (!IsDatabaseName(name) || !cctz::load_time_zone(name, &named)) {
             name.clear();
         }
     }
@@ -150,9 +248,11 @@ void FindSystemZone(cctz::time_zone& rules, std::string& name) {
 } // namespace
 
 struct __CFTimeZone : CFRuntime::Object {
-    __CFTimeZone(cctz::time_zone rules, const std::string& name)
+    __CFTimeZone(cctz::time_zone rules, const std::string& name,
+                 std::optional<CFRuntime::PosixRule> posix = std::nullopt)
         : Object(CFRuntime::kTimeZoneTypeID)
         , mRules(rules)
+        , mPosix(std::move(posix))
         , mIdentifier(CFRuntime::FromUTF8(name))
         , mName(__CFString::Create(mIdentifier)) {}
     ~__CFTimeZone() override { CFRelease(mName); }
@@ -165,11 +265,20 @@ struct __CFTimeZone : CFRuntime::Object {
         return __CFString::From(mName, "CFCopyDescription")->mUnits;
     }
 
-    double SecondsFromGMT(CFAbsoluteTime at) const { return mRules.lookup(InstantOf(at)).offset; }
+    double SecondsFromGMT(CFAbsoluteTime at) const {
+        if (mPosix) {
+            return static_cast<double>(mPosix->OffsetAt(UnixSeconds(at)));
+        }
+        return mRules.lookup(InstantOf(at)).offset;
+    }
 
     // The instant of the first change of offset after the instant; 0 when
     // none follows.
     CFAbsoluteTime NextTransition(CFAbsoluteTime at) const {
+        if (mPosix) {
+            const std::optional<std::int64_t> change = mPosix->NextChange(UnixSeconds(at));
+            return change ? static_cast<CFAbsoluteTime>(*change - kSince1970) : 0;
+        }
         cctz::time_zone::civil_transition change;
         if (!mRules.next_transition(InstantOf(at), &change)) {
             return 0;
@@ -181,12 +290,18 @@ struct __CFTimeZone : CFRuntime::Object {
     // A skipped time counts with the offset from before the change (it is
     // read as that clock would have gone on); a repeated one is the first.
     double SecondsFromGMTAtWallClock(CFAbsoluteTime wallClock) const {
+        if (mPosix) {
+            return static_cast<double>(mPosix->OffsetAtWallClock(UnixSeconds(wallClock)));
+        }
         const Instant asGMT = InstantOf(wallClock);
         const cctz::civil_second civil = cctz::convert(asGMT, cctz::utc_time_zone());
         return static_cast<double>((asGMT - mRules.lookup(civil).pre).count());
     }
 
     const cctz::time_zone mRules;
+    // The rule of a system zone that TZ gives as one, which mRules (UTC)
+    // then stands aside for.
+    const std::optional<CFRuntime::PosixRule> mPosix;
     const std::u16string mIdentifier;
     CFStringRef mName;
 };
@@ -223,9 +338,10 @@ CFTimeZoneRef CFTimeZoneCopySystem() {
     std::lock_guard<std::mutex> lock(SystemZoneMutex());
     if (!sSystemZone) {
         cctz::time_zone rules;
+        std::optional<CFRuntime::PosixRule> posix;
         std::string name;
-        FindSystemZone(rules, name);
-        sSystemZone = new __CFTimeZone(rules, name);
+        FindSystemZone(rules, posix, name);
+        sSystemZone = new __CFTimeZone(rules, name, std::move(posix));
     }
     return static_cast<CFTimeZoneRef>(CFRetain(sSystemZone));
 }
@@ -250,7 +366,7 @@ CFTimeZoneRef CFTimeZoneCreateWithName(CFAllocatorRef, CFStringRef name, Boolean
     const std::string text =
         CFRuntime::ToUTF8(__CFString::From(name, "CFTimeZoneCreateWithName")->mUnits);
     cctz::time_zone rules;
-    if (!IsZoneName(text) || !LoadZone(text, rules)) {
+    if (!LoadZone(text, rules)) {
         return nullptr;
     }
     return new __CFTimeZone(rules, text);

@@ -97,6 +97,16 @@ public:
     // Tasks (storage).
     // A new task with the ID (a fresh one for 0) and the default importance.
     virtual Wish CreateBlankWish(WishID id) = 0;
+    // The same task put at the end of the outline at the level, as moving it
+    // there after the last task would put it (WishRecord::SpliceIn): only
+    // the sections that it ends change, where a task made at the top level
+    // ends the section of every ancestor of the last task. The base makes it
+    // at the top level and moves it.
+    virtual Wish CreateBlankWishAtEnd(WishID id, int level);
+    // The same task outside the outline, as a section cut out by
+    // WishRecord::SpliceOut, for SpliceIn to put in; the outline's ends stay
+    // as they are. The base makes it at the end and cuts it out.
+    virtual Wish CreateBlankWishOutside(WishID id);
     virtual std::uint32_t CountWishes() const = 0;
     [[nodiscard]] virtual std::unique_ptr<WishEnumerator> AllWishes() = 0;
     [[nodiscard]] virtual std::unique_ptr<WishEnumerator> AllWishAnnotations() = 0;

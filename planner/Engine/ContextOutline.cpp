@@ -26,6 +26,22 @@ Wish Context::FindLastWish() {
     return FindWish(GetLastWishID());
 }
 
+Wish Context::CreateBlankWishAtEnd(WishID id, int level) {
+    const Wish last = FindLastWish();
+    Wish wish = CreateBlankWish(id);
+    if (last && level != 1) {
+        wish->SpliceOut();
+        wish->SpliceIn(last, level);
+    }
+    return wish;
+}
+
+Wish Context::CreateBlankWishOutside(WishID id) {
+    Wish wish = CreateBlankWish(id);
+    wish->SpliceOut();
+    return wish;
+}
+
 Wish Context::FindFirstExistingWish() {
     OutlineWalk w(FindFirstWish());
     while (w && w->GetRecordExistence() != kRecordExists) {

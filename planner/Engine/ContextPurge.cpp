@@ -3,6 +3,7 @@
 #include "Engine/Context.h"
 
 #include "Engine/AppointmentEnumerator.h"
+#include "Engine/GoverningExistences.h"
 #include "Engine/OutlineWalk.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
@@ -134,13 +135,17 @@ void Context::DestroyUnnecessaryRecords(bool force) {
         appointment->DestroyIfPossible(force);
     }
 
+    // Each task's ancestors came before it in the walk, so their answers
+    // are known when it is asked about.
+    GoverningExistences governing;
     for (OutlineWalk w(FindWish(GetFirstWishID())); w;) {
-        if (w->GetGoverningExistence() == kRecordExists) {
+        if (governing.Of(**w) == kRecordExists) {
             w.MoveTo(w->Next());
             continue;
         }
         Wish next = w->NextSection();
         w->DestroyIfPossible(force);
+        governing.ForgetAllButExisting();
         w.MoveTo(next);
     }
 }

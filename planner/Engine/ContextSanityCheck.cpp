@@ -20,6 +20,7 @@
 #include "Engine/Context.h"
 
 #include "Engine/AppointmentEnumerator.h"
+#include "Engine/GoverningExistences.h"
 #include "Engine/OutlineRings.h"
 #include "Engine/SanityChecker.h"
 #include "Engine/WishEnumerator.h"
@@ -118,27 +119,6 @@ private:
     std::vector<WishRecord*> mWishes;
     std::vector<std::uint32_t> mIndexOfSlot;
 };
-
-// The record's existence, or the first non-zero one of its ancestors; the
-// climb stops after `steps` steps (the number of records, counted once by
-// the caller: a SQLite file counts them by reading every row), so that a
-// parent cycle left unrepaired cannot hold it.
-RecordExistence GoverningExistence(Context& context, const WishRecord& wish, std::uint32_t steps) {
-    if (wish.GetRecordExistence() != kRecordExists) {
-        return wish.GetRecordExistence();
-    }
-    for (WishID id = wish.GetParentID(); id != 0 && steps-- > 0;) {
-        Wish parent = context.FindWish(id);
-        if (!parent) {
-            break;
-        }
-        if (parent->GetRecordExistence() != kRecordExists) {
-            return parent->GetRecordExistence();
-        }
-        id = parent->GetParentID();
-    }
-    return kRecordExists;
-}
 
 // Repairs only the outline's links and levels, whose repair makes an outline
 // whose links go round walkable again, and declines every other problem.
@@ -457,8 +437,7 @@ std::vector<std::uint32_t> BuildChain(Context& context, SanityChecker& checker,
 // the depth-first order of the tree, built in linear time; otherwise (only
 // after declined repairs) the records are placed level by level as they
 // come.
-std::vector<std::uint32_t> BuildCleanOutline(Context& context, SanityChecker& checker,
-                                             const WishTable& table,
+std::vector<std::uint32_t> BuildCleanOutline(SanityChecker& checker, const WishTable& table,
                                              const std::vector<std::uint32_t>& chain) {
     std::vector<std::uint32_t> parentOf(table.Size(), kNoWish);
     bool tree = true;
@@ -517,24 +496,56 @@ std::vector<std::uint32_t> BuildCleanOutline(Context& context, SanityChecker& ch
         }
         return outline;
     }
-    std::vector<short> levels;
-    for (std::uint32_t index : chain) {
-        levels.push_back(table[index].GetLevel());
-    }
-    std::sort(levels.begin(), levels.end());
-    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-    std::vector<WishID> ids;
-    for (short level : levels) {
-        for (std::uint32_t index : chain) {
-            checker.YieldCycles();
-            if (table[index].GetLevel() == level) {
-                context.InsertWishIntoOutline(ids, table[index].GetParentID(),
-                                              table[index].GetWishID(), level);
+    // Level by level, lowest first, each record in chain order goes after
+    // its parent and after the records of its level that directly follow
+    // the parent (Context::InsertWishIntoOutline; at the end when the parent
+    // is not placed yet, at the top level always at the end). The order is
+    // kept as a linked list; the records of the level being placed lie in
+    // runs, and each run knows its end, so that a record finds its place
+    // without a search.
+    std::vector<std::uint32_t> byLevel(chain);
+    std::stable_sort(byLevel.begin(), byLevel.end(), [&table](std::uint32_t a, std::uint32_t b) {
+        return table[a].GetLevel() < table[b].GetLevel();
+    });
+    std::vector<std::uint32_t> next(table.Size(), kNoWish);
+    std::vector<char> placed(table.Size(), 0);
+    // The run each record of the level being placed belongs to, named by
+    // its first record, and where each run ends.
+    std::vector<std::uint32_t> runOf(table.Size(), kNoWish);
+    std::vector<std::uint32_t> runEnd(table.Size(), kNoWish);
+    std::uint32_t first = kNoWish;
+    std::uint32_t last = kNoWish;
+    for (const std::uint32_t index : byLevel) {
+        checker.YieldCycles();
+        // Records placed at a lower level belong to no run of this one.
+        const short level = table[index].GetLevel();
+        const auto inRun = [&](std::uint32_t at) {
+            return at != kNoWish && table[at].GetLevel() == level;
+        };
+        std::uint32_t after = last;
+        if (level != 1) {
+            const std::uint32_t parent = table.IndexOf(table[index].GetParentID());
+            if (parent != kNoWish && placed[parent] != 0) {
+                after = inRun(next[parent]) ? runEnd[runOf[next[parent]]] : parent;
             }
         }
+        if (after == kNoWish) {
+            next[index] = first;
+            first = index;
+        } else {
+            next[index] = next[after];
+            next[after] = index;
+        }
+        if (next[index] == kNoWish) {
+            last = index;
+        }
+        placed[index] = 1;
+        // It extends the run it follows, or starts one.
+        runOf[index] = inRun(after) ? runOf[after] : index;
+        runEnd[runOf[index]] = index;
     }
-    for (WishID id : ids) {
-        outline.push_back(table.IndexOf(id));
+    for (std::uint32_t at = first; at != kNoWish; at = next[at]) {
+        outline.push_back(at);
     }
     return outline;
 }
@@ -718,9 +729,10 @@ void CheckNextSections(Context& context, SanityChecker& checker, std::uint32_t c
 void RemoveDestroyedSections(Context& context, SanityChecker& checker) {
     const std::uint32_t count = context.CountWishes();
     std::uint32_t steps = count;
+    GoverningExistences governing;
     for (Wish wish = context.FindFirstWish(); wish && steps-- > 0;) {
         checker.YieldCycles();
-        if (GoverningExistence(context, *wish, count) != kRecordDestroyed) {
+        if (governing.Of(*wish) != kRecordDestroyed) {
             wish = wish->Next();
             continue;
         }
@@ -737,6 +749,7 @@ void RemoveDestroyedSections(Context& context, SanityChecker& checker) {
                 w->SetRecordExistence(kRecordDestroyed);
                 context.RemoveReferencesTo(w.Get());
             }
+            governing.ForgetAllButExisting();
         }
         wish = after;
     }
@@ -788,8 +801,7 @@ void Context::SanityCheckWishes(SanityChecker& checker) {
         return;
     }
     checker.Stage("Building clean outline");
-    const std::vector<std::uint32_t> outline =
-        BuildCleanOutline(*this, outlineChecker, table, chain);
+    const std::vector<std::uint32_t> outline = BuildCleanOutline(outlineChecker, table, chain);
     const bool linksFollowOutline = CheckOrder(*this, outlineChecker, table, outline);
     if (checker.UnrepairedWishProblems()) {
         return;
@@ -870,12 +882,12 @@ void Context::SanityCheckAppointments(SanityChecker& checker) {
     for (auto all = AllAppointmentsAfter(0); all->IsValid(); all->Next()) {
         appointments.emplace_back(all->GetAppointment());
     }
-    const std::uint32_t tasks = CountWishes();
+    // The appointments' repairs change no task.
+    GoverningExistences existences;
     for (const Appointment& appointment : appointments) {
         checker.YieldCycles();
         Wish wish = FindWish(appointment->GetWishID());
-        const RecordExistence governing =
-            wish ? GoverningExistence(*this, *wish, tasks) : kRecordExists;
+        const RecordExistence governing = wish ? existences.Of(*wish) : kRecordExists;
         if (appointment->GetExistence() == kRecordAnnotation &&
             checker.RepairProblem("Event marked as annotation")) {
             appointment->SetRecordExistence(governing);

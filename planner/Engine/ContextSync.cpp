@@ -6,6 +6,7 @@
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/AppointmentSynchronizer.h"
 #include "Engine/Checkpoint.h"
+#include "Engine/NewWishes.h"
 #include "Engine/OutlineWalk.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
@@ -16,13 +17,19 @@
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/WishDataSynchronizer.h"
 #include "Engine/WishLocationSynchronizer.h"
+#include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/DebugBlock.h"
+#include "Platform/DualChannel.h"
 #include "Platform/ThrowIfError.h"
 #include "STL/AppointmentRecord.h"
 
 #include <MacErrors.h>
+
+#include <climits>
+#include <optional>
+#include <unordered_set>
 
 namespace {
 
@@ -71,6 +78,88 @@ public:
 private:
     Context& mDestination;
     bool mEnded = false;
+};
+
+// Makes the copies of a copy's tasks, in the source's outline order. Into an
+// empty data set nearly every copy goes at the end of the outline, as the
+// last child of its parent, and is made there at once
+// (CreateBlankWishAtEnd), which changes only the sections it ends. Made at
+// the top level and then moved, as CopyAndPlaceFrom makes a copy, each would
+// end the section of every ancestor of the task before it and then undo
+// that: time in the square of the outline's depth. Where the move would take
+// the copy is worked out first (WishRecord::LocateAtEnd), from the same
+// links, so the outline comes out the same. A copy that goes elsewhere is
+// made the general way, and so are the copies after it until the outline
+// again ends as LocateAtEnd needs it to.
+class CopyPlacement {
+public:
+    explicit CopyPlacement(Context& destination)
+        : mDestination(destination)
+        , mEmpty(destination.GetFirstWishID() == 0 && destination.GetLastWishID() == 0 &&
+                 destination.CountWishes() == 0)
+        , mAtEnd(mEmpty) {}
+
+    void Copy(const Wish& source) {
+        const WishID id = source->GetWishID();
+        // A task met again (the source's links go round) replaces the copy
+        // made before, which stays in the outline: from then on every copy
+        // is made the general way.
+        if (!mCopied.insert(id).second) {
+            mEmpty = false;
+        }
+        bool placed = false;
+        if (mEmpty && mAtEnd) {
+            const std::optional<WishRecord::PlacementAtEnd> placement =
+                WishRecord::LocateAtEnd(mDestination, source, mLast, mTop);
+            if (placement) {
+                placed = true;
+                const Wish copy = mDestination.CreateBlankWishAtEnd(id, placement->mLevel);
+                copy->CopyDataFrom(source);
+                if (placement->mMoves) {
+                    // What the move does besides placing the copy.
+                    copy->UpdateStructuralModificationStamp();
+                    mDestination.GetWishDualChannel().Broadcast(&WishMonitor::MovedWishSection,
+                                                                copy);
+                }
+                // The outline still ends as LocateAtEnd needs it to when the
+                // copy is a child of the task before it or of one of its
+                // ancestors, at a level that can be held.
+                const int level = placement->mLevel;
+                if (level >= 1 && level <= SHRT_MAX && (!mLast || level <= mLast->GetLevel() + 1)) {
+                    mLast = copy;
+                    if (level == 1) {
+                        mTop = copy;
+                    }
+                    return;
+                }
+            }
+        }
+        if (!placed) {
+            const Wish copy = mDestination.CreateBlankWish(id);
+            copy->CopyAndPlaceFrom(source);
+        }
+        // A last task at the top level whose section runs to the end is an
+        // outline end LocateAtEnd can start from again.
+        const Wish last = mDestination.FindLastWish();
+        mAtEnd = mEmpty && last && last->GetLevel() == 1 && last->GetParentID() == 0 &&
+                 last->GetNextSectionID() == 0;
+        mLast = mAtEnd ? last : Wish();
+        mTop = mLast;
+    }
+
+private:
+    Context& mDestination;
+    // The data set was empty, and holds only the copies made since, each
+    // under an ID of its own: no link of it leads to a task not copied yet.
+    bool mEmpty;
+    // The outline ends as LocateAtEnd needs it to: mLast is the last task,
+    // its section and those of its ancestors run to the end, each ancestor
+    // is one level up from the task below it, and mTop, the ancestor at the
+    // top level, has no parent.
+    bool mAtEnd;
+    Wish mLast;
+    Wish mTop;
+    std::unordered_set<WishID> mCopied;
 };
 
 // One partner record would have to remember both sides.
@@ -202,9 +291,17 @@ void Context::SyncWith(Context& remote, ProgressMonitor& progress) {
         {
             DebugBlock phase(kSyncCategory, "Syncing wishes");
             SanityChecker checker;
+            // Each task a side gains waits outside its outline until the
+            // location merge puts it where it belongs: made at the end of the
+            // outline, it would end the section of every ancestor of the last
+            // task, and its move undo that.
+            Vantrell::Merrow::NewWishes localNew;
+            Vantrell::Merrow::NewWishes remoteNew;
             Vantrell::Merrow::WishDataSynchronizer data(local, localSince, remote, remoteSince);
             Vantrell::Merrow::WishLocationSynchronizer location(local, localSince, remote,
                                                                 remoteSince);
+            data.MakeNewWishesOutside(localNew, remoteNew);
+            location.PutInNewWishes(localNew, remoteNew);
             data.Prepare();
             location.Prepare();
             data.Perform(progress, checker);
@@ -282,11 +379,11 @@ void Context::CopyFrom(Context& source, ProgressMonitor& progress) {
         }
         {
             CopyingWishes copying(destination);
+            CopyPlacement placement(destination);
             for (OutlineWalk wish(source.FindFirstWish()); wish; wish.MoveTo(wish->Next())) {
                 progress.Step();
                 source.RemoveAnnotation((*wish).Get(), destinationID);
-                const Wish copy = destination.CreateBlankWish(wish->GetWishID());
-                copy->CopyAndPlaceFrom(*wish);
+                placement.Copy(*wish);
             }
             // Backwards, so that a section's descendants come before it.
             for (OutlineWalk wish(destination.FindLastWish()); wish; wish.MoveTo(wish->Prev())) {

@@ -26,6 +26,14 @@ Wish RecordDatabaseContext::CreateBlankWish(WishID id) {
     return mWishes->Create(id);
 }
 
+Wish RecordDatabaseContext::CreateBlankWishAtEnd(WishID id, int level) {
+    return mWishes->Create(id, level);
+}
+
+Wish RecordDatabaseContext::CreateBlankWishOutside(WishID id) {
+    return mWishes->CreateOutsideOutline(id);
+}
+
 std::uint32_t RecordDatabaseContext::CountWishes() const {
     return mWishes->Count();
 }

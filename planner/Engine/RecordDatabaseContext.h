@@ -18,6 +18,8 @@ class WishDatabase;
 class RecordDatabaseContext : public Context {
 public:
     Wish CreateBlankWish(WishID id) override;
+    Wish CreateBlankWishAtEnd(WishID id, int level) override;
+    Wish CreateBlankWishOutside(WishID id) override;
     std::uint32_t CountWishes() const override;
     [[nodiscard]] std::unique_ptr<WishEnumerator> AllWishes() override;
     [[nodiscard]] std::unique_ptr<WishEnumerator> AllWishAnnotations() override;

@@ -1,6 +1,8 @@
 #include "Engine/WishDataSynchronizer.h"
 
 #include "Engine/Context.h"
+#include "Engine/GoverningExistences.h"
+#include "Engine/NewWishes.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 
@@ -16,13 +18,15 @@ template <typename Register>
 void RegisterWishes(Context& context, std::uint32_t stamp, std::vector<WishID>& inDeletedPart,
                     Register registerRecord) {
     const bool annotations = context.HasAnyWishAnnotations();
+    // Removing annotations changes no task.
+    GoverningExistences governing;
     for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next()) {
         const Wish wish = wishes->GetWish();
         auto status = static_cast<SyncStatus>(wish->GetSyncStatus(stamp));
         // Only a change or an annotation has anything to lose here, so the
         // walk up the ancestors is spared for the rest.
         if ((annotations || (status & Synchronizer::kChanged) != 0) &&
-            wish->GetGoverningExistence() == kRecordDeleted) {
+            governing.Of(*wish) == kRecordDeleted) {
             status = static_cast<SyncStatus>((status & ~Synchronizer::kChanged) |
                                              Synchronizer::kUnchanged);
             context.RemoveAllAnnotationsFor(wish.Get());
@@ -34,6 +38,7 @@ void RegisterWishes(Context& context, std::uint32_t stamp, std::vector<WishID>& 
 
 template <typename Register>
 void RegisterAnnotations(Context& context, ContextID partner, Register registerAnnotation) {
+    GoverningExistences governing;
     for (auto annotations = context.AllWishAnnotations(); annotations->IsValid();
          annotations->Next()) {
         const Wish annotation = annotations->GetWish();
@@ -41,17 +46,22 @@ void RegisterAnnotations(Context& context, ContextID partner, Register registerA
             continue;
         }
         const Wish wish = annotation->GetAnnotatedWish();
-        if (wish && wish->GetGoverningExistence() == kRecordExists) {
+        if (wish && governing.Of(*wish) == kRecordExists) {
             registerAnnotation(annotation->GetWishID());
         }
     }
 }
 
-void CopyWish(Context& from, Context& to, WishID id) {
+void CopyWish(Context& from, Context& to, WishID id, NewWishes* made) {
     const Wish source = from.FindWish(id);
     Wish target = to.FindWish(id);
     if (!target) {
-        target = to.CreateBlankWish(id);
+        if (made != nullptr) {
+            target = to.CreateBlankWishOutside(id);
+            made->Add(id);
+        } else {
+            target = to.CreateBlankWish(id);
+        }
     }
     target->CopyDataFrom(source);
 }
@@ -88,11 +98,11 @@ void WishDataSynchronizer::RegisterAllAnnotations() {
 }
 
 void WishDataSynchronizer::CopyRemoteToLocal(RecordID id) {
-    CopyWish(mRemoteContext, mLocalContext, id);
+    CopyWish(mRemoteContext, mLocalContext, id, mLocalNew);
 }
 
 void WishDataSynchronizer::CopyLocalToRemote(RecordID id) {
-    CopyWish(mLocalContext, mRemoteContext, id);
+    CopyWish(mLocalContext, mRemoteContext, id, mRemoteNew);
 }
 
 bool WishDataSynchronizer::RecordsConflict(RecordID id) {
@@ -133,16 +143,19 @@ bool WishDataSynchronizer::RecordsConflict(RecordID id) {
 
 void WishDataSynchronizer::Finish() {
     Synchronizer::Finish();
+    // Copying data changes no task's existence or parent.
+    GoverningExistences local;
     for (WishID id : mLocalInDeletedPart) {
-        const Wish local = mLocalContext.FindWish(id);
+        const Wish wish = mLocalContext.FindWish(id);
         // Copying sets only the fields that differ.
-        if (local->GetGoverningExistence() != kRecordDeleted && mRemoteContext.FindWish(id)) {
+        if (local.Of(*wish) != kRecordDeleted && mRemoteContext.FindWish(id)) {
             CopyLocalToRemote(id);
         }
     }
+    GoverningExistences remote;
     for (WishID id : mRemoteInDeletedPart) {
-        const Wish remote = mRemoteContext.FindWish(id);
-        if (remote->GetGoverningExistence() != kRecordDeleted && mLocalContext.FindWish(id)) {
+        const Wish wish = mRemoteContext.FindWish(id);
+        if (remote.Of(*wish) != kRecordDeleted && mLocalContext.FindWish(id)) {
             CopyRemoteToLocal(id);
         }
     }

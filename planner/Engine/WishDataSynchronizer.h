@@ -12,6 +12,8 @@
 
 namespace Vantrell::Merrow {
 
+class NewWishes;
+
 class WishDataSynchronizer : public RecordSynchronizer {
 public:
     using RecordSynchronizer::RecordSynchronizer;
@@ -25,6 +27,15 @@ public:
     // on the same side, its edit is what the user sees there, so it goes to
     // the partner too.
     void Finish() override;
+
+    // Makes the tasks each side gains outside its outline, and lists them,
+    // for the location merge to put in (WishLocationSynchronizer::
+    // PutInNewWishes). Otherwise a task a side gains is made at the end of
+    // its outline, at the top level.
+    void MakeNewWishesOutside(NewWishes& local, NewWishes& remote) {
+        mLocalNew = &local;
+        mRemoteNew = &remote;
+    }
 
 protected:
     void RegisterModifiedLocalRecords() override;
@@ -56,6 +67,8 @@ private:
     // first removal, and true from the first one this merge adds.
     static bool MayHaveAnnotations(Context& context, std::optional<bool>& known);
 
+    NewWishes* mLocalNew = nullptr;
+    NewWishes* mRemoteNew = nullptr;
     std::optional<bool> mLocalMayHaveAnnotations;
     std::optional<bool> mRemoteMayHaveAnnotations;
     // The tasks counted as unchanged because they lay in a deleted part.

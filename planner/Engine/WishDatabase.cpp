@@ -46,6 +46,39 @@ WishDatabase::WishDatabase(Context& context)
 WishDatabase::~WishDatabase() = default;
 
 Wish WishDatabase::Create(WishID id) {
+    return Create(id, 1);
+}
+
+Wish WishDatabase::Create(WishID id, int level) {
+    Wish wish = Enter(id);
+    id = wish->GetWishID();
+    wish->SetPrevWish(mLastWish);
+    Wish previous;
+    if (mLastWish != 0) {
+        previous = Find(mLastWish);
+        if (previous) {
+            previous->SetNextWish(id);
+        }
+    }
+    if (mFirstWish == 0) {
+        mFirstWish = id;
+    }
+    mLastWish = id;
+    WishRecord::JoinOutlineEnd(wish, previous, level);
+    Broadcast(&WishMonitor::ChangedWishSectionExistence, wish, kRecordDestroyed, kRecordExists);
+    return wish;
+}
+
+Wish WishDatabase::CreateOutsideOutline(WishID id) {
+    Wish wish = Enter(id);
+    // The head of a section cut out of the outline names the section's
+    // last record as its previous one.
+    wish->SetPrevWish(wish->GetWishID());
+    Broadcast(&WishMonitor::ChangedWishSectionExistence, wish, kRecordDestroyed, kRecordExists);
+    return wish;
+}
+
+Wish WishDatabase::Enter(WishID id) {
     // A record under an ID the index lacks changes no link a record keeps
     // (see WishRecord::LinkedRecord): only one replacing another moves the
     // links' generation on, so creating many records in a row keeps the
@@ -60,20 +93,6 @@ Wish WishDatabase::Create(WishID id) {
         GetContext().OutlineLinksChanged();
     }
     wish->SetWishImportance(GetContext().GetDefaultImportance());
-    wish->SetPrevWish(mLastWish);
-    Wish previous;
-    if (mLastWish != 0) {
-        previous = Find(mLastWish);
-        if (previous) {
-            previous->SetNextWish(id);
-        }
-    }
-    if (mFirstWish == 0) {
-        mFirstWish = id;
-    }
-    mLastWish = id;
-    WishRecord::SetNextSectionBefore(1, previous, id);
-    Broadcast(&WishMonitor::ChangedWishSectionExistence, wish, kRecordDestroyed, kRecordExists);
     return wish;
 }
 

@@ -30,6 +30,11 @@ public:
     // A new top-level task at the end of the outline, with the data set's
     // default importance; ID 0 asks for a fresh one.
     Wish Create(WishID id);
+    // The same at the end of the outline at the level, as
+    // Context::CreateBlankWishAtEnd.
+    Wish Create(WishID id, int level);
+    // The same outside the outline, as Context::CreateBlankWishOutside.
+    Wish CreateOutsideOutline(WishID id);
     // Null for 0 and for an unknown ID.
     Wish Find(WishID id) const;
     Wish FindFirstWish() const { return Find(mFirstWish); }
@@ -120,6 +125,10 @@ protected:
 
 private:
     using AnnotationMap = std::multimap<WishID, Wish>;
+
+    // A new record in the index, with the default importance, linked to
+    // nothing; ID 0 asks for a fresh one.
+    Wish Enter(WishID id);
 
     // Every record by ID; the index holds the data set's references to its
     // records. Ordered walks (saving, AllWishes) sort a copy.

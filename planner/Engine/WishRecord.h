@@ -29,6 +29,7 @@
 #include "Platform/String.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class Context;
@@ -238,6 +239,21 @@ public:
     void CopyLocationFrom(Wish source);
     // CopyDataFrom, then CopyLocationFrom.
     void CopyAndPlaceFrom(Wish source);
+    // Where CopyLocationFrom of the source leaves a new task under the
+    // source's ID that the data set has just made, as CreateBlankWish makes
+    // it, after the last task of an outline that holds together (each level
+    // one below the parent's, the sections of the last task and of its
+    // ancestors running to the end); `top` is the last top-level task.
+    // Worked out without making the task, and without climbing from the
+    // last task to the top. Set when the task stays at the end of the
+    // outline, after the last task; empty when it goes elsewhere.
+    struct PlacementAtEnd {
+        int mLevel;
+        // Whether CopyLocationFrom moves the task (to a deeper level).
+        bool mMoves;
+    };
+    static std::optional<PlacementAtEnd> LocateAtEnd(Context& context, const Wish& source,
+                                                     const Wish& last, const Wish& top);
     // Merges the completion state by the later last-done time; when the data
     // differ, each data set keeps an annotation of the other's copy. True
     // when data or outline structure differ.
@@ -291,6 +307,12 @@ public:
     // Sets the next-section link on the record and on its ancestors down to
     // the level.
     static void SetNextSectionBefore(int level, Wish wish, WishID id);
+    // Completes the linking of a new task just put after the last one (null
+    // when the outline was empty) at the end of the outline, as a storage's
+    // CreateBlankWishAtEnd does: at the level, as SpliceIn puts it after the
+    // last task, which ends the sections of the last task and of its
+    // ancestors down to that level.
+    static void JoinOutlineEnd(const Wish& wish, const Wish& last, int level);
     // Moves the section after the record at the level; a section dropped
     // into itself stays where it is.
     void PlaceAfter(Wish after, int level);
@@ -330,6 +352,10 @@ public:
     // Destroys, from the end of the section back, every record that has no
     // children left and that the data set allows to go.
     void DestroyIfPossible(bool force);
+    // Whether every record of the section after this one is a child of the
+    // nearest record before it one level up, with its previous link on the
+    // record before it, and the section ends where LastWishInSection says.
+    bool SectionFollowsParents() const;
 
     // Appointments of the record and of its section.
     void DeleteAppointments();

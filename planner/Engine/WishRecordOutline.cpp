@@ -4,6 +4,7 @@
 #include "Engine/WishRecord.h"
 
 #include "Engine/Context.h"
+#include "Engine/GoverningExistences.h"
 #include "Engine/Transaction.h"
 #include "Engine/WalkGuard.h"
 #include "Engine/WishMonitor.h"
@@ -11,6 +12,7 @@
 #include "Platform/DualChannel.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 Wish HandleOf(const WishRecord* record) {
@@ -360,6 +362,23 @@ void WishRecord::SetNextSectionBefore(int level, Wish wish, WishID id) {
     }
 }
 
+void WishRecord::JoinOutlineEnd(const Wish& wish, const Wish& last, int level) {
+    if (!last) {
+        return;
+    }
+    if (level != 1) {
+        // What SpliceIn does to a task put after the last one at the level.
+        const Wish parent = level < 2 ? Wish() : last->Ancestor(level - 1);
+        if (parent) {
+            parent->SetWishHasChildren();
+        }
+        wish->SetWishLevel(static_cast<short>(level));
+        wish->SetParentID(parent ? parent->mWishID : 0);
+        SetNextSectionBefore(level, wish, 0);
+    }
+    SetNextSectionBefore(level, last, wish->mWishID);
+}
+
 void WishRecord::PlaceAfter(Wish after, int level) {
     Wish self = HandleOf(this);
     std::unique_ptr<Vantrell::Merrow::Transaction> transaction = mContext.NewTransaction();
@@ -556,15 +575,42 @@ void WishRecord::Destroy() {
     channel.Broadcast(&WishMonitor::ChangedWishSectionExistence, self, existence, kRecordDestroyed);
 }
 
+bool WishRecord::SectionFollowsParents() const {
+    // The ancestors, within the section, of the task reached.
+    std::vector<const WishRecord*> path{this};
+    const WishRecord* before = this;
+    const Wish end = NextSection();
+    WalkGuard guard;
+    for (Wish w = Next(); guard.Continues(w) && !(w == end); w = w->Next()) {
+        while (!path.empty() && path.back()->mLevel >= w->mLevel) {
+            path.pop_back();
+        }
+        if (path.empty() || w->mParent != path.back()->mWishID ||
+            w->mLevel != path.back()->mLevel + 1 || w->mPrevWish != before->mWishID) {
+            return false;
+        }
+        path.push_back(w.Get());
+        before = w.Get();
+    }
+    // The walk back from the section's end meets the same tasks.
+    return LastWishInSection().Get() == before;
+}
+
 void WishRecord::DestroyIfPossible(bool force) {
     Wish self = HandleOf(this);
+    // Where the parent links follow the section's order, a task destroyed
+    // here has no children left, so no other task's governing existence
+    // changes: each is worked out once, rather than by a climb to the top
+    // from every task.
+    const bool once = SectionFollowsParents();
+    GoverningExistences governing;
     Wish w = LastWishInSection();
     WalkGuard guard;
     while (guard.Continues(w)) {
         Wish prev = w == self ? Wish() : w->Prev();
         if (!w->HasAnyChildren() &&
-            mContext.CanBeDestroyed(w->GetGoverningExistence(), w->mCreationStamp,
-                                    w->mDeletionStamp, force)) {
+            mContext.CanBeDestroyed(once ? governing.Of(*w) : w->GetGoverningExistence(),
+                                    w->mCreationStamp, w->mDeletionStamp, force)) {
             w->Destroy();
         }
         w = prev;

@@ -83,6 +83,73 @@ void WishRecord::CopyLocationFrom(Wish source) {
     }
 }
 
+std::optional<WishRecord::PlacementAtEnd>
+WishRecord::LocateAtEnd(Context& context, const Wish& source, const Wish& last, const Wish& top) {
+    // CopyLocationFrom step by step, for a new task `self` at the end of
+    // the outline: top level, no parent, no children, after `last`. Its
+    // previous section at its level is `top`, which is top-level; no task
+    // of the data set lies in its section, so of the tasks met here only
+    // `self` itself is.
+    const WishID selfID = source->GetWishID();
+    const Wish sourcePrev = PreviousSibling(*source);
+    if (source->GetParentID() == 0 && sourcePrev.GetWishID() == top.GetWishID()) {
+        return PlacementAtEnd{1, false};
+    }
+    // A task that is its own parent finds `self`, which lies in its own
+    // section: no parent then either.
+    const Wish parent =
+        source->GetParentID() == selfID ? Wish() : context.FindWish(source->GetParentID());
+    const WishID parentID = parent.GetWishID();
+
+    // The previous sibling chosen, `self` when it is the task itself.
+    bool previousIsSelf = sourcePrev && sourcePrev.GetWishID() == selfID;
+    Wish previous = previousIsSelf ? Wish() : context.FindWish(sourcePrev.GetWishID());
+    const auto parentOf = [&](const Wish& wish, bool isSelf) {
+        return isSelf ? WishID{0} : wish->GetParentID();
+    };
+    if (sourcePrev &&
+        ((!previous && !previousIsSelf) || parentOf(previous, previousIsSelf) != parentID)) {
+        previousIsSelf = false;
+        previous = top;
+        if (!previous || previous->GetParentID() != parentID) {
+            previous = Wish();
+            if (const Wish following = source->Next()) {
+                // `self`'s previous task is the last one.
+                const Wish here = following->GetWishID() == selfID
+                                      ? Wish()
+                                      : context.FindWish(following->GetWishID());
+                if (following->GetWishID() == selfID) {
+                    previous = last;
+                } else if (here) {
+                    previous = here->Prev();
+                }
+                if (previous && previous->GetParentID() != parentID) {
+                    previous = Wish();
+                }
+            }
+        }
+    }
+
+    const int level = parent ? parent->GetLevel() + 1 : 1;
+    // `self`'s own section ends with it: the anchor in it is taken back to
+    // the task before it, the last one.
+    Wish anchor;
+    if (previousIsSelf) {
+        anchor = last;
+    } else {
+        anchor = previous ? previous->LastWishInSection() : parent;
+    }
+    if (anchor.GetWishID() == last.GetWishID() && level == 1) {
+        return PlacementAtEnd{1, false};
+    }
+    if (anchor.GetWishID() != last.GetWishID()) {
+        return std::nullopt;
+    }
+    // Put after the last task at its level; at the start of an empty
+    // outline, always at the top level.
+    return PlacementAtEnd{last ? level : 1, true};
+}
+
 void WishRecord::CopyAndPlaceFrom(Wish source) {
     CopyDataFrom(source);
     CopyLocationFrom(source);

@@ -23,12 +23,14 @@ bool IsDigit(unsigned short c) {
 }
 
 bool Digits(const VantXML::UnicodeString& text, std::size_t at, std::size_t count, int& value) {
-    if (text.size() < at + count)
+    if (text.size() < at + count) {
         return false;
+    }
     int result = 0;
     for (std::size_t i = at; i < at + count; ++i) {
-        if (!IsDigit(text[i]))
+        if (!IsDigit(text[i])) {
             return false;
+        }
         result = result * 10 + (text[i] - '0');
     }
     value = result;
@@ -62,10 +64,12 @@ void UTCToLocal(int& year, int& month, int& day, int& hour, int& minute) {
 std::optional<Minutes> XercesParseDuration(const VantXML::UnicodeString& text) {
     std::size_t i = 0;
     bool negative = false;
-    if (At(text, 0, '-') || At(text, 0, '+'))
+    if (At(text, 0, '-') || At(text, 0, '+')) {
         negative = text[i++] == '-';
-    if (!At(text, i++, 'P'))
+    }
+    if (!At(text, i++, 'P')) {
         return std::nullopt;
+    }
     constexpr std::int64_t kLimit = std::numeric_limits<std::int32_t>::max();
     std::int64_t total = 0;
     bool timePart = false;
@@ -76,13 +80,16 @@ std::optional<Minutes> XercesParseDuration(const VantXML::UnicodeString& text) {
             ++i;
             continue;
         }
-        if (!IsDigit(text[i]))
+        if (!IsDigit(text[i])) {
             return std::nullopt;
+        }
         std::int64_t number = 0;
-        for (; i < text.size() && IsDigit(text[i]); ++i)
+        for (; i < text.size() && IsDigit(text[i]); ++i) {
             number = std::min(number * 10 + (text[i] - '0'), kLimit);
-        if (i == text.size())
+        }
+        if (i == text.size()) {
             return std::nullopt;
+        }
         std::int64_t factor = 0;
         switch (text[i++]) {
         case 'Y':
@@ -107,22 +114,26 @@ std::optional<Minutes> XercesParseDuration(const VantXML::UnicodeString& text) {
             factor = -1;
             break;
         }
-        if (factor < 0)
+        if (factor < 0) {
             return std::nullopt;
+        }
         total = std::min(total + number * factor, kLimit);
         any = true;
     }
-    if (!any)
+    if (!any) {
         return std::nullopt;
+    }
     return Minutes(static_cast<std::int32_t>(negative ? -total : total));
 }
 
 std::optional<Minutes> XercesParseTime(const VantXML::UnicodeString& text) {
     int hour = 0, minute = 0;
-    if (!Digits(text, 0, 2, hour) || !At(text, 2, ':') || !Digits(text, 3, 2, minute))
+    if (!Digits(text, 0, 2, hour) || !At(text, 2, ':') || !Digits(text, 3, 2, minute)) {
         return std::nullopt;
-    if (minute > 59 || hour > 24 || (hour == 24 && minute != 0))
+    }
+    if (minute > 59 || hour > 24 || (hour == 24 && minute != 0)) {
         return std::nullopt;
+    }
     return Minutes(hour * 60 + minute);
 }
 
@@ -130,35 +141,42 @@ std::optional<Date> XercesParseDateTime(const VantXML::UnicodeString& text) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
     if (!Digits(text, 0, 4, year) || !At(text, 4, '-') || !Digits(text, 5, 2, month) ||
         !At(text, 7, '-') || !Digits(text, 8, 2, day) || !At(text, 10, 'T') ||
-        !Digits(text, 11, 2, hour) || !At(text, 13, ':') || !Digits(text, 14, 2, minute))
+        !Digits(text, 11, 2, hour) || !At(text, 13, ':') || !Digits(text, 14, 2, minute)) {
         return std::nullopt;
+    }
     if (month < 1 || month > 12 || day < 1 || day > Date::DaysInMonth(year, month) || hour > 23 ||
-        minute > 59)
+        minute > 59) {
         return std::nullopt;
-    if (text.find('Z') != VantXML::UnicodeString::npos)
+    }
+    if (text.find('Z') != VantXML::UnicodeString::npos) {
         UTCToLocal(year, month, day, hour, minute);
+    }
     return Date(year, month, day, hour, minute);
 }
 
 std::optional<double> XercesParseDouble(const VantXML::UnicodeString& text) {
     std::string ascii;
     for (unsigned short c : text) {
-        if (c >= 0x80)
+        if (c >= 0x80) {
             return std::nullopt;
+        }
         ascii.push_back(static_cast<char>(c));
     }
     const auto first = ascii.find_first_not_of(" \t\r\n");
     const auto last = ascii.find_last_not_of(" \t\r\n");
-    if (first == std::string::npos)
+    if (first == std::string::npos) {
         return std::nullopt;
+    }
     const char* begin = ascii.data() + first;
     const char* end = ascii.data() + last + 1;
-    if (*begin == '+')
+    if (*begin == '+') {
         ++begin;
+    }
     double value = 0;
     const auto result = std::from_chars(begin, end, value, std::chars_format::general);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) {
         return std::nullopt;
+    }
     return value;
 }
 
@@ -182,15 +200,17 @@ std::string XercesQualifyName(const char* prefix, const char* localName) {
 
 VantXML::UnicodeString XercesString(const wchar_t* text) {
     VantXML::UnicodeString result;
-    for (; *text; ++text)
+    for (; *text; ++text) {
         Vantrell::AppendUTF16(result, static_cast<Vantrell::UTF32>(*text));
+    }
     return result;
 }
 
 VantXML::UnicodeString XercesString(const char* ascii) {
     VantXML::UnicodeString result;
-    for (; *ascii; ++ascii)
+    for (; *ascii; ++ascii) {
         result.push_back(static_cast<unsigned char>(*ascii));
+    }
     return result;
 }
 

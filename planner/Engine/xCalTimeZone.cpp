@@ -9,20 +9,6 @@
 
 namespace xCal {
 
-namespace {
-
-CFGregorianDate GregorianOf(const ::Date& date) {
-    CFGregorianDate gregorian{};
-    gregorian.year = date.mYear;
-    gregorian.month = static_cast<SInt8>(date.mMonth);
-    gregorian.day = static_cast<SInt8>(date.mDay);
-    gregorian.hour = static_cast<SInt8>(date.mHour);
-    gregorian.minute = static_cast<SInt8>(date.mMinute);
-    return gregorian;
-}
-
-} // namespace
-
 TimeZone TimeZone::UTC() {
     TimeZone zone;
     zone.mKind = kUTC;
@@ -105,8 +91,7 @@ CFTimeZoneRef TimeZone::Clock(RetainedCFTypeRef<CFTimeZoneRef>& keep) const {
     if (mKind == kLocal && target.mKind == kLocal) {
         return wall;
     }
-    RetainedCFTypeRef<CFTimeZoneRef> keep;
-    return target.WallClockAt(CFGregorianDateGetAbsoluteTime(GregorianOf(wall), Clock(keep)));
+    return target.WallClockAt(AbsoluteTime(wall));
 }
 
 ::Time TimeZone::ToLocal(const Date& date, const xCal::Time& time) const {
@@ -121,13 +106,12 @@ CFTimeZoneRef TimeZone::Clock(RetainedCFTypeRef<CFTimeZoneRef>& keep) const {
 
 CFAbsoluteTime TimeZone::AbsoluteTime(::Time wallClock) const {
     RetainedCFTypeRef<CFTimeZoneRef> keep;
-    return CFGregorianDateGetAbsoluteTime(GregorianOf(::Date(wallClock)), Clock(keep));
+    return wallClock.AsAbsoluteTime(Clock(keep));
 }
 
 ::Time TimeZone::WallClockAt(CFAbsoluteTime at) const {
     RetainedCFTypeRef<CFTimeZoneRef> keep;
-    const CFGregorianDate here = CFAbsoluteTimeGetGregorianDate(at, Clock(keep));
-    return ::Date(here.year, here.month, here.day, here.hour, here.minute);
+    return ::Time::AtAbsoluteTime(at, Clock(keep));
 }
 
 ::Time TimeZone::FromLocal(::Time local) const {

@@ -19,6 +19,7 @@
 #include <VantXML/XMLWriter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
@@ -45,6 +46,61 @@ std::int64_t TotalMinutes(const xCal::Duration& duration, bool negative) {
                                std::int64_t(duration.hours) * 60 + std::int64_t(duration.minutes) +
                                std::int64_t(duration.weeks) * 10080;
     return negative ? -total : total;
+}
+
+// The length on the local clock of an event that lasts the duration from
+// its start, given on a zone's clock (the local one for a floating start):
+// its weeks and days are the calendar's, the same clock time so many days
+// on; its hours, minutes and seconds are time that passes, so that eight
+// hours across the night the clocks go forward end an hour later on the
+// clock. A date has no clock: all of its duration is the calendar's.
+std::int64_t LengthOf(const xCal::Duration& duration, bool negative, Time start, bool timed,
+                      const xCal::TimeZone& zone, Time zoneStart) {
+    if (!timed) {
+        return TotalMinutes(duration, negative);
+    }
+    const std::int64_t sign = negative ? -1 : 1;
+    const std::int64_t days = zoneStart.GetValue() + sign * (std::int64_t(duration.days) * 1440 +
+                                                             std::int64_t(duration.weeks) * 10080);
+    if (days <= 0 || days > kLastCalendarMinute.GetValue()) {
+        // Beyond the calendar's days either way: no clock to read there.
+        return TotalMinutes(duration, negative);
+    }
+    const double passed =
+        60.0 * (std::int64_t(duration.hours) * 60 + std::int64_t(duration.minutes)) +
+        duration.seconds;
+    const Time end = xCal::TimeZone().WallClockAt(
+        zone.AbsoluteTime(Time(static_cast<std::int32_t>(days))) + double(sign) * passed);
+    return std::int64_t(end.GetValue()) - start.GetValue();
+}
+
+// The duration written for a length on the local clock: its whole days as
+// days, the same clock time so many days on, and the rest as the time that
+// passes on the local clock to its end, so that a reader lands on the same
+// end where the clocks change in between. A date has no clock, and a length
+// that cannot be written so (one below 0, or one whose rest would run
+// backwards out of a skipped hour) keeps its plain form.
+xCal::Duration WrittenDuration(Time start, Minutes length, bool timed) {
+    const xCal::Duration plain(length);
+    if (!timed || length.GetValue() <= 0) {
+        return plain;
+    }
+    const std::int32_t days = length.GetValue() / 1440;
+    const double passed =
+        (start + length).AsAbsoluteTime() - (start + Minutes(days * 1440)).AsAbsoluteTime();
+    if (passed < 0) {
+        return plain;
+    }
+    // Whole minutes, rounded up where an offset of old held seconds: the
+    // reader's end then falls in the minute of this end.
+    const auto minutes = static_cast<std::int64_t>(std::ceil(passed / 60.0));
+    xCal::Duration written;
+    written.days = days;
+    written.hours = static_cast<std::int32_t>(minutes / 60);
+    written.minutes = static_cast<std::int32_t>(minutes % 60);
+    written.total = static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::int64_t(days) * 1440 + minutes, std::numeric_limits<std::int32_t>::max()));
+    return written;
 }
 
 void WriteXCalElement(VantXML::XMLWriter& writer, const char* name, const xCal::Text& text) {
@@ -579,7 +635,9 @@ void AppointmentRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t) cons
                      xCal::FormatDateOptionalTime(xCal::Date{start.mYear, start.mMonth, start.mDay},
                                                   TimeOf(start, IsSpecificTime())));
     if (mDuration.GetValue() != 0) {
-        WriteXCalElement(writer, "duration", xCal::FormatDuration(xCal::Duration(mDuration)));
+        WriteXCalElement(
+            writer, "duration",
+            xCal::FormatDuration(WrittenDuration(GetStartTime(), mDuration, IsSpecificTime())));
     }
     // Written so that other calendar programs read the same occurrences:
     // WKST always (their default is Monday, while a rule of ours without it
@@ -690,6 +748,9 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
         VantXML::UnicodeString name;
         VantXML::UnicodeString text;
         std::int64_t minutes;
+        // A duration, whose minutes on the local clock depend on the start.
+        std::optional<xCal::Duration> duration = std::nullopt;
+        bool negative = false;
     };
     std::vector<ReadLength> lengths;
     // Nothing more is reported of an event that is left out.
@@ -844,7 +905,7 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
             xCal::Position p = text.c_str();
             const bool negative = *p == '-';
             if (xCal::ScanDuration(p, value)) {
-                lengths.push_back({name, text, TotalMinutes(value, negative)});
+                lengths.push_back({name, text, 0, value, negative});
             } else {
                 report(name, text,
                        MacFramework::String::Localized(
@@ -888,9 +949,13 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
     // The length: one that ends before the start, or outside the calendar's
     // days, is reported and skipped, and the one given before it counts.
     for (auto length = lengths.rbegin(); length != lengths.rend(); ++length) {
-        const EventLength verdict = CheckEventLength(start, length->minutes);
+        const std::int64_t minutes = length->duration
+                                         ? LengthOf(*length->duration, length->negative, start,
+                                                    IsSpecificTime(), repeat.zone, repeat.zoneStart)
+                                         : length->minutes;
+        const EventLength verdict = CheckEventLength(start, minutes);
         if (verdict == EventLength::kHeld) {
-            SetDuration(Minutes(static_cast<std::int32_t>(length->minutes)));
+            SetDuration(Minutes(static_cast<std::int32_t>(minutes)));
             break;
         }
         report(length->name, length->text, EventLengthProblem(verdict));

@@ -901,6 +901,18 @@ bool RunCount(Vantrell::SQLite::Database& database, const char* sql, std::uint64
 // Tasks.
 
 Wish SQLiteContext::CreateBlankWish(WishID id) {
+    return CreateBlankWishAtEnd(id, 1);
+}
+
+Wish SQLiteContext::CreateBlankWishAtEnd(WishID id, int level) {
+    return MakeBlankWish(id, level, false);
+}
+
+Wish SQLiteContext::CreateBlankWishOutside(WishID id) {
+    return MakeBlankWish(id, 1, true);
+}
+
+Wish SQLiteContext::MakeBlankWish(WishID id, int level, bool outside) {
     if (id == 0) {
         id = NewWishID();
     }
@@ -913,20 +925,26 @@ Wish SQLiteContext::CreateBlankWish(WishID id) {
         static_cast<SQLiteWishRecord*>(wish.Get())->InsertIntoDatabase();
     }
     wish->SetWishImportance(GetDefaultImportance());
-    const WishID formerLast = GetLastWishID();
-    wish->SetPrevWish(formerLast);
-    Wish previous;
-    if (formerLast != 0) {
-        previous = FindWish(formerLast);
-        if (previous) {
-            previous->SetNextWish(id);
+    if (outside) {
+        // The head of a section cut out of the outline names the section's
+        // last record as its previous one.
+        wish->SetPrevWish(id);
+    } else {
+        const WishID formerLast = GetLastWishID();
+        wish->SetPrevWish(formerLast);
+        Wish previous;
+        if (formerLast != 0) {
+            previous = FindWish(formerLast);
+            if (previous) {
+                previous->SetNextWish(id);
+            }
         }
+        if (GetFirstWishID() == 0) {
+            SetFirstWishID(id);
+        }
+        SetLastWishID(id);
+        WishRecord::JoinOutlineEnd(wish, previous, level);
     }
-    if (GetFirstWishID() == 0) {
-        SetFirstWishID(id);
-    }
-    SetLastWishID(id);
-    WishRecord::SetNextSectionBefore(1, previous, id);
     transaction.Commit();
     GetWishDualChannel().Broadcast(&::WishMonitor::ChangedWishSectionExistence, wish,
                                    kRecordDestroyed, kRecordExists);

@@ -91,6 +91,8 @@ public:
 
     // Tasks.
     Wish CreateBlankWish(WishID id) override;
+    Wish CreateBlankWishAtEnd(WishID id, int level) override;
+    Wish CreateBlankWishOutside(WishID id) override;
     std::uint32_t CountWishes() const override;
     [[nodiscard]] std::unique_ptr<WishEnumerator> AllWishes() override;
     [[nodiscard]] std::unique_ptr<WishEnumerator> AllWishAnnotations() override;
@@ -320,6 +322,8 @@ private:
     };
 
     void Open();
+    // A new task at the end of the outline at the level, or outside it.
+    Wish MakeBlankWish(WishID id, int level, bool outside);
     // Fills a data set without tasks with the sample outline, places and
     // events, in one transaction: a failure leaves none of it in the file.
     void CreateInitialData();

@@ -74,13 +74,19 @@ Minutes Time::operator-(Time other) const {
 }
 
 namespace {
-// The system zone's offset from GMT, in seconds, at an absolute time.
-double SecondsFromGMT(CFAbsoluteTime at) {
-    CFTimeZoneRef zone = CFTimeZoneCopySystem();
-    const double offset = CFTimeZoneGetSecondsFromGMT(zone, at);
-    CFRelease(zone);
-    return offset;
-}
+// The system zone, held for one conversion.
+class SystemZone {
+public:
+    SystemZone()
+        : mZone(CFTimeZoneCopySystem()) {}
+    ~SystemZone() { CFRelease(mZone); }
+    SystemZone(const SystemZone&) = delete;
+    SystemZone& operator=(const SystemZone&) = delete;
+    operator CFTimeZoneRef() const { return mZone; }
+
+private:
+    CFTimeZoneRef mZone;
+};
 } // namespace
 
 Time Time::Now() {
@@ -88,18 +94,11 @@ Time Time::Now() {
     if (FixedClock::Current(fixed)) {
         return fixed;
     }
-    CFTimeZoneRef zone = CFTimeZoneCopySystem();
-    const CFGregorianDate now = CFAbsoluteTimeGetGregorianDate(CFAbsoluteTimeGetCurrent(), zone);
-    CFRelease(zone);
-    return Date(now.year, now.month, now.day, now.hour, now.minute);
+    return AtAbsoluteTime(CFAbsoluteTimeGetCurrent());
 }
 
-Time::Time(CFDateRef date) {
-    const CFAbsoluteTime at = CFDateGetAbsoluteTime(date);
-    const double minutes = std::floor((at + SecondsFromGMT(at)) / 60.0);
-    *this = ClampedTime(std::int64_t(kCFDateTimeBase.mValue) +
-                        static_cast<std::int64_t>(std::clamp(minutes, -1e12, 1e12)));
-}
+Time::Time(CFDateRef date)
+    : Time(AtAbsoluteTime(CFDateGetAbsoluteTime(date))) {}
 
 Time Time::FromGMTDateOnly(CFDateRef date) {
     const double minutes = std::round(CFDateGetAbsoluteTime(date) / 60.0);
@@ -109,8 +108,34 @@ Time Time::FromGMTDateOnly(CFDateRef date) {
 }
 
 double Time::AsAbsoluteTime() const {
-    const double seconds = (double(mValue) - double(kCFDateTimeBase.mValue)) * 60.0;
-    return seconds - SecondsFromGMT(seconds);
+    return AsAbsoluteTime(SystemZone());
+}
+
+double Time::AsAbsoluteTime(CFTimeZoneRef zone) const {
+    // The zone's own rules settle skipped and repeated times; the fields of
+    // a Time always fit a Gregorian date's.
+    const Date wall(*this);
+    CFGregorianDate gregorian{};
+    gregorian.year = wall.mYear;
+    gregorian.month = static_cast<SInt8>(wall.mMonth);
+    gregorian.day = static_cast<SInt8>(wall.mDay);
+    gregorian.hour = static_cast<SInt8>(wall.mHour);
+    gregorian.minute = static_cast<SInt8>(wall.mMinute);
+    return CFGregorianDateGetAbsoluteTime(gregorian, zone);
+}
+
+Time Time::AtAbsoluteTime(double at) {
+    return AtAbsoluteTime(at, SystemZone());
+}
+
+Time Time::AtAbsoluteTime(double at, CFTimeZoneRef zone) {
+    const double offset = zone ? CFTimeZoneGetSecondsFromGMT(zone, at) : 0.0;
+    const double minutes = std::floor((at + offset) / 60.0);
+    if (std::isnan(minutes)) {
+        return kCFDateTimeBase;
+    }
+    return ClampedTime(std::int64_t(kCFDateTimeBase.mValue) +
+                       static_cast<std::int64_t>(std::clamp(minutes, -1e12, 1e12)));
 }
 
 const VantPlatform::DebugFormat& operator<<(const VantPlatform::DebugFormat& format, Time time) {

@@ -21,7 +21,7 @@ public:
         : mValue(minutes) {}
     // From Mac LongDateTime seconds since 1904-01-01 00:00 local.
     explicit Time(long long longDateTimeSeconds);
-    // From a CoreFoundation date, shifted into the system time zone.
+    // The time the system zone's clock shows at a CoreFoundation date.
     explicit Time(CFDateRef date);
 
     static Time Now();
@@ -44,8 +44,20 @@ public:
     // Minutes since the Sunday 00:00 that begins this time's week.
     Minutes MinutesIntoWeek() const;
 
-    // CoreFoundation seconds since 2001-01-01 00:00 GMT.
+    // The conversions between a wall-clock time and an instant (CoreFoundation
+    // seconds since 2001-01-01 00:00 GMT), on the clock of the system zone or
+    // of a given zone (GMT's for null). Every caller goes through these.
+    //
+    // The instant at which the clock shows this time. A time the clock skips
+    // at a change counts with the offset from before the change (it is read
+    // as that clock would have gone on: 02:30 on the night Berlin's clocks go
+    // forward is 03:30 summer time); one the clock shows twice is the first
+    // of the two.
     double AsAbsoluteTime() const;
+    double AsAbsoluteTime(CFTimeZoneRef zone) const;
+    // The time the clock shows at the instant, seconds dropped.
+    static Time AtAbsoluteTime(double at);
+    static Time AtAbsoluteTime(double at, CFTimeZoneRef zone);
     // Seconds since 1904-01-01 00:00 local.
     long long AsLongDateTime() const;
 

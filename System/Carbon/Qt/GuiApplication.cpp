@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -41,6 +43,27 @@ void HearSessionSaveRequests() {
         return true;
     }();
     (void)connected;
+}
+
+// While the application object is made: a platform that Qt cannot start
+// (one it does not have, say QT_QPA_PLATFORM=bogus) is fatal to Qt, which
+// would abort the process; the program ends instead as it does without a
+// display, with the reason and status 1.
+QtMessageHandler sBeforeStart = nullptr;
+
+void HearStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (sBeforeStart != nullptr) {
+            sBeforeStart(type, context, message);
+        } else {
+            qt_message_output(type, context, message);
+        }
+        return;
+    }
+    std::fprintf(stderr, "%s: no window can be shown (set DISPLAY, or QT_QPA_PLATFORM): %s\n",
+                 program_invocation_short_name, message.toLocal8Bit().constData());
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 } // namespace
@@ -78,8 +101,10 @@ void Carbon::EnsureGuiApplication() {
     static int argc = 1;
     static char name[] = "merrow";
     static char* argv[] = {name, nullptr};
+    sBeforeStart = qInstallMessageHandler(HearStartMessage);
     static QGuiApplication* application = new QGuiApplication(argc, argv);
     (void)application;
+    qInstallMessageHandler(sBeforeStart);
     ReleaseDisplayProbe();
     InstallQtTextEditing();
     InstallQtHTMLPages();

@@ -48,7 +48,6 @@
     X(uloc_setDefault)                                                                             \
     X(uloc_canonicalize)                                                                           \
     X(uloc_getLanguage)                                                                            \
-    X(ucal_getTimeZoneIDForWindowsID)                                                              \
     X(ucol_open)                                                                                   \
     X(ucol_close)                                                                                  \
     X(ucol_setAttribute)                                                                           \

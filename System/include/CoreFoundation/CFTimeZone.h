@@ -6,8 +6,9 @@
 
 CFTypeID CFTimeZoneGetTypeID();
 // The zone the system runs in, as the C library finds it (the TZ variable,
-// else /etc/localtime; UTC when neither names a zone the database can
-// read), kept until CFTimeZoneResetSystem.
+// else /etc/localtime: a zone of the database, a zone file, or a POSIX rule
+// such as "CET-1CEST,M3.5.0,M10.5.0/3"; UTC when it is none of them), kept
+// until CFTimeZoneResetSystem.
 CFTimeZoneRef CFTimeZoneCopySystem();
 void CFTimeZoneResetSystem();
 // The zone the program uses by default: the system zone.

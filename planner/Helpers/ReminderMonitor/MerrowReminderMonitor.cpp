@@ -157,20 +157,23 @@ void MerrowReminderMonitor::OpenFavourites() {
 
 MerrowDocument& MerrowReminderMonitor::OpenDocumentFile(const std::filesystem::path& path) {
     auto* document = new MerrowDocument(false);
-    // Held while it is open here; one that another program holds (or whose
-    // lock cannot be taken) opens read-only: its reminders show, and the
-    // file is never written from here.
-    std::shared_ptr<VantPlatform::DocumentLock> lock;
+    // One that another program holds (or whose lock cannot be taken) opens
+    // read-only: its reminders show, and the file is never written from
+    // here. The others are not held while they are open here: the lock
+    // taken to look is let go before the file is read, and taken again
+    // only to save at quit.
     try {
-        lock = VantPlatform::DocumentLock::Acquire(path);
+        VantPlatform::DocumentLock::Acquire(path);
     } catch (const std::exception& error) {
         Log("\"" + EscapedForLog(path.string()) +
             "\" opened read-only: " + EscapedForLog(error.what()));
         document->SetReadOnly(true);
     }
     try {
+        const FileStamp read = StampOf(path);
         document->Open(FileSpecification(path));
         document->EnableReminders();
+        mReadStamps[FileSpecification(path).AsPath()] = read;
     } catch (...) {
         // What was read of a damaged file must never be saved over it.
         document->DisableReminders();
@@ -197,16 +200,9 @@ void MerrowReminderMonitor::ShutDown() {
         try {
             if (!document->HasFile()) {
                 SaveReceivedDocument(*document);
-            } else if (document->IsReadOnly()) {
-                // What the phone brought into a document another program
-                // holds is kept in a file of its own.
-                auto* merrow = dynamic_cast<MerrowDocument*>(document);
-                if (document->IsModified() && merrow != nullptr &&
-                    !merrow->IsModifiedByRemindersOnly()) {
-                    SaveReceivedDocument(*document);
-                }
-            } else if (document->IsModified() && !FileHoldsContent(*document)) {
-                document->Save();
+            } else if (auto* merrow = dynamic_cast<MerrowDocument*>(document);
+                       merrow != nullptr && document->IsModified()) {
+                SaveFavourite(*merrow);
             }
         } catch (const std::exception& error) {
             // The safe save kept the old file; the document goes unsaved.
@@ -221,6 +217,53 @@ void MerrowReminderMonitor::ShutDown() {
         Log(std::string("Could not save the preferences: ") + error.what());
         mExitStatus = 1;
     }
+}
+
+MerrowReminderMonitor::FileStamp MerrowReminderMonitor::StampOf(const std::filesystem::path& path) {
+    std::error_code sizeError;
+    std::error_code timeError;
+    FileStamp stamp;
+    stamp.mSize = std::filesystem::file_size(path, sizeError);
+    stamp.mModified = std::filesystem::last_write_time(path, timeError);
+    stamp.mExists = !sizeError && !timeError;
+    return stamp.mExists ? stamp : FileStamp{};
+}
+
+void MerrowReminderMonitor::SaveFavourite(MerrowDocument& document) {
+    const std::filesystem::path path = FileSpecification(document.GetFile()).AsPath();
+    std::string elsewhere;
+    if (document.IsReadOnly()) {
+        elsewhere = "another program held it when it was opened";
+    } else {
+        // Held before the file is looked at, so that nobody writes it
+        // between the look and the save.
+        std::shared_ptr<VantPlatform::DocumentLock> held;
+        try {
+            held = VantPlatform::DocumentLock::Acquire(path);
+        } catch (const VantPlatform::DocumentInUse& error) {
+            elsewhere = std::string("it is open elsewhere: ") + error.what();
+        }
+        if (held != nullptr) {
+            const auto read = mReadStamps.find(path);
+            if (read == mReadStamps.end() || !(read->second == StampOf(path))) {
+                elsewhere = "it was changed elsewhere since it was opened";
+            } else if (FileHoldsContent(document)) {
+                return;
+            } else {
+                document.Save();
+                return;
+            }
+        }
+    }
+    // What the phone brought is kept in a file of its own; what only the
+    // reminders changed goes with the monitor.
+    if (document.IsModifiedByRemindersOnly()) {
+        Log("\"" + EscapedForLog(path.string()) + "\" left as it is: " + EscapedForLog(elsewhere));
+        return;
+    }
+    Log("\"" + EscapedForLog(path.string()) + "\" not written: " + EscapedForLog(elsewhere) +
+        "; what the phone brought is kept apart");
+    SaveReceivedDocument(document);
 }
 
 bool MerrowReminderMonitor::FileHoldsContent(Document& document) {

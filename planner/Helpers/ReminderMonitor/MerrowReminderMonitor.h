@@ -4,12 +4,17 @@
 // on, runs the phone sync server from the application's settings, and when
 // the application asks it to quit, saves and closes what it holds before it
 // answers, so that the application never finds a favourite or the port
-// still in use.
+// still in use. It marks no favourite as open while it runs (a person may
+// open one for changes on another computer or login meanwhile): it takes a
+// favourite's lock only to save it at quit, and then only when nobody
+// changed the file since the monitor read it.
 #pragma once
 
 #include "Interface/Application/Application.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,7 +89,23 @@ private:
     // Whether the document's file already holds what a save would write.
     static bool FileHoldsContent(MacFramework::Document& document);
 
+    // The file as it was read: what must still stand there for a save at
+    // quit to write over it.
+    struct FileStamp {
+        std::uintmax_t mSize = 0;
+        std::filesystem::file_time_type mModified{};
+        bool mExists = false;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp StampOf(const std::filesystem::path& path);
+    // Saves a favourite at quit: into its file when nobody holds it or
+    // changed it since it was read, else what the phone brought into a file
+    // of its own; what only the reminders changed is then left.
+    void SaveFavourite(MerrowDocument& document);
     std::unique_ptr<Vantrell::Merrow::PhoneSyncControl> mSyncServer;
+    // By file: a document closed and opened again (by the conduit) is read
+    // again.
+    std::map<std::filesystem::path, FileStamp> mReadStamps;
     bool mShutDown = false;
     int mExitStatus = 0;
 };

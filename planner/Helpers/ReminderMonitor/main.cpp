@@ -57,6 +57,16 @@ bool WriteOut(const std::string& text, const char* what) {
     return written;
 }
 
+// Merrow's files beside the program are gone (its package removed, say):
+// said, and the status to end with.
+int FilesAreMissing() {
+    std::fprintf(stderr,
+                 "%s: Merrow's own files are missing from beside the program; install Merrow "
+                 "again\n",
+                 kProgram);
+    return 1;
+}
+
 // Answers the command line before anything starts: the status to end with,
 // or -1 to run. Every argument is checked, and --help or --version is
 // answered only alone; what is refused is echoed with its control
@@ -91,6 +101,9 @@ int AnswerCommandLine(int argc, char* argv[]) {
     }
     const std::string_view argument = argv[1];
     if (argument == "--version") {
+        if (MacFramework::Application::GetInfoPlistString(kCFBundleVersionKey).empty()) {
+            return FilesAreMissing();
+        }
         return WriteOut("Merrow Reminder Monitor " +
                             MacFramework::Application::GetInfoPlistString(kCFBundleVersionKey)
                                 .to_utf8() +
@@ -167,6 +180,9 @@ void TakeEndingSignals() {
 int main(int argc, char* argv[]) {
     if (const int status = AnswerCommandLine(argc, argv); status >= 0) {
         return status;
+    }
+    if (MacFramework::Application::GetInfoPlistString(kCFBundleVersionKey).empty()) {
+        return FilesAreMissing();
     }
     TakeEndingSignals();
     const Vantrell::Debugging::StdErrDestination log(0xCB, "Merrow Reminder Monitor");

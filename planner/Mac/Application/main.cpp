@@ -25,6 +25,16 @@ using Vantrell::Merrow::Interface::MerrowApplication;
 int main(int argc, char* argv[]) {
     using Vantrell::Merrow::ProgramOptions;
     const ProgramOptions options = ProgramOptions::Parse(argc, argv);
+    // Menus, windows and texts come from the program's own files beside it;
+    // without them (its package removed, say) nothing can be shown.
+    if (options.mAction != ProgramOptions::Action::kHelp &&
+        options.mAction != ProgramOptions::Action::kUsageError &&
+        MacFramework::Application::GetInfoPlistString(kCFBundleVersionKey).empty()) {
+        std::fputs("Merrow: its own files are missing from beside the program (its menus, "
+                   "windows and texts); install Merrow again\n",
+                   stderr);
+        return 1;
+    }
     switch (options.mAction) {
     case ProgramOptions::Action::kHelp:
         std::fputs(ProgramOptions::Usage("Merrow").c_str(), stdout);

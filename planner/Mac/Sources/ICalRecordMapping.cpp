@@ -518,19 +518,21 @@ ICalRecordMapping::Read ICalRecordMapping::ReadDate(const MacFramework::Dictiona
     time = *held;
     // A value the planner keeps in another form goes back as it keeps it:
     // a time in whole minutes, a plain day at 12:00 GMT. A day given with
-    // its zone is kept as it is.
+    // its zone is kept as it is. A time keeps its instant, to the minute:
+    // of a time the clock shows twice, the planner's time alone does not
+    // tell which instant the calendar has.
     if (dateOnly && kept->zoned) {
         return Read::kHeld;
     }
     double keptAt = 0;
     if (dateOnly) {
         keptAt = AsGMT(time) + kNoonSeconds;
-    } else if (kept->zoned) {
-        const CFGregorianDate wall =
-            WallClock(*kept, static_cast<CFTimeZoneRef>(kept->date.GetTimeZone()));
-        keptAt = kept->date.GetAbsoluteTime() - wall.second;
     } else {
-        keptAt = time.AsAbsoluteTime();
+        const Vantrell::TimeZone system = Vantrell::TimeZone::System();
+        const CFGregorianDate wall =
+            WallClock(*kept, kept->zoned ? static_cast<CFTimeZoneRef>(kept->date.GetTimeZone())
+                                         : static_cast<CFTimeZoneRef>(system));
+        keptAt = kept->date.GetAbsoluteTime() - wall.second;
     }
     if (keptAt != kept->date.GetAbsoluteTime()) {
         kept->date = Vantrell::CalendarDate(keptAt, kept->date.GetTimeZone());

@@ -99,7 +99,7 @@ std::string PathOf(CFURLRef url) {
 // bundle's resources and shared-support folder are.
 TEST(CFBundleChild, PrintsItsFolders) {
     if (std::getenv(kFoldersVariable) == nullptr) {
-        GTEST_SKIP() << "a start of CFBundle.AnInstalledProgramFindsItsTree";
+        GTEST_SKIP() << "a start of CFBundle.AProgramFindsItsTreeFromItsOwnPlaceOnly";
     }
     CFBundleRef main = CFBundleGetMainBundle();
     std::printf("resources=%s\nhelpers=%s\n", PathOf(CFBundleCopyBundleURL(main)).c_str(),
@@ -108,28 +108,52 @@ TEST(CFBundleChild, PrintsItsFolders) {
 
 // Installed, the program a person runs sits in bin and the helper programs
 // in lib/merrow; both take the tree's share/merrow (which holds the Info
-// dictionary) as their resources and lib/merrow as their shared support.
-// Anywhere else, and beside a share/merrow without the Info dictionary
-// (the build tree's built data), a program takes the build tree's.
-TEST(CFBundle, AnInstalledProgramFindsItsTree) {
+// dictionary) as their resources and lib/merrow as their shared support. A
+// build tree is laid out the same way, its resources reached through the
+// link share/merrow/Resources; a test program deeper in it finds it among
+// its folders' parents, but never past a folder others may write to.
+// Anywhere else a program finds no files at all: no path is built in.
+TEST(CFBundle, AProgramFindsItsTreeFromItsOwnPlaceOnly) {
     const fs::path tree = fs::temp_directory_path() / ("merrow-tree-" + std::to_string(::getpid()));
     fs::remove_all(tree);
     const fs::path self = fs::read_symlink("/proc/self/exe");
+    enum class Layout { kInstalled, kBuilt, kBare };
     struct Case {
         const char* folder;
-        bool info;
-        bool installed;
+        Layout layout;
+        // The resources and helpers found, from the tree; empty for none.
+        const char* resources;
+        const char* helpers;
+        // A folder on the way up that everybody may write to.
+        const char* shared = nullptr;
     };
-    for (const Case& c :
-         {Case{"bin", true, true}, Case{"lib/merrow", true, true}, Case{"lib", true, false},
-          Case{"lib/merrow/Conduits", true, false}, Case{"bin", false, false}}) {
-        SCOPED_TRACE(std::string(c.folder) + (c.info ? "" : " without Info.plist"));
+    for (const Case& c : {
+             Case{"bin", Layout::kInstalled, "share/merrow", "lib/merrow"},
+             Case{"lib/merrow", Layout::kInstalled, "share/merrow", "lib/merrow"},
+             Case{"lib", Layout::kInstalled, "", ""},
+             Case{"lib/merrow/Conduits", Layout::kInstalled, "", ""},
+             Case{"bin", Layout::kBare, "", ""},
+             Case{"bin", Layout::kBuilt, "source/resources", "lib/merrow"},
+             Case{"tests/planner", Layout::kBuilt, "source/resources", "lib/merrow"},
+             Case{"tests/planner", Layout::kBare, "", ""},
+             Case{"shared/tests", Layout::kBuilt, "", "", "shared"},
+         }) {
+        SCOPED_TRACE(std::string(c.folder) + " layout " + std::to_string(int(c.layout)));
         fs::remove_all(tree);
-        fs::create_directories(tree / "share" / "merrow");
-        if (c.info) {
-            std::ofstream(tree / "share" / "merrow" / "Info.plist") << "<plist/>";
+        const fs::path data = tree / "share" / "merrow";
+        fs::create_directories(data);
+        if (c.layout == Layout::kInstalled) {
+            std::ofstream(data / "Info.plist") << "<plist/>";
+        } else if (c.layout == Layout::kBuilt) {
+            fs::create_directories(tree / "source" / "resources");
+            std::ofstream(tree / "source" / "resources" / "Info.plist") << "<plist/>";
+            fs::create_directory_symlink(tree / "source" / "resources", data / "Resources");
+            std::ofstream(tree / "CMakeCache.txt") << "\n";
         }
         fs::create_directories(tree / c.folder);
+        if (c.shared != nullptr) {
+            fs::permissions(tree / c.shared, fs::perms::all);
+        }
         const fs::path program = tree / c.folder / "Program";
         // A hard link keeps its own name in /proc/self/exe; a copy elsewhere.
         std::error_code error;
@@ -147,14 +171,12 @@ TEST(CFBundle, AnInstalledProgramFindsItsTree) {
             }
             EXPECT_EQ(::pclose(pipe), 0) << output;
         }
-        const bool resources = output.find("resources=" + (tree / "share/merrow").string() +
-                                           "\n") != std::string::npos;
-        const bool helpers =
-            output.find("helpers=" + (tree / "lib/merrow").string() + "\n") != std::string::npos;
-        EXPECT_EQ(resources, c.installed) << output;
-        EXPECT_EQ(helpers, c.installed) << output;
-        EXPECT_NE(output.find("resources=/"), std::string::npos) << output;
-        EXPECT_NE(output.find("helpers=/"), std::string::npos) << output;
+        const auto shown = [&](const char* folder) {
+            return *folder == '\0' ? std::string() : (tree / folder).string();
+        };
+        EXPECT_NE(output.find("resources=" + shown(c.resources) + "\n"), std::string::npos)
+            << output;
+        EXPECT_NE(output.find("helpers=" + shown(c.helpers) + "\n"), std::string::npos) << output;
     }
     fs::remove_all(tree);
 }

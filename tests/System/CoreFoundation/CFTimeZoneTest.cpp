@@ -10,6 +10,7 @@
 #include <CoreFoundation/CFDateFormatter.h>
 #include <CoreFoundation/CFLocale.h>
 #include <CoreFoundation/CFTimeZone.h>
+#include <CoreFoundation/CFTimeZoneWindowsID.h>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,10 @@ TEST(CFTimeZone, TheSystemZoneIsTheCLibrarys) {
         {"/usr/share/zoneinfo/Australia/Lord_Howe", "Australia/Lord_Howe"},
         {"", "UTC"},
         {"Nowhere/Special", "UTC"},
+        // Files of the database's folder that are no zones of it: named by
+        // the zone they are.
+        {"posixrules", "America/New_York"},
+        {":posix/Asia/Kathmandu", "Asia/Kathmandu"},
     };
     const std::time_t now = std::time(nullptr);
     for (const Row& row : rows) {
@@ -214,8 +219,131 @@ TEST(CFTimeZone, OnlyDatabaseNamesMakeZones) {
     for (const char* name :
          {"", "Nowhere/Special", "/usr/share/zoneinfo/Europe/Berlin", "/etc/localtime",
           "../zoneinfo/Europe/Berlin", "Europe/../Europe/Berlin", "Europe//Berlin",
-          "Europe/Berlin/", "./Europe/Berlin", "Europe", "Fixed/UTC+05:00", "file:Europe/Berlin"}) {
+          "Europe/Berlin/", "./Europe/Berlin", "Europe", "Fixed/UTC+05:00", "file:Europe/Berlin",
+          // Files of the database's folder that cctz and the C library read as
+          // zones: the machine's own zone, New York's rules, the variants, the
+          // tables.
+          "localtime", "posixrules", "posix/Europe/Berlin", "right/Europe/Berlin", "zone.tab",
+          "tzdata.zi", "leapseconds", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Owned<CFTimeZoneRef>(Zone(name)).get(), nullptr);
+    }
+}
+
+// Windows' zone names by a current copy of the Unicode consortium's table:
+// each names a zone of the database, and a zone Windows moved is where
+// Windows has it now.
+TEST(CFTimeZone, WindowsNamesAreTheirZonesOfTheDatabase) {
+    struct Row {
+        const char* windows;
+        const char* name;
+        // The offset from GMT on 15 January 2025, in hours.
+        double offset;
+    };
+    const Row rows[] = {
+        {"W. Europe Standard Time", "Europe/Berlin", 1},
+        {"India Standard Time", "Asia/Kolkata", 5.5},
+        {"Nepal Standard Time", "Asia/Kathmandu", 5.75},
+        // Mazatlán's clock: seven hours behind, where Chihuahua's has been
+        // six since 2022.
+        {"Mountain Standard Time (Mexico)", "America/Mazatlan", -7},
+        {"Central Standard Time (Mexico)", "America/Mexico_City", -6},
+        {"FLE Standard Time", "Europe/Kyiv", 2},
+        {"UTC+12", "Etc/GMT-12", 12},
+    };
+    const CFAbsoluteTime january = Absolute(1736942400);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.windows);
+        Owned<CFStringRef> windows(
+            CFStringCreateWithCString(nullptr, row.windows, kCFStringEncodingUTF8));
+        Owned<CFStringRef> name(CFTimeZoneCopyNameForWindowsID(windows));
+        ASSERT_NE(name.get(), nullptr);
+        EXPECT_EQ(BytesOf(name, kCFStringEncodingUTF8), row.name);
+        Owned<CFTimeZoneRef> zone(CFTimeZoneCreateWithName(nullptr, name, false));
+        ASSERT_NE(zone.get(), nullptr);
+        EXPECT_EQ(CFTimeZoneGetSecondsFromGMT(zone, january), row.offset * 3600);
+    }
+    for (const char* unknown : {"Mountain Standard Time (Mars)", "", "Europe/Berlin"}) {
+        Owned<CFStringRef> windows(
+            CFStringCreateWithCString(nullptr, unknown, kCFStringEncodingUTF8));
+        EXPECT_EQ(Owned<CFStringRef>(CFTimeZoneCopyNameForWindowsID(windows)).get(), nullptr)
+            << unknown;
+    }
+}
+
+// A system zone that TZ gives as a POSIX rule instead of a zone of the
+// database is the C library's clock: its name is the rule; its offsets
+// through three years, each change, and the wall-clock times about them,
+// skipped and repeated ones included, are the C library's. North and south
+// of the equator, a whole year of summer time, offsets in minutes and
+// quoted names, changes at negative and late times, days of the year.
+TEST(CFTimeZone, ASystemZoneGivenAsAPosixRuleIsTheCLibrarys) {
+    for (const char* tz :
+         {"CET-1CEST,M3.5.0,M10.5.0/3", ":AEST-10AEDT,M10.1.0,M4.1.0/3", "JST-9", "<+0530>-5:30",
+          "NZST-12NZDT,M9.5.0,M4.1.0/3", "<-03>3<-02>,M3.5.0/-2,M10.5.0/-1",
+          "IST-1GMT0,M10.5.0,M3.5.0/1", "EST5EDT,0/0,J365/25", "WART4WARST,J1/0,J365/25",
+          "XXX3:30YYY,J60/1:30,300/22"}) {
+        SCOPED_TRACE(std::string("TZ=") + tz);
+        const ScopedTimeZone clock(tz);
+        Owned<CFTimeZoneRef> system(CFTimeZoneCopySystem());
+        EXPECT_EQ(BytesOf(CFTimeZoneGetName(system), kCFStringEncodingUTF8),
+                  std::string(tz + (*tz == ':' ? 1 : 0)));
+        const std::time_t from = 1704067200; // 2024-01-01 00:00 GMT
+        const std::time_t to = 1798761600;   // 2027-01-01 00:00 GMT
+        int wrong = 0;
+        for (std::time_t at = from; at < to && wrong < 5; at += 1800) {
+            if (CFTimeZoneGetSecondsFromGMT(system, Absolute(at)) != LibcOffset(at)) {
+                ADD_FAILURE() << "offset at " << TextOf(LibcWall(at));
+                ++wrong;
+            }
+        }
+        // Each change: where the C library's offset changes, and no change
+        // of it between two.
+        std::vector<std::time_t> changes;
+        for (CFAbsoluteTime at = Absolute(from);;) {
+            at = CFTimeZoneGetNextDaylightSavingTimeTransition(system, at);
+            if (at == 0 || at >= Absolute(to)) {
+                break;
+            }
+            changes.push_back(static_cast<std::time_t>(at + kCFAbsoluteTimeIntervalSince1970));
+        }
+        std::vector<std::time_t> libcChanges;
+        for (std::time_t at = from; at < to; at += 3600) {
+            if (LibcOffset(at) != LibcOffset(at + 3600)) {
+                std::time_t low = at, high = at + 3600;
+                while (high - low > 1) {
+                    const std::time_t middle = low + (high - low) / 2;
+                    (LibcOffset(middle) == LibcOffset(low) ? low : high) = middle;
+                }
+                if (high < to) {
+                    libcChanges.push_back(high);
+                }
+            }
+        }
+        EXPECT_EQ(changes, libcChanges);
+        // The wall-clock times about each change, every quarter of an hour:
+        // of the instants the clock shows one at, the first; where it shows
+        // none, the one the clock from before the change would have.
+        for (const std::time_t change : libcChanges) {
+            const long before = LibcOffset(change - 1);
+            const long after = LibcOffset(change);
+            for (std::time_t at = change - 2 * 3600; at <= change + 2 * 3600; at += 900) {
+                const std::time_t asGMT = at + LibcOffset(at);
+                std::time_t expected = asGMT - before;
+                if (LibcOffset(asGMT - after) == after &&
+                    (LibcOffset(expected) != before || asGMT - after < expected)) {
+                    expected = asGMT - after;
+                }
+                CFGregorianDate gregorian{};
+                const Wall wall = LibcWall(at);
+                gregorian.year = wall.year;
+                gregorian.month = static_cast<SInt8>(wall.month);
+                gregorian.day = static_cast<SInt8>(wall.day);
+                gregorian.hour = static_cast<SInt8>(wall.hour);
+                gregorian.minute = static_cast<SInt8>(wall.minute);
+                EXPECT_EQ(CFGregorianDateGetAbsoluteTime(gregorian, system), Absolute(expected))
+                    << TextOf(wall);
+            }
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include "Support/ScopedTimeZone.h"
 
 #include <CoreFoundation/CFDate.h>
+#include <CoreFoundation/CFString.h>
 #include <CoreFoundation/CFTimeZone.h>
 #include <VantXML/StringOutputStream.h>
 #include <VantXML/TextEncoding.h>
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace {
 Time At(int y, int mo, int d, int h = 0, int mi = 0) {
@@ -261,6 +263,62 @@ TEST(Time, TheClockIsTheCLibrarys) {
             CFRelease(date);
             EXPECT_EQ(LibcLocalTime(at).AsAbsoluteTime(), absolute);
         }
+    }
+}
+
+// Wall-clock times next to a change of the clocks, on the system zone's
+// clock and on a zone's given by name: a time that exists once is its one
+// instant, a skipped one counts with the offset before the change, a
+// repeated one is the first of the two; back on the clock, each is what the
+// C library's clock shows at that instant.
+TEST(Time, TimesNextToAChangeOfTheClocks) {
+    struct Row {
+        const char* zone;
+        Time wall;
+        // The offset from GMT the time counts with, in minutes.
+        int offset;
+    };
+    const Row rows[] = {
+        // Before and after the hour Berlin skips, and in it.
+        {"Europe/Berlin", At(2027, 3, 28, 1, 30), 60},
+        {"Europe/Berlin", At(2027, 3, 28, 3, 0), 120},
+        {"Europe/Berlin", At(2025, 3, 30, 2, 30), 60},
+        // The hour it shows twice: the first is summer time.
+        {"Europe/Berlin", At(2025, 10, 26, 0, 30), 120},
+        {"Europe/Berlin", At(2025, 10, 26, 2, 30), 120},
+        {"Europe/Berlin", At(2025, 10, 26, 4, 30), 60},
+        // West of Greenwich the hours after a change are off the other way.
+        {"America/New_York", At(2025, 3, 9, 1, 30), -300},
+        {"America/New_York", At(2025, 3, 9, 2, 30), -300},
+        {"America/New_York", At(2025, 3, 9, 4, 0), -240},
+        {"America/New_York", At(2025, 11, 2, 1, 30), -240},
+        {"America/New_York", At(2025, 11, 2, 2, 30), -300},
+        // Southern spring and autumn, half an hour of summer time.
+        {"Australia/Lord_Howe", At(2025, 10, 5, 2, 15), 630},
+        {"Australia/Lord_Howe", At(2025, 4, 6, 1, 45), 660},
+    };
+    for (const Row& row : rows) {
+        const Date wall(row.wall);
+        SCOPED_TRACE(std::string(row.zone) + " " + std::to_string(wall.mMonth) + "-" +
+                     std::to_string(wall.mDay) + " " + std::to_string(wall.mHour) + ":" +
+                     std::to_string(wall.mMinute));
+        const double instant = ((row.wall - kCFDateTimeBase).GetValue() - row.offset) * 60.0;
+        const auto at = static_cast<std::time_t>(instant + kCFAbsoluteTimeIntervalSince1970);
+        Time shown;
+        {
+            ScopedTimeZone clock(row.zone);
+            EXPECT_EQ(row.wall.AsAbsoluteTime(), instant);
+            shown = LibcLocalTime(at);
+            EXPECT_EQ(Time::AtAbsoluteTime(instant), shown);
+        }
+        // The same on the zone's clock, with the system elsewhere.
+        ScopedTimeZone elsewhere("Asia/Tokyo");
+        CFStringRef name = CFStringCreateWithCString(nullptr, row.zone, kCFStringEncodingUTF8);
+        CFTimeZoneRef zone = CFTimeZoneCreateWithName(nullptr, name, false);
+        EXPECT_EQ(row.wall.AsAbsoluteTime(zone), instant);
+        EXPECT_EQ(Time::AtAbsoluteTime(instant, zone), shown);
+        CFRelease(zone);
+        CFRelease(name);
     }
 }
 

@@ -535,10 +535,21 @@ public:
     FailingContext()
         : DesktopContext(false) {}
     Wish CreateBlankWish(WishID id) override {
+        FailWhenDue();
+        return DesktopContext::CreateBlankWish(id);
+    }
+    Wish CreateBlankWishAtEnd(WishID id, int level) override {
+        FailWhenDue();
+        return DesktopContext::CreateBlankWishAtEnd(id, level);
+    }
+    Wish CreateBlankWishOutside(WishID id) override {
+        FailWhenDue();
+        return DesktopContext::CreateBlankWishOutside(id);
+    }
+    void FailWhenDue() {
         if (mFailAt > 0 && --mFailAt == 0) {
             throw ErrorCodeException(-34, "disk full", __FILE__, __LINE__);
         }
-        return DesktopContext::CreateBlankWish(id);
     }
     std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint() override {
         std::unique_ptr<Vantrell::Merrow::Checkpoint> checkpoint = DesktopContext::NewCheckpoint();

@@ -7,6 +7,7 @@
 #include "Interface/Menus/MenuBar.h"
 #include "Interface/Windows/NoLauncherAlert.h"
 #include "Interface/Windows/OpeningNotice.h"
+#include "Interface/Windows/StdAlert.h"
 #include "Interface/Windows/Window.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/AEParameter.h"
@@ -591,6 +592,23 @@ void Application::GotoHelpPage(CFStringRef page, CFStringRef anchor) {
                            String::Retain(book)),
             String::Localized("The browser can take a few seconds to show it.",
                               "help page asked for: the browser is starting"));
+        return;
+    }
+    if (shown == fnfErr || shown == kAHInternalErr) {
+        // The help's files are gone: the program's own files were removed
+        // or moved while it ran.
+        std::fprintf(stderr, "Merrow: the help page %s of %s was not found (status %d)\n",
+                     page ? String::Retain(page).to_utf8().c_str() : "index.html",
+                     String::Retain(book).to_utf8().c_str(), static_cast<int>(shown));
+        StdAlert alert;
+        alert.DisplayAlert(
+            kAlertCautionAlert,
+            String::Localized("Merrow could not find its help.", "help files missing"),
+            String::Localized("Its help pages are no longer where Merrow was installed: Merrow "
+                              "may have been removed or updated while it was running. Quit "
+                              "Merrow and start it again, or install it again, to read the "
+                              "help.",
+                              "help files missing"));
         return;
     }
     if (shown != icConfigNotFoundErr) {

@@ -19,15 +19,19 @@
 #include "STL/AppointmentRepeatRule.h"
 #include "storage/DesktopAppointmentDatabase.h"
 
+#include <Carbon/Controls.h>
 #include <Carbon/Drag.h>
 #include <MacErrors.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 using MacFramework::String;
 
@@ -55,15 +59,17 @@ const String& NoTimeSymbol() {
     return symbol;
 }
 
-// A time of day as the boxes write it. The text depends on the minute of
-// the day alone, and making a date formatter for each box would be most of
-// the cost of a month's draw.
+// A time of day as the boxes write it: the time the clock shows at the
+// time's instant, which is the time itself but on a day the clock skips it.
+// The text depends on that minute of the day alone, and making a date
+// formatter for each box would be most of the cost of a month's draw.
 String FormatTimeOfDay(Time time, bool compact) {
     static std::map<std::int32_t, String> sTexts;
-    const std::int32_t key = time.TimeOnly().GetValue() * 2 + (compact ? 1 : 0);
+    const Time shown = Time::AtAbsoluteTime(time.AsAbsoluteTime());
+    const std::int32_t key = shown.TimeOnly().GetValue() * 2 + (compact ? 1 : 0);
     auto found = sTexts.find(key);
     if (found == sTexts.end()) {
-        found = sTexts.emplace(key, MacFramework::FormatTime(time, compact)).first;
+        found = sTexts.emplace(key, MacFramework::FormatTime(shown, compact)).first;
     }
     return found->second;
 }
@@ -304,68 +310,217 @@ String AppointmentList::GetContent(const Strategy& strategy, const LayoutInfo& i
     return strategy.mContent->GetContent(info.mAppointment, start, end);
 }
 
-void AppointmentList::CollectOccurrences() {
-    // The occurrences overlapping the range, in time order, those at the
-    // same time in the order of the index, as the database's range iterator
-    // yields them. One pass over the events: the month view lays out 31
-    // lists on every draw, and the iterator walks every event per
-    // occurrence it yields.
-    struct Found {
-        Time time;
-        std::size_t order;
-        Appointment appointment;
+namespace {
+
+// One occurrence met in a walk over the events: its time, the place of its
+// event in the index, which orders occurrences at the same time.
+struct Found {
+    Time time;
+    std::size_t order;
+    AppointmentRecord* record;
+};
+
+bool Earlier(const Found& a, const Found& b) {
+    return a.time < b.time || (a.time == b.time && a.order < b.order);
+}
+
+// What a walk collects for one list: the first occurrences overlapping its
+// range, at most `limit` of them, in a heap whose top is the latest kept,
+// and how many there are.
+struct Gatherer {
+    Gatherer(Time from, Time to, std::size_t most)
+        : start(from.GetValue())
+        , end(to.GetValue())
+        , limit(most) {}
+
+    std::int64_t start;
+    std::int64_t end;
+    std::size_t limit;
+    std::vector<Found> kept;
+    std::size_t count = 0;
+    bool anyWithoutTime = false;
+
+    void Add(const Found& found) {
+        ++count;
+        anyWithoutTime = anyWithoutTime || !found.record->IsSpecificTime();
+        if (kept.size() < limit) {
+            kept.push_back(found);
+            std::push_heap(kept.begin(), kept.end(), Earlier);
+        } else if (limit > 0 && Earlier(found, kept.front())) {
+            std::pop_heap(kept.begin(), kept.end(), Earlier);
+            kept.back() = found;
+            std::push_heap(kept.begin(), kept.end(), Earlier);
+        }
+    }
+};
+
+// Walks the events once for all the gatherers, sorted by their start: the
+// occurrences overlapping each one's range, in the order of the database's
+// range iterator. The 31 lists of a month would otherwise walk every event
+// of the document 31 times.
+void Gather(AppointmentDatabase& database, std::vector<Gatherer>& gatherers) {
+    if (gatherers.empty()) {
+        return;
+    }
+    std::int64_t spanStart = gatherers.front().start;
+    std::int64_t spanEnd = gatherers.front().end;
+    std::int64_t longest = 0;
+    for (const Gatherer& gatherer : gatherers) {
+        spanStart = std::min(spanStart, gatherer.start);
+        spanEnd = std::max(spanEnd, gatherer.end);
+        longest = std::max(longest, gatherer.end - gatherer.start);
+    }
+    // The ranges that [t, t + length) overlaps end after t, so start less
+    // than the longest range before it, and start before its end.
+    const auto add = [&](std::int64_t t, std::int64_t length, const Found& found) {
+        auto it = std::upper_bound(
+            gatherers.begin(), gatherers.end(), t - longest,
+            [](std::int64_t value, const Gatherer& gatherer) { return value < gatherer.start; });
+        for (; it != gatherers.end() && it->start < t + length; ++it) {
+            if (it->end > t) {
+                it->Add(found);
+            }
+        }
     };
-    std::vector<Found> found;
     std::size_t order = 0;
-    for (auto events = mDocument.GetAppointmentDB().AllAppointmentsByWishID(); events->IsValid();
+    for (auto events = database.AllAppointmentsByWishID(); events->IsValid();
          events->Next(), ++order) {
         AppointmentRecord* record = events->GetAppointment();
-        if (record->GetExistence() != kRecordExists || record->GetStartTime() >= mEndTime) {
+        if (record->GetExistence() != kRecordExists ||
+            record->GetStartTime().GetValue() >= spanEnd) {
             continue;
         }
-        const Minutes length(std::max<std::int32_t>(record->GetDuration(), 1));
+        const std::int32_t length = std::max<std::int32_t>(record->GetDuration(), 1);
         if (record->GetRepeatType() == kRepeatNone) {
             const Time start = record->GetStartTime();
-            if (start + length > mStartTime) {
-                found.push_back(Found{start, order, Appointment(record)});
+            if (start.GetValue() + std::int64_t(length) > spanStart) {
+                add(start.GetValue(), length, Found{start, order, record});
             }
             continue;
         }
-        for (Time t = record->NextOccurrence(mStartTime - length, false); t.IsSet() && t < mEndTime;
+        const Time from(static_cast<std::int32_t>(
+            std::max<std::int64_t>(spanStart - length, std::numeric_limits<std::int32_t>::min())));
+        for (Time t = record->NextOccurrence(from, false); t.IsSet() && t.GetValue() < spanEnd;
              t = record->NextOccurrence(t, false)) {
-            if (std::int64_t(t.GetValue()) + length.GetValue() > mStartTime.GetValue()) {
-                found.push_back(Found{t, order, Appointment(record)});
-            }
+            add(t.GetValue(), length, Found{t, order, record});
         }
     }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return a.time < b.time || (a.time == b.time && a.order < b.order);
-    });
-    mLayoutInfos.clear();
-    mLayoutInfos.reserve(found.size());
-    for (Found& occurrence : found) {
-        mLayoutInfos.push_back(
-            LayoutInfo{std::move(occurrence.appointment), occurrence.time, CGRectMake(0, 0, 0, 0)});
+}
+
+AppointmentList::Occurrences Gathered(Gatherer& gatherer) {
+    std::sort_heap(gatherer.kept.begin(), gatherer.kept.end(), Earlier);
+    AppointmentList::Occurrences occurrences;
+    occurrences.mLimit = gatherer.limit;
+    occurrences.mCount = gatherer.count;
+    occurrences.mAnyWithoutTime = gatherer.anyWithoutTime;
+    occurrences.mFirst.reserve(gatherer.kept.size());
+    for (const Found& found : gatherer.kept) {
+        occurrences.mFirst.push_back(AppointmentList::LayoutInfo{
+            AppointmentList::Appointment(found.record), found.time, CGRectMake(0, 0, 0, 0)});
     }
+    return occurrences;
+}
+
+} // namespace
+
+AppointmentList::Occurrences AppointmentList::CollectOccurrences(std::size_t limit) const {
+    std::vector<Gatherer> gatherers{Gatherer(mStartTime, mEndTime, limit)};
+    Gather(mDocument.GetAppointmentDB(), gatherers);
+    return Gathered(gatherers.front());
+}
+
+void AppointmentList::LayOutTogether(const std::vector<AppointmentList*>& lists) {
+    const auto together = std::make_shared<const std::vector<AppointmentList*>>(lists);
+    for (AppointmentList* list : lists) {
+        list->mTogether = together;
+    }
+}
+
+void AppointmentList::CollectTogether(const CGRect& bounds) {
+    // Each list's own bounds, but those the asking one lays out for.
+    const auto boundsOf = [&](const AppointmentList* list) {
+        CGRect own = bounds;
+        if (list != this) {
+            list->GetSelfRelativeBounds(own);
+        }
+        return own;
+    };
+    std::vector<AppointmentList*> gathering;
+    for (AppointmentList* list : *mTogether) {
+        if (list == this || (HIViewIsVisible(list->GetControlRef()) && !list->mCollectedAhead &&
+                             list->NeedsLayout(boundsOf(list)))) {
+            gathering.push_back(list);
+        }
+    }
+    if (gathering.size() < 2) {
+        return; // the list collects as well by itself
+    }
+    std::stable_sort(gathering.begin(), gathering.end(),
+                     [](const AppointmentList* a, const AppointmentList* b) {
+                         return a->mStartTime < b->mStartTime;
+                     });
+    std::vector<Gatherer> gatherers;
+    for (AppointmentList* list : gathering) {
+        gatherers.emplace_back(list->mStartTime, list->mEndTime, RoomFor(boundsOf(list)));
+    }
+    Gather(mDocument.GetAppointmentDB(), gatherers);
+    for (std::size_t i = 0; i < gathering.size(); ++i) {
+        gathering[i]->mCollectedAhead = Gathered(gatherers[i]);
+    }
+}
+
+std::size_t AppointmentList::RoomFor(const CGRect& bounds) {
+    // The smallest box any strategy makes is one line of the sparsest text
+    // high and as wide as its insets: no more of them fit, with a first row
+    // that may stay empty.
+    const Strategy& sparsest = GetStrategies()[0];
+    float unused = 0;
+    float lineHeight = 0;
+    sparsest.mText->Measure(CFSTR(" "), float(bounds.size.width), unused, lineHeight);
+    const float radius = std::min((2.0f + lineHeight) * 0.5f, kMaximumCornerRadius);
+    const float inset = std::floor(radius * 0.6667f) + 1.0f;
+    const double rows = std::floor(std::max(0.0, double(bounds.size.height)) / (4.0 + lineHeight));
+    const double perRow = std::floor(std::max(0.0, double(bounds.size.width)) / (2.0 * inset));
+    // Bounds far larger than any screen are not worth a bound.
+    return std::size_t(std::min((rows + 2) * (perRow + 1), 1e6)) + 1;
 }
 
 void AppointmentList::PerformLayout(const CGRect& bounds) {
     mLayoutBounds = bounds;
     mLayoutStale = false;
     mLayoutMeasures = sMeasuresForgotten;
-    CollectOccurrences();
+    // Only the first occurrences, as many as the bounds could show, are
+    // laid out; the others are counted. Should all of those fit after all
+    // (texts measured lower than a line of the sparsest text), twice as
+    // many are collected, until one does not show or none is left.
+    if (mTogether && !mCollectedAhead) {
+        CollectTogether(bounds);
+    }
+    std::optional<Occurrences> ahead = std::move(mCollectedAhead);
+    mCollectedAhead.reset();
+    for (std::size_t limit = RoomFor(bounds);; limit *= 2) {
+        Occurrences occurrences =
+            ahead && ahead->mLimit >= limit ? std::move(*ahead) : CollectOccurrences(limit);
+        ahead.reset();
+        limit = occurrences.mLimit;
+        mLayoutInfos = std::move(occurrences.mFirst);
+        mOccurrenceCount = occurrences.mCount;
+        // The packed strategies name no task: an event without a time
+        // would show as the no-time symbol alone, which says nothing, so a
+        // day with such an event keeps to the strategies that name the
+        // tasks.
+        mSparsestStrategy = occurrences.mAnyWithoutTime ? kSparsestNamingStrategy : 0;
+        LayOutCollected(bounds);
+        if (mLayoutInfos.size() == mOccurrenceCount || mShownCount < mLayoutInfos.size()) {
+            return;
+        }
+    }
+}
+
+void AppointmentList::LayOutCollected(const CGRect& bounds) {
     mContents.clear();
     mShownCount = mLayoutInfos.size();
     mMoreFrame = CGRectNull;
-    // The packed strategies name no task: an event without a time would
-    // show as the no-time symbol alone, which says nothing, so a day with
-    // such an event keeps to the strategies that name the tasks.
-    mSparsestStrategy = 0;
-    for (const LayoutInfo& info : mLayoutInfos) {
-        if (!info.mAppointment->IsSpecificTime()) {
-            mSparsestStrategy = kSparsestNamingStrategy;
-        }
-    }
     for (std::uint32_t index = kRichestStrategy + 1; index-- > mSparsestStrategy;) {
         mStrategyIndex = index;
         if (AttemptLayout(bounds)) {
@@ -385,6 +540,8 @@ void AppointmentList::PlaceTheRest(const CGRect& bounds) {
     while (shown < mLayoutInfos.size() && CGRectGetMaxY(mLayoutInfos[shown].mFrame) <= bottom) {
         ++shown;
     }
+    // Every box that was laid out fits: all of them, or (with more to
+    // come) a sign that more must be laid out.
     if (shown == mLayoutInfos.size()) {
         return;
     }
@@ -415,7 +572,7 @@ void AppointmentList::PlaceTheRest(const CGRect& bounds) {
 }
 
 String AppointmentList::MoreText() const {
-    return String::Format(Localized("+%d"), int(mLayoutInfos.size() - mShownCount));
+    return String::Format(Localized("+%d"), int(mOccurrenceCount - mShownCount));
 }
 
 const String& AppointmentList::GetContent(const Strategy& strategy, std::size_t index) {
@@ -594,6 +751,7 @@ bool AppointmentList::ShowsWish(const Wish& wish) const {
 
 void AppointmentList::LayOutAgain() {
     mLayoutStale = true;
+    mCollectedAhead.reset();
 }
 
 bool AppointmentList::NeedsLayout(const CGRect& bounds) const {
@@ -722,12 +880,21 @@ HMContentProvidedType AppointmentList::SupplyContent(CGPoint where, HMHelpConten
     if (info) {
         mHelpText = HelpTextOf(*info);
     } else if (!CGRectIsNull(mMoreFrame) && CGRectContainsPoint(mMoreFrame, where)) {
-        // The count's tag tells the events that do not show.
+        // The count's tag tells the events that do not show, the first
+        // ones by name and the others by their number.
+        const Occurrences rest = CollectOccurrences(mShownCount + kMaximumTaggedEvents);
+        std::vector<String> lines;
+        for (std::size_t i = mShownCount; i < rest.mFirst.size(); ++i) {
+            lines.push_back(HelpTextOf(rest.mFirst[i]));
+        }
+        if (rest.mCount > rest.mFirst.size()) {
+            lines.push_back(
+                String::Format(Localized("and %d more"), int(rest.mCount - rest.mFirst.size())));
+        }
         mHelpText = String();
-        for (std::size_t i = mShownCount; i < mLayoutInfos.size(); ++i) {
-            mHelpText = mHelpText.empty() ? HelpTextOf(mLayoutInfos[i])
-                                          : String::Format(Localized("%@\n\n%@"), mHelpText,
-                                                           HelpTextOf(mLayoutInfos[i]));
+        for (const String& line : lines) {
+            mHelpText =
+                mHelpText.empty() ? line : String::Format(Localized("%@\n\n%@"), mHelpText, line);
         }
     } else {
         return kHMContentNotProvidedDontPropagate;

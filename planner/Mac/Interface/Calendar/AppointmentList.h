@@ -5,9 +5,11 @@
 // short start times packed side by side) when its bounds, its range or the
 // events and names it shows changed since the last layout; a change of the
 // selection only repaints the boxes. What even the sparsest strategy cannot
-// hold is counted in a box of its own. A click selects an occurrence
-// (with Option, its task), a task dropped on the list gets an event that
-// day, and the list prints itself as one page titled with its day.
+// hold is counted in a box of its own: only the first events, as many as
+// the bounds could hold, are laid out, the others only counted. A click
+// selects an occurrence (with Option, its task), a task dropped on the list
+// gets an event that day, and the list prints itself as one page titled
+// with its day.
 #pragma once
 
 #include "Engine/AppointmentMonitor.h"
@@ -27,6 +29,8 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,6 +165,25 @@ public:
     // null, otherwise.
     std::size_t GetShownCount() const { return mShownCount; }
     CGRect GetMoreFrame() const { return mMoreFrame; }
+    // How many occurrences overlap the range. The layout infos hold the
+    // first of them in time order, those the bounds could show and at
+    // least one more where some do not show; the others are only counted.
+    std::size_t GetOccurrenceCount() const { return mOccurrenceCount; }
+    // The most events the count's help tag names; it counts the others.
+    static constexpr std::size_t kMaximumTaggedEvents = 20;
+
+    // The first occurrences overlapping a list's range, at most mLimit of
+    // them, in time order, and how many there are.
+    struct Occurrences {
+        std::size_t mLimit = 0;
+        std::vector<LayoutInfo> mFirst;
+        std::size_t mCount = 0;
+        bool mAnyWithoutTime = false;
+    };
+    // Lists that draw together (the days of a month or of a week): the
+    // first of them to lay out collects, in one walk over the events, what
+    // each of them that lays out again needs, instead of a walk each.
+    static void LayOutTogether(const std::vector<AppointmentList*>& lists);
 
     class MyPaginator;
 
@@ -200,7 +223,17 @@ private:
     // The text of the info at the index with the strategy's content, made
     // once per layout.
     const MacFramework::String& GetContent(const Strategy& strategy, std::size_t index);
-    void CollectOccurrences();
+    Occurrences CollectOccurrences(std::size_t limit) const;
+    // As many boxes as could fit into the bounds, a bound on what a layout
+    // shows.
+    static std::size_t RoomFor(const CGRect& bounds);
+    // Lays the collected occurrences out with the richest strategy that
+    // fits them.
+    void LayOutCollected(const CGRect& bounds);
+    // Collects, in one walk, for this list laying out for the bounds and
+    // for each of the lists it lays out together with that is shown and
+    // will lay out at its next draw.
+    void CollectTogether(const CGRect& bounds);
     const LayoutInfo* FindInfoAt(CGPoint where) const;
     // Keeps every box the sparsest layout placed past the bottom out of
     // sight, and puts in the last place that holds it a box telling how
@@ -223,6 +256,9 @@ private:
     std::uint32_t mLayoutMeasures = 0;
     std::uint32_t mSparsestStrategy = 0;
     std::size_t mShownCount = 0;
+    std::size_t mOccurrenceCount = 0;
+    std::optional<Occurrences> mCollectedAhead;
+    std::shared_ptr<const std::vector<AppointmentList*>> mTogether;
     CGRect mMoreFrame = CGRectNull;
     struct ContentTexts {
         std::vector<MacFramework::String> mTexts;

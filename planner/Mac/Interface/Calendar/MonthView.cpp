@@ -49,6 +49,11 @@ MonthView::MonthView(MacFramework::Control& parent, MerrowDocument& document)
             mLists[day - 1]->SetVisibility(false);
         }
     }
+    std::vector<AppointmentList*> lists;
+    for (const auto& list : mLists) {
+        lists.push_back(list.get());
+    }
+    AppointmentList::LayOutTogether(lists);
 }
 
 MonthView::~MonthView() = default;

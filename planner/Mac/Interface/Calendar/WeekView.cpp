@@ -49,6 +49,11 @@ WeekView::WeekView(MacFramework::Control& parent, MerrowDocument& document, Time
         const Time from = start + Minutes(day * 1440);
         mLists[day] = std::make_unique<AppointmentList>(*this, document, from, from + kDay);
     }
+    std::vector<AppointmentList*> lists;
+    for (const auto& list : mLists) {
+        lists.push_back(list.get());
+    }
+    AppointmentList::LayOutTogether(lists);
 }
 
 WeekView::~WeekView() = default;

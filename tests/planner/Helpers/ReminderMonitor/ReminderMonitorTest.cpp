@@ -16,6 +16,7 @@
 #include "Mac/Sources/PhoneSyncControl.h"
 #include "Mac/Sources/ReminderWindow.h"
 #include "Platform/DebugDestination.h"
+#include "Platform/DocumentLock.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
 #include "Support/LockHolder.h"
@@ -314,8 +315,7 @@ TEST_F(ReminderMonitorTest, QuitWritesEverythingBeforeItAnswers) {
 
 // A favourite that another program holds opens read-only: its reminders
 // run, its file is never written, and what changed it otherwise (the
-// phone) is kept in a file of its own. The others the monitor holds while
-// it runs.
+// phone) is kept in a file of its own. The others are saved at quit.
 TEST_F(ReminderMonitorTest, AFavouriteAnotherProgramHoldsIsNeverWritten) {
     const fs::path held = SaveSample(mFavourites / "Held.mwd");
     const fs::path free = SaveSample(mFavourites / "Free.mwd");
@@ -329,10 +329,6 @@ TEST_F(ReminderMonitorTest, AFavouriteAnotherProgramHoldsIsNeverWritten) {
     EXPECT_TRUE(heldDocument.RemindersTimerIsRunning());
     EXPECT_TRUE(mLog.Has("Held.mwd\" opened read-only"));
     EXPECT_FALSE(OpenFor(free)->IsReadOnly());
-    {
-        LockHolder refused(free);
-        EXPECT_FALSE(refused.Holds());
-    }
     Modify(heldDocument);
     Modify(*OpenFor(free));
     const std::string freeBefore = Read(free);
@@ -342,6 +338,54 @@ TEST_F(ReminderMonitorTest, AFavouriteAnotherProgramHoldsIsNeverWritten) {
     EXPECT_TRUE(Read(free) != freeBefore);
     EXPECT_TRUE(fs::exists(PathOf("Documents/From phone.mwd")));
     EXPECT_FALSE(fs::exists(mFavourites / ".Free.mwd.lock"));
+    EXPECT_EQ(mMonitor->GetExitStatus(), 0);
+}
+
+// While the monitor runs it marks no favourite as open: a person may open
+// one for changes elsewhere (another login, another computer sharing the
+// folder). At quit the monitor writes a favourite only when nobody holds it
+// and nobody changed its file since the monitor read it; what the phone
+// brought into one it cannot write is kept in a file of its own, and what
+// only its reminders changed is left.
+TEST_F(ReminderMonitorTest, ItHoldsNoFavouriteAndWritesNoneChangedOrHeldElsewhere) {
+    const fs::path free = SaveSample(mFavourites / "Free.mwd");
+    const fs::path changed = SaveSample(mFavourites / "Changed.mwd");
+    const fs::path taken = SaveSample(mFavourites / "Taken.mwd");
+    Start();
+    ASSERT_EQ(Open().size(), 3u);
+    for (const fs::path& path : {free, changed, taken}) {
+        EXPECT_FALSE(fs::exists(VantPlatform::DocumentLock::LockFileOf(path))) << path;
+        LockHolder other(path);
+        EXPECT_TRUE(other.Holds()) << path;
+        other.LetGo();
+    }
+    // Another program saved one meanwhile, and holds another now.
+    {
+        const fs::path other = PathOf("elsewhere/Other.mwd");
+        std::ofstream created{other};
+        auto* document = new MerrowDocument(true);
+        Modify(*document);
+        document->SaveAs(RefOf(other), false);
+        document->Close();
+        fs::copy_file(other, changed, fs::copy_options::overwrite_existing);
+    }
+    const std::string changedElsewhere = Read(changed);
+    const std::string takenBefore = Read(taken);
+    LockHolder holder(taken);
+    ASSERT_TRUE(holder.Holds());
+    const std::string freeBefore = Read(free);
+    Modify(*OpenFor(free));
+    Modify(*OpenFor(changed));
+    Modify(*OpenFor(taken));
+
+    EXPECT_EQ(SendQuit(), noErr);
+    EXPECT_TRUE(Read(free) != freeBefore);
+    EXPECT_TRUE(Read(changed) == changedElsewhere);
+    EXPECT_TRUE(Read(taken) == takenBefore);
+    EXPECT_EQ(Listing(PathOf("Documents")), "From phone-1.mwd From phone.mwd");
+    EXPECT_TRUE(mLog.Has("Changed.mwd\" not written: it was changed elsewhere"));
+    EXPECT_TRUE(mLog.Has("Taken.mwd\" not written: it is open elsewhere"));
+    EXPECT_FALSE(fs::exists(VantPlatform::DocumentLock::LockFileOf(free)));
     EXPECT_EQ(mMonitor->GetExitStatus(), 0);
 }
 

@@ -780,7 +780,7 @@ TEST_F(MerrowGuiTest, ASecondStartHandsItsFileToTheFirstAndCtrlQEndsIt) {
 // A start either shows its window or says why it cannot. A display that
 // turns the first connections away (an X server resetting as its last
 // client leaves) is asked again: the window shows. One that never answers
-// is named, with the reason, in one line.
+// is named, with the reason, in one line; so is a platform Qt cannot start.
 TEST_F(MerrowGuiTest, AStartShowsItsWindowOrSaysWhyNot) {
     const fs::path plans = SaveSample("Plans.mwd");
     {
@@ -806,6 +806,19 @@ TEST_F(MerrowGuiTest, AStartShowsItsWindowOrSaysWhyNot) {
                   std::string::npos)
             << errors;
         EXPECT_EQ(errors.find("Merrow: :"), std::string::npos) << errors;
+    }
+    {
+        // A platform Qt does not have ends the start the same way, not in
+        // an abort.
+        const ScopedEnvironment bogus("QT_QPA_PLATFORM", "bogus");
+        SpawnedProgram program({Merrow(), plans.string()}, PathOf("bogus.out"),
+                               PathOf("bogus.err"));
+        ASSERT_TRUE(program.Started());
+        EXPECT_EQ(program.WaitForExit(std::chrono::seconds(20)), 1) << program.Errors();
+        EXPECT_NE(program.Errors().find("Merrow: no window can be shown (set DISPLAY, or "
+                                        "QT_QPA_PLATFORM): "),
+                  std::string::npos)
+            << program.Errors();
     }
 }
 

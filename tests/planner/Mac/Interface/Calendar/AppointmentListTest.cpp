@@ -15,6 +15,7 @@
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/PopplerTools.h"
+#include "Support/ScopedTimeZone.h"
 #include "storage/DesktopAppointmentDatabase.h"
 
 #include <Carbon/Compositing.h>
@@ -150,17 +151,19 @@ TEST_F(AppointmentListLayoutTest, TheRichestStrategyThatFitsWins) {
     EXPECT_EQ(infos[1].mFrame.origin.y, infos[0].mFrame.origin.y) << "packed in one row";
 }
 
-// When nothing fits, the sparsest strategy places every box all the same;
-// a first box wider than the view leaves the first row empty.
+// When nothing fits, the sparsest strategy places the boxes all the same,
+// those that could show and the first past the bottom, and counts the
+// others; a first box wider than the view leaves the first row empty.
 TEST_F(AppointmentListLayoutTest, NothingFitsGivesTheSparsestStrategy) {
     AddEvents(20);
     mList.PerformLayout(CGRectMake(0, 0, 20, 16));
     EXPECT_EQ(mList.GetStrategyIndex(), 0U);
+    EXPECT_EQ(mList.GetOccurrenceCount(), 21U);
     const auto& infos = mList.GetLayoutInfos();
-    ASSERT_EQ(infos.size(), 21U);
+    ASSERT_GE(infos.size(), 1U);
     EXPECT_EQ(infos[0].mFrame.origin.x, 0);
     EXPECT_EQ(infos[0].mFrame.origin.y, 15) << "the second row";
-    EXPECT_GT(infos[20].mFrame.origin.y, 16) << "placed below the bottom";
+    EXPECT_GT(infos.back().mFrame.origin.y, 16) << "placed below the bottom";
 }
 
 // What does not fit is not cut off: the boxes that fit whole show, and a
@@ -254,6 +257,29 @@ TEST_F(AppointmentListLayoutTest, TheContentOfEachStrategy) {
     // The list cuts the overnight event at the end of its day.
     mList.PerformLayout(CGRectMake(0, 0, 400, 400));
     EXPECT_EQ(mList.GetStrategyIndex(), 9U);
+}
+
+// A box writes the time the clock shows: 02:17 on the night Berlin's clocks
+// go forward is 03:17, and 02:17 on any other day stays 02:17, whichever of
+// the two was written first.
+TEST_F(AppointmentListLayoutTest, EachBoxWritesItsOwnDaysClock) {
+    const ScopedTimeZone berlin("Europe/Berlin");
+    Wish task = NewCalendarTask("Night shift", Now());
+    Appointment skipped = NewEvent(task, At(2026, 3, 29, 2) + Minutes(17));
+    Appointment ordinary = NewEvent(task, At(2026, 3, 3, 2) + Minutes(17));
+    skipped->SetDuration(Minutes(0));
+    ordinary->SetDuration(Minutes(0));
+    const AppointmentList::ContentStrategy& content = *AppointmentList::GetStrategies()[9].mContent;
+    const std::string afterTheChange =
+        MacFramework::FormatTime(At(2026, 3, 29, 3) + Minutes(17), false).to_utf8();
+    const std::string ordinaryTime =
+        MacFramework::FormatTime(At(2026, 3, 3, 2) + Minutes(17), false).to_utf8();
+    EXPECT_EQ(
+        content.GetContent(skipped, skipped->GetStartTime(), skipped->GetStartTime()).to_utf8(),
+        afterTheChange + " Night shift");
+    EXPECT_EQ(
+        content.GetContent(ordinary, ordinary->GetStartTime(), ordinary->GetStartTime()).to_utf8(),
+        ordinaryTime + " Night shift");
 }
 
 // ---- Interaction ----

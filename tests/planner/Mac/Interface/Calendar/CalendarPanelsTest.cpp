@@ -13,6 +13,7 @@
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/VariableText.h"
+#include "Interface/Text/DateTimeFormat.h"
 #include "Mac/Interface/Calendar/AppointmentList.h"
 #include "Mac/Interface/WishList/WishDragRecord.h"
 #include "Mac/Sources/MerrowDocument.h"
@@ -25,6 +26,7 @@
 
 #include <Carbon/Compositing.h>
 #include <Carbon/Drag.h>
+#include <Carbon/MacHelp.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Printing.h>
 
@@ -32,6 +34,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using Vantrell::Merrow::Interface::AppointmentList;
 using Vantrell::Merrow::Interface::DayPanel;
@@ -305,6 +309,90 @@ TEST_F(CalendarPanelsTest, ADayCellCountsTheEventsItHasNoRoomFor) {
     EXPECT_NE(drawn.find("text \"+" + std::to_string(3 - crowded.GetShownCount()) + "\""),
               std::string::npos)
         << drawn;
+}
+
+// Days that each hold far more events than their cells: every cell of the
+// month and of the week shows the day's first events in time order (the
+// one from the evening before first), and counts the others; what cannot
+// show is not laid out. The count's tag names the first of the others and
+// counts the rest.
+TEST_F(CalendarPanelsTest, CrowdedDaysShowTheirFirstEventsAndCountTheOthers) {
+    const Rect bounds{40, 40, 40 + 290, 40 + 800};
+    SetWindowBounds(Window().GetWindowRef(), kWindowContentRgn, &bounds);
+    MonthPanel& month = Window().AddView<MonthPanel>(Document());
+    month.SetBounds(CGRectMake(0, 0, 400, 290));
+    WeekPanel& week = Window().AddView<WeekPanel>(Document());
+    week.SetBounds(CGRectMake(400, 0, 400, 290));
+    Driver().Pump();
+    const auto draw = [this] {
+        CGContextRef context = Carbon::CreateRecordingContext(800, 312);
+        Carbon::RenderWholeWindow(Window().GetWindowRef(), context);
+        std::string drawn = Carbon::GetRecording(context);
+        CGContextRelease(context);
+        return drawn;
+    };
+    struct Day {
+        AppointmentList* list;
+        Time start;
+        std::size_t sample; // the sample's own events that day, later in it
+    };
+    std::vector<Day> days;
+    for (int day = 1; day <= 31; ++day) {
+        days.push_back(Day{&month.GetMonthView().GetDayList(day), At(2026, 3, day), 0});
+    }
+    for (int day = 0; day < 7; ++day) {
+        days.push_back(Day{&week.GetWeekView().GetDayList(day), At(2026, 3, 2 + day), 0});
+    }
+    draw();
+    for (Day& day : days) {
+        day.sample = day.list->GetLayoutInfos().size();
+    }
+
+    // Every day from 01:00 every two minutes, and from 23:30 to 00:30.
+    constexpr int kDaily = 200;
+    for (int i = 0; i < kDaily; ++i) {
+        const std::string name = "Daily " + std::to_string(i);
+        NewEvent(NewCalendarTask(name.c_str(), Now()), At(2026, 2, 1, 1) + Minutes(2 * i), true,
+                 true);
+    }
+    NewEvent(NewCalendarTask("Night watch", Now()), At(2026, 2, 1, 23, 30), true, true)
+        ->SetDuration(Minutes(60));
+    const std::string drawn = draw();
+    for (const Day& day : days) {
+        SCOPED_TRACE(MacFramework::FormatDate(day.start, 1, 0).to_utf8());
+        // The night watch of the evening before and the day's own.
+        const std::size_t count = day.sample + kDaily + 2;
+        EXPECT_EQ(day.list->GetOccurrenceCount(), count);
+        const std::size_t shown = day.list->GetShownCount();
+        ASSERT_GE(shown, 1U);
+        ASSERT_LT(shown, count);
+        const auto& infos = day.list->GetLayoutInfos();
+        EXPECT_LT(infos.size(), count) << "what cannot show is not laid out";
+        EXPECT_EQ(infos[0].mOccurrence, day.start - Minutes(30));
+        for (std::size_t i = 1; i < shown; ++i) {
+            EXPECT_EQ(infos[i].mOccurrence, day.start + Minutes(60 + 2 * int(i - 1))) << i;
+        }
+        EXPECT_NE(drawn.find("text \"+" + std::to_string(count - shown) + "\""), std::string::npos)
+            << count - shown;
+    }
+
+    AppointmentList& crowded = month.GetMonthView().GetDayList(4);
+    const CGRect more = crowded.GetMoreFrame();
+    const CGPoint middle =
+        CGPointMake(more.origin.x + more.size.width / 2, more.origin.y + more.size.height / 2);
+    HMHelpContentRec content{};
+    ASSERT_EQ(crowded.SupplyContent(middle, &content), kHMContentProvided);
+    const std::string tag = crowded.GetHelpText().to_utf8();
+    const std::size_t shown = crowded.GetShownCount();
+    const std::size_t named = AppointmentList::kMaximumTaggedEvents;
+    // The boxes show the night watch and the first dailies.
+    EXPECT_NE(tag.find("Daily " + std::to_string(shown - 1) + "\n"), std::string::npos) << tag;
+    EXPECT_NE(tag.find("Daily " + std::to_string(shown - 2 + named) + "\n"), std::string::npos)
+        << tag;
+    EXPECT_EQ(tag.find("Daily " + std::to_string(shown - 1 + named) + "\n"), std::string::npos)
+        << tag;
+    const std::size_t others = crowded.GetOccurrenceCount() - shown - named;
+    EXPECT_NE(tag.find("and " + std::to_string(others) + " more"), std::string::npos) << tag;
 }
 
 TEST_F(CalendarPanelsTest, PicturesOfTheDayWeekAndMonthPanels) {

@@ -1,0 +1,687 @@
+// One table of wall-clock times around every change of the clocks of a set
+// of zones, each time that exists once, skipped or repeated, through every
+// conversion between a wall clock and an instant: to an instant and back on
+// the system zone's clock and on a zone's given by name, the text the views
+// and the reminder list show, the exchange writer and reader, and the
+// calendar's pull and push through the record mapping and the sync engine.
+// The times come from the zones' own changes as the C library reports them,
+// and the C library is the reference: a time that exists once is its
+// instant (mktime), a repeated one the first of its two instants, a skipped
+// one the instant the clock from before the change would have shown it at
+// (as RFC 5545 reads both), and back on the clock each is what localtime_r
+// shows. Zones east and west of Greenwich, with half-hour and 45-minute
+// offsets, south of the equator, with changes at midnight, zones whose
+// rules changed, and a system zone TZ gives as a POSIX rule.
+#include "Engine/Date.h"
+#include "Engine/FixedClock.h"
+#include "Engine/InsertExchangeFileErrorHandler.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/WishRecord.h"
+#include "Engine/xCalTimeZone.h"
+#include "Engine/xCalValues.h"
+#include "Interface/Text/DateTimeFormat.h"
+#include "Mac/Sources/ICalSyncManager.h"
+#include "Mac/Sources/ReminderList.h"
+#include "Platform/CalendarDate.h"
+#include "Platform/DateFormatter.h"
+#include "Platform/RetainedCFTypeRef.h"
+#include "Platform/TimeZone.h"
+#include "STL/AppointmentRecord.h"
+#include "Support/ScopedTimeZone.h"
+#include "Support/ScriptedCalendarClient.h"
+#include "planner/Mac/Sources/CalendarSyncFixture.h"
+#include "planner/support/TestAction.h"
+#include "storage/DesktopContext.h"
+#include "storage/ICalCalendarDB.h"
+#include "storage/ICalRecord.h"
+
+#include <CoreFoundation/CFArray.h>
+#include <CoreFoundation/CFCalendarDate.h>
+#include <CoreFoundation/CFDate.h>
+#include <CoreFoundation/CFLocale.h>
+#include <CoreFoundation/CFTimeZone.h>
+#include <VantXML/StringInputStream.h>
+#include <VantXML/StringOutputStream.h>
+#include <VantXML/XMLReader.h>
+#include <VantXML/XMLWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+using MacFramework::String;
+using SyncTest::Value;
+
+namespace {
+
+struct Zone {
+    const char* name;
+    // The system zone, as TZ gives it.
+    const char* tz;
+    // The years whose changes the table takes.
+    int from;
+    int to;
+    // A zone of the database, which a date or a TZID may name.
+    bool named = true;
+};
+
+const Zone kZones[] = {
+    {"Berlin", "Europe/Berlin", 2025, 2026},
+    {"NewYork", "America/New_York", 2025, 2026},
+    {"StJohns", "America/St_Johns", 2025, 2026},
+    {"Adelaide", "Australia/Adelaide", 2025, 2026},
+    {"Sydney", "Australia/Sydney", 2025, 2026},
+    // Its clocks change at midnight.
+    {"Santiago", "America/Santiago", 2025, 2026},
+    // From five and a half hours to five and three quarters.
+    {"Kathmandu", "Asia/Kathmandu", 1985, 1986},
+    // Rules changed: summer time ended for good in 2022, a new standard
+    // offset in November 2022, a new offset and back, summer time again
+    // since 2023.
+    {"MexicoCity", "America/Mexico_City", 2022, 2022},
+    {"CiudadJuarez", "America/Ciudad_Juarez", 2022, 2023},
+    {"Volgograd", "Europe/Volgograd", 2018, 2020},
+    {"Cairo", "Africa/Cairo", 2023, 2024},
+    // No zone of the database: the C library reads the rule.
+    {"PosixRuleNorth", "CET-1CEST,M3.5.0,M10.5.0/3", 2025, 2026, false},
+    {"PosixRuleSouth", "AEST-10AEDT,M10.1.0,M4.1.0/3", 2025, 2026, false},
+};
+
+void PrintTo(const Zone& zone, std::ostream* out) {
+    *out << zone.tz;
+}
+
+enum Kind { kOnce, kSkipped, kRepeated };
+constexpr std::array<const char*, 3> kKindNames = {"once", "skipped", "repeated"};
+
+// A wall-clock time of the table: as seconds read as if they were GMT, as
+// the planner holds it, and the C library's reading of it.
+struct Case {
+    std::time_t wall;
+    Time time;
+    Kind kind;
+    std::time_t instant;
+    // The second instant of a repeated time.
+    std::time_t second;
+    // What the clock shows at the instant: the time itself, but for a
+    // skipped one.
+    Time shown;
+};
+
+constexpr std::time_t kHour = 3600;
+// The length of the table's events: six hours that pass.
+constexpr std::time_t kLength = 6 * kHour;
+
+long LibcOffset(std::time_t at) {
+    std::tm fields{};
+    localtime_r(&at, &fields);
+    return fields.tm_gmtoff;
+}
+
+Time LibcWall(std::time_t at) {
+    std::tm fields{};
+    localtime_r(&at, &fields);
+    return Date(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                fields.tm_min);
+}
+
+Time TimeOfWall(std::time_t wall) {
+    std::tm fields{};
+    gmtime_r(&wall, &fields);
+    return Date(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                fields.tm_min);
+}
+
+std::time_t WallOfTime(Time time) {
+    return static_cast<std::time_t>((time - kCFDateTimeBase).GetValue()) * 60 +
+           static_cast<std::time_t>(kCFAbsoluteTimeIntervalSince1970);
+}
+
+double Absolute(std::time_t at) {
+    return static_cast<double>(at) - kCFAbsoluteTimeIntervalSince1970;
+}
+
+std::string Text(Time time) {
+    const Date date(time);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", date.mYear, date.mMonth, date.mDay,
+                  date.mHour, date.mMinute);
+    return text;
+}
+
+// The C library's reading of a wall-clock time: the instants whose clock
+// shows it, among the offsets the zone has about it.
+struct Reading {
+    Kind kind;
+    std::time_t instant;
+    std::time_t second;
+};
+
+Reading Read(std::time_t wall) {
+    std::set<long> offsets;
+    for (std::time_t hours = -30; hours <= 30; hours += 3) {
+        offsets.insert(LibcOffset(wall + hours * kHour));
+    }
+    std::vector<std::time_t> instants;
+    for (const long offset : offsets) {
+        if (LibcOffset(wall - offset) == offset) {
+            instants.push_back(wall - offset);
+        }
+    }
+    std::sort(instants.begin(), instants.end());
+    if (instants.size() >= 2) {
+        return {kRepeated, instants.front(), instants.back()};
+    }
+    if (instants.size() == 1) {
+        return {kOnce, instants.front(), instants.front()};
+    }
+    // In a gap: the offset before it is the smaller of the two that read the
+    // time on the other's side of the change.
+    for (const long before : offsets) {
+        for (const long after : offsets) {
+            if (before < after && LibcOffset(wall - before) == after &&
+                LibcOffset(wall - after) == before) {
+                return {kSkipped, wall - before, wall - before};
+            }
+        }
+    }
+    ADD_FAILURE() << "no reading of " << Text(TimeOfWall(wall));
+    return {kSkipped, wall, wall};
+}
+
+// Every half hour of the clock within five hours of each change of the
+// zone's offset in the years, as the C library's clock runs (TZ set).
+std::vector<Case> CasesOf(const Zone& zone) {
+    std::tm first{};
+    first.tm_year = zone.from - 1900;
+    first.tm_mday = 1;
+    std::tm last = first;
+    last.tm_year = zone.to + 1 - 1900;
+    const std::time_t from = timegm(&first);
+    const std::time_t to = timegm(&last);
+    std::map<std::time_t, Case> cases;
+    const std::time_t step = 6 * kHour;
+    for (std::time_t at = from; at < to; at += step) {
+        if (LibcOffset(at) == LibcOffset(at + step)) {
+            continue;
+        }
+        std::time_t low = at, high = at + step;
+        while (high - low > 1) {
+            const std::time_t middle = low + (high - low) / 2;
+            (LibcOffset(middle) == LibcOffset(low) ? low : high) = middle;
+        }
+        const std::time_t before = high + LibcOffset(high - 1);
+        const std::time_t after = high + LibcOffset(high);
+        const std::time_t start = (std::min(before, after) - 5 * kHour) / 1800 * 1800;
+        for (std::time_t wall = start; wall <= std::max(before, after) + 5 * kHour; wall += 1800) {
+            const Reading reading = Read(wall);
+            cases[wall] = {wall,           TimeOfWall(wall),         reading.kind, reading.instant,
+                           reading.second, LibcWall(reading.instant)};
+        }
+    }
+    std::vector<Case> table;
+    for (const auto& [wall, row] : cases) {
+        table.push_back(row);
+    }
+    return table;
+}
+
+// The instant RFC 5545 gives a floating wall-clock time plus a duration of
+// days (the calendar's) and seconds (that pass), on the C library's clock.
+std::time_t EndOf(std::time_t wall, const xCal::Duration& duration) {
+    const std::time_t days = std::time_t(duration.days) + 7 * std::time_t(duration.weeks);
+    return Read(wall + days * 86400).instant + std::time_t(duration.hours) * kHour +
+           std::time_t(duration.minutes) * 60 + duration.seconds;
+}
+
+// The instant of the end the planner holds for an event: six hours that
+// pass from its start, as the clock shows them; where that end is the second
+// of a time the clock shows twice, the planner's end is the first.
+std::time_t HeldEnd(const AppointmentRecord& event) {
+    return Read(WallOfTime(event.GetStartTime() + event.GetDuration())).instant;
+}
+
+// What each conversion got wrong, by the kind of time.
+class Tally {
+public:
+    void Check(const std::string& conversion, const Case& row, bool right,
+               const std::string& detail = {}) {
+        Count& count = mCounts[conversion];
+        ++count.total[row.kind];
+        if (right) {
+            return;
+        }
+        ++count.wrong[row.kind];
+        if (count.examples.size() < 4) {
+            count.examples.push_back(Text(row.time) + " (" + kKindNames[row.kind] + ")" +
+                                     (detail.empty() ? "" : ": " + detail));
+        }
+    }
+
+    void Expect() const {
+        for (const auto& [conversion, count] : mCounts) {
+            std::string figures;
+            bool wrong = false;
+            for (std::size_t kind = 0; kind < kKindNames.size(); ++kind) {
+                figures += " " + std::to_string(count.wrong[kind]) + " of " +
+                           std::to_string(count.total[kind]) + " " + kKindNames[kind] + ";";
+                wrong = wrong || count.wrong[kind] != 0;
+            }
+            std::string examples;
+            for (const std::string& example : count.examples) {
+                examples += "\n  " + example;
+            }
+            EXPECT_FALSE(wrong) << conversion << " wrong:" << figures << examples;
+        }
+    }
+
+private:
+    struct Count {
+        std::array<int, 3> wrong{};
+        std::array<int, 3> total{};
+        std::vector<std::string> examples;
+    };
+    std::map<std::string, Count> mCounts;
+};
+
+// "20250330T023000" of a time the planner holds, "Z" added for one in GMT.
+std::string Basic(Time time, bool utc = false) {
+    const Date date(time);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d00%s", date.mYear, date.mMonth,
+                  date.mDay, date.mHour, date.mMinute, utc ? "Z" : "");
+    return text;
+}
+
+double AbsoluteTimeOf(CFTypeRef date) {
+    if (date == nullptr) {
+        return 0;
+    }
+    if (CFGetTypeID(date) == CFDateGetTypeID()) {
+        return CFDateGetAbsoluteTime(static_cast<CFDateRef>(date));
+    }
+    if (CFGetTypeID(date) == CFCalendarDateGetTypeID()) {
+        return CFCalendarDateGetAbsoluteTime(static_cast<CFCalendarDateRef>(date));
+    }
+    return 0;
+}
+
+struct Reports : InsertExchangeFileErrorHandler {
+    void XCalError(const String& wish, const String& element, const String& /*text*/,
+                   const String& message) override {
+        reported.push_back(wish.to_utf8() + " " + element.to_utf8() + ": " + message.to_utf8());
+    }
+    std::vector<std::string> reported;
+};
+
+class ClockChanges : public CalendarSyncFixture, public testing::WithParamInterface<Zone> {
+protected:
+    ClockChanges()
+        : CalendarSyncFixture("Work1") {}
+
+    void SetUp() override {
+        CalendarSyncFixture::SetUp();
+        // Short times "HH:mm", short dates "dd/MM/y".
+        CFLocaleSetCurrentIdentifier("en_GB");
+    }
+    void TearDown() override {
+        CFLocaleSetCurrentIdentifier(nullptr);
+        CalendarSyncFixture::TearDown();
+    }
+
+    void Sync() {
+        Vantrell::Merrow::ICalSyncManager::SyncDocument(
+            *mDocument, Vantrell::Merrow::ICalSyncManager::kFullSync,
+            Vantrell::Merrow::ICalSyncManager::kBlock);
+        mCalendar->Sync();
+    }
+
+    Context::Appointment AppointmentOfRecord(const std::string& id) {
+        const Vantrell::Merrow::ICalRecord* record = Database().FindRecord(String::UTF8(id).Get());
+        if (record == nullptr || record->GetAppointmentID() == 0) {
+            return {};
+        }
+        return mDocument->FindAppointment(record->GetAppointmentID());
+    }
+
+    const SyncTest::Record* RecordOf(const Context::Appointment& appointment) {
+        const Vantrell::Merrow::ICalRecord* record = Database().FindRecord(
+            appointment->GetAppointmentID(), Vantrell::Merrow::kICalEventRecord);
+        return record ? mCalendar->Find(record->GetRecordID().to_utf8()) : nullptr;
+    }
+
+    void ConvertOnTheSystemClock(const std::vector<Case>& cases);
+    void ConvertOnTheZonesClock(const std::vector<Case>& cases);
+    void ReadAndWriteExchangeFiles(const std::vector<Case>& cases);
+    void PullAndPushTheCalendar(const std::vector<Case>& cases);
+
+    ScopedTimeZone mZone{GetParam().tz};
+    FixedClock mNow{Date(2024, 1, 1, 12, 0)};
+    Tally mTally;
+};
+
+void ClockChanges::ConvertOnTheSystemClock(const std::vector<Case>& cases) {
+    for (const Case& row : cases) {
+        // The reference itself: mktime gives a time that exists once its
+        // instant.
+        if (row.kind == kOnce) {
+            std::tm fields{};
+            gmtime_r(&row.wall, &fields);
+            fields.tm_isdst = -1;
+            EXPECT_EQ(mktime(&fields), row.instant) << Text(row.time);
+        }
+        mTally.Check("wall clock to instant", row,
+                     row.time.AsAbsoluteTime() == Absolute(row.instant));
+        const RetainedCFTypeRef<CFDateRef> date(CFDateCreate(nullptr, Absolute(row.instant)));
+        mTally.Check("instant to wall clock", row,
+                     Time::AtAbsoluteTime(Absolute(row.instant)) == row.shown &&
+                         Time(date.Get()) == row.shown);
+        // The text the views show: the clock at the instant.
+        const Date shown(row.shown);
+        char clock[16];
+        std::snprintf(clock, sizeof clock, "%02d:%02d", shown.mHour, shown.mMinute);
+        const std::string text = MacFramework::FormatDate(row.time, 0, 1).to_utf8();
+        mTally.Check("shown time of day", row, text == clock, text);
+        char day[64];
+        std::snprintf(day, sizeof day, "%02d/%02d/%04d, %s", shown.mDay, shown.mMonth, shown.mYear,
+                      clock);
+        const std::string due = Vantrell::Merrow::ReminderList::GetDueDate(row.time).to_utf8();
+        mTally.Check("reminder list's due date", row, due == day, due);
+    }
+}
+
+void ClockChanges::ConvertOnTheZonesClock(const std::vector<Case>& cases) {
+    const Zone& zone = GetParam();
+    if (!zone.named) {
+        return;
+    }
+    const std::optional<xCal::TimeZone> xcal = xCal::TimeZone::Named(zone.tz);
+    ASSERT_TRUE(xcal);
+    // The system runs elsewhere, half an hour off.
+    const ScopedTimeZone elsewhere(std::string(zone.tz) == "Asia/Kolkata" ? "Asia/Tokyo"
+                                                                          : "Asia/Kolkata");
+    const Vantrell::TimeZone named(
+        CFTimeZoneCreateWithName(nullptr, String::UTF8(zone.tz).Get(), false));
+    for (const Case& row : cases) {
+        const Date wall(row.time);
+        const double instant = Absolute(row.instant);
+        mTally.Check("wall clock to instant in a zone", row,
+                     row.time.AsAbsoluteTime(named) == instant &&
+                         xcal->AbsoluteTime(row.time) == instant &&
+                         Vantrell::CalendarDate(wall.mYear, static_cast<unsigned>(wall.mMonth),
+                                                static_cast<unsigned>(wall.mDay),
+                                                static_cast<unsigned>(wall.mHour),
+                                                static_cast<unsigned>(wall.mMinute), 0, named)
+                                 .GetAbsoluteTime() == instant);
+        mTally.Check("instant to wall clock in a zone", row,
+                     Time::AtAbsoluteTime(instant, named) == row.shown &&
+                         xcal->WallClockAt(instant) == row.shown);
+    }
+}
+
+void ClockChanges::ReadAndWriteExchangeFiles(const std::vector<Case>& cases) {
+    const Zone& zone = GetParam();
+    // The reader: a start in GMT, one on the zone's clock by its TZID, and a
+    // floating start with a duration in hours.
+    std::string tasks;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& row = cases[i];
+        const std::string n = std::to_string(i);
+        tasks += "<task><name>U" + n + "</name><byCalendar><xcal:vevent><xcal:dtstart>" +
+                 Basic(TimeOfWall(row.instant), true) + "</xcal:dtstart></xcal:vevent>" +
+                 "</byCalendar></task>";
+        if (zone.named) {
+            tasks += "<task><name>Z" + n + "</name><byCalendar><xcal:vevent><xcal:dtstart tzid=\"" +
+                     zone.tz + "\">" + Basic(row.time) +
+                     "</xcal:dtstart></xcal:vevent></byCalendar></task>";
+        }
+        tasks += "<task><name>F" + n + "</name><byCalendar><xcal:vevent><xcal:dtstart>" +
+                 Basic(row.time) + "</xcal:dtstart><xcal:duration>PT6H</xcal:duration>" +
+                 "</xcal:vevent></byCalendar></task>";
+    }
+    DesktopContext context(false);
+    Reports reports;
+    std::map<std::string, Context::Appointment> read;
+    {
+        VantXML::StringInputStream input(
+            "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+            "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>" +
+            tasks + "</outline></merrow-exchange>");
+        VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
+        reader.mSkipWhitespace = 1;
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        context.InsertExchangeFile(reader, places, wishes, reports);
+        for (const Wish& wish : wishes) {
+            std::vector<Context::Appointment> appointments;
+            context.ExistingAppointmentsForWish(wish->GetWishID(), appointments);
+            if (appointments.size() == 1) {
+                read[wish->GetName().to_utf8()] = appointments[0];
+            }
+        }
+    }
+    EXPECT_EQ(reports.reported, std::vector<std::string>());
+    auto startOf = [&](const std::string& task) {
+        const auto found = read.find(task);
+        return found == read.end() ? Time() : found->second->GetStartTime();
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& row = cases[i];
+        const std::string n = std::to_string(i);
+        mTally.Check("exchange reader, start in GMT", row, startOf("U" + n) == row.shown,
+                     Text(startOf("U" + n)));
+        if (zone.named) {
+            mTally.Check("exchange reader, start with TZID", row, startOf("Z" + n) == row.shown,
+                         Text(startOf("Z" + n)));
+        }
+        // Six hours that pass, as the local clock shows them.
+        const Minutes length = LibcWall(row.instant + kLength) - row.time;
+        const auto floating = read.find("F" + n);
+        mTally.Check("exchange reader, duration in hours", row,
+                     floating != read.end() && floating->second->GetStartTime() == row.time &&
+                         floating->second->GetDuration() == length,
+                     floating == read.end()
+                         ? "none"
+                         : std::to_string(floating->second->GetDuration().GetValue()) + " min");
+    }
+
+    // The writer: an event of six hours that pass from each time; another
+    // reader lands on its end, and this one reads the same event back.
+    const Wish work = context.CreateWish(String::UTF8("Written"), Wish(), 1);
+    work->SetWishScheduleType(kScheduleByCalendar);
+    for (const Case& row : cases) {
+        const Context::Appointment event =
+            context.CreateAppointment(work.GetWishID(), row.time, true, context.NewAppointmentID());
+        event->SetDuration(LibcWall(row.instant + kLength) - row.time);
+        VantXML::StringOutputStream output;
+        {
+            VantXML::XMLWriter writer(output, VantXML::TextEncoding::UTF8());
+            event->WriteXML(writer, 0);
+        }
+        const std::string text = output.GetText();
+        const auto valueOf = [&](const std::string& element) {
+            const std::size_t from = text.find("<xcal:" + element + ">");
+            const std::size_t to = text.find("</xcal:" + element + ">");
+            return from == std::string::npos || to == std::string::npos
+                       ? std::string()
+                       : text.substr(from + element.size() + 7, to - from - element.size() - 7);
+        };
+        xCal::Duration duration;
+        const bool scanned =
+            xCal::ScanDuration(xCal::ToText(valueOf("duration").c_str()), duration);
+        mTally.Check("exchange writer", row,
+                     valueOf("dtstart") == Basic(row.time) && scanned &&
+                         EndOf(row.wall, duration) == HeldEnd(*event),
+                     valueOf("duration"));
+        // Read back.
+        VantXML::StringInputStream input(
+            "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+            "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline><task><name>Back</name>"
+            "<byCalendar>" +
+            text + "</byCalendar></task></outline></merrow-exchange>");
+        VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
+        reader.mSkipWhitespace = 1;
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        DesktopContext again(false);
+        again.InsertExchangeFile(reader, places, wishes, reports);
+        std::vector<Context::Appointment> back;
+        if (wishes.size() == 1) {
+            again.ExistingAppointmentsForWish(wishes[0]->GetWishID(), back);
+        }
+        mTally.Check("exchange writer and reader", row,
+                     back.size() == 1 && back[0]->GetStartTime() == row.time &&
+                         back[0]->GetDuration() == event->GetDuration());
+    }
+}
+
+void ClockChanges::PullAndPushTheCalendar(const std::vector<Case>& cases) {
+    const Zone& zone = GetParam();
+    // The pull: an event at each instant, as a plain date and as a date on
+    // the zone's clock, and one at the second instant of a repeated time.
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& row = cases[i];
+        const std::string n = std::to_string(i);
+        auto put = [&](const std::string& id, std::time_t at, bool zoned) {
+            mCalendar->Put(
+                id, SyncTest::kEvent,
+                {{"summary", Value::String(id)},
+                 {"calendar", Value::Strings({"cal-work"})},
+                 {"all day", Value::Bool(false)},
+                 {"start date",
+                  zoned ? Value::CalendarDate(Absolute(at), zone.tz) : Value::Date(Absolute(at))},
+                 {"end date", zoned ? Value::CalendarDate(Absolute(at + kLength), zone.tz)
+                                    : Value::Date(Absolute(at + kLength))}});
+        };
+        put("pulled-" + n, row.instant, false);
+        if (zone.named) {
+            put("zoned-" + n, row.instant, true);
+        }
+        if (row.kind == kRepeated) {
+            put("second-" + n, row.second, false);
+        }
+    }
+    // The push: an event of six hours that pass from each time, and a daily
+    // series through its day whose occurrence that day the planner removed.
+    std::vector<Context::Appointment> events, series;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& row = cases[i];
+        const Wish task =
+            mDocument->CreateWish(String::UTF8("pushed-" + std::to_string(i)), Task("Work"), 1);
+        task->SetWishScheduleType(kScheduleByCalendar);
+        const Context::Appointment event = mDocument->CreateAppointment(
+            task.GetWishID(), row.time, true, mDocument->NewAppointmentID());
+        event->SetDuration(LibcWall(row.instant + kLength) - row.time);
+        events.push_back(event);
+        const Context::Appointment daily = mDocument->CreateAppointment(
+            task.GetWishID(), row.time - Minutes(1440), true, mDocument->NewAppointmentID());
+        daily->SetRecurrence(String::UTF8("FREQ=DAILY;COUNT=3"));
+        daily->AddException(row.time);
+        series.push_back(daily);
+    }
+    mCalendar->Sync();
+    const std::map<std::string, std::string> given = [&] {
+        std::map<std::string, std::string> dates;
+        for (const auto& [id, record] : mCalendar->Records()) {
+            for (const char* key : {"start date", "end date"}) {
+                if (const auto value = record.properties.find(key);
+                    value != record.properties.end() && value->second) {
+                    dates[id + " " + key] = value->second.Describe();
+                }
+            }
+        }
+        return dates;
+    }();
+    Sync();
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& row = cases[i];
+        const std::string n = std::to_string(i);
+        // The time the clock shows, and six hours that pass as it shows them.
+        auto pulled = [&](const std::string& id, const char* conversion, std::time_t at) {
+            const Context::Appointment event = AppointmentOfRecord(id);
+            mTally.Check(conversion, row,
+                         event && event->GetStartTime() == LibcWall(at) &&
+                             event->GetDuration() == LibcWall(at + kLength) - LibcWall(at),
+                         event ? Text(event->GetStartTime()) + " for " +
+                                     std::to_string(event->GetDuration().GetValue()) + " min"
+                               : "none");
+        };
+        pulled("pulled-" + n, "calendar pull", row.instant);
+        if (zone.named) {
+            pulled("zoned-" + n, "calendar pull, date with its zone", row.instant);
+        }
+        if (row.kind == kRepeated) {
+            pulled("second-" + n, "calendar pull, second of a repeated time", row.second);
+        }
+
+        const SyncTest::Record* pushed = RecordOf(events[i]);
+        const double start = pushed ? AbsoluteTimeOf(pushed->properties.at("start date").Get()) : 0;
+        const double end = pushed ? AbsoluteTimeOf(pushed->properties.at("end date").Get()) : 0;
+        mTally.Check("calendar push", row,
+                     start == Absolute(row.instant) && end == Absolute(HeldEnd(*events[i])));
+        const SyncTest::Record* daily = RecordOf(series[i]);
+        bool excluded = false;
+        if (daily != nullptr) {
+            const auto dates = daily->properties.find("exception dates");
+            if (dates != daily->properties.end() && dates->second) {
+                const auto array = static_cast<CFArrayRef>(dates->second.Get());
+                excluded =
+                    CFArrayGetCount(array) == 1 &&
+                    AbsoluteTimeOf(CFArrayGetValueAtIndex(array, 0)) == Absolute(row.instant);
+            }
+        }
+        mTally.Check("calendar push, removed occurrence", row, excluded);
+    }
+
+    // An edit of the planner that leaves the times alone leaves the
+    // calendar's dates alone, the second of a repeated time included.
+    mDocument->Perform(std::make_unique<TestSupport::TestAction>([&] {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            for (const char* prefix : {"pulled-", "zoned-", "second-"}) {
+                if (const Context::Appointment event =
+                        AppointmentOfRecord(prefix + std::to_string(i))) {
+                    event->SetNotes(String::UTF8("edited"));
+                }
+            }
+        }
+    }));
+    Sync();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& row = cases[i];
+        bool kept = true;
+        for (const char* prefix : {"pulled-", "zoned-", "second-"}) {
+            const std::string id = prefix + std::to_string(i);
+            for (const char* key : {"start date", "end date"}) {
+                const auto before = given.find(id + " " + key);
+                if (before != given.end()) {
+                    kept = kept && mCalendar->Describe(id, key) == before->second;
+                }
+            }
+        }
+        mTally.Check("calendar pull, edit and push", row, kept);
+    }
+}
+
+} // namespace
+
+TEST_P(ClockChanges, EveryConversionIsTheCLibrarysClock) {
+    const std::vector<Case> cases = CasesOf(GetParam());
+    ASSERT_FALSE(cases.empty());
+    ConvertOnTheSystemClock(cases);
+    ConvertOnTheZonesClock(cases);
+    ReadAndWriteExchangeFiles(cases);
+    PullAndPushTheCalendar(cases);
+    mTally.Expect();
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, ClockChanges, testing::ValuesIn(kZones),
+                         [](const testing::TestParamInfo<Zone>& info) { return info.param.name; });
