@@ -37,6 +37,12 @@ public:
         mAt = std::move(next);
         mGoing = mGoing && mGuard.Continues(mAt);
     }
+    // MoveTo, then whether the walk goes on: for a walk whose steps a list's
+    // cursor takes.
+    bool StepsTo(Wish next) {
+        MoveTo(std::move(next));
+        return mGoing;
+    }
 
 private:
     Wish mAt;
