@@ -6,10 +6,10 @@
 #include "Engine/MoveTaskAction.h"
 #include "Engine/NewPlaceAction.h"
 #include "Engine/NewWishAction.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/ReminderDatabase.h"
 #include "Engine/TasksMovedUp.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Interface/AppleEvents/AEObjectCodes.h"
 #include "Interface/AppleEvents/ObjectReference.h"
@@ -573,11 +573,10 @@ AppleEventWrappers::Object* MerrowDocument::FindElementByName(std::uint32_t elem
         return new AEPlace(FindPlace(name).Get());
     case kTopLevelTaskClass:
     case kTaskClass: {
-        WalkGuard guard;
-        for (Wish wish = FirstElementTask(*this); guard.Continues(wish);
-             wish = NextElementTask(elementClass, wish)) {
+        for (OutlineWalk wish(FirstElementTask(*this)); wish;
+             wish.MoveTo(NextElementTask(elementClass, *wish))) {
             if (wish->GetName() == name) {
-                return new AETask(wish.Get());
+                return new AETask((*wish).Get());
             }
         }
         Fail(errAENoSuchObject);
@@ -661,9 +660,8 @@ std::int32_t MerrowDocument::CountElements(std::uint32_t elementClass) {
     case kTopLevelTaskClass:
     case kTaskClass: {
         std::int32_t count = 0;
-        WalkGuard guard;
-        for (Wish wish = FirstElementTask(*this); guard.Continues(wish);
-             wish = NextElementTask(elementClass, wish)) {
+        for (OutlineWalk wish(FirstElementTask(*this)); wish;
+             wish.MoveTo(NextElementTask(elementClass, *wish))) {
             ++count;
         }
         return count;
@@ -693,12 +691,11 @@ OSErr MerrowDocument::HandleAppleEventAsDirectObject(std::uint32_t eventClass,
 void MerrowDocument::SetUpICalTesting() {
     GetActionQueue().FinishPendingAction(nullptr);
     const String name = String::UTF8("MW testing");
-    Wish task = FindFirstExistingWish();
-    WalkGuard guard;
-    while (guard.Continues(task) && !(task->GetName() == name)) {
-        task = task->NextExisting();
+    OutlineWalk task(FindFirstExistingWish());
+    while (task && !(task->GetName() == name)) {
+        task.MoveTo(task->NextExisting());
     }
-    if (!task || !(task->GetName() == name)) {
+    if (!task) {
         return;
     }
     SyncAndWait(ICalSyncManager::kCalendarsOnly);
