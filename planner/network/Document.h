@@ -1,8 +1,8 @@
 // What the phone sync protocol knows of open documents: one document, a
 // walk over the open documents, and the delegate that lists them and opens
 // a received file as a new one. The application implements them over its
-// documents; the server thread calls them and the implementations hand the
-// work to the main thread.
+// documents; the server's document worker calls them, one at a time, and
+// the implementations hand the work to the main thread.
 #pragma once
 
 #include <cstdint>

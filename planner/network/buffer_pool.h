@@ -1,4 +1,4 @@
-// Storage for request and reply bodies kept from one request to the next.
+// Storage for request bodies kept from one request to the next.
 // A body of many megabytes written into memory the process never touched
 // costs a page fault per page, more than copying the bytes; a server that
 // hands the same storage to the next request pays that once.

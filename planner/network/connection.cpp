@@ -1,14 +1,27 @@
 #include "network/connection.h"
 
+#include "network/body_file.h"
 #include "network/connection_manager.h"
+#include "network/document_worker.h"
 #include "network/request_handler.h"
 
 #include "Platform/DebugDestination.h"
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace http::server {
 
@@ -42,11 +55,14 @@ std::string peer_address(boost::asio::ip::tcp::socket& socket) {
 } // namespace
 
 connection::connection(boost::asio::io_context& io_context, connection_manager& manager,
-                       request_handler& handler, const server_limits& limits)
-    : mSocket(io_context)
+                       request_handler& handler, document_worker& worker,
+                       const server_limits& limits)
+    : mIOContext(io_context)
+    , mSocket(io_context)
     , mDeadline(io_context)
     , mManager(manager)
     , mHandler(handler)
+    , mWorker(worker)
     , mLimits(limits)
     , mParser(limits) {}
 
@@ -100,6 +116,8 @@ void connection::refuse() {
             self->mSocket.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
             self->set_deadline(std::chrono::steady_clock::now() + self->mLimits.refusal_linger);
             self->discard_until_closed();
+            self->mAnswered = true;
+            self->mManager.refusal_answered();
         });
 }
 
@@ -129,17 +147,25 @@ void connection::start() {
 }
 
 void connection::stop() {
+    if (mJob) {
+        // The worker may still be at it: what it makes is thrown away, and
+        // it leaves alone what it has not begun.
+        mJob->dropped = true;
+    }
     boost::system::error_code ignored;
     mSocket.close(ignored);
     mDeadline.cancel();
     mReadingBody = false;
     mPaused = false;
-    // The socket is closed, so no write still reads the reply: its storage
-    // and the request's serve the next connection.
+    // The socket is closed, so no write still reads the reply: the
+    // request's storage serves the next connection.
     mManager.buffers().give(std::move(mRequest.body));
-    mManager.buffers().give(std::move(mReply.body));
     mRequest.body.clear();
-    mReply.body.clear();
+    mReply.body = std::string();
+    // The file and the piece of it held go as soon as the peer is gone.
+    mReply.file.reset();
+    mChunk = std::vector<char>();
+    mManager.release_reply(std::exchange(mReplyHeld, 0));
 }
 
 std::optional<std::chrono::steady_clock::time_point>
@@ -155,6 +181,15 @@ connection::behind_from(std::chrono::milliseconds grace) const {
 }
 
 std::optional<std::chrono::steady_clock::time_point> connection::body_pace() const {
+    if (mPhase == phase::writing) {
+        if (mLimits.min_body_rate == 0) {
+            return mWriteStart;
+        }
+        const std::chrono::duration<double> earned(static_cast<double>(delivered()) /
+                                                   static_cast<double>(mLimits.min_body_rate));
+        return mWriteStart +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(earned);
+    }
     if (!mReadingBody) {
         return std::nullopt;
     }
@@ -164,6 +199,44 @@ std::optional<std::chrono::steady_clock::time_point> connection::body_pace() con
     const std::chrono::duration<double> earned(static_cast<double>(mRequest.body.size()) /
                                                static_cast<double>(mLimits.min_body_rate));
     return mBodyStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(earned);
+}
+
+std::chrono::steady_clock::duration
+connection::time_left(std::chrono::steady_clock::time_point now) const {
+    using clock = std::chrono::steady_clock;
+    if (!head_complete()) {
+        return clock::duration::max();
+    }
+    std::size_t done = 0;
+    std::size_t length = 0;
+    clock::duration taken{};
+    if (mPhase == phase::writing) {
+        if (now - mWriteStart < mLimits.crowded_body_grace) {
+            // A reply that has only begun has had no time to show its pace:
+            // the peer may not have taken its first bytes yet.
+            return clock::duration::zero();
+        }
+        done = delivered();
+        length = reply_size();
+        taken = now - mWriteStart;
+    } else if (mReadingBody) {
+        done = mRequest.body.size();
+        length = mParser.body_length();
+        // A body that waits for room is not to blame for the wait.
+        taken = (mPaused ? mPausedAt : now) - mBodyStart;
+    } else {
+        return clock::duration::zero();
+    }
+    if (done == 0) {
+        return clock::duration::max();
+    }
+    const double left = static_cast<double>(length > done ? length - done : 0) /
+                        static_cast<double>(done) *
+                        static_cast<double>(std::max(taken.count(), clock::duration::rep{0}));
+    if (left >= static_cast<double>(clock::duration::max().count())) {
+        return clock::duration::max();
+    }
+    return clock::duration(static_cast<clock::duration::rep>(left));
 }
 
 std::string connection::describe() const {
@@ -181,10 +254,36 @@ std::string connection::describe() const {
     return text;
 }
 
-void connection::log_slow_body(const std::string& outcome) {
+void connection::log_too_slow(const std::string& outcome) {
+    if (mPhase == phase::writing) {
+        const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - mWriteStart;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", taken.count());
+        Vantrell::Debugging::DebugDestination::Write(
+            Vantrell::Debugging::kAllMessages,
+            "Phone sync: the reply to " + describe() + " (" + std::to_string(delivered()) + " of " +
+                std::to_string(reply_size()) + " bytes taken in " + seconds +
+                " s) was read too slowly; " + outcome + ".");
+        return;
+    }
     Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
                                                  "Phone sync: the body of " + describe() +
                                                      " came too slowly; " + outcome + ".");
+}
+
+std::size_t connection::delivered() const {
+    // What the system still holds of what it took, unsent or not yet
+    // acknowledged, has not reached the peer.
+    int queued = 0;
+    if (mSocketFD < 0 || ::ioctl(mSocketFD, SIOCOUTQ, &queued) != 0 || queued < 0) {
+        queued = 0;
+    }
+    const auto unacknowledged = static_cast<std::size_t>(queued);
+    return mWritten > unacknowledged ? mWritten - unacknowledged : 0;
+}
+
+std::size_t connection::reply_size() const {
+    return mHeadSize + (mReply.file ? mReply.file->size() : 0);
 }
 
 void connection::log_closed(const std::string& outcome) {
@@ -221,6 +320,17 @@ bool connection::hold_next_read() {
 }
 
 void connection::arm_deadline() {
+    if (mPhase == phase::writing) {
+        // The reply is looked at again when it would fall behind the least
+        // rate, or when it would have been taken by nothing for the time
+        // allowed between reads.
+        auto when = mLastProgress + mLimits.idle_deadline;
+        if (const auto due = behind_from(mLimits.body_grace)) {
+            when = std::min(when, *due);
+        }
+        set_deadline(when);
+        return;
+    }
     if (mPaused) {
         set_deadline(mPausedAt + mLimits.wait_deadline);
         return;
@@ -312,22 +422,7 @@ void connection::proceed(request_parser::result_type result) {
     }
     switch (result) {
     case request_parser::good:
-        Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
-                                                     "Phone sync: " + mRequest.method + " " +
-                                                         mRequest.uri + " from " + mPeer);
-        // A request without a body leaves its storage to the reply.
-        if (mRequest.body.empty()) {
-            mManager.buffers().give(std::move(mRequest.body));
-            mRequest.body.clear();
-        }
-        mReply.body = mManager.buffers().take();
-        mHandler.handle_request(mRequest, mReply);
-        // The body has served its turn: its bytes go to others while the
-        // reply is written.
-        mManager.buffers().give(std::move(mRequest.body));
-        mRequest.body.clear();
-        mManager.body_done(shared_from_this());
-        write_reply();
+        answer();
         return;
     case request_parser::bad:
         mReply = reply::stock_reply(reply::bad_request);
@@ -356,6 +451,81 @@ void connection::proceed(request_parser::result_type result) {
     }
 }
 
+void connection::answer() {
+    mRequest.complete = std::chrono::steady_clock::now();
+    switch (request_handler::work_for(mRequest)) {
+    case request_handler::document_work::none:
+        log_request();
+        mHandler.handle_request(mRequest, mReply);
+        finish_request();
+        return;
+    case request_handler::document_work::listing:
+        hand_to_worker(true);
+        return;
+    case request_handler::document_work::copy:
+        hand_to_worker(false);
+        return;
+    }
+}
+
+void connection::hand_to_worker(bool urgent) {
+    mPhase = phase::answering;
+    mDeadline.cancel();
+    auto job = std::make_shared<worker_job>();
+    job->req = std::move(mRequest);
+    // What the log says of the request.
+    mRequest.method = job->req.method;
+    mRequest.uri = job->req.uri;
+    mJob = job;
+    // The server's thread runs until the answer is back.
+    auto work =
+        std::make_shared<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>>(
+            mIOContext.get_executor());
+    auto done = [self = shared_from_this()] { self->answered_by_worker(); };
+    mWorker.post(
+        [job, work, done = std::move(done), &handler = mHandler,
+         &io_context = mIOContext]() mutable {
+            if (!job->dropped) {
+                handler.handle_request(job->req, job->rep);
+            }
+            // The connection is let go on the server's thread only.
+            boost::asio::post(io_context, std::move(done));
+            work->reset();
+        },
+        urgent);
+    // Once it is in the worker's hands, so that what the log shows waits
+    // there.
+    log_request();
+}
+
+void connection::log_request() const {
+    Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
+                                                 "Phone sync: " + mRequest.method + " " +
+                                                     mRequest.uri + " from " + mPeer);
+}
+
+void connection::answered_by_worker() {
+    const std::shared_ptr<worker_job> job = std::exchange(mJob, nullptr);
+    if (!job) {
+        return;
+    }
+    mRequest.body = std::move(job->req.body);
+    if (!mSocket.is_open() || mPhase != phase::answering) {
+        mManager.buffers().give(std::move(mRequest.body));
+        mRequest.body.clear();
+        return;
+    }
+    mReply = std::move(job->rep);
+    finish_request();
+}
+
+void connection::finish_request() {
+    mManager.buffers().give(std::move(mRequest.body));
+    mRequest.body.clear();
+    mManager.body_done(shared_from_this());
+    write_reply();
+}
+
 void connection::write_continue() {
     static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
     set_deadline(std::chrono::steady_clock::now() + mLimits.write_deadline);
@@ -375,12 +545,102 @@ void connection::write_continue() {
 }
 
 void connection::write_reply() {
-    set_deadline(std::chrono::steady_clock::now() + mLimits.write_deadline);
-    boost::asio::async_write(
-        mSocket, mReply.to_buffers(),
-        [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
-            self->handle_write(error);
+    mManager.release_reply(mReplyHeld);
+    mReplyHeld = mReply.body.capacity();
+    mManager.hold_reply(mReplyHeld);
+    mHeadSize = boost::asio::buffer_size(mReply.to_buffers());
+    mWritten = 0;
+    mSocketFD = mSocket.native_handle();
+    // The system takes little more of the reply than is on its way to the
+    // peer: what a slow reader has not taken stays in the file, not in the
+    // system's buffers, and this thread does not copy megabytes there for
+    // each of them.
+    const int unsent = static_cast<int>(kUnsentBytes);
+    ::setsockopt(mSocketFD, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsent, sizeof unsent);
+    mPhase = phase::writing;
+    mWriteStart = std::chrono::steady_clock::now();
+    mLastDelivered = 0;
+    mLastProgress = mWriteStart;
+    arm_deadline();
+    mManager.reply_begun();
+    write_more();
+}
+
+void connection::write_more() {
+    if (mWritten < mHeadSize) {
+        // What is left of the head and the body in memory.
+        std::vector<boost::asio::const_buffer> rest;
+        std::size_t skip = mWritten;
+        for (const boost::asio::const_buffer& buffer : mReply.to_buffers()) {
+            if (skip >= buffer.size()) {
+                skip -= buffer.size();
+                continue;
+            }
+            rest.push_back(buffer + skip);
+            skip = 0;
+        }
+        mSocket.async_write_some(rest,
+                                 [self = shared_from_this()](const boost::system::error_code& error,
+                                                             std::size_t transferred) {
+                                     self->handle_written(error, transferred);
+                                 });
+        return;
+    }
+    if (mReply.file && mWritten - mHeadSize < mReply.file->size()) {
+        write_file();
+        return;
+    }
+    handle_write({});
+}
+
+void connection::write_file() {
+    const std::size_t offset = mWritten - mHeadSize;
+    if (mChunkAt == mChunk.size()) {
+        // The next piece of the file: only this much of a file's bytes is
+        // ever held, however slowly the peer reads.
+        if (mChunk.capacity() == 0) {
+            mChunk.reserve(kChunkBytes);
+            mManager.hold_reply(mChunk.capacity());
+            mReplyHeld += mChunk.capacity();
+        }
+        mChunk.resize(std::min(kChunkBytes, mReply.file->size() - offset));
+        mChunkAt = 0;
+        for (;;) {
+            const ssize_t count = ::pread(mReply.file->descriptor(), mChunk.data(), mChunk.size(),
+                                          static_cast<off_t>(offset));
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                // The file is gone short of what the reply announced: the
+                // peer must not take what it got for all of it.
+                Vantrell::Debugging::DebugDestination::Write(
+                    Vantrell::Debugging::kAllMessages,
+                    "Phone sync: the file sent to " + describe() +
+                        " could not be read to its end; the connection is closed.");
+                handle_write(boost::asio::error::eof);
+                return;
+            }
+            mChunk.resize(static_cast<std::size_t>(count));
+            break;
+        }
+    }
+    mSocket.async_write_some(
+        boost::asio::buffer(mChunk.data() + mChunkAt, mChunk.size() - mChunkAt),
+        [self = shared_from_this()](const boost::system::error_code& error,
+                                    std::size_t transferred) {
+            self->mChunkAt += transferred;
+            self->handle_written(error, transferred);
         });
+}
+
+void connection::handle_written(const boost::system::error_code& error, std::size_t transferred) {
+    if (error) {
+        handle_write(error);
+        return;
+    }
+    mWritten += transferred;
+    write_more();
 }
 
 void connection::handle_write(const boost::system::error_code& error) {
@@ -391,6 +651,21 @@ void connection::handle_write(const boost::system::error_code& error) {
     if (error != boost::asio::error::operation_aborted) {
         mManager.stop(shared_from_this());
     }
+}
+
+void connection::check_reader(std::chrono::steady_clock::time_point now) {
+    const std::size_t taken = delivered();
+    if (taken > mLastDelivered) {
+        mLastDelivered = taken;
+        mLastProgress = now;
+    }
+    const auto due = behind_from(mLimits.body_grace);
+    if ((due && *due <= now) || mLastProgress + mLimits.idle_deadline <= now) {
+        log_too_slow("the connection is closed");
+        mManager.stop(shared_from_this());
+        return;
+    }
+    arm_deadline();
 }
 
 void connection::set_deadline(std::chrono::steady_clock::time_point when) {
@@ -405,6 +680,10 @@ void connection::handle_deadline(const boost::system::error_code& error) {
         return;
     }
     const auto now = std::chrono::steady_clock::now();
+    if (mPhase == phase::writing) {
+        check_reader(now);
+        return;
+    }
     if (mDeadline.expiry() <= now) {
         // A waiting peer that is still sending its headers at their
         // deadline is cut off like any other; one whose wait is over is
@@ -413,7 +692,7 @@ void connection::handle_deadline(const boost::system::error_code& error) {
             mManager.waited_too_long(shared_from_this());
         } else {
             if (mReadingBody) {
-                log_slow_body("the connection is closed");
+                log_too_slow("the connection is closed");
             }
             mManager.stop(shared_from_this());
         }

@@ -1,7 +1,8 @@
 // One accepted connection: reads one request under the server's limits and
 // deadlines, hands it to the protocol handler, writes the reply and closes.
 // All of it runs on the server's thread, asynchronously, so a slow peer
-// never holds up another.
+// never holds up another; a request that works on documents is answered on
+// the document worker's thread meanwhile.
 #pragma once
 
 #include "network/reply.h"
@@ -13,20 +14,23 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace http::server {
 
 class connection_manager;
+class document_worker;
 class request_handler;
 
 class connection : public std::enable_shared_from_this<connection> {
 public:
     connection(boost::asio::io_context& io_context, connection_manager& manager,
-               request_handler& handler, const server_limits& limits);
+               request_handler& handler, document_worker& worker, const server_limits& limits);
     connection(const connection&) = delete;
     connection& operator=(const connection&) = delete;
 
@@ -46,6 +50,9 @@ public:
     // reads what the peer still sends until it closes or the linger time
     // passes, so that closing does not discard the answer.
     void refuse();
+    // The refusal's answer is written; what the peer still sends is read
+    // and dropped.
+    bool answered() const { return mAnswered; }
     // Closes the socket and cancels the deadline; pending operations end
     // with operation_aborted.
     void stop();
@@ -54,17 +61,30 @@ public:
     // spent waiting not counted against the least rate.
     void resume();
 
-    // While the body is being read: the moment from which it is behind the
-    // least rate, allowing the grace at its start, if no more of it comes.
-    // No value when no body is being read, or while it waits for room.
+    // While the body is being read, or the reply written: the moment from
+    // which it is behind the least rate, allowing the grace at its start,
+    // if no more of it comes (or is taken by the peer). No value when
+    // neither is under way, or while the body waits for room.
     std::optional<std::chrono::steady_clock::time_point>
     behind_from(std::chrono::milliseconds grace) const;
-    // While the body is being read or waits for room: the moment from which
-    // it is behind the least rate without any grace, the earlier the slower
-    // it came for its age (when it began, without a least rate).
+    // While the body is being read or waits for room, or the reply is
+    // written: the moment from which it is behind the least rate without
+    // any grace, the earlier the slower it went for its age (when it began,
+    // without a least rate).
     std::optional<std::chrono::steady_clock::time_point> body_pace() const;
-    // Logs that the body came too slowly, and what became of the request.
-    void log_slow_body(const std::string& outcome);
+    // How long the connection would still hold its place at the pace it
+    // has kept: what is left of its body over the rate at which the body
+    // has come, or of its reply over the rate at which the peer has taken
+    // it. The longest there is while its headers are still to come or
+    // nothing has gone either way; zero while its request is answered, and
+    // while its reply has been written for less than the crowded grace.
+    std::chrono::steady_clock::duration time_left(std::chrono::steady_clock::time_point now) const;
+    // The request is whole and waits for its answer (at the document
+    // worker).
+    bool waits_for_answer() const { return mPhase == phase::answering; }
+    // Logs that the body came, or the reply was read, too slowly, and what
+    // became of the request.
+    void log_too_slow(const std::string& outcome);
     // Logs that the connection was closed for another's sake, and why.
     void log_closed(const std::string& outcome);
 
@@ -75,6 +95,16 @@ private:
     void handle_read(const boost::system::error_code& error, std::size_t transferred);
     // Acts on what the parser made of the bytes so far.
     void proceed(request_parser::result_type result);
+    // Has the whole request answered here, or on the worker's thread when
+    // it works on documents, and then writes the reply.
+    void answer();
+    void hand_to_worker(bool urgent);
+    void answered_by_worker();
+    // Writes the request to the log, with the address it came from.
+    void log_request() const;
+    // The request has been answered: its body's bytes go to others while
+    // the reply is written.
+    void finish_request();
     // The deadline of the current phase: the wait's end, the headers', the
     // body's by the least rate and the one between reads, whichever comes
     // first; while the body waits for room, the end of that wait.
@@ -85,8 +115,19 @@ private:
     bool hold_next_read();
     // What the request and its body have come to, for the log.
     std::string describe() const;
+    // Writes the reply a piece at a time, counting what the system took.
     void write_reply();
+    void write_more();
+    void write_file();
+    void handle_written(const boost::system::error_code& error, std::size_t transferred);
     void handle_write(const boost::system::error_code& error);
+    // The bytes of the reply that have reached the peer, and of the whole
+    // reply.
+    std::size_t delivered() const;
+    std::size_t reply_size() const;
+    // At the reply's deadline: cuts off a peer that takes it too slowly,
+    // else looks again later.
+    void check_reader(std::chrono::steady_clock::time_point now);
     // Tells a peer that waits for it before sending a body to go on.
     void write_continue();
     void discard_until_closed();
@@ -94,15 +135,44 @@ private:
     void set_deadline(std::chrono::steady_clock::time_point when);
     void handle_deadline(const boost::system::error_code& error);
 
+    boost::asio::io_context& mIOContext;
     boost::asio::ip::tcp::socket mSocket;
     boost::asio::steady_timer mDeadline;
     connection_manager& mManager;
     request_handler& mHandler;
+    document_worker& mWorker;
+    // The request while the worker's thread answers it, and the reply it
+    // makes. Only the worker touches them until it hands them back; the
+    // connection only says that it no longer wants the answer.
+    struct worker_job {
+        request req;
+        reply rep;
+        std::atomic<bool> dropped = false;
+    };
+    std::shared_ptr<worker_job> mJob;
     const server_limits& mLimits;
     std::array<char, 8192> mBuffer{};
     request mRequest;
     request_parser mParser;
     reply mReply;
+    // The reply's memory counted by the manager.
+    std::size_t mReplyHeld = 0;
+    // The bytes of the reply's head and in-memory body, and those of the
+    // whole reply the system has taken so far.
+    std::size_t mHeadSize = 0;
+    std::size_t mWritten = 0;
+    int mSocketFD = -1;
+    // When writing the reply began, and when the peer last took more of it
+    // (as last seen).
+    std::chrono::steady_clock::time_point mWriteStart;
+    std::chrono::steady_clock::time_point mLastProgress;
+    std::size_t mLastDelivered = 0;
+    // The piece of a file body being written, and how much of it is.
+    static constexpr std::size_t kChunkBytes = 64 * 1024;
+    // What the system may hold of a reply beyond what is on its way.
+    static constexpr std::size_t kUnsentBytes = 128 * 1024;
+    std::vector<char> mChunk;
+    std::size_t mChunkAt = 0;
     // The peer's address, for the log.
     std::string mPeer;
     std::chrono::steady_clock::time_point mHeadDeadline;
@@ -115,11 +185,13 @@ private:
     // The body's bytes are being read, and it waits for room.
     bool mReadingBody = false;
     bool mPaused = false;
-    enum class phase { reading, waiting, refusing };
+    // answering: the request is whole and the worker's thread answers it.
+    enum class phase { reading, waiting, refusing, answering, writing };
     phase mPhase = phase::reading;
     // The headers of a request with a body are in.
     bool mBodyBegun = false;
     bool mContinueSent = false;
+    bool mAnswered = false;
     bool mBegun = false;
     // A read is pending.
     bool mReading = false;

@@ -5,8 +5,12 @@
 
 #include <boost/asio/post.hpp>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -26,7 +30,8 @@ connection_manager::connection_manager(boost::asio::io_context& io_context,
     , mIOContext(io_context)
     , mMaxHeldBodyBytes(limits.max_held_body_bytes)
     , mBuffers(limits.max_spare_buffers, limits.max_spare_buffer_bytes)
-    , mBehindWatch(io_context) {}
+    , mBehindWatch(io_context)
+    , mTrim(io_context) {}
 
 bool connection_manager::has_place(const std::string& peer) const {
     return mConnections.size() < mLimits.max_connections &&
@@ -34,6 +39,10 @@ bool connection_manager::has_place(const std::string& peer) const {
 }
 
 void connection_manager::admit(const connection_ptr& c, const std::string& peer) {
+    const auto now = std::chrono::steady_clock::now();
+    // How often the peer came lately, before this time.
+    const double lately = recently(peer, now);
+    note_arrival(peer, now);
     if (has_place(peer)) {
         start(c, peer);
         return;
@@ -51,18 +60,71 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer)
                              [](const auto& a, const auto& b) { return a.second < b.second; });
         const auto own = waitingFrom.find(peer);
         const std::size_t ownCount = own == waitingFrom.end() ? 0 : own->second;
-        if (most == waitingFrom.end() || most->first == peer || most->second < ownCount + 2) {
+        std::string givesWay;
+        if (ownCount == 0 && count_from(peer) == 0) {
+            // An address that holds nothing takes the waiting place of the
+            // address that holds the most, served and waiting together, when
+            // that is two or more (of those holding as many, the one that
+            // came first); else of the one that has come the most lately,
+            // when that is more than twice as often as this one: however
+            // many addresses fill the waiting places, or keep coming back to
+            // them, a newcomer waits too, and one that waits is not pushed
+            // out by the next.
+            std::size_t mostHeld = 1;
+            for (const auto& [waiting, from] : mWaiting) {
+                const std::size_t held = waitingFrom[from] + count_from(from);
+                if (held > mostHeld) {
+                    mostHeld = held;
+                    givesWay = from;
+                }
+            }
+            if (givesWay.empty()) {
+                double mostLately = 2 * lately + 1;
+                for (const auto& [waiting, from] : mWaiting) {
+                    const double often = recently(from, now);
+                    if (often > mostLately) {
+                        mostLately = often;
+                        givesWay = from;
+                    }
+                }
+            }
+        } else if (most != waitingFrom.end() && most->first != peer &&
+                   most->second >= ownCount + 2) {
+            givesWay = most->first;
+        }
+        if (givesWay.empty()) {
             refuse(c);
             return;
         }
         const auto last = std::find_if(mWaiting.rbegin(), mWaiting.rend(),
-                                       [&](const auto& w) { return w.second == most->first; });
+                                       [&](const auto& w) { return w.second == givesWay; });
         const connection_ptr given_up = last->first;
         mWaiting.erase(std::next(last).base());
         refuse(given_up);
     }
     mWaiting.emplace_back(c, peer);
-    c->wait(std::chrono::steady_clock::now() + mLimits.wait_deadline);
+    c->wait(now + mLimits.wait_deadline);
+}
+
+double connection_manager::recently(const std::string& peer,
+                                    std::chrono::steady_clock::time_point now) const {
+    const auto found = mRecent.find(peer);
+    if (found == mRecent.end()) {
+        return 0;
+    }
+    const std::chrono::duration<double> age = now - found->second.at;
+    return found->second.weight * std::exp2(-age / kRecentHalfLife);
+}
+
+void connection_manager::note_arrival(const std::string& peer,
+                                      std::chrono::steady_clock::time_point now) {
+    const double weight = recently(peer, now) + 1;
+    mRecent[peer] = {weight, now};
+    // Addresses not seen for a while are forgotten, so that the record
+    // stays small however many addresses come.
+    if (mRecent.size() > kRecentAddresses) {
+        std::erase_if(mRecent, [&](const auto& entry) { return recently(entry.first, now) < 0.1; });
+    }
 }
 
 void connection_manager::start(const connection_ptr& c, const std::string& peer) {
@@ -72,10 +134,33 @@ void connection_manager::start(const connection_ptr& c, const std::string& peer)
 }
 
 void connection_manager::refuse(const connection_ptr& c) {
-    // Never closed unanswered, which the peer would see as a reset: the
-    // server stops accepting while the refusing places are full.
-    mRefusing.insert(c);
+    // Never closed unanswered, which the peer would see as a reset. When
+    // the refusing places are full, the oldest refusal already answered
+    // stops reading what its peer still sends, so that accepting goes on;
+    // only while every one is still being answered does the server stop
+    // accepting.
+    if (mRefusing.size() >= mLimits.max_refusing_connections) {
+        const auto answered = std::find_if(mRefusing.begin(), mRefusing.end(),
+                                           [](const connection_ptr& r) { return r->answered(); });
+        if (answered != mRefusing.end()) {
+            const connection_ptr given_up = *answered;
+            stop(given_up);
+        }
+    }
+    mRefusing.push_back(c);
     c->refuse();
+}
+
+bool connection_manager::refusals_full() const {
+    return !mRefusing.empty() && mRefusing.size() >= mLimits.max_refusing_connections &&
+           std::none_of(mRefusing.begin(), mRefusing.end(),
+                        [](const connection_ptr& r) { return r->answered(); });
+}
+
+void connection_manager::refusal_answered() {
+    if (mOnRoom) {
+        mOnRoom();
+    }
 }
 
 bool connection_manager::unserve(const connection_ptr& c) {
@@ -178,20 +263,38 @@ void connection_manager::resume_paused(std::chrono::steady_clock::time_point now
 void connection_manager::place_waiting(std::chrono::steady_clock::time_point now) {
     // The peers for whom no place can be had in this pass.
     std::set<std::string> hopeless;
+    // The peers are tried holding the fewest places first. Once a place
+    // cannot be made for a peer below its own limit, it cannot for any
+    // holding as many or more: those wait for the next pass, so that a
+    // pass costs one search however many wait.
+    std::size_t noPlaceFrom = std::numeric_limits<std::size_t>::max();
     // Those whose headers are in first, so that peers trickling theirs do
     // not hold up complete requests.
     for (const bool headersIn : {true, false}) {
+        // Without their headers, they take only free places.
+        if (!headersIn && mConnections.size() >= mLimits.max_connections) {
+            break;
+        }
         for (;;) {
             auto chosen = mWaiting.end();
             std::size_t fewest = 0;
+            double leastLately = 0;
             for (auto it = mWaiting.begin(); it != mWaiting.end(); ++it) {
                 if ((headersIn && !it->first->head_complete()) || hopeless.count(it->second) != 0) {
                     continue;
                 }
                 const std::size_t places = count_from(it->second);
-                if (chosen == mWaiting.end() || places < fewest) {
+                if (places >= noPlaceFrom) {
+                    continue;
+                }
+                // Of those holding as few, the one whose address came the
+                // least lately, then the one that came first.
+                const double lately = recently(it->second, now);
+                if (chosen == mWaiting.end() || places < fewest ||
+                    (places == fewest && lately < leastLately)) {
                     chosen = it;
                     fewest = places;
+                    leastLately = lately;
                 }
             }
             if (chosen == mWaiting.end()) {
@@ -200,6 +303,9 @@ void connection_manager::place_waiting(std::chrono::steady_clock::time_point now
             const auto [c, peer] = *chosen;
             if (!has_place(peer) && !(headersIn && make_place(peer, now))) {
                 hopeless.insert(peer);
+                if (headersIn && fewest < mLimits.max_connections_per_peer) {
+                    noPlaceFrom = fewest;
+                }
                 continue;
             }
             mWaiting.remove_if([&](const auto& waiting) { return waiting.first == c; });
@@ -208,18 +314,14 @@ void connection_manager::place_waiting(std::chrono::steady_clock::time_point now
     }
 }
 
-bool connection_manager::could_give_place_to(const std::string& from,
-                                             const std::string& peer) const {
-    // A peer with every place it may have taken needs one of its own.
-    return from == peer || count_from(peer) < mLimits.max_connections_per_peer;
-}
-
 bool connection_manager::make_place(const std::string& peer,
                                     std::chrono::steady_clock::time_point now) {
     connection_ptr furthest;
     auto since = std::chrono::steady_clock::time_point::max();
+    // A peer with every place it may have taken needs one of its own.
+    const bool ofItsOwn = count_from(peer) >= mLimits.max_connections_per_peer;
     for (const auto& [c, s] : mConnections) {
-        if (!could_give_place_to(s.peer, peer)) {
+        if (ofItsOwn && s.peer != peer) {
             continue;
         }
         const auto behind = c->behind_from(mLimits.crowded_body_grace);
@@ -243,15 +345,67 @@ bool connection_manager::make_place(const std::string& peer,
         std::max_element(mPerPeer.begin(), mPerPeer.end(), [&](const auto& a, const auto& b) {
             return (a.first == peer ? 0 : a.second) < (b.first == peer ? 0 : b.second);
         });
-    if (richest == mPerPeer.end() || richest->first == peer || richest->second < own + 2) {
-        return false;
+    if (richest != mPerPeer.end() && richest->first != peer && richest->second >= own + 2) {
+        const connection_ptr victim = slowest_of(richest->first, false);
+        if (victim) {
+            cut_off(victim, false, "its place went to a request from an address that held fewer");
+            return has_place(peer);
+        }
     }
-    const connection_ptr victim = slowest_of(richest->first, false);
-    if (!victim) {
-        return false;
+    // Every address holds about as many: an address that holds none takes
+    // the place of the connection that would keep its own longest, so that
+    // however many addresses hold the places, a newcomer is served at once.
+    if (own == 0) {
+        const connection_ptr victim = longest_to_go(peer, now);
+        if (victim) {
+            cut_off(victim, false, "its place went to a request from an address that held none");
+            return has_place(peer);
+        }
     }
-    cut_off(victim, false, "its place went to a request from an address that held fewer");
-    return has_place(peer);
+    return false;
+}
+
+connection_ptr connection_manager::longest_to_go(const std::string& newcomer,
+                                                 std::chrono::steady_clock::time_point now) const {
+    connection_ptr longest;
+    auto most = std::chrono::steady_clock::duration::zero();
+    std::chrono::steady_clock::time_point placed;
+    // Else a request that waits for its answer, which it would never get:
+    // of those whose addresses came at least half as often lately as the
+    // newcomer's, the one whose address came the most (of those alike, the
+    // one that came last). Peers that keep coming back hold nothing at
+    // times too, and are no newcomers to a request that came once.
+    const double newcomerLately = recently(newcomer, now);
+    connection_ptr waiting;
+    double waitingLately = 0;
+    std::chrono::steady_clock::time_point latest;
+    for (const auto& [c, s] : mConnections) {
+        if (now - s.placed < mLimits.crowded_body_grace) {
+            continue;
+        }
+        // A transfer that will end within the grace at its pace is let
+        // end: the newcomer waits hardly longer for its place.
+        const auto left = c->time_left(now);
+        if (left > mLimits.crowded_body_grace &&
+            (left > most || (longest && left == most && s.placed < placed))) {
+            longest = c;
+            most = left;
+            placed = s.placed;
+        }
+        if (!c->waits_for_answer()) {
+            continue;
+        }
+        const double lately = recently(s.peer, now);
+        if (2 * lately < newcomerLately) {
+            continue;
+        }
+        if (!waiting || lately > waitingLately || (lately == waitingLately && s.placed > latest)) {
+            waiting = c;
+            waitingLately = lately;
+            latest = s.placed;
+        }
+    }
+    return longest ? longest : waiting;
 }
 
 connection_ptr connection_manager::slowest_of(const std::string& peer, bool bodies_only,
@@ -373,6 +527,19 @@ void connection_manager::watch_for_bodies_behind(std::chrono::steady_clock::time
         }
     }
     auto next = std::chrono::steady_clock::time_point::max();
+    // A request of an address that holds no place may take one that has
+    // been held for the crowded grace.
+    const bool newcomer = std::any_of(mWaiting.begin(), mWaiting.end(), [&](const auto& w) {
+        return w.first->head_complete() && count_from(w.second) == 0 && !has_place(w.second);
+    });
+    if (newcomer) {
+        for (const auto& [c, s] : mConnections) {
+            const auto settled = s.placed + mLimits.crowded_body_grace;
+            if (settled > now) {
+                next = std::min(next, settled);
+            }
+        }
+    }
     if (anyPeer || !ofTheirOwn.empty()) {
         for (const auto& [c, s] : mConnections) {
             if (!anyPeer && ofTheirOwn.count(s.peer) == 0) {
@@ -398,7 +565,7 @@ void connection_manager::watch_for_bodies_behind(std::chrono::steady_clock::time
 
 void connection_manager::cut_off(const connection_ptr& c, bool behind, const std::string& outcome) {
     if (behind) {
-        c->log_slow_body(outcome);
+        c->log_too_slow(outcome);
     } else {
         c->log_closed(outcome);
     }
@@ -407,7 +574,7 @@ void connection_manager::cut_off(const connection_ptr& c, bool behind, const std
 
 void connection_manager::stop(const connection_ptr& c) {
     const bool served = unserve(c);
-    mRefusing.erase(c);
+    mRefusing.remove(c);
     std::erase_if(mWaiting, [&](const auto& waiting) { return waiting.first == c; });
     c->stop();
     if (served) {
@@ -416,6 +583,25 @@ void connection_manager::stop(const connection_ptr& c) {
     if (mOnRoom) {
         mOnRoom();
     }
+    trim_when_idle();
+}
+
+void connection_manager::trim_when_idle() {
+    if (mStopped || mTrimPending || !mConnections.empty() || !mWaiting.empty() ||
+        !mRefusing.empty()) {
+        return;
+    }
+    // The memory the peers' bodies took goes back to the system once they
+    // are all gone (the allocator keeps what it freed inside its heap),
+    // unless another peer comes within moments.
+    mTrimPending = true;
+    mTrim.expires_after(kTrimDelay);
+    mTrim.async_wait([this](const boost::system::error_code& error) {
+        mTrimPending = false;
+        if (!error && mConnections.empty() && mWaiting.empty() && mRefusing.empty()) {
+            ::malloc_trim(0);
+        }
+    });
 }
 
 void connection_manager::leave_waiting(const connection_ptr& c) {
@@ -442,7 +628,9 @@ void connection_manager::waited_too_long(const connection_ptr& c) {
 }
 
 void connection_manager::stop_all() {
+    mStopped = true;
     mBehindWatch.cancel();
+    mTrim.cancel();
     for (const auto& [c, s] : mConnections) {
         c->stop();
     }
@@ -504,6 +692,25 @@ void connection_manager::body_arrived(const connection_ptr& c, std::size_t total
     if (found != mConnections.end() && total > found->second.held) {
         mHeldBodyBytes += total - found->second.held;
         found->second.held = total;
+    }
+}
+
+void connection_manager::hold_reply(std::size_t bytes) {
+    // Only the server's thread changes them.
+    const std::size_t now = mReplyBytes += bytes;
+    if (now > mMostReplyBytes) {
+        mMostReplyBytes = now;
+    }
+}
+
+void connection_manager::release_reply(std::size_t bytes) {
+    mReplyBytes -= bytes;
+}
+
+void connection_manager::reply_begun() {
+    // Its place may now go to a waiting request, and it may fall behind.
+    if (!mWaiting.empty()) {
+        rebalance_soon();
     }
 }
 

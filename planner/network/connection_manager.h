@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,11 +50,13 @@ public:
     // body that has fallen behind, or of a connection of an address that
     // holds more places.
     void headers_in(const connection_ptr& c);
-    // Every refusing place is taken: the server accepts no more until
-    // on_room's callback tells it a connection ended.
-    bool refusals_full() const {
-        return !mRefusing.empty() && mRefusing.size() >= mLimits.max_refusing_connections;
-    }
+    // Every refusing place is taken by a connection still being answered:
+    // the server accepts no more until on_room's callback tells it one
+    // ended or was answered.
+    bool refusals_full() const;
+    // A refused connection's answer is written: it may give way to the
+    // next refusal.
+    void refusal_answered();
     void on_room(std::function<void()> callback) { mOnRoom = std::move(callback); }
     void stop_all();
     // The connections being served.
@@ -72,9 +76,19 @@ public:
     void body_arrived(const connection_ptr& c, std::size_t total);
     // The request's body is no longer needed: its bytes go to others.
     void body_done(const connection_ptr& c);
+    // A served connection has begun to write its reply.
+    void reply_begun();
 
     // The bodies' storage the connections pass on to one another.
     buffer_pool& buffers() { return mBuffers; }
+
+    // The memory a reply being written holds, from when it is built to
+    // when its connection ends; read from any thread.
+    void hold_reply(std::size_t bytes);
+    void release_reply(std::size_t bytes);
+    std::size_t reply_bytes() const { return mReplyBytes; }
+    // The most replies have held at once.
+    std::size_t most_reply_bytes() const { return mMostReplyBytes; }
 
 private:
     struct served {
@@ -109,9 +123,19 @@ private:
     void place_waiting(std::chrono::steady_clock::time_point now);
     // Cuts off the body furthest behind whose place a waiting request from
     // the peer could take, else a connection of the address holding the
-    // most places when it holds at least two more than the peer; false
+    // most places when it holds at least two more than the peer, else, when
+    // the peer holds none, the connection with the longest to go; false
     // when there is none.
     bool make_place(const std::string& peer, std::chrono::steady_clock::time_point now);
+    // The connection whose place a request from the newcomer's address
+    // takes: the one that would keep its place longest at the pace it has
+    // kept, if longer than the crowded grace, of those that have had their
+    // place for the crowded grace (the oldest of those that would keep it
+    // as long); when there is none, of those whose requests wait for their
+    // answers, the one whose address came the most lately, if at least half
+    // as often as the newcomer's; none when there is no such connection.
+    connection_ptr longest_to_go(const std::string& newcomer,
+                                 std::chrono::steady_clock::time_point now) const;
     // The connection of the address to close for another's sake: a body
     // being read, the one furthest behind the least rate for its age first,
     // then the connection that has had its place longest. With bodies_only,
@@ -127,35 +151,54 @@ private:
     std::size_t free_bytes() const {
         return mHeldBodyBytes >= mMaxHeldBodyBytes ? 0 : mMaxHeldBodyBytes - mHeldBodyBytes;
     }
-    // Whether the served connection's place could go to a waiting request
-    // from the peer.
-    bool could_give_place_to(const std::string& from, const std::string& peer) const;
     // Looks again when the next body a waiting request could take the place
     // or the bytes of falls behind.
     void watch_for_bodies_behind(std::chrono::steady_clock::time_point now);
     // Closes a connection for another's sake, logging why.
     void cut_off(const connection_ptr& c, bool behind, const std::string& outcome);
 
+    // How often the peer address came lately: its connections accepted,
+    // each counting half as much every kRecentHalfLife.
+    double recently(const std::string& peer, std::chrono::steady_clock::time_point now) const;
+    void note_arrival(const std::string& peer, std::chrono::steady_clock::time_point now);
+    static constexpr std::chrono::duration<double> kRecentHalfLife{10.0};
+    static constexpr std::size_t kRecentAddresses = 4096;
+
     // A copy: the caller's may not outlive the manager.
     server_limits mLimits;
     boost::asio::io_context& mIOContext;
     std::map<connection_ptr, served> mConnections;
     std::map<std::string, std::size_t> mPerPeer;
+    struct arrivals {
+        double weight = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::unordered_map<std::string, arrivals> mRecent;
     // In the order they came.
     std::list<std::pair<connection_ptr, std::string>> mWaiting;
     // Served connections whose bodies wait for room, in the order they
     // began to wait.
     std::list<connection_ptr> mPaused;
-    std::set<connection_ptr> mRefusing;
+    // In the order they were refused.
+    std::list<connection_ptr> mRefusing;
     std::size_t mMaxHeldBodyBytes;
     std::size_t mHeldBodyBytes = 0;
     buffer_pool mBuffers;
+    std::atomic<std::size_t> mReplyBytes = 0;
+    std::atomic<std::size_t> mMostReplyBytes = 0;
     std::function<void()> mOnRoom;
     // rebalance runs, or is held back while bytes are made room for.
     bool mBalancing = false;
     bool mBalanceAgain = false;
     bool mBalancePosted = false;
     boost::asio::steady_timer mBehindWatch;
+    // Gives the allocator's free memory back once no connection is left.
+    void trim_when_idle();
+    static constexpr std::chrono::seconds kTrimDelay{2};
+    boost::asio::steady_timer mTrim;
+    bool mTrimPending = false;
+    // stop_all ran: nothing more is scheduled.
+    bool mStopped = false;
 };
 
 } // namespace http::server

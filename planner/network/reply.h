@@ -6,10 +6,13 @@
 
 #include <boost/asio/buffer.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace http::server {
+
+class body_file;
 
 struct reply {
     enum status_type {
@@ -36,10 +39,14 @@ struct reply {
     status_type status = ok;
     std::vector<header> headers;
     std::string body;
+    // A body sent from a file, after body (then empty): the file's bytes
+    // up to the size it had when it was opened. Replies that send the same
+    // file share it.
+    std::shared_ptr<const body_file> file;
 
     // The status line (that of 500 for an unknown status), each header as
-    // "name: value" CR LF, a blank line and the body. The buffers refer to
-    // this reply's strings.
+    // "name: value" CR LF, a blank line and the body; a file's bytes follow
+    // them. The buffers refer to this reply's strings.
     std::vector<boost::asio::const_buffer> to_buffers() const;
 
     // The reason phrase of the status as body (empty for 200), with

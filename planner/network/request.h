@@ -3,6 +3,7 @@
 
 #include "network/header.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct request {
     // In the order received.
     std::vector<header> headers;
     std::string body;
+    // When the server had the whole request: a copy of a document made
+    // since then answers it as well as a copy made for it alone. Never,
+    // unless the server sets it.
+    std::chrono::steady_clock::time_point complete = std::chrono::steady_clock::time_point::max();
 
     // The value of the first header named exactly `name` (case-sensitive);
     // a shared empty string when there is none.

@@ -1,6 +1,7 @@
 #include "network/request_handler.h"
 
 #include "network/Document.h"
+#include "network/body_file.h"
 #include "network/reply.h"
 #include "network/request.h"
 
@@ -221,46 +222,27 @@ std::filesystem::path write_backup(const std::filesystem::path& folder, const st
     }
 }
 
-// Reads a whole file that must be a regular file; false when it cannot be
-// opened. Links are not followed.
-bool read_regular_file(const std::filesystem::path& path, std::string& bytes) {
-    file_descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat status {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return false;
-    }
-    bytes.clear();
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
-    char block[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), block, sizeof block);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw_errno("read " + path.string());
-        }
-        if (count == 0) {
-            return true;
-        }
-        bytes.append(block, static_cast<std::size_t>(count));
-    }
-}
-
-// The reply body's storage, emptied, for a body read from a file: the
-// connection passes storage of earlier requests in it.
-std::string reusable_body(reply& rep) {
-    std::string bytes = std::move(rep.body);
-    bytes.clear();
-    return bytes;
-}
-
-void file_reply(reply& rep, std::string bytes) {
+// A reply that sends the file's bytes, read from the file as they are
+// written to the peer.
+void file_reply(reply& rep, std::shared_ptr<const body_file> file) {
     rep = reply();
     rep.status = reply::ok;
-    rep.body = std::move(bytes);
-    rep.headers.push_back({"Content-Length", std::to_string(rep.body.size())});
+    rep.headers.push_back({"Content-Length", std::to_string(file->size())});
     rep.headers.push_back({"Content-Type", kSQLiteContentType});
+    rep.file = std::move(file);
+}
+
+// A reply that sends the temporary the request made; its name goes with
+// the request, and what is open of it stays until the reply is sent. The
+// file, or null when it cannot be opened.
+std::shared_ptr<const body_file> send_temporary(reply& rep, const std::filesystem::path& path) {
+    std::shared_ptr<const body_file> file = body_file::open(path);
+    if (!file) {
+        rep = reply::custom_reply(reply::not_found, "The requested file could not be found.");
+        return nullptr;
+    }
+    file_reply(rep, file);
+    return file;
 }
 
 // A listing: the root "directory" element around what the body writes.
@@ -557,11 +539,15 @@ void request_handler::handle_request(const request& req, reply& rep) {
     }
 }
 
-void request_handler::handle(const request& req, reply& rep, temporary_files& temporaries) {
-    // The path is split at its "/" before decoding: an encoded "/" or NUL
-    // would change which file it names.
+namespace {
+
+// The request target's path, percent-decoded, and its segments. The path is
+// split at its "/" before decoding: an encoded "/" or NUL would change which
+// file it names. Throws relative_uri for a path that would leave the folder
+// it names, Vantrell::InvalidURISyntax for a malformed target.
+std::string decoded_path(const request& req, std::vector<std::string>& segments) {
     const Vantrell::URI uri(req.uri.c_str(), Vantrell::URI::PathQueryFragment{});
-    const std::vector<std::string> segments = uri.PathSegments();
+    segments = uri.PathSegments();
     std::string path;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         if (segments[i].find_first_of(std::string("/\0", 2)) != std::string::npos) {
@@ -572,6 +558,29 @@ void request_handler::handle(const request& req, reply& rep, temporary_files& te
     if (path.empty() || path[0] != '/' || path.find("..") != std::string::npos) {
         throw relative_uri();
     }
+    return path;
+}
+
+} // namespace
+
+request_handler::document_work request_handler::work_for(const request& req) {
+    std::vector<std::string> segments;
+    std::string path;
+    try {
+        path = decoded_path(req, segments);
+    } catch (...) {
+        // Answered with what is wrong with it, at once.
+        return document_work::none;
+    }
+    if (!starts_with(path, "/open/")) {
+        return document_work::none;
+    }
+    return path == "/open/" && req.method == "GET" ? document_work::listing : document_work::copy;
+}
+
+void request_handler::handle(const request& req, reply& rep, temporary_files& temporaries) {
+    std::vector<std::string> segments;
+    const std::string path = decoded_path(req, segments);
     if (starts_with(path, "/backups/")) {
         handle_backups(req, rep, segments);
     } else if (starts_with(path, "/open/")) {
@@ -637,12 +646,12 @@ void request_handler::handle_backups(const request& req, reply& rep,
         rep = reply::custom_reply(reply::forbidden, "Only regular files can be restored.");
         return;
     }
-    std::string bytes = reusable_body(rep);
-    if (!read_regular_file(path, bytes)) {
+    std::shared_ptr<const body_file> backup = body_file::open(path);
+    if (!backup) {
         rep = reply::custom_reply(reply::not_found, "The file to restore could not be opened.");
         return;
     }
-    file_reply(rep, std::move(bytes));
+    file_reply(rep, std::move(backup));
 }
 
 void request_handler::handle_open(const request& req, reply& rep, const std::string& path,
@@ -675,21 +684,29 @@ void request_handler::handle_open(const request& req, reply& rep, const std::str
         rep = reply::custom_reply(reply::not_found, kDocumentNotFound);
         return;
     }
-    std::filesystem::path file;
     if (req.method == "GET") {
-        file = temporaries.GetTemporaryFilePath();
+        // A copy begun after the request was whole holds what the document
+        // held at some moment while the request waited for its answer: it
+        // serves every such request, however many peers fetch the document
+        // at once.
+        const ContextID id = document->GetContextID();
+        if (const auto found = mCopies.find(id);
+            found != mCopies.end() && req.complete <= found->second.begun) {
+            file_reply(rep, found->second.file);
+            return;
+        }
+        const auto begun = std::chrono::steady_clock::now();
+        const std::filesystem::path file = temporaries.GetTemporaryFilePath();
         document->SaveTo(file);
-    } else {
-        require_sqlite_file(req.body);
-        file = temporaries.SaveRemoteToTemporary(req);
-        document->SyncWith(file);
-    }
-    std::string bytes = reusable_body(rep);
-    if (!read_regular_file(file, bytes)) {
-        rep = reply::custom_reply(reply::not_found, "The requested file could not be found.");
+        if (std::shared_ptr<const body_file> copy = send_temporary(rep, file)) {
+            mCopies[id] = {std::move(copy), begun};
+        }
         return;
     }
-    file_reply(rep, std::move(bytes));
+    require_sqlite_file(req.body);
+    const std::filesystem::path file = temporaries.SaveRemoteToTemporary(req);
+    document->SyncWith(file);
+    send_temporary(rep, file);
 }
 
 std::shared_ptr<Document> request_handler::GetOpenDocument(const std::string& path) {

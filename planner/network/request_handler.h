@@ -1,17 +1,21 @@
 // The phone sync protocol: backups of the phone's data under "/backups/",
-// and the documents open on the desktop under "/open/". Called on the
-// server's thread for every complete request; always fills the reply.
+// and the documents open on the desktop under "/open/". Called for every
+// complete request, on the server's thread or, for the documents, on the
+// document worker's; always fills the reply.
 #pragma once
 
+#include "network/Document.h"
+
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace http::server {
 
-class Document;
-class DocumentDelegate;
+class body_file;
 struct reply;
 struct request;
 
@@ -25,9 +29,21 @@ public:
     request_handler(const request_handler&) = delete;
     request_handler& operator=(const request_handler&) = delete;
 
-    // Never throws: every failure becomes a plain-text reply. The storage
-    // of the reply's body (its bytes are ignored) may serve a file's bytes.
+    // Never throws: every failure becomes a plain-text reply. A file's
+    // bytes are sent from the file (reply::file). Requests that work on
+    // documents are handled on one thread, one at a time, and those that
+    // do not on another, possibly at the same time.
     void handle_request(const request& req, reply& rep);
+    // No request waits for the documents: the copies made so far can
+    // answer no later one (see handle_open), and go when their replies do.
+    void forget_copies() { mCopies.clear(); }
+
+    // What work on the open documents, which the main thread does, the
+    // request needs: none (for a backup, or an answer to a malformed or
+    // unknown request), the list of them, or more (a copy, a merge or a new
+    // document). Called on any thread.
+    enum class document_work { none, listing, copy };
+    static document_work work_for(const request& req);
 
     static bool starts_with(const std::string& s, const std::string& prefix);
     static bool ends_with(const std::string& s, const std::string& suffix);
@@ -45,6 +61,14 @@ private:
     std::shared_ptr<Document> GetOpenDocument(const std::string& path);
 
     std::shared_ptr<DocumentDelegate> mDelegate;
+    // The last copy made of each document, and when it was begun, while
+    // requests may wait that it answers. Only the document worker's thread
+    // uses it.
+    struct document_copy {
+        std::shared_ptr<const body_file> file;
+        std::chrono::steady_clock::time_point begun;
+    };
+    std::map<ContextID, document_copy> mCopies;
 };
 
 } // namespace http::server

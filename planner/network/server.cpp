@@ -1,5 +1,6 @@
 #include "network/server.h"
 
+#include "network/address_key.h"
 #include "network/connection.h"
 
 #include "Platform/DebugBlock.h"
@@ -53,6 +54,7 @@ server::server(const std::string& address, const std::string& port,
     , mConnectionManager(mIOContext, mLimits)
     , mRequestHandler(std::move(delegate)) {
     DebugBlock block('ipsy', "server");
+    mWorker.on_idle([this] { mRequestHandler.forget_copies(); });
     boost::asio::ip::tcp::resolver resolver(mIOContext);
     const boost::asio::ip::tcp::endpoint endpoint = *resolver.resolve(address, port).begin();
     mAcceptor.open(endpoint.protocol());
@@ -93,8 +95,8 @@ void server::stop() {
 }
 
 void server::start_accept() {
-    mNewConnection =
-        std::make_shared<connection>(mIOContext, mConnectionManager, mRequestHandler, mLimits);
+    mNewConnection = std::make_shared<connection>(mIOContext, mConnectionManager, mRequestHandler,
+                                                  mWorker, mLimits);
     mAcceptor.async_accept(
         mNewConnection->socket(),
         [this](const boost::system::error_code& error) { handle_accept(error); });
@@ -127,7 +129,7 @@ void server::handle_accept(const boost::system::error_code& error) {
     }
     boost::system::error_code peerError;
     const auto peer = mNewConnection->socket().remote_endpoint(peerError);
-    const std::string address = peerError ? std::string() : peer.address().to_string();
+    const std::string address = peerError ? std::string() : address_key(peer.address());
     if (peerError) {
         // The peer is gone already.
         boost::system::error_code ignored;

@@ -1,11 +1,13 @@
 // The phone sync HTTP server: accepts connections on one address and port,
 // serves one request per connection through the protocol handler, and
-// announces itself with DNS-SD. run() is the server's own thread; stop()
+// announces itself with DNS-SD. run() is the server's own thread; the work
+// on documents runs on a thread of the server's document worker; stop()
 // may be called from any thread.
 #pragma once
 
 #include "network/BonjourPublisher.h"
 #include "network/connection_manager.h"
+#include "network/document_worker.h"
 #include "network/request_handler.h"
 #include "network/server_limits.h"
 
@@ -40,6 +42,10 @@ public:
     // The port the server listens on.
     std::uint16_t port() const { return mPort; }
     const BonjourPublisher& publisher() const { return mPublisher; }
+    // The memory the replies being written hold, now and at most since
+    // the server started; from any thread.
+    std::size_t reply_bytes() const { return mConnectionManager.reply_bytes(); }
+    std::size_t most_reply_bytes() const { return mConnectionManager.most_reply_bytes(); }
 
 private:
     void start_accept();
@@ -57,6 +63,8 @@ private:
     std::uint16_t mPort = 0;
     // No accept is pending because every refusing place is taken.
     bool mAcceptPaused = false;
+    // Gone first: what it runs uses the handler and posts to the context.
+    document_worker mWorker;
 };
 
 } // namespace http::server

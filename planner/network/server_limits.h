@@ -29,15 +29,18 @@ struct server_limits {
     // What it brings ahead of that is credit for a later pause, which
     // idle_deadline still bounds. A phone on a slow link (16 KB/s and
     // more) is far above it; a peer that trickles a few bytes a second is
-    // cut off soon after the grace.
+    // cut off soon after the grace. A reply is written to its end on the
+    // same terms, counting the bytes that have reached the peer (what the
+    // system still holds for it does not count), from when writing began.
     std::size_t min_body_rate = 4 * 1024;
     std::chrono::milliseconds body_grace{5'000};
     // While a request whose headers are in waits for a place, or a body for
-    // room among the held body bytes, a body that is behind the least rate
-    // with only this grace gives up its place and its bytes to it: a
-    // trickling peer never holds back one that keeps up.
+    // room among the held body bytes, a body (or a reply) that is behind
+    // the least rate with only this grace gives up its place and its bytes
+    // to it: a trickling peer never holds back one that keeps up.
     std::chrono::milliseconds crowded_body_grace{1'000};
-    // For the whole reply.
+    // For an answer written while the request is still to come: the
+    // refusal, and "100 Continue".
     std::chrono::milliseconds write_deadline{30'000};
     // Connections served at once; those accepted beyond wait for a place.
     // The places are shared among the peer addresses that want them: when
@@ -46,7 +49,14 @@ struct server_limits {
     // connection of the address holding the most places, if that address
     // holds at least two more than the request's (a body being read first,
     // the one furthest behind the least rate for its age; else the
-    // connection served longest).
+    // connection served longest). A request from an address that holds no
+    // place takes, when none of those is to be had, the place of the
+    // connection that would keep it longest at the pace it has kept (if
+    // longer than crowded_body_grace), of those that have had theirs for
+    // crowded_body_grace (else of one waiting for the document worker's
+    // answer whose address came at least half as often lately as the
+    // request's, the one that came the most): however many addresses share
+    // the places, a newcomer is served within moments.
     std::size_t max_connections = 256;
     // The same for the connections from one peer address, so that one peer
     // holding idle connections cannot take every place.
@@ -58,15 +68,18 @@ struct server_limits {
     // still waits after wait_deadline is answered 503 with "Retry-After".
     // A connection that finds every waiting place taken is answered so too,
     // unless an address waits with at least two more connections than its
-    // own: then that address's last waiting connection is answered so, and
-    // it waits in its place.
+    // own, or its address holds nothing, served or waiting, and another
+    // holds two or more: then the last waiting connection of that address
+    // (of the one holding the most) is answered so, and it waits in its
+    // place.
     std::size_t max_waiting_connections = 256;
     std::chrono::milliseconds wait_deadline{30'000};
     // Connections being refused at once: each is answered and then read to
     // its end for at most refusal_linger, so that the peer sees the answer
-    // before the close. While this many are being refused the server
-    // accepts no more: further peers wait in the system's listen queue, so
-    // none is closed unanswered.
+    // before the close. A refusal beyond these ends the oldest one answered
+    // at once; while this many are still being answered the server accepts
+    // no more: further peers wait in the system's listen queue, so none is
+    // closed unanswered.
     std::size_t max_refusing_connections = 64;
     std::chrono::milliseconds refusal_linger{2'000};
     // The body bytes the served connections hold together: those that came
@@ -81,9 +94,9 @@ struct server_limits {
     // waits so, the latest of those of the address holding the most is cut
     // off.
     std::size_t max_held_body_bytes = std::size_t{512} * 1024 * 1024;
-    // Request and reply bodies' storage kept between requests: this many
-    // buffers (one request's body and its reply), each of at most this size;
-    // a larger one is freed when its connection ends.
+    // Request bodies' storage kept between requests: this many buffers,
+    // each of at most this size; a larger one is freed when its connection
+    // ends. (A file a reply sends is read a piece at a time.)
     std::size_t max_spare_buffers = 2;
     std::size_t max_spare_buffer_bytes = 64 * 1024 * 1024;
     // After an accept error that may pass (no descriptor free, a peer that

@@ -111,10 +111,9 @@ std::string Folded(std::string name) {
     return name;
 }
 
-// The name as an SQL identifier of the main database, whatever it holds:
-// `REINDEX name` alone would take a collation's name for the collation.
-std::string QualifiedIdentifier(const std::string& name) {
-    std::string quoted = "main.\"";
+// The name as an SQL identifier, whatever it holds.
+std::string QuotedIdentifier(const std::string& name) {
+    std::string quoted = "\"";
     for (const char c : name) {
         quoted += c;
         if (c == '"') {
@@ -122,6 +121,12 @@ std::string QualifiedIdentifier(const std::string& name) {
         }
     }
     return quoted + '"';
+}
+
+// The name as an identifier of the main database: `REINDEX name` alone
+// would take a collation's name for the collation.
+std::string QualifiedIdentifier(const std::string& name) {
+    return "main." + QuotedIdentifier(name);
 }
 
 // One object's layout as text rows, so that two layouts compare as
@@ -384,6 +389,109 @@ std::string UnknownRoutineCause(const Vantrell::SQLite::Exception& error,
         .to_utf8();
 }
 
+// Whether the byte may stand in an SQL identifier written without quotes.
+bool IsBareIdentifierByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// The index's defining text with its name replaced by the new one; empty
+// when the text is not of the form SQLite stores ("CREATE INDEX " or
+// "CREATE UNIQUE INDEX ", then the name as written, then the rest) or the
+// name written there is not the index's.
+std::string RenamedDefinition(const std::string& sql, const std::string& name,
+                              const std::string& newName) {
+    std::size_t start = std::string::npos;
+    for (const char* prefix : {"CREATE INDEX ", "CREATE UNIQUE INDEX "}) {
+        if (sql.starts_with(prefix)) {
+            start = std::string(prefix).size();
+        }
+    }
+    if (start == std::string::npos || start >= sql.size()) {
+        return {};
+    }
+    std::string written;
+    std::size_t end = start;
+    const char open = sql[start];
+    if (open == '"' || open == '`' || open == '\'' || open == '[') {
+        const char close = open == '[' ? ']' : open;
+        for (end = start + 1; end < sql.size(); ++end) {
+            if (sql[end] != close) {
+                written += sql[end];
+            } else if (close != ']' && end + 1 < sql.size() && sql[end + 1] == close) {
+                // A doubled quote stands for one.
+                written += close;
+                ++end;
+            } else {
+                break;
+            }
+        }
+        if (end == sql.size()) {
+            return {};
+        }
+        ++end;
+    } else {
+        while (end < sql.size() && IsBareIdentifierByte(sql[end])) {
+            written += sql[end++];
+        }
+    }
+    if (Folded(written) != Folded(name)) {
+        return {};
+    }
+    return sql.substr(0, start) + QuotedIdentifier(newName) + sql.substr(end);
+}
+
+// A name no object of the file has, made from the index's own.
+std::string FreeIndexName(const std::map<std::string, Layout>& layouts, const std::string& name) {
+    std::string free = name + "_renamed";
+    for (int n = 2; layouts.contains(Folded(free)); ++n) {
+        free = name + "_renamed" + std::to_string(n);
+    }
+    return free;
+}
+
+// The index bearing the name of one of ours, made by another program, is
+// made again under a free name by its own definition and the name given
+// back to us. Returns the new name, empty when its definition cannot be
+// read for the name (the check then refuses the file in words). Throws
+// the words of an index that cannot be built here; one that its table's
+// rows no longer fit (a unique key stored twice) is left dropped, as any
+// other index of another program.
+std::string RenameIndex(Vantrell::SQLite::Database& database,
+                        std::map<std::string, Layout>& layouts, const Layout& theirs) {
+    std::string sql;
+    {
+        Vantrell::SQLite::Statement definition(
+            database, "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?");
+        definition.Bind(1, theirs.mName);
+        if (definition.Step() && sqlite3_column_type(definition.GetHandle(), 0) == SQLITE_TEXT) {
+            sql = Text(definition.GetHandle(), 0);
+        }
+    }
+    const std::string newName = FreeIndexName(layouts, theirs.mName);
+    const std::string renamed = RenamedDefinition(sql, theirs.mName, newName);
+    if (renamed.empty()) {
+        return {};
+    }
+    database.Execute(("DROP INDEX " + QualifiedIdentifier(theirs.mName)).c_str());
+    try {
+        database.Execute(renamed.c_str());
+    } catch (const Vantrell::SQLite::Exception& error) {
+        if (const std::string cause = UnknownRoutineCause(error, theirs.mName); !cause.empty()) {
+            throw StorableObject::DataFormatError(cause);
+        }
+        if ((error.GetCode() & 0xff) != SQLITE_CONSTRAINT) {
+            throw;
+        }
+    }
+    Layout moved = theirs;
+    moved.mName = newName;
+    layouts.erase(Folded(theirs.mName));
+    layouts.emplace(Folded(newName), std::move(moved));
+    return newName;
+}
+
 } // namespace
 
 int Verify(Vantrell::SQLite::Database& database) {
@@ -453,7 +561,7 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
     // statement, so that building it evaluates nothing a file could have
     // written into its text (a partial index's condition).
     std::vector<ForeignObject> triggersAndViews;
-    const std::map<std::string, Layout> actual = ReadLayouts(database, triggersAndViews);
+    std::map<std::string, Layout> actual = ReadLayouts(database, triggersAndViews);
     if (!triggersAndViews.empty()) {
         // The check refuses the file.
         return;
@@ -471,12 +579,33 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
         const Layout& expected = ExpectedLayouts().at(name);
         const auto index = actual.find(name);
         const auto table = actual.find(expected.mTable);
-        if (index == actual.end() || !Matches(expected, index->second, name, 2) ||
-            table == actual.end() ||
-            !KeyColumnsMatch(ExpectedLayouts().at(expected.mTable), table->second, expected)) {
+        const bool tableOurs =
+            table != actual.end() &&
+            KeyColumnsMatch(ExpectedLayouts().at(expected.mTable), table->second, expected);
+        if (index == actual.end()) {
             continue;
         }
-        database.Execute(("DROP INDEX " + QualifiedIdentifier(index->second.mName)).c_str());
+        if (!Matches(expected, index->second, name, 2)) {
+            // An index of another program took the name (on another table,
+            // or on ours with other columns, order or uniqueness): it moves
+            // to a free name, so that ours can be made. Any other object
+            // keeps the name, and the check refuses the file in words.
+            if (index->second.mType != "index") {
+                continue;
+            }
+            const std::string newName = RenameIndex(database, actual, index->second);
+            if (newName.empty()) {
+                continue;
+            }
+            made.insert(Folded(newName));
+            if (!tableOurs) {
+                continue;
+            }
+        } else if (tableOurs) {
+            database.Execute(("DROP INDEX " + QualifiedIdentifier(index->second.mName)).c_str());
+        } else {
+            continue;
+        }
         try {
             database.Execute(sql);
             made.insert(name);

@@ -41,6 +41,12 @@ void UpgradeFromVersion1(Vantrell::SQLite::Database& database);
 // here, is refused with a DataFormatError that names it. Writes, in one
 // transaction: only for a file no one else uses (a private copy of a
 // document, a received file).
+//
+// An index of another program that took the name of one of ours (on
+// another table, or on ours with other columns, order or uniqueness) is
+// first made again by its own definition under a free name (its name with
+// "_renamed" after it), and ours is made under our name; a table, view or
+// trigger of that name stays, for the check to refuse in words.
 void RebuildIndexes(Vantrell::SQLite::Database& database);
 
 // A record table whose unique key index another program dropped, and

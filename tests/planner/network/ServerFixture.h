@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,10 @@ public:
     std::mutex mutex;
     std::map<http::server::ContextID, Entry> documents;
     std::vector<std::string> received;
+    // The documents written out so far; each write calls afterSave, when
+    // set, once the file is written.
+    int saves = 0;
+    std::function<void()> afterSave;
 
     class FakeDocument : public http::server::Document {
     public:
@@ -55,6 +60,15 @@ public:
         }
         void SaveTo(const std::filesystem::path& path) override {
             std::ofstream(path, std::ios::binary) << Find().bytes;
+            std::function<void()> afterSave;
+            {
+                const std::lock_guard lock(mOwner.mutex);
+                ++mOwner.saves;
+                afterSave = mOwner.afterSave;
+            }
+            if (afterSave) {
+                afterSave();
+            }
         }
 
     private:
@@ -148,8 +162,9 @@ protected:
         ScratchFolder::TearDown();
     }
 
-    void StartServer(const http::server::server_limits& limits = {}) {
-        mServer = std::make_unique<http::server::server>("127.0.0.1", "0", mDelegate, limits);
+    void StartServer(const http::server::server_limits& limits = {},
+                     const std::string& address = "127.0.0.1") {
+        mServer = std::make_unique<http::server::server>(address, "0", mDelegate, limits);
         mThread = std::thread([this] { mServer->run(); });
     }
     void StopServer() {

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <sstream>
 
 namespace {
 
@@ -143,18 +147,33 @@ TEST_F(ServerLife, ConnectionsBeyondTheCapAreToldToComeAgainAndBodiesBeyondTheBu
 namespace {
 
 // A socket connected to the server from the local address (any of
-// 127.0.0.0/8 is this machine), or -1.
+// 127.0.0.0/8 is this machine, and ::1), or -1. An IPv6 address connects
+// to ::1, an IPv4 one to 127.0.0.1.
 int ConnectFrom(const char* local, std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, local, &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    sockaddr_storage from{};
+    sockaddr_storage to{};
+    socklen_t length = 0;
+    auto* from6 = reinterpret_cast<sockaddr_in6*>(&from);
+    auto* from4 = reinterpret_cast<sockaddr_in*>(&from);
+    if (::inet_pton(AF_INET6, local, &from6->sin6_addr) == 1) {
+        from6->sin6_family = AF_INET6;
+        auto* to6 = reinterpret_cast<sockaddr_in6*>(&to);
+        to6->sin6_family = AF_INET6;
+        to6->sin6_port = htons(port);
+        to6->sin6_addr = in6addr_loopback;
+        length = sizeof(sockaddr_in6);
+    } else {
+        ::inet_pton(AF_INET, local, &from4->sin_addr);
+        from4->sin_family = AF_INET;
+        auto* to4 = reinterpret_cast<sockaddr_in*>(&to);
+        to4->sin_family = AF_INET;
+        to4->sin_port = htons(port);
+        to4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof(sockaddr_in);
+    }
+    const int fd = ::socket(from.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), length) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), length) != 0) {
         ::close(fd);
         return -1;
     }
@@ -195,6 +214,41 @@ TEST_F(ServerLife, OnePeersIdleConnectionsDoNotShutOutOthers) {
     for (int fd : idle) {
         ::close(fd);
     }
+}
+
+// A server listening on every IPv6 address, as the program's does, meets
+// IPv4 peers as IPv4-mapped addresses: each is counted as its IPv4 address,
+// and an IPv6 peer (here on ::1) by its /64. With one place for each, an
+// idle connection holds its address's place only.
+TEST_F(ServerLife, AServerOnIPv6CountsEachPeerAddressApart) {
+    http::server::server_limits limits;
+    limits.max_connections_per_peer = 1;
+    limits.wait_deadline = std::chrono::milliseconds(500);
+    StartServer(limits, "::");
+    const int idle6 = ConnectFrom("::1", mServer->port());
+    const int idle4 = ConnectFrom("127.0.0.2", mServer->port());
+    ASSERT_GE(idle6, 0);
+    ASSERT_GE(idle4, 0);
+    struct Case {
+        const char* from;
+        bool served;
+    };
+    const Case cases[] = {{"127.0.0.3", true}, {"::1", false}, {"127.0.0.2", false}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.from);
+        const int fd = ConnectFrom(row.from, mServer->port());
+        ASSERT_GE(fd, 0);
+        SendAll(fd, "GET /open/ HTTP/1.0\r\n\r\n");
+        const std::string reply = ReadAll(fd);
+        if (row.served) {
+            EXPECT_EQ(reply.substr(0, 17), "HTTP/1.0 200 OK\r\n");
+        } else {
+            EXPECT_EQ(reply, kTryAgain);
+        }
+        ::close(fd);
+    }
+    ::close(idle6);
+    ::close(idle4);
 }
 
 // More connections from one address than it may have served at once (many
@@ -646,6 +700,544 @@ TEST_F(ServerLife, PeersThatKeepUpHoldNoOtherAddressOut) {
         }
         StopServer();
     }
+}
+
+// More addresses than there are places each send a body that keeps coming
+// above the least rate, so that every address holds as many places as any
+// other; or every address holds one place and waits with a second
+// connection in every waiting place, and its further connections are being
+// refused in every refusing place. A GET and then a POST from an address
+// that holds nothing are answered, neither left to wait until the wait
+// limit answers them 503 nor refused nor kept in the listen queue: each
+// takes a waiting place of an address that holds more, then the place of an
+// upload with the longest to go. The same when the uploads come back at
+// once whenever they are cut off or turned away, so that their addresses too
+// hold nothing at times: the newcomer's address has come far less lately.
+TEST_F(ServerLife, UploadsFromManyAddressesHoldNoNewcomerOut) {
+    struct Attack {
+        const char* name;
+        std::size_t addresses;
+        // The connections of each address, in turn: the first of every
+        // address, then the second of every address, and so on.
+        std::size_t each;
+        bool comeBack;
+    };
+    // Eight places, eight waiting places and four refusing places.
+    const Attack attacks[] = {
+        {"one more address than places, one upload each", 9, 1, false},
+        {"eight addresses, one upload each, more waiting and refused", 8, 4, false},
+        {"forty addresses, two uploads each, coming back at once", 40, 2, true}};
+    const std::string document = Document(64 * 1024);
+    // The request sent whole from an address that holds nothing, and the
+    // reply.
+    const auto fromNewcomer = [&](const std::string& request) {
+        const int fd = ConnectFrom("127.0.2.1", mServer->port());
+        SendAll(fd, request);
+        std::string reply = ReadAll(fd);
+        ::close(fd);
+        return reply;
+    };
+    for (const Attack& attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        http::server::server_limits limits;
+        limits.max_connections = 8;
+        limits.max_waiting_connections = 8;
+        limits.max_refusing_connections = 4;
+        // Longer than a reply is waited for: a server that stops accepting
+        // while refusals linger keeps the newcomer in the listen queue.
+        limits.refusal_linger = std::chrono::milliseconds(20'000);
+        limits.min_body_rate = 1024;
+        limits.body_grace = std::chrono::milliseconds(500);
+        limits.crowded_body_grace = std::chrono::milliseconds(300);
+        limits.wait_deadline = std::chrono::milliseconds(3'000);
+        mDelegate->received.clear();
+        StartServer(limits);
+        LogLines log;
+
+        // Twice the least rate: 200 bytes every tenth of a second.
+        const std::string body = Document(1024 * 1024);
+        std::vector<int> uploads;
+        std::vector<std::string> from;
+        for (std::size_t i = 0; i < attack.each; ++i) {
+            for (std::size_t a = 0; a < attack.addresses; ++a) {
+                from.push_back("127.0.1." + std::to_string(1 + a));
+                const int fd = ConnectFrom(from.back().c_str(), mServer->port());
+                ASSERT_GE(fd, 0);
+                SendAll(fd, PostHead(body.size()));
+                uploads.push_back(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::atomic<bool> done = false;
+        std::thread keepUp([&] {
+            for (std::size_t tick = 0; tick < 20 * body.size() / 200 && !done; ++tick) {
+                for (std::size_t i = 0; i < uploads.size(); ++i) {
+                    // The server sends nothing but an answer that turns the
+                    // upload away, and the end: the upload comes back.
+                    pollfd answered{uploads[i], POLLIN, 0};
+                    if (attack.comeBack && ::poll(&answered, 1, 0) == 1) {
+                        ::close(uploads[i]);
+                        uploads[i] = ConnectFrom(from[i].c_str(), mServer->port());
+                        const std::string head = PostHead(body.size());
+                        ::send(uploads[i], head.data(), head.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    }
+                    if (tick % 20 == 0) {
+                        ::send(uploads[i], &body[tick / 20 * 200], 200,
+                               MSG_NOSIGNAL | MSG_DONTWAIT);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        // Every place has been held for the crowded grace.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+
+        EXPECT_EQ(fromNewcomer("GET /open/ HTTP/1.0\r\n\r\n").substr(0, 17), "HTTP/1.0 200 OK\r\n");
+        EXPECT_EQ(fromNewcomer(PostHead(document.size()) + document), TextReply("200 OK", ""));
+        EXPECT_TRUE(mDelegate->Received() == std::vector<std::string>{document});
+        EXPECT_NE(log.Text().find("its place went to a request from an address that held none"),
+                  std::string::npos)
+            << log.Text();
+
+        done = true;
+        keepUp.join();
+        for (int fd : uploads) {
+            ::close(fd);
+        }
+        StopServer();
+    }
+}
+
+namespace {
+
+// A peer that fetches the target from the local address into a receive
+// buffer as small as the system allows and reads the reply a byte a tenth
+// of a second, until the server closes the connection or it is told to
+// stop.
+class SlowReader {
+public:
+    SlowReader(const std::string& local, std::uint16_t port, const std::string& target) {
+        mFD = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int tiny = 1;
+        ::setsockopt(mFD, SOL_SOCKET, SO_RCVBUF, &tiny, sizeof tiny);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, local.c_str(), &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(mFD, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            ::connect(mFD, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            return;
+        }
+        const std::string request = "GET " + target + " HTTP/1.0\r\n\r\n";
+        ::send(mFD, request.data(), request.size(), MSG_NOSIGNAL);
+        mThread = std::thread([this] {
+            while (!mStop) {
+                char c = 0;
+                pollfd ready{mFD, POLLIN, 0};
+                if (::poll(&ready, 1, 100) == 1) {
+                    if (::recv(mFD, &c, 1, 0) != 1) {
+                        return;
+                    }
+                    ++mRead;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~SlowReader() {
+        Stop();
+        ::close(mFD);
+    }
+    SlowReader(const SlowReader&) = delete;
+    SlowReader& operator=(const SlowReader&) = delete;
+
+    // Stops reading slowly and reads the rest at once: the bytes the reply
+    // came to, and whether the server ended it (within 10 s).
+    std::pair<std::size_t, bool> Drain() {
+        Stop();
+        std::size_t total = mRead;
+        char block[65536];
+        for (;;) {
+            pollfd ready{mFD, POLLIN, 0};
+            if (::poll(&ready, 1, 10'000) != 1) {
+                return {total, false};
+            }
+            const ssize_t count = ::recv(mFD, block, sizeof block, 0);
+            if (count <= 0) {
+                return {total, true};
+            }
+            total += static_cast<std::size_t>(count);
+        }
+    }
+
+private:
+    void Stop() {
+        mStop = true;
+        if (mThread.joinable()) {
+            mThread.join();
+        }
+    }
+
+    int mFD = -1;
+    std::atomic<bool> mStop = false;
+    std::atomic<std::size_t> mRead = 0;
+    std::thread mThread;
+};
+
+} // namespace
+
+// Readers from more addresses than there are places fetch a large document
+// and read it a byte at a time. Their replies hold no copy of the document
+// each, nor anything once they are gone; a GET and a POST from an address
+// that holds nothing are answered meanwhile; and each reader, far below the
+// least rate, is cut off as a slow sender is.
+TEST_F(ServerLife, SlowReadersOfALargeDocumentHoldNeitherPlacesNorMemory) {
+    constexpr std::size_t kDocument = 4 * 1024 * 1024;
+    constexpr std::size_t kReaders = 10;
+    http::server::server_limits limits;
+    limits.max_connections = 8;
+    limits.max_waiting_connections = 8;
+    limits.body_grace = std::chrono::milliseconds(500);
+    limits.crowded_body_grace = std::chrono::milliseconds(300);
+    limits.idle_deadline = std::chrono::milliseconds(2'000);
+    // Readers beyond the places wait until the first are cut off.
+    limits.wait_deadline = std::chrono::milliseconds(10'000);
+    mDelegate->documents[7] = {"Large", Document(kDocument)};
+    StartServer(limits);
+    LogLines log;
+
+    std::vector<std::unique_ptr<SlowReader>> readers;
+    for (std::size_t i = 0; i < kReaders; ++i) {
+        readers.push_back(std::make_unique<SlowReader>("127.0.3." + std::to_string(1 + i),
+                                                       mServer->port(), "/open/7"));
+    }
+    // Every place has been held for the crowded grace.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+
+    const auto fromNewcomer = [&](const std::string& request) {
+        const int fd = ConnectFrom("127.0.2.1", mServer->port());
+        SendAll(fd, request);
+        std::string reply = ReadAll(fd);
+        ::close(fd);
+        return reply;
+    };
+    EXPECT_EQ(fromNewcomer("GET /open/ HTTP/1.0\r\n\r\n").substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    const std::string document = Document(64 * 1024);
+    EXPECT_EQ(fromNewcomer(PostHead(document.size()) + document), TextReply("200 OK", ""));
+
+    // Each reader is cut off (what it has not read yet still reaches it):
+    // the log says so for every one.
+    const auto cut = [&] {
+        std::istringstream lines(log.Text());
+        std::size_t count = 0;
+        for (std::string line; std::getline(lines, line);) {
+            count += line.find("/open/7 from 127.0.3.") != std::string::npos &&
+                     (line.find("was read too slowly") != std::string::npos ||
+                      line.find("was closed;") != std::string::npos);
+        }
+        return count;
+    };
+    for (int i = 0; i < 400 && cut() < kReaders; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(cut(), kReaders) << log.Text();
+    EXPECT_NE(log.Text().find("was read too slowly"), std::string::npos) << log.Text();
+    for (std::size_t i = 0; i < kReaders; ++i) {
+        SCOPED_TRACE(i);
+        const auto [bytes, ended] = readers[i]->Drain();
+        EXPECT_TRUE(ended);
+        EXPECT_LT(bytes, kDocument);
+    }
+    // Not one copy of the document, let alone one for each reader.
+    EXPECT_LT(mServer->most_reply_bytes(), kDocument);
+    readers.clear();
+    for (int i = 0; i < 100 && mServer->reply_bytes() != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(mServer->reply_bytes(), 0u);
+}
+
+namespace {
+
+// Holds up each copy of a document, once it is written, until the test lets
+// it go: the document work then lasts as long as the test wants. Gone, it
+// lets every copy go.
+class CopyGate {
+public:
+    explicit CopyGate(FakeDelegate& delegate)
+        : mDelegate(delegate) {
+        const std::lock_guard lock(delegate.mutex);
+        delegate.afterSave = [this] {
+            std::unique_lock lock(mMutex);
+            const int number = ++mEntered;
+            ++mInside;
+            mChanged.notify_all();
+            mChanged.wait(lock, [&] { return mReleased >= number; });
+            --mInside;
+            mChanged.notify_all();
+        };
+    }
+    ~CopyGate() {
+        {
+            const std::lock_guard lock(mDelegate.mutex);
+            mDelegate.afterSave = nullptr;
+        }
+        std::unique_lock lock(mMutex);
+        mReleased = std::numeric_limits<int>::max();
+        mChanged.notify_all();
+        mChanged.wait(lock, [&] { return mInside == 0; });
+    }
+    CopyGate(const CopyGate&) = delete;
+    CopyGate& operator=(const CopyGate&) = delete;
+
+    // Waits until the copies held up number count (at most 10 s); whether
+    // they do.
+    bool Entered(int count) {
+        std::unique_lock lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mEntered >= count; });
+    }
+    void Release() {
+        const std::lock_guard lock(mMutex);
+        ++mReleased;
+        mChanged.notify_all();
+    }
+
+private:
+    FakeDelegate& mDelegate;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    int mEntered = 0;
+    int mReleased = 0;
+    int mInside = 0;
+};
+
+} // namespace
+
+// While the main thread makes a copy of a document for one peer, the server
+// goes on serving the others: a backup is stored and listed at once, and
+// the list of open documents, which needs the main thread only a moment,
+// comes before the next copy that waited for it.
+TEST_F(ServerLife, DocumentWorkHoldsUpNoOtherRequest) {
+    mDelegate->documents[7] = {"Slow", Document(64 * 1024)};
+    StartServer();
+    LogLines log;
+    CopyGate gate(*mDelegate);
+    const int first = Connect();
+    SendAll(first, "GET /open/7 HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(gate.Entered(1));
+
+    EXPECT_EQ(Post("/backups/", "held up? no").substr(0, 22), "HTTP/1.0 201 Created\r\n");
+    EXPECT_EQ(Get("/backups/").substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    const int second = Connect();
+    SendAll(second, "GET /open/7 HTTP/1.0\r\n\r\n");
+    const int listing = Connect();
+    SendAll(listing, "GET /open/ HTTP/1.0\r\n\r\n");
+    // Both wait for the worker (the log names a request once it does).
+    for (int i = 0; i < 200 && log.Text().find("GET /open/ from") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(log.Text().find("GET /open/ from"), std::string::npos);
+    // The second copy is held up in its turn, after the list is sent.
+    gate.Release();
+    ASSERT_TRUE(gate.Entered(2));
+    EXPECT_NE(ReadAll(listing).find("<name>Slow</name>"), std::string::npos);
+    gate.Release();
+    EXPECT_TRUE(ReadAll(first) == FileReply(mDelegate->documents[7].bytes));
+    EXPECT_TRUE(ReadAll(second) == FileReply(mDelegate->documents[7].bytes));
+    for (int fd : {first, second, listing}) {
+        ::close(fd);
+    }
+}
+
+// Every place is held by a request that waits while a document is copied.
+// A request from an address that holds nothing takes the place of the one
+// that came last, which is closed unanswered, and is answered at once.
+TEST_F(ServerLife, RequestsWaitingForADocumentHoldNoNewcomerOut) {
+    http::server::server_limits limits;
+    limits.max_connections = 4;
+    limits.crowded_body_grace = std::chrono::milliseconds(200);
+    limits.wait_deadline = std::chrono::milliseconds(3'000);
+    mDelegate->documents[7] = {"Slow", Document(64 * 1024)};
+    StartServer(limits);
+    LogLines log;
+    std::vector<int> waiting;
+    {
+        CopyGate gate(*mDelegate);
+        for (int i = 0; i < 4; ++i) {
+            const std::string address = "127.0.4." + std::to_string(1 + i);
+            waiting.push_back(ConnectFrom(address.c_str(), mServer->port()));
+            ASSERT_GE(waiting.back(), 0);
+            SendAll(waiting.back(), "GET /open/7 HTTP/1.0\r\n\r\n");
+        }
+        ASSERT_TRUE(gate.Entered(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const int newcomer = ConnectFrom("127.0.2.1", mServer->port());
+        SendAll(newcomer, "GET /backups/ HTTP/1.0\r\n\r\n");
+        EXPECT_EQ(ReadAll(newcomer).substr(0, 17), "HTTP/1.0 200 OK\r\n");
+        ::close(newcomer);
+    }
+    EXPECT_NE(log.Text().find("GET /open/7 from 127.0.4.4 was closed; its place went to a "
+                              "request from an address that held none"),
+              std::string::npos)
+        << log.Text();
+    std::size_t answered = 0;
+    for (int fd : waiting) {
+        answered += ReadAll(fd) == FileReply(mDelegate->documents[7].bytes) ? 1 : 0;
+        ::close(fd);
+    }
+    EXPECT_EQ(answered, 3u);
+}
+
+// The same, but the request from an address that holds nothing comes from
+// one that has come back again and again lately, as peers that are cut off
+// and return at once do: it closes none of the requests that came once, and
+// waits for a place, which it gets once their copy is made.
+TEST_F(ServerLife, RequestsWaitingForADocumentGiveNoPlaceToAPeerThatKeepsReturning) {
+    http::server::server_limits limits;
+    limits.max_connections = 4;
+    limits.crowded_body_grace = std::chrono::milliseconds(200);
+    limits.wait_deadline = std::chrono::milliseconds(5'000);
+    mDelegate->documents[7] = {"Slow", Document(64 * 1024)};
+    StartServer(limits);
+    LogLines log;
+    for (int i = 0; i < 6; ++i) {
+        const int returning = ConnectFrom("127.0.5.1", mServer->port());
+        ASSERT_GE(returning, 0);
+        ::close(returning);
+    }
+    std::vector<int> waiting;
+    int returner = -1;
+    {
+        CopyGate gate(*mDelegate);
+        for (int i = 0; i < 4; ++i) {
+            const std::string address = "127.0.4." + std::to_string(1 + i);
+            waiting.push_back(ConnectFrom(address.c_str(), mServer->port()));
+            ASSERT_GE(waiting.back(), 0);
+            SendAll(waiting.back(), "GET /open/7 HTTP/1.0\r\n\r\n");
+        }
+        ASSERT_TRUE(gate.Entered(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        returner = ConnectFrom("127.0.5.1", mServer->port());
+        ASSERT_GE(returner, 0);
+        SendAll(returner, "GET /backups/ HTTP/1.0\r\n\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(ReadAll(returner).substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    ::close(returner);
+    std::size_t answered = 0;
+    for (int fd : waiting) {
+        answered += ReadAll(fd) == FileReply(mDelegate->documents[7].bytes) ? 1 : 0;
+        ::close(fd);
+    }
+    EXPECT_EQ(answered, 4u);
+    EXPECT_EQ(log.Text().find("was closed"), std::string::npos) << log.Text();
+}
+
+// The only place is held by an upload nearly at its end, coming a byte at a
+// time but far ahead of the least rate for its age. A request from an
+// address that holds nothing waits the moment it takes to end rather than
+// close it, and is served then.
+TEST_F(ServerLife, ANewcomerLetsATransferNearItsEndFinish) {
+    http::server::server_limits limits;
+    limits.max_connections = 1;
+    limits.crowded_body_grace = std::chrono::milliseconds(200);
+    limits.wait_deadline = std::chrono::milliseconds(5'000);
+    StartServer(limits);
+    LogLines log;
+    const std::string body = std::string("SQLite format 3\0", 16) + std::string(100'000, 'u');
+    const std::size_t upFront = body.size() - 100;
+    const int upload = ConnectFrom("127.0.6.1", mServer->port());
+    ASSERT_GE(upload, 0);
+    SendAll(upload, "POST /backups/ HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\n\r\n" + body.substr(0, upFront));
+    std::size_t sent = upFront;
+    const auto trickle = [&](std::chrono::milliseconds lasting) {
+        const auto until = std::chrono::steady_clock::now() + lasting;
+        while (sent < body.size() - 1 && std::chrono::steady_clock::now() < until) {
+            SendAll(upload, body.substr(sent++, 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    trickle(std::chrono::milliseconds(400));
+    const int newcomer = ConnectFrom("127.0.2.1", mServer->port());
+    ASSERT_GE(newcomer, 0);
+    SendAll(newcomer, "GET /backups/ HTTP/1.0\r\n\r\n");
+    trickle(std::chrono::milliseconds(300));
+    SendAll(upload, body.substr(sent));
+    EXPECT_EQ(ReadAll(upload).substr(0, 22), "HTTP/1.0 201 Created\r\n");
+    EXPECT_EQ(ReadAll(newcomer).substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    ::close(upload);
+    ::close(newcomer);
+    EXPECT_EQ(log.Text().find("was closed"), std::string::npos) << log.Text();
+}
+
+// Peers that fetch one document while a copy of it is being made share the
+// next copy: the document is written out once for them all, however many
+// they are. A copy begun before a request came never answers it: that
+// request gets a later copy, with what the document holds by then.
+TEST_F(ServerLife, GetsOfADocumentThatWaitTogetherShareOneCopy) {
+    const std::string first = Document(256 * 1024);
+    const std::string second = Document(128 * 1024);
+    const std::string third = Document(64 * 1024);
+    mDelegate->documents[7] = {"Shared", first};
+    StartServer();
+    LogLines log;
+    CopyGate gate(*mDelegate);
+    const auto setBytes = [&](const std::string& bytes) {
+        const std::lock_guard lock(mDelegate->mutex);
+        mDelegate->documents[7].bytes = bytes;
+    };
+    // Waits until the server has the requests for the document whole.
+    const auto received = [&](std::size_t count) {
+        for (int i = 0; i < 200; ++i) {
+            const std::string text = log.Text();
+            std::size_t seen = 0;
+            for (std::size_t at = text.find("GET /open/7 from"); at != std::string::npos;
+                 at = text.find("GET /open/7 from", at + 1)) {
+                ++seen;
+            }
+            if (seen >= count) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+
+    const int alone = Connect();
+    SendAll(alone, "GET /open/7 HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(gate.Entered(1));
+    std::vector<int> together;
+    for (int i = 0; i < 11; ++i) {
+        together.push_back(Connect());
+        ASSERT_GE(together.back(), 0);
+        SendAll(together.back(), "GET /open/7 HTTP/1.0\r\n\r\n");
+    }
+    ASSERT_TRUE(received(12));
+    setBytes(second);
+    gate.Release();
+    ASSERT_TRUE(gate.Entered(2));
+    const int late = Connect();
+    SendAll(late, "GET /open/7 HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(received(13));
+    setBytes(third);
+    gate.Release();
+    ASSERT_TRUE(gate.Entered(3));
+    gate.Release();
+
+    EXPECT_TRUE(ReadAll(alone) == FileReply(first));
+    for (int fd : together) {
+        EXPECT_TRUE(ReadAll(fd) == FileReply(second));
+        ::close(fd);
+    }
+    EXPECT_TRUE(ReadAll(late) == FileReply(third));
+    ::close(alone);
+    ::close(late);
+    const std::lock_guard lock(mDelegate->mutex);
+    EXPECT_EQ(mDelegate->saves, 3);
 }
 
 // Bodies and replies pass their storage on to the next connection: a

@@ -338,6 +338,79 @@ TEST_F(SQLiteDocumentCopyTest, AUniqueIndexTheRowsNoLongerFitIsDropped) {
     EXPECT_FALSE(TestSupport::HasIndex(file, "uniqueNames"));
 }
 
+// An index of another program under the name of one of ours (on another
+// table, on ours with other columns, not unique where ours is or unique
+// where ours is not): reading the document makes ours under its name and
+// keeps the other index, by its own definition, under a free name; every
+// task is read, and the user's file stays as it was. A received file,
+// which the merge mends in place, comes out the same way.
+TEST_F(SQLiteDocumentCopyTest, AnIndexTakingOurIndexNameIsRenamedAndOursMade) {
+    const struct {
+        const char* name;
+        const char* statements;
+        const char* index;
+        const char* ours;
+        const char* renamed;
+        const char* definition;
+    } cases[] = {
+        {"on a table of another program",
+         "DROP INDEX wishIDs; CREATE TABLE mine (a); INSERT INTO mine VALUES (1), (2); "
+         "CREATE INDEX wishIDs ON mine (a)",
+         "wishIDs", "CREATE UNIQUE INDEX wishIDs ON wishes (wishID, contextID)", "wishIDs_renamed",
+         "CREATE INDEX \"wishIDs_renamed\" ON mine (a)"},
+        {"in other letters on the places",
+         "DROP INDEX wishIDs; CREATE INDEX WishIDs ON places (placeID)", "wishIDs",
+         "CREATE UNIQUE INDEX wishIDs ON wishes (wishID, contextID)", "WishIDs_renamed",
+         "CREATE INDEX \"WishIDs_renamed\" ON places (placeID)"},
+        {"on the tasks with other columns",
+         "DROP INDEX toDoList; CREATE INDEX toDoList ON wishes (name)", "toDoList",
+         "CREATE INDEX toDoList ON wishes (priority DESC, priorityTime, priorityOrder)",
+         "toDoList_renamed", "CREATE INDEX \"toDoList_renamed\" ON wishes (name)"},
+        {"on the tasks' key, not unique",
+         "DROP INDEX wishIDs; CREATE INDEX [wishIDs] ON wishes (wishID, contextID)", "wishIDs",
+         "CREATE UNIQUE INDEX wishIDs ON wishes (wishID, contextID)", "wishIDs_renamed",
+         "CREATE INDEX \"wishIDs_renamed\" ON wishes (wishID, contextID)"},
+        {"unique where ours is not, its free name taken, partial",
+         "DROP INDEX completionsByWishID; CREATE TABLE mine (a); "
+         "CREATE INDEX completionsByWishID_renamed ON mine (a); "
+         "CREATE UNIQUE INDEX \"completionsByWishID\" ON completions (wishID) WHERE wishID > 0",
+         "completionsByWishID", "CREATE INDEX completionsByWishID ON completions (wishID)",
+         "completionsByWishID_renamed2",
+         "CREATE UNIQUE INDEX \"completionsByWishID_renamed2\" ON completions (wishID) WHERE "
+         "wishID > 0"},
+    };
+    const auto definition = [this](const std::filesystem::path& file, const std::string& name) {
+        return One(file,
+                   "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = '" + name + "'");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = WriteDocument("taken.mwsql", 5);
+        ASSERT_EQ(Sql(file, std::string(c.statements) + ";"), "");
+        const std::string before = Read(file);
+        {
+            const Vantrell::Merrow::SQLiteDocumentCopy copy(file);
+            SQLiteContext source(copy.GetPath().c_str(), false);
+            EXPECT_EQ(Names(source), "Task 1 Task 2 Task 3 Task 4 Task 5");
+            EXPECT_EQ(source.CountWishes(), 5u);
+            EXPECT_EQ(definition(copy.GetPath(), c.index), c.ours);
+            EXPECT_EQ(definition(copy.GetPath(), c.renamed), c.definition);
+            EXPECT_EQ(One(copy.GetPath(), "PRAGMA integrity_check"), "ok");
+        }
+        EXPECT_TRUE(Read(file) == before);
+        {
+            Vantrell::Merrow::ReceivedFile received(Vantrell::Merrow::OpenReceivedDocument(file));
+            DesktopContext local(false);
+            received.MergeInto(local, nullptr, [&] { local.SyncWith(received.GetData()); });
+            EXPECT_EQ(Names(local), "Task 1 Task 2 Task 3 Task 4 Task 5");
+        }
+        EXPECT_EQ(definition(file, c.index), c.ours);
+        EXPECT_EQ(definition(file, c.renamed), c.definition);
+        EXPECT_EQ(One(file, "PRAGMA integrity_check"), "ok");
+        std::filesystem::remove(file);
+    }
+}
+
 // A copy whose program was killed is removed at the next start, with its
 // journal, and so is a journal whose copy is gone; a copy that a running
 // program holds (this one's, another process's) stays until that program

@@ -57,18 +57,24 @@ const std::vector<RefusedDocument>& RefusedDocuments() {
          "Merrow did not make. A trigger would run whenever Merrow changes the document, so Merrow "
          "opens no document that holds triggers or views. Remove them with a SQLite tool (such "
          "as sqlite3), or open a copy of the document without them"},
-        {"the tasks' index name on a table of another program",
-         "DROP INDEX wishIDs; CREATE TABLE mine (a); CREATE INDEX wishIDs ON mine (a)",
-         "it holds an index named \u201CwishIDs\u201D on the table \u201Cmine\u201D, which Merrow "
-         "did not make. Merrow keeps an index of that name on its table \u201Cwishes\u201D and "
-         "cannot make it while the name is taken. Give the other index another name with a "
-         "SQLite tool (such as sqlite3), then open the document again"},
-        {"the tasks' index name on the places",
-         "DROP INDEX wishIDs; CREATE INDEX WishIDs ON places (placeID)",
-         "it holds an index named \u201CWishIDs\u201D on the table \u201Cplaces\u201D, which "
-         "Merrow did not make. Merrow keeps an index of that name on its table \u201Cwishes\u201D "
-         "and cannot make it while the name is taken. Give the other index another name with a "
-         "SQLite tool (such as sqlite3), then open the document again"},
+        {"a table of another program under the tasks' index name",
+         "DROP INDEX wishIDs; CREATE TABLE wishIDs (a)",
+         "it holds a table named \u201CwishIDs\u201D, which Merrow did not make. Merrow keeps an "
+         "index of that name on its table \u201Cwishes\u201D and cannot make it while the name is "
+         "taken. Give the other table another name with a SQLite tool (such as sqlite3), then "
+         "open the document again"},
+        {"a view under the tasks' index name",
+         "DROP INDEX wishIDs; CREATE VIEW WishIDs AS SELECT name FROM wishes",
+         "it holds the view \u201CWishIDs\u201D, which Merrow did not make. A trigger would run "
+         "whenever Merrow changes the document, so Merrow opens no document that holds "
+         "triggers or views. Remove it with a SQLite tool (such as sqlite3), or open a copy of "
+         "the document without it"},
+        {"a trigger under the tasks' index name",
+         "CREATE TRIGGER wishIDs AFTER UPDATE ON wishes BEGIN SELECT 1; END",
+         "it holds the trigger \u201CwishIDs\u201D, which Merrow did not make. A trigger would "
+         "run whenever Merrow changes the document, so Merrow opens no document that holds "
+         "triggers or views. Remove it with a SQLite tool (such as sqlite3), or open a copy of "
+         "the document without it"},
         {"an index on the tasks with a collation Merrow lacks",
          "CREATE INDEX weird ON wishes (name COLLATE weird)", sortedWeirdly.c_str()},
         {"an index on the tasks with a function Merrow lacks",

@@ -1,0 +1,29 @@
+#include "network/address_key.h"
+
+#include <boost/asio/ip/address_v6.hpp>
+
+#include <string>
+
+namespace http::server {
+
+std::string address_key(const boost::asio::ip::address& address) {
+    if (address.is_v4()) {
+        return address.to_v4().to_string();
+    }
+    const boost::asio::ip::address_v6 v6 = address.to_v6();
+    if (v6.is_v4_mapped()) {
+        return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_string();
+    }
+    boost::asio::ip::address_v6::bytes_type bytes = v6.to_bytes();
+    for (std::size_t i = 8; i < bytes.size(); ++i) {
+        bytes[i] = 0;
+    }
+    // The interface by its number: its name may change or go.
+    std::string key = boost::asio::ip::address_v6(bytes).to_string();
+    if (v6.scope_id() != 0) {
+        key += "%" + std::to_string(v6.scope_id());
+    }
+    return key + "/64";
+}
+
+} // namespace http::server
