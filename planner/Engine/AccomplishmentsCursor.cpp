@@ -1,7 +1,7 @@
 #include "Engine/AccomplishmentsCursor.h"
 
 #include "Engine/Context.h"
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishRecord.h"
 
 AccomplishmentsCursor::AccomplishmentsCursor(Context& context, WishID section)
@@ -87,12 +87,13 @@ bool AccomplishmentsCursor::StepForward() {
 }
 
 void AccomplishmentsCursor::InternalNext() {
-    WalkGuard guard;
+    OutlineWalk seen;
     while (!StepForward()) {
         if (Passes(GetWish())) {
             break;
         }
-        if (!guard.Continues(GetWish())) {
+        seen.MoveTo(GetWish());
+        if (!seen) {
             // Links that go round: the list ends where they come round.
             mState = mState == kOnRowInSection ? kAfterLastInSection : kAfterLast;
             break;
@@ -154,7 +155,7 @@ bool AccomplishmentsCursor::StepBack() {
 }
 
 void AccomplishmentsCursor::InternalPrev() {
-    WalkGuard guard;
+    OutlineWalk seen;
     while (!StepBack()) {
         if (Passes(GetWish())) {
             if (mIndex > 0) {
@@ -162,7 +163,8 @@ void AccomplishmentsCursor::InternalPrev() {
             }
             return;
         }
-        if (!guard.Continues(GetWish())) {
+        seen.MoveTo(GetWish());
+        if (!seen) {
             mState = mState == kOnRowInSection ? kBeforeFirstInSection : kBeforeFirst;
             mIndex = -1;
             return;

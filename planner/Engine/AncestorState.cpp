@@ -1,6 +1,6 @@
 #include "Engine/AncestorState.h"
 
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishRecord.h"
 
 void AncestorState::Save(const Wish& wish) {
@@ -15,9 +15,8 @@ void AncestorState::AddOne(const Wish& wish) {
 }
 
 void AncestorState::Add(const Wish& wish) {
-    WalkGuard guard;
-    for (Wish w = wish; guard.Continues(w); w = w->Parent()) {
-        AddOne(w);
+    for (OutlineWalk w(wish); w; w.MoveTo(w->Parent())) {
+        AddOne(*w);
     }
 }
 
@@ -26,9 +25,8 @@ void AncestorState::AddSection(const Wish& section) {
         return;
     }
     const WishID end = section->GetNextSectionID();
-    WalkGuard guard;
-    for (Wish w = section; guard.Continues(w) && w->GetWishID() != end; w = w->Next()) {
-        AddOne(w);
+    for (OutlineWalk w(section); w && w->GetWishID() != end; w.MoveTo(w->Next())) {
+        AddOne(*w);
     }
 }
 

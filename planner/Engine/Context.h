@@ -292,6 +292,13 @@ public:
     // leaves every other problem as it is. True when it repaired anything.
     // Throws DataFormatError when the links still go round.
     bool MakeOutlineWalkable();
+    // For a data set read from elsewhere, once its outline can be walked:
+    // tasks deeper than the outline's deepest level, which no view shows,
+    // move up to it as an import places them, in their order, each the last
+    // child of its ancestor one level above it; a task that a section below
+    // that level kept deleted or archived keeps that existence. The number
+    // of tasks moved.
+    std::uint32_t MoveUpTasksBelowDeepestLevel();
 
     ActionQueue& GetActionQueue() { return *mActionQueue; }
     bool IsSyncInProgress() const { return mSyncInProgress; }

@@ -5,10 +5,10 @@
 #include "Engine/ExchangeNamespaces.h"
 #include "Engine/ExchangeReading.h"
 #include "Engine/InsertExchangeFileErrorHandler.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/PlaceNameLessThan.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/Transaction.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Engine/XMLOutputFlags.h"
 #include "Platform/FileSpecification.h"
@@ -120,9 +120,7 @@ void Context::WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument,
     if (!wholeDocument && selected) {
         selected->WriteXML(writer, kXMLOutputHead | flags);
         const Wish end = selected->NextExistingSection();
-        WalkGuard guard;
-        for (Wish wish = selected; guard.Continues(wish) && wish != end;
-             wish = wish->NextExisting()) {
+        for (OutlineWalk wish(selected); wish && *wish != end; wish.MoveTo(wish->NextExisting())) {
             if (wish->GetPlaceID() > kPlaceAnyOpen) {
                 Place place = FindPlace(wish->GetPlaceID());
                 if (place && std::find(places.begin(), places.end(), place) == places.end()) {
@@ -132,9 +130,8 @@ void Context::WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument,
         }
         std::stable_sort(places.begin(), places.end(), PlaceNameLessThan());
     } else {
-        WalkGuard guard;
-        for (Wish wish = FindFirstExistingWish(); guard.Continues(wish);
-             wish = wish->NextExistingSection()) {
+        for (OutlineWalk wish(FindFirstExistingWish()); wish;
+             wish.MoveTo(wish->NextExistingSection())) {
             wish->WriteXML(writer, kXMLOutputHead | flags);
         }
         const std::uint16_t count = CountExistingPlaces();

@@ -4,12 +4,14 @@
 // task changes.
 #include "Engine/Context.h"
 
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DualChannel.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_set>
 
 namespace {
 constexpr int kDeepestLevel = 8;
@@ -41,36 +43,32 @@ Wish Context::CreateBlankWishOutside(WishID id) {
 }
 
 Wish Context::FindFirstExistingWish() {
-    Wish w = FindFirstWish();
-    WalkGuard guard;
-    while (guard.Continues(w) && w->GetRecordExistence() != kRecordExists) {
-        w = w->NextSection();
+    OutlineWalk w(FindFirstWish());
+    while (w && w->GetRecordExistence() != kRecordExists) {
+        w.MoveTo(w->NextSection());
     }
-    return w && w->GetRecordExistence() == kRecordExists ? w : Wish();
+    return w && w->GetRecordExistence() == kRecordExists ? *w : Wish();
 }
 
 Wish Context::FindLastExistingWish() {
-    WalkGuard back;
-    for (Wish w = FindLastWish(); back.Continues(w);) {
+    for (OutlineWalk w(FindLastWish()); w;) {
         Wish hidden;
-        WalkGuard up;
-        for (Wish r = w; up.Continues(r); r = r->Parent()) {
+        for (OutlineWalk r(*w); r; r.MoveTo(r->Parent())) {
             if (r->GetRecordExistence() != kRecordExists) {
-                hidden = r;
+                hidden = *r;
             }
         }
         if (!hidden) {
-            return w;
+            return *w;
         }
-        w = hidden->Prev();
+        w.MoveTo(hidden->Prev());
     }
     return Wish();
 }
 
 std::uint32_t Context::CountExistingWishes() {
     std::uint32_t count = 0;
-    WalkGuard guard;
-    for (Wish w = FindFirstExistingWish(); guard.Continues(w); w = w->NextExisting()) {
+    for (OutlineWalk w(FindFirstExistingWish()); w; w.MoveTo(w->NextExisting())) {
         ++count;
     }
     return count;
@@ -78,10 +76,9 @@ std::uint32_t Context::CountExistingWishes() {
 
 Wish Context::FindWishByName(const char* name) {
     const MacFramework::String text = MacFramework::String::UTF8(name);
-    WalkGuard guard;
-    for (Wish w = FindFirstWish(); guard.Continues(w); w = w->NextExisting()) {
+    for (OutlineWalk w(FindFirstWish()); w; w.MoveTo(w->NextExisting())) {
         if (w->GetName() == text) {
-            return w;
+            return *w;
         }
     }
     return Wish();
@@ -89,13 +86,12 @@ Wish Context::FindWishByName(const char* name) {
 
 Wish Context::FindExistingToplevelWishByIndex(int index) {
     int position = 0;
-    WalkGuard guard;
-    for (Wish w = FindFirstExistingWish(); guard.Continues(w); w = w->NextSection()) {
+    for (OutlineWalk w(FindFirstExistingWish()); w; w.MoveTo(w->NextSection())) {
         if (w->GetRecordExistence() != kRecordExists) {
             continue;
         }
         if (position == index) {
-            return w;
+            return *w;
         }
         ++position;
     }
@@ -132,6 +128,102 @@ Wish Context::CreateWish(MacFramework::String name, Wish after, int levelOffset)
     return wish;
 }
 
+std::uint32_t Context::MoveUpTasksBelowDeepestLevel() {
+    // The tasks the walk stands under, with their levels as read and the
+    // existence that a section at or below the deepest level gives them:
+    // those sections stop being their ancestors when they move.
+    struct Above {
+        Wish mTask;
+        int mLevel = 1;
+        RecordExistence mBelowDeepest = kRecordExists;
+        std::uint32_t mDeletionStamp = 0;
+    };
+    struct Move {
+        Wish mTask;
+        Wish mParent;
+        int mLevel = 1;
+        Above mFormer;
+    };
+    std::vector<Above> above;
+    std::vector<Move> moves;
+    for (OutlineWalk w(FindFirstWish()); w; w.MoveTo(w->Next())) {
+        const int level = w->GetLevel();
+        while (!above.empty() && above.back().mLevel >= level) {
+            above.pop_back();
+        }
+        Above entry{*w, level, kRecordExists, 0};
+        if (level >= kDeepestLevel) {
+            entry.mBelowDeepest = w->GetRecordExistence();
+            entry.mDeletionStamp = w->GetDeletionStamp();
+            if (entry.mBelowDeepest == kRecordExists && !above.empty() &&
+                above.back().mLevel >= kDeepestLevel) {
+                entry.mBelowDeepest = above.back().mBelowDeepest;
+                entry.mDeletionStamp = above.back().mDeletionStamp;
+            }
+        }
+        if (level > kDeepestLevel) {
+            // Under the nearest task above the deepest level: the levels
+            // rise along the tasks above, so those tasks come first.
+            const auto shallow =
+                std::partition_point(above.begin(), above.end(),
+                                     [](const Above& a) { return a.mLevel < kDeepestLevel; });
+            Move move{*w, Wish(), 1, above.empty() ? Above{} : above.back()};
+            if (shallow != above.begin()) {
+                move.mParent = std::prev(shallow)->mTask;
+                move.mLevel = std::prev(shallow)->mLevel + 1;
+            }
+            moves.push_back(std::move(move));
+        }
+        above.push_back(std::move(entry));
+    }
+    for (const Move& move : moves) {
+        const Wish& task = move.mTask;
+        task->SetWishLevel(static_cast<short>(move.mLevel));
+        task->SetParentID(move.mParent.GetWishID());
+        if (move.mParent) {
+            move.mParent->SetWishHasChildren();
+        }
+        if (task->GetRecordExistence() == kRecordExists &&
+            move.mFormer.mBelowDeepest != kRecordExists) {
+            task->SetRecordExistence(move.mFormer.mBelowDeepest);
+            task->SetDeletionStamp(move.mFormer.mDeletionStamp);
+        }
+        task->UpdateStructuralModificationStamp();
+    }
+    if (moves.empty()) {
+        return 0;
+    }
+    // The next sections and bullets of the tasks moved and of those at the
+    // deepest level, whose sections now hold nothing below them: a task's
+    // next section is the first task after it at its level or above.
+    std::unordered_set<WishID> movedIDs;
+    for (const Move& move : moves) {
+        movedIDs.insert(move.mTask.GetWishID());
+    }
+    const auto settle = [&movedIDs](const Wish& task, const Wish& next) {
+        if (task->GetLevel() < kDeepestLevel && movedIDs.count(task.GetWishID()) == 0) {
+            return;
+        }
+        task->SetNextSectionID(next.GetWishID());
+        const Wish following = task->Next();
+        if (!(following && following->GetLevel() > task->GetLevel())) {
+            task->SetWishNoChildren();
+        }
+    };
+    std::vector<Wish> open;
+    for (OutlineWalk w(FindFirstWish()); w; w.MoveTo(w->Next())) {
+        while (!open.empty() && open.back()->GetLevel() >= w->GetLevel()) {
+            settle(open.back(), *w);
+            open.pop_back();
+        }
+        open.push_back(*w);
+    }
+    for (; !open.empty(); open.pop_back()) {
+        settle(open.back(), Wish());
+    }
+    return static_cast<std::uint32_t>(moves.size());
+}
+
 void Context::InsertWishIntoOutline(std::vector<WishID>& outline, WishID after, WishID id,
                                     int level) {
     if (level == 1) {
@@ -155,9 +247,8 @@ void Context::InsertWishIntoOutline(std::vector<WishID>& outline, WishID after, 
 void Context::NormalizeDesiredCredits() {
     std::vector<Wish> sections;
     double sum = 0.0;
-    WalkGuard guard;
-    for (Wish w = FindFirstExistingWish(); guard.Continues(w); w = w->NextExistingSection()) {
-        sections.push_back(w);
+    for (OutlineWalk w(FindFirstExistingWish()); w; w.MoveTo(w->NextExistingSection())) {
+        sections.push_back(*w);
         sum += w->GetDesiredCredits();
     }
     if (sections.empty()) {
@@ -173,8 +264,7 @@ void Context::NormalizeDesiredCredits() {
 void Context::RemapToplevelColors() {
     std::vector<Wish> userColoured;
     std::vector<Wish> automatic;
-    WalkGuard guard;
-    for (Wish w = FindFirstWish(); guard.Continues(w); w = w->NextSection()) {
+    for (OutlineWalk w(FindFirstWish()); w; w.MoveTo(w->NextSection())) {
         if (mToplevelColorLimit != 0 &&
             userColoured.size() + automatic.size() >= mToplevelColorLimit) {
             break;
@@ -186,9 +276,9 @@ void Context::RemapToplevelColors() {
             auto position = std::lower_bound(
                 userColoured.begin(), userColoured.end(), w->GetHue(),
                 [](const Wish& section, std::uint16_t hue) { return section->GetHue() < hue; });
-            userColoured.insert(position, w);
+            userColoured.insert(position, *w);
         } else {
-            automatic.push_back(w);
+            automatic.push_back(*w);
         }
     }
     if (automatic.empty()) {

@@ -1,9 +1,9 @@
 // The data set's place operations written once above storage.
 #include "Engine/Context.h"
 
+#include "Engine/OutlineWalk.h"
 #include "Engine/PlaceMonitor.h"
 #include "Engine/PlaceRecord.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DualChannel.h"
 
@@ -25,8 +25,7 @@ PlaceID Context::NewPlaceID() {
 }
 
 void Context::ReplaceReferences(PlaceID oldPlace, PlaceID substitute) {
-    WalkGuard guard;
-    for (Wish wish = FindFirstWish(); guard.Continues(wish); wish = wish->Next()) {
+    for (OutlineWalk wish(FindFirstWish()); wish; wish.MoveTo(wish->Next())) {
         wish->ReplaceReferencesToPlace(oldPlace, substitute);
     }
     ReplaceDatabaseReferences(oldPlace, substitute);

@@ -4,10 +4,10 @@
 
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/GoverningExistences.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/ProgressMonitor.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DualChannel.h"
@@ -24,24 +24,22 @@ Wish Context::FirstWishToPurge(RecordExistence mode) {
     if (mode == kRecordArchived) {
         return FindFirstExistingWish();
     }
-    Wish w = FindFirstWish();
-    WalkGuard guard;
-    while (guard.Continues(w) && !IsPurgeWalked(w)) {
-        w = w->NextSection();
+    OutlineWalk w(FindFirstWish());
+    while (w && !IsPurgeWalked(*w)) {
+        w.MoveTo(w->NextSection());
     }
-    return w && IsPurgeWalked(w) ? w : Wish();
+    return w && IsPurgeWalked(*w) ? *w : Wish();
 }
 
 Wish Context::NextWishToPurge(const Wish& wish, RecordExistence mode) {
     if (mode == kRecordArchived) {
         return wish->NextExisting();
     }
-    Wish w = wish->Next();
-    WalkGuard guard;
-    while (guard.Continues(w) && !IsPurgeWalked(w)) {
-        w = w->NextSection();
+    OutlineWalk w(wish->Next());
+    while (w && !IsPurgeWalked(*w)) {
+        w.MoveTo(w->NextSection());
     }
-    return w && IsPurgeWalked(w) ? w : Wish();
+    return w && IsPurgeWalked(*w) ? *w : Wish();
 }
 
 void Context::PopPurgeInfo(std::vector<PurgeInfo>& stack, size_t depth, Time horizon, bool& purged,
@@ -77,12 +75,11 @@ void Context::PurgeCompletedTasks(ProgressMonitor& progress, RecordExistence mod
     };
     try {
         std::vector<PurgeInfo> stack(1);
-        WalkGuard guard;
-        for (Wish w = FirstWishToPurge(mode); guard.Continues(w); w = NextWishToPurge(w, mode)) {
+        for (OutlineWalk w(FirstWishToPurge(mode)); w; w.MoveTo(NextWishToPurge(*w, mode))) {
             progress.Step();
             const int level = w->GetLevel();
             PopPurgeInfo(stack, level > 0 ? static_cast<size_t>(level) : 1, horizon, purged, mode);
-            PurgeInfo info(w);
+            PurgeInfo info(*w);
             switch (w->GetScheduleType()) {
             case kScheduleRoutinely:
                 info.mRecurring = true;
@@ -141,16 +138,14 @@ void Context::DestroyUnnecessaryRecords(bool force) {
     // Each task's ancestors came before it in the walk, so their answers
     // are known when it is asked about.
     GoverningExistences governing;
-    Wish w = FindWish(GetFirstWishID());
-    WalkGuard guard;
-    while (guard.Continues(w)) {
-        if (governing.Of(*w) == kRecordExists) {
-            w = w->Next();
+    for (OutlineWalk w(FindWish(GetFirstWishID())); w;) {
+        if (governing.Of(**w) == kRecordExists) {
+            w.MoveTo(w->Next());
             continue;
         }
         Wish next = w->NextSection();
         w->DestroyIfPossible(force);
         governing.ForgetAllButExisting();
-        w = next;
+        w.MoveTo(next);
     }
 }

@@ -7,6 +7,7 @@
 #include "Engine/AppointmentSynchronizer.h"
 #include "Engine/Checkpoint.h"
 #include "Engine/NewWishes.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/PlaceSynchronizer.h"
@@ -14,7 +15,6 @@
 #include "Engine/SanityChecker.h"
 #include "Engine/SyncInfoEnumerator.h"
 #include "Engine/SyncInfoRecord.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishDataSynchronizer.h"
 #include "Engine/WishLocationSynchronizer.h"
 #include "Engine/WishMonitor.h"
@@ -371,26 +371,22 @@ void Context::CopyFrom(Context& source, ProgressMonitor& progress) {
             }
         }
 
-        WalkGuard emptying;
-        for (Wish wish = destination.FindFirstWish(); emptying.Continues(wish);) {
+        for (OutlineWalk wish(destination.FindFirstWish()); wish;) {
             progress.Step();
             const Wish next = wish->NextSection();
             wish->Destroy();
-            wish = next;
+            wish.MoveTo(next);
         }
         {
             CopyingWishes copying(destination);
             CopyPlacement placement(destination);
-            WalkGuard copied;
-            for (Wish wish = source.FindFirstWish(); copied.Continues(wish); wish = wish->Next()) {
+            for (OutlineWalk wish(source.FindFirstWish()); wish; wish.MoveTo(wish->Next())) {
                 progress.Step();
-                source.RemoveAnnotation(wish.Get(), destinationID);
-                placement.Copy(wish);
+                source.RemoveAnnotation((*wish).Get(), destinationID);
+                placement.Copy(*wish);
             }
             // Backwards, so that a section's descendants come before it.
-            WalkGuard back;
-            for (Wish wish = destination.FindLastWish(); back.Continues(wish);
-                 wish = wish->Prev()) {
+            for (OutlineWalk wish(destination.FindLastWish()); wish; wish.MoveTo(wish->Prev())) {
                 progress.Step();
                 const Wish original = source.FindWish(wish->GetWishID());
                 if (original->GetRecordExistence() == kRecordDeleted) {
@@ -450,8 +446,7 @@ void Context::CopyFrom(Context& source, ProgressMonitor& progress) {
 void Context::CopyOutlineStructureFrom(Context& source) {
     DebugBlock block('WDSy', "CopyOutlineStructureFrom");
     WishID previousID = 0;
-    WalkGuard guard;
-    for (Wish wish = source.FindFirstWish(); guard.Continues(wish); wish = wish->Next()) {
+    for (OutlineWalk wish(source.FindFirstWish()); wish; wish.MoveTo(wish->Next())) {
         if (const Wish here = FindWish(wish->GetWishID())) {
             const WishID predecessor = here->Prev().GetWishID();
             if (predecessor != previousID || here->GetLevel() != wish->GetLevel()) {

@@ -1,6 +1,6 @@
 #include "Engine/GoverningExistences.h"
 
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishRecord.h"
 
 #include <iterator>
@@ -18,8 +18,7 @@ RecordExistence GoverningExistences::Of(const WishRecord& wish) {
     // the ring exists, or the climb would have stopped at it.
     std::vector<WishID> passed{wish.GetWishID()};
     RecordExistence answer = kRecordExists;
-    WalkGuard guard;
-    for (Wish parent = wish.Parent(); guard.Continues(parent); parent = parent->Parent()) {
+    for (OutlineWalk parent(wish.Parent()); parent; parent.MoveTo(parent->Parent())) {
         if (parent->GetRecordExistence() != kRecordExists) {
             answer = parent->GetRecordExistence();
             break;

@@ -2,7 +2,7 @@
 
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Context.h"
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishRecord.h"
 #include "STL/AppointmentRecord.h"
 
@@ -14,8 +14,7 @@ std::vector<RefcountedReference<AppointmentRecord>>
 ExistingAppointmentsInSection(Context& context, const Wish& wish) {
     std::vector<RefcountedReference<AppointmentRecord>> result;
     const WishID end = wish->GetNextSectionID();
-    WalkGuard guard;
-    for (Wish w = wish; guard.Continues(w) && w->GetWishID() != end; w = w->Next()) {
+    for (OutlineWalk w(wish); w && w->GetWishID() != end; w.MoveTo(w->Next())) {
         context.ExistingAppointmentsForWish(w->GetWishID(), result);
     }
     return result;
@@ -27,8 +26,7 @@ ExistingAppointmentsInSection(Context& context, const Wish& wish) {
 void DeleteWishSectionAction::SaveOtherAppointments() {
     mOtherAppointments.clear();
     const WishID end = mWish->GetNextSectionID();
-    WalkGuard guard;
-    for (Wish w = mWish; guard.Continues(w) && w->GetWishID() != end; w = w->Next()) {
+    for (OutlineWalk w(mWish); w && w->GetWishID() != end; w.MoveTo(w->Next())) {
         for (auto e = mContext.AppointmentsForWish(w->GetWishID()); e->IsValid(); e->Next()) {
             AppointmentRecord* appointment = e->GetAppointment();
             if (appointment->GetExistence() != kRecordExists) {

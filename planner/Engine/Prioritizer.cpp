@@ -2,8 +2,8 @@
 
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Context.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/ProgressMonitor.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "STL/AppointmentRecord.h"
 
@@ -50,8 +50,8 @@ constexpr std::size_t kPrefetchAhead = 8;
 // existing records, the calendar tasks among them, and for each
 // top-level record its desired credits and the decayed credits of it and
 // the records after it in the stretch.
-struct OutlineWalk {
-    OutlineWalk(Wish start, Time now, Minutes halfLife)
+struct StretchWalk {
+    StretchWalk(Wish start, Time now, Minutes halfLife)
         : mAt(std::move(start))
         , mNow(now)
         , mHalfLife(halfLife) {}
@@ -60,12 +60,12 @@ struct OutlineWalk {
     // an existing one is kept. False once the walk has arrived at its end,
     // or come round to a record it passed.
     bool Step() {
-        WishRecord* const w = mAt.Get();
-        if (w == mEnd || w == nullptr || !mGuard.Continues(*w)) {
+        WishRecord* const w = (*mAt).Get();
+        if (!mAt || w == mEnd) {
             return false;
         }
         if (w->GetRecordExistence() != kRecordExists) {
-            mAt = w->NextSection();
+            mAt.MoveTo(w->NextSection());
             return true;
         }
         if (w->GetLevel() == 1) {
@@ -82,15 +82,13 @@ struct OutlineWalk {
         if (w->GetScheduleType() == kScheduleByCalendar) {
             mCalendar.push_back({mRecords.size(), w->GetWishID(), &w->GetContext()});
         }
-        Wish next = w->Next();
-        mRecords.push_back(std::move(mAt));
-        mAt = std::move(next);
+        mRecords.push_back(*mAt);
+        mAt.MoveTo(w->Next());
         return true;
     }
 
-    Wish mAt;
+    OutlineWalk mAt;
     const WishRecord* mEnd = nullptr;
-    WalkGuard mGuard;
     Time mNow;
     Minutes mHalfLife;
     std::vector<Wish> mRecords;
@@ -112,20 +110,20 @@ void Prioritizer::CollectOutline(Time now) {
     // also sums the decayed credits of each top-level section with its
     // existing descendants and notes the calendar tasks.
     const Minutes halfLife = mContext.GetCreditHalfLife();
-    std::vector<OutlineWalk> walks;
+    std::vector<StretchWalk> walks;
     const std::size_t limit = mContext.CountWishes();
-    for (Wish head = mContext.FindFirstWish(); head; head = head->NextSection()) {
-        if (walks.size() > limit) {
-            walks.clear(); // next-section links in a cycle
-            break;
-        }
+    OutlineWalk head(mContext.FindFirstWish());
+    for (; head; head.MoveTo(head->NextSection())) {
         if (!walks.empty()) {
-            walks.back().mEnd = head.Get();
+            walks.back().mEnd = (*head).Get();
         }
-        walks.emplace_back(head, now, halfLife);
+        walks.emplace_back(*head, now, halfLife);
+    }
+    if (head.CameRound()) {
+        walks.clear(); // next-section links in a cycle
     }
     std::size_t next = 0;
-    std::vector<OutlineWalk*> lanes;
+    std::vector<StretchWalk*> lanes;
     while (next < walks.size() || !lanes.empty()) {
         while (lanes.size() < kWalkLanes && next < walks.size()) {
             lanes.push_back(&walks[next++]);
@@ -142,8 +140,8 @@ void Prioritizer::CollectOutline(Time now) {
     // started in its own walk, for the pieces to be what one walk down the
     // whole outline finds, sum for sum. Else that one walk is made.
     const bool pieces =
-        !walks.empty() && std::all_of(walks.begin(), walks.end(), [](const OutlineWalk& walk) {
-            return walk.mAt.Get() == walk.mEnd && !walk.mCreditsBeforeTopLevel;
+        !walks.empty() && std::all_of(walks.begin(), walks.end(), [](const StretchWalk& walk) {
+            return (*walk.mAt).Get() == walk.mEnd && !walk.mCreditsBeforeTopLevel;
         });
     if (!pieces) {
         walks.clear();
@@ -160,7 +158,7 @@ void Prioritizer::CollectOutline(Time now) {
     mCalendarTasks.clear();
     std::vector<double> actual;
     std::vector<double> desired;
-    for (OutlineWalk& walk : walks) {
+    for (StretchWalk& walk : walks) {
         for (CalendarTask task : walk.mCalendar) {
             task.mPosition += mOutline.size();
             mCalendarTasks.push_back(task);

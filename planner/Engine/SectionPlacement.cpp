@@ -1,6 +1,6 @@
 #include "Engine/SectionPlacement.h"
 
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishRecord.h"
 
 Wish PlacementAnchor(const Wish& wish, const Wish& previous, int level) {
@@ -8,20 +8,18 @@ Wish PlacementAnchor(const Wish& wish, const Wish& previous, int level) {
         return previous;
     }
     Wish anchor = previous;
-    Wish next = previous->Next();
-    WalkGuard guard;
-    while (guard.Continues(next)) {
-        if (next == wish) {
+    for (OutlineWalk next(previous->Next()); next;) {
+        if (*next == wish) {
             // The section leaves from here: what follows it decides.
             Wish last = wish->LastWishInSection();
-            next = last ? last->Next() : Wish();
+            next.MoveTo(last ? last->Next() : Wish());
             continue;
         }
         if (next->GetLevel() <= level) {
             break;
         }
-        anchor = next;
-        next = next->Next();
+        anchor = *next;
+        next.MoveTo(next->Next());
     }
     return anchor;
 }

@@ -1,7 +1,7 @@
 #include "Engine/SetWishPropertyAction.h"
 
 #include "Engine/Context.h"
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishMonitor.h"
 #include "Platform/DualChannel.h"
 #include "STL/AppointmentRecord.h"
@@ -12,10 +12,9 @@ namespace {
 // Calls the function with each existing top-level section and its index.
 void ForEachExistingSection(Context& context, const std::function<void(const Wish&, size_t)>& f) {
     size_t index = 0;
-    WalkGuard guard;
-    for (Wish w = context.FindFirstWish(); guard.Continues(w); w = w->NextSection()) {
+    for (OutlineWalk w(context.FindFirstWish()); w; w.MoveTo(w->NextSection())) {
         if (w->GetRecordExistence() == kRecordExists) {
-            f(w, index++);
+            f(*w, index++);
         }
     }
 }

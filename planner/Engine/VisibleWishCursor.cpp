@@ -1,7 +1,7 @@
 #include "Engine/VisibleWishCursor.h"
 
 #include "Engine/Context.h"
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishRecord.h"
 #include "Engine/WishVisibility.h"
 
@@ -74,29 +74,27 @@ void VisibleWishCursor::InternalNext() {
         wish = mContext.FindFirstWish();
         mIndex = 0;
     }
-    WalkGuard guard;
-    while (guard.Continues(wish) && GetDisplayStatus(wish) == kNotShown) {
-        wish = wish->NextSection();
+    OutlineWalk shown(wish);
+    while (shown && GetDisplayStatus(*shown) == kNotShown) {
+        shown.MoveTo(shown->NextSection());
     }
-    SetCurrent(wish && GetDisplayStatus(wish) != kNotShown ? wish : Wish());
+    SetCurrent(shown ? *shown : Wish());
 }
 
 Wish VisibleWishCursor::ShownRowFor(Wish start, int floorLevel) const {
     Wish result = start;
-    Wish examined = result;
-    WalkGuard guard;
-    while (guard.Continues(examined) && examined->GetLevel() > floorLevel) {
-        switch (GetDisplayStatus(examined)) {
+    for (OutlineWalk examined(result); examined && examined->GetLevel() > floorLevel;) {
+        switch (GetDisplayStatus(*examined)) {
         case kShownCollapsed:
-            result = examined;
-            examined = examined->Parent();
+            result = *examined;
+            examined.MoveTo(examined->Parent());
             break;
         case kNotShown:
             result = examined->Prev();
-            examined = result;
+            examined.MoveTo(result);
             break;
         default:
-            examined = examined->Parent();
+            examined.MoveTo(examined->Parent());
             break;
         }
     }
@@ -145,10 +143,9 @@ void VisibleWishCursor::GotoFirst() {
 }
 
 bool VisibleWishCursor::Contains(Wish wish) const {
-    WalkGuard guard;
-    for (Wish examined = wish; guard.Continues(examined); examined = examined->Parent()) {
-        const DisplayStatus status = GetDisplayStatus(examined);
-        if (status == kNotShown || (status == kShownCollapsed && !(examined == wish))) {
+    for (OutlineWalk examined(wish); examined; examined.MoveTo(examined->Parent())) {
+        const DisplayStatus status = GetDisplayStatus(*examined);
+        if (status == kNotShown || (status == kShownCollapsed && !(*examined == wish))) {
             return false;
         }
     }
@@ -157,9 +154,8 @@ bool VisibleWishCursor::Contains(Wish wish) const {
 
 void VisibleWishCursor::SetMaxLevel(int maxLevel) {
     mMaxLevel = maxLevel;
-    WalkGuard guard;
-    while (guard.Continues(GetWish()) && GetWish()->GetLevel() > mMaxLevel) {
-        SetCurrent(GetWish()->Parent());
+    for (OutlineWalk w(GetWish()); w && w->GetLevel() > mMaxLevel; w.MoveTo(GetWish())) {
+        SetCurrent(w->Parent());
         mIndex = -1;
     }
 }
@@ -177,12 +173,11 @@ void VisibleWishCursor::SetDisplayLevel(DisplayLevel level) {
 }
 
 Wish VisibleWishCursor::InternalExpandedNext(const Wish& wish) const {
-    Wish next = GetDisplayStatus(wish) == kNotShown ? wish->NextSection() : wish->Next();
-    WalkGuard guard;
-    while (guard.Continues(next) && GetDisplayStatus(next) == kNotShown) {
-        next = next->NextSection();
+    OutlineWalk next(GetDisplayStatus(wish) == kNotShown ? wish->NextSection() : wish->Next());
+    while (next && GetDisplayStatus(*next) == kNotShown) {
+        next.MoveTo(next->NextSection());
     }
-    return next && GetDisplayStatus(next) != kNotShown ? next : Wish();
+    return next ? *next : Wish();
 }
 
 bool VisibleWishCursor::HasVisibleChildren(WishRecord* wish) const {

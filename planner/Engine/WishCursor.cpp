@@ -1,6 +1,6 @@
 #include "Engine/WishCursor.h"
 
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishRecord.h"
 
 #include <memory>
@@ -43,9 +43,12 @@ std::int32_t WishCursor::ComputeIndex() const {
     std::unique_ptr<WishCursor> probe(Clone());
     std::int32_t count = 0;
     // A list holds each task once: one met again means links that go round.
-    WalkGuard guard;
-    for (probe->Prev(); probe->IsCursorValid() && guard.Continues(probe->GetWish());
-         probe->Prev()) {
+    OutlineWalk seen;
+    for (probe->Prev(); probe->IsCursorValid(); probe->Prev()) {
+        seen.MoveTo(probe->GetWish());
+        if (!seen) {
+            break;
+        }
         ++count;
     }
     return count;
@@ -84,10 +87,13 @@ std::uint16_t WishCursor::Count() const {
     std::unique_ptr<WishCursor> probe(Clone());
     probe->GotoFirst();
     std::uint16_t count = 0;
-    WalkGuard guard;
-    while (probe->IsCursorValid() && guard.Continues(probe->GetWish())) {
+    OutlineWalk seen;
+    for (; probe->IsCursorValid(); probe->Next()) {
+        seen.MoveTo(probe->GetWish());
+        if (!seen) {
+            break;
+        }
         ++count;
-        probe->Next();
     }
     return count;
 }

@@ -4,9 +4,9 @@
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
 #include "Engine/OutlineRings.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/RangeEnumerator.h"
 #include "Engine/TimeStreaming.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 
@@ -114,8 +114,7 @@ Wish WishDatabase::FindByIndex(std::uint32_t index) const {
 
 std::uint32_t WishDatabase::CountExisting() const {
     std::uint32_t count = 0;
-    WalkGuard guard;
-    for (Wish w = FindFirstWish(); guard.Continues(w); w = w->Next()) {
+    for (OutlineWalk w(FindFirstWish()); w; w.MoveTo(w->Next())) {
         if (w->Exists()) {
             ++count;
         }

@@ -3,8 +3,8 @@
 #include "Engine/Context.h"
 #include "Engine/GoverningExistences.h"
 #include "Engine/NewWishes.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/Transaction.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
@@ -44,10 +44,9 @@ void DropAnnotationsInDeletedParts(Context& context) {
     }
     // Removing annotations changes no task.
     GoverningExistences governing;
-    WalkGuard guard;
-    for (Wish wish = context.FindFirstWish(); guard.Continues(wish); wish = wish->Next()) {
-        if (governing.Of(*wish) == kRecordDeleted) {
-            context.RemoveAllAnnotationsFor(wish.Get());
+    for (OutlineWalk wish(context.FindFirstWish()); wish; wish.MoveTo(wish->Next())) {
+        if (governing.Of(**wish) == kRecordDeleted) {
+            context.RemoveAllAnnotationsFor((*wish).Get());
         }
     }
 }
@@ -187,8 +186,7 @@ bool WishLocationSynchronizer::LearnEnd(Side& side) {
     // From the last task up, each task one level below the next, every
     // section running to the end, to a top-level task without a parent.
     const Wish last = side.mContext.FindLastWish();
-    Wish top = last;
-    WalkGuard guard;
+    OutlineWalk top(last);
     while (top) {
         if (top->GetNextSectionID() != 0) {
             return false;
@@ -200,15 +198,17 @@ bool WishLocationSynchronizer::LearnEnd(Side& side) {
             break;
         }
         const Wish parent = top->Parent();
-        if (top->GetLevel() < 1 || !guard.Continues(parent) ||
-            parent->GetLevel() != top->GetLevel() - 1) {
+        if (top->GetLevel() < 1 || !parent || parent->GetLevel() != top->GetLevel() - 1) {
             return false;
         }
-        top = parent;
+        top.MoveTo(parent);
+        if (!top) {
+            return false; // parents that go round
+        }
     }
     side.mEndKnown = true;
     side.mLast = last;
-    side.mTop = top;
+    side.mTop = *top;
     return true;
 }
 

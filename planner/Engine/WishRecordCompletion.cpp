@@ -4,7 +4,7 @@
 
 #include "Engine/Context.h"
 #include "Engine/Date.h"
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecordMementos.h"
 #include "Platform/ActionQueue.h"
@@ -48,8 +48,7 @@ void WishRecord::ToggleWishDone(Context& context) {
 
 double WishRecord::SectionCredits(Time now, Minutes halfLife) const {
     double sum = mCredits.AsOf(now, halfLife);
-    WalkGuard guard;
-    for (Wish r = NextExisting(); guard.Continues(r) && r->mLevel > mLevel; r = r->NextExisting()) {
+    for (OutlineWalk r(NextExisting()); r && r->mLevel > mLevel; r.MoveTo(r->NextExisting())) {
         sum += r->mCredits.AsOf(now, halfLife);
     }
     return sum;
@@ -82,9 +81,8 @@ double WishRecord::TotalActualCredits(Time now) const {
     const Minutes halfLife = mContext.GetCreditHalfLife();
     const Wish end = NextExistingSection();
     double total = mCredits.AsOf(now, halfLife);
-    WalkGuard guard;
-    for (Wish r = NextExisting(); guard.Continues(r) && !(r == end) && r->mLevel > mLevel;
-         r = r->NextExisting()) {
+    for (OutlineWalk r(NextExisting()); r && !(*r == end) && r->mLevel > mLevel;
+         r.MoveTo(r->NextExisting())) {
         total += r->mCredits.AsOf(now, halfLife);
     }
     return total;
@@ -143,10 +141,10 @@ void WishRecord::ResetScheduledTime() {
 }
 
 Wish WishRecord::GetWishGoverningSchedule() const {
-    WalkGuard guard;
-    for (Wish r(const_cast<WishRecord*>(this)); guard.Continues(r) && !r->mDone; r = r->Parent()) {
+    for (OutlineWalk r(Wish(const_cast<WishRecord*>(this))); r && !r->mDone;
+         r.MoveTo(r->Parent())) {
         if (r->mScheduleType != kScheduleNone) {
-            return r;
+            return *r;
         }
     }
     return Wish();

@@ -7,8 +7,8 @@
 #include "Engine/ExchangeNamespaces.h"
 #include "Engine/ExchangeReading.h"
 #include "Engine/InsertExchangeFileErrorHandler.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/PlaceRecord.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/XMLOutputFlags.h"
 #include "Engine/XercesValues.h"
 #include "Engine/xCalValues.h"
@@ -165,10 +165,8 @@ void WishRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const
         writer.WriteString(notes);
         writer.EndElement();
     }
-    WalkGuard guard;
-    for (Wish child = NextExisting();
-         guard.Continues(child) && child->Exists() && child->GetLevel() > mLevel;
-         child = child->NextExistingSection()) {
+    for (OutlineWalk child(NextExisting()); child && child->Exists() && child->GetLevel() > mLevel;
+         child.MoveTo(child->NextExistingSection())) {
         child->WriteXML(writer, flags & ~kXMLOutputHead);
     }
     writer.EndElement();

@@ -5,8 +5,8 @@
 
 #include "Engine/Context.h"
 #include "Engine/GoverningExistences.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/Transaction.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishMonitor.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/DualChannel.h"
@@ -91,21 +91,19 @@ Wish WishRecord::NextSection() const {
 }
 
 Wish WishRecord::PrevSection() const {
-    Wish r = Prev();
-    WalkGuard guard;
-    while (guard.Continues(r) && r->mLevel > mLevel) {
-        r = r->Parent();
+    OutlineWalk r(Prev());
+    while (r && r->mLevel > mLevel) {
+        r.MoveTo(r->Parent());
     }
-    return r;
+    return *r;
 }
 
 Wish WishRecord::Ancestor(int level) const {
-    Wish r = HandleOf(this);
-    WalkGuard guard;
-    while (guard.Continues(r) && r->mLevel > level) {
-        r = r->Parent();
+    OutlineWalk r(HandleOf(this));
+    while (r && r->mLevel > level) {
+        r.MoveTo(r->Parent());
     }
-    return r;
+    return *r;
 }
 
 bool WishRecord::IsInSection(const Wish& section) const {
@@ -133,39 +131,35 @@ Wish WishRecord::LastExistingWishInSection() const {
 }
 
 Wish WishRecord::NextExisting() const {
-    Wish r = Next();
-    WalkGuard guard;
-    while (guard.Continues(r) && r->mExistence != kRecordExists) {
-        r = r->NextSection();
+    OutlineWalk r(Next());
+    while (r && r->mExistence != kRecordExists) {
+        r.MoveTo(r->NextSection());
     }
-    return r;
+    return *r;
 }
 
 Wish WishRecord::NextExistingSection() const {
-    Wish r = NextSection();
-    WalkGuard guard;
-    while (guard.Continues(r) && r->mExistence != kRecordExists) {
-        r = r->NextSection();
+    OutlineWalk r(NextSection());
+    while (r && r->mExistence != kRecordExists) {
+        r.MoveTo(r->NextSection());
     }
-    return r;
+    return *r;
 }
 
 Wish WishRecord::PrevExisting() const {
-    WalkGuard back;
-    for (Wish r = Prev(); back.Continues(r);) {
+    for (OutlineWalk r(Prev()); r;) {
         // The shallowest record, on the way up from r while at least as deep
         // as this record, that does not exist: its whole section is skipped.
         Wish hidden;
-        WalkGuard up;
-        for (Wish w = r; up.Continues(w) && w->mLevel >= mLevel; w = w->Parent()) {
+        for (OutlineWalk w(*r); w && w->mLevel >= mLevel; w.MoveTo(w->Parent())) {
             if (w->mExistence != kRecordExists) {
-                hidden = w;
+                hidden = *w;
             }
         }
         if (!hidden) {
-            return r;
+            return *r;
         }
-        r = hidden->Prev();
+        r.MoveTo(hidden->Prev());
     }
     return Wish();
 }
@@ -181,17 +175,15 @@ bool WishRecord::HasExistingChildren() const {
 }
 
 bool WishRecord::HasUncheckedDescendents() const {
-    Wish r = Next();
-    WalkGuard guard;
-    while (guard.Continues(r) && r->mLevel > mLevel) {
+    for (OutlineWalk r(Next()); r && r->mLevel > mLevel;) {
         if (r->mExistence != kRecordExists) {
-            r = r->NextSection();
+            r.MoveTo(r->NextSection());
             continue;
         }
         if (!r->mDone) {
             return true;
         }
-        r = r->Next();
+        r.MoveTo(r->Next());
     }
     return false;
 }
@@ -199,9 +191,8 @@ bool WishRecord::HasUncheckedDescendents() const {
 std::uint32_t WishRecord::CountExistingDescendents() const {
     const Wish end = NextExistingSection();
     std::uint32_t count = 0;
-    WalkGuard guard;
-    for (Wish r = NextExisting(); guard.Continues(r) && !(r == end) && r->mLevel > mLevel;
-         r = r->NextExisting()) {
+    for (OutlineWalk r(NextExisting()); r && !(*r == end) && r->mLevel > mLevel;
+         r.MoveTo(r->NextExisting())) {
         ++count;
     }
     return count;
@@ -209,8 +200,7 @@ std::uint32_t WishRecord::CountExistingDescendents() const {
 
 int WishRecord::LevelsInSection() const {
     int deepest = mLevel;
-    WalkGuard guard;
-    for (Wish r = Next(); guard.Continues(r) && r->mLevel > mLevel; r = r->Next()) {
+    for (OutlineWalk r(Next()); r && r->mLevel > mLevel; r.MoveTo(r->Next())) {
         deepest = std::max<int>(deepest, r->mLevel);
     }
     return 1 + deepest - mLevel;
@@ -220,8 +210,7 @@ RecordExistence WishRecord::GetGoverningExistence() const {
     if (mExistence != kRecordExists) {
         return mExistence;
     }
-    WalkGuard guard;
-    for (Wish r = Parent(); guard.Continues(r); r = r->Parent()) {
+    for (OutlineWalk r(Parent()); r; r.MoveTo(r->Parent())) {
         if (r->mExistence != kRecordExists) {
             return r->mExistence;
         }
@@ -233,8 +222,7 @@ bool WishRecord::IsVisible() const {
     if (mExistence != kRecordExists) {
         return false;
     }
-    WalkGuard guard;
-    for (Wish r = Parent(); guard.Continues(r); r = r->Parent()) {
+    for (OutlineWalk r(Parent()); r; r.MoveTo(r->Parent())) {
         if (r->mExistence != kRecordExists || r->mBulletType == kBulletCollapsed) {
             return false;
         }
@@ -243,9 +231,7 @@ bool WishRecord::IsVisible() const {
 }
 
 bool WishRecord::IsVisibleInSection(WishID section) const {
-    Wish r = HandleOf(this);
-    WalkGuard guard;
-    while (guard.Continues(r) && r->mExistence == kRecordExists) {
+    for (OutlineWalk r(HandleOf(this)); r && r->mExistence == kRecordExists;) {
         if (r->mParent == section) {
             return true;
         }
@@ -253,7 +239,7 @@ bool WishRecord::IsVisibleInSection(WishID section) const {
         if (!parent || parent->mBulletType == kBulletCollapsed) {
             return false;
         }
-        r = parent;
+        r.MoveTo(parent);
     }
     return false;
 }
@@ -324,10 +310,9 @@ void WishRecord::SpliceIn(Wish after, int level) {
     if (delta != 0) {
         SetWishLevel(static_cast<short>(level));
         if (!(last == self)) {
-            WalkGuard guard;
-            for (Wish r = Next(); guard.Continues(r); r = r->Next()) {
+            for (OutlineWalk r(Next()); r; r.MoveTo(r->Next())) {
                 r->SetWishLevel(static_cast<short>(r->mLevel + delta));
-                if (r == last) {
+                if (*r == last) {
                     break;
                 }
             }
@@ -426,14 +411,13 @@ Wish WishRecord::Duplicate() {
     Wish result;
     {
         DualChannel<WishMonitor>::SuppressBroadcasts suppress(channel);
-        Wish source = self;
+        OutlineWalk source(self);
         Wish lastPlaced = LastWishInSection();
         bool first = true;
-        WalkGuard guard;
-        while (guard.Continues(source) && (first || source->mLevel > mLevel)) {
+        while (source && (first || source->mLevel > mLevel)) {
             first = false;
             if (source->mExistence != kRecordExists) {
-                source = source->NextSection();
+                source.MoveTo(source->NextSection());
                 continue;
             }
             Wish copy = mContext.CreateBlankWish(0);
@@ -455,7 +439,7 @@ Wish WishRecord::Duplicate() {
                 result = copy;
             }
             lastPlaced = copy;
-            source = source->Next();
+            source.MoveTo(source->Next());
         }
     }
     if (result) {
@@ -563,14 +547,13 @@ void WishRecord::Destroy() {
     if (!last) {
         last = self;
     }
-    WalkGuard guard;
-    for (Wish w = self; guard.Continues(w);) {
-        Wish next = w == last ? Wish() : w->Next();
-        mContext.RemoveAllAnnotationsFor(w.Get());
+    for (OutlineWalk w(self); w;) {
+        Wish next = *w == last ? Wish() : w->Next();
+        mContext.RemoveAllAnnotationsFor((*w).Get());
         w->SetRecordExistence(kRecordDestroyed);
-        mContext.RemoveReferencesTo(w.Get());
+        mContext.RemoveReferencesTo((*w).Get());
         w->DestroyAppointments();
-        w = next;
+        w.MoveTo(next);
     }
     channel.Broadcast(&WishMonitor::ChangedWishSectionExistence, self, existence, kRecordDestroyed);
 }
@@ -580,8 +563,7 @@ bool WishRecord::SectionFollowsParents() const {
     std::vector<const WishRecord*> path{this};
     const WishRecord* before = this;
     const Wish end = NextSection();
-    WalkGuard guard;
-    for (Wish w = Next(); guard.Continues(w) && !(w == end); w = w->Next()) {
+    for (OutlineWalk w(Next()); w && !(*w == end); w.MoveTo(w->Next())) {
         while (!path.empty() && path.back()->mLevel >= w->mLevel) {
             path.pop_back();
         }
@@ -589,8 +571,8 @@ bool WishRecord::SectionFollowsParents() const {
             w->mLevel != path.back()->mLevel + 1 || w->mPrevWish != before->mWishID) {
             return false;
         }
-        path.push_back(w.Get());
-        before = w.Get();
+        path.push_back((*w).Get());
+        before = (*w).Get();
     }
     // The walk back from the section's end meets the same tasks.
     return LastWishInSection().Get() == before;
@@ -604,16 +586,14 @@ void WishRecord::DestroyIfPossible(bool force) {
     // from every task.
     const bool once = SectionFollowsParents();
     GoverningExistences governing;
-    Wish w = LastWishInSection();
-    WalkGuard guard;
-    while (guard.Continues(w)) {
-        Wish prev = w == self ? Wish() : w->Prev();
+    for (OutlineWalk w(LastWishInSection()); w;) {
+        Wish prev = *w == self ? Wish() : w->Prev();
         if (!w->HasAnyChildren() &&
-            mContext.CanBeDestroyed(once ? governing.Of(*w) : w->GetGoverningExistence(),
+            mContext.CanBeDestroyed(once ? governing.Of(**w) : w->GetGoverningExistence(),
                                     w->mCreationStamp, w->mDeletionStamp, force)) {
             w->Destroy();
         }
-        w = prev;
+        w.MoveTo(prev);
     }
 }
 
@@ -637,24 +617,21 @@ void WishRecord::DeleteAndDestroyAppointments() {
 
 void WishRecord::DeleteAppointmentsInSection() {
     const WishID end = mNextSection;
-    WalkGuard guard;
-    for (Wish r = HandleOf(this); guard.Continues(r) && r->mWishID != end; r = r->Next()) {
+    for (OutlineWalk r(HandleOf(this)); r && r->mWishID != end; r.MoveTo(r->Next())) {
         r->DeleteAppointments();
     }
 }
 
 void WishRecord::ArchiveAppointmentsInSection() {
     const WishID end = mNextSection;
-    WalkGuard guard;
-    for (Wish r = HandleOf(this); guard.Continues(r) && r->mWishID != end; r = r->Next()) {
+    for (OutlineWalk r(HandleOf(this)); r && r->mWishID != end; r.MoveTo(r->Next())) {
         r->ArchiveAppointments();
     }
 }
 
 void WishRecord::DeleteAndDestroyAppointmentsInSection() {
     const WishID end = mNextSection;
-    WalkGuard guard;
-    for (Wish r = HandleOf(this); guard.Continues(r) && r->mWishID != end; r = r->Next()) {
+    for (OutlineWalk r(HandleOf(this)); r && r->mWishID != end; r.MoveTo(r->Next())) {
         r->DeleteAndDestroyAppointments();
     }
 }

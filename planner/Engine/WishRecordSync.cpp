@@ -4,9 +4,9 @@
 
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Context.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
-#include "Engine/WalkGuard.h"
 #include "Platform/DebugBlock.h"
 #include "STL/AppointmentRecord.h"
 
@@ -234,9 +234,8 @@ bool WishRecord::ContainsModificationsSince(std::uint32_t stamp) const {
         stamp < mCreationStamp || stamp < mDeletionStamp) {
         return true;
     }
-    WalkGuard guard;
-    for (Wish child = Next(); guard.Continues(child) && child->mLevel == mLevel + 1;
-         child = child->NextSection()) {
+    for (OutlineWalk child(Next()); child && child->mLevel == mLevel + 1;
+         child.MoveTo(child->NextSection())) {
         if (child->ContainsModificationsSince(stamp)) {
             return true;
         }
@@ -295,16 +294,14 @@ void WishRecord::DescribeChangesSince(std::uint32_t stamp) const {
          appointments->Next()) {
         appointments->GetAppointment()->DescribeChangesSince(stamp);
     }
-    WalkGuard guard;
-    for (Wish child = Next(); guard.Continues(child) && child->mLevel == mLevel + 1;
-         child = child->NextSection()) {
+    for (OutlineWalk child(Next()); child && child->mLevel == mLevel + 1;
+         child.MoveTo(child->NextSection())) {
         child->DescribeChangesSince(stamp);
     }
 }
 
 void Context::DescribeChangesSince(std::uint32_t stamp) {
-    WalkGuard guard;
-    for (Wish wish = FindFirstWish(); guard.Continues(wish); wish = wish->NextSection()) {
+    for (OutlineWalk wish(FindFirstWish()); wish; wish.MoveTo(wish->NextSection())) {
         wish->DescribeChangesSince(stamp);
     }
     for (auto places = AllPlaces(); places->IsValid(); places->Next()) {

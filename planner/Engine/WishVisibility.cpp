@@ -3,7 +3,7 @@
 #include "Engine/Context.h"
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishRecord.h"
 
 #include <algorithm>
@@ -75,14 +75,10 @@ void WishVisibility::CollapseAll() {
     // whether the task has existing children (the first existing record
     // after it, skipping sections that do not exist, is deeper). The walk
     // goes in outline order; the IDs are sorted once at the end.
-    Wish next;
-    WalkGuard guard;
-    for (Wish w = mContext.FindFirstWish(); guard.Continues(w); w = next) {
-        next = w->Next();
-        Wish child = next;
-        WalkGuard skipping;
-        while (skipping.Continues(child) && child->GetRecordExistence() != kRecordExists) {
-            child = child->NextSection();
+    for (OutlineWalk w(mContext.FindFirstWish()); w; w.MoveTo(w->Next())) {
+        OutlineWalk child(w->Next());
+        while (child && child->GetRecordExistence() != kRecordExists) {
+            child.MoveTo(child->NextSection());
         }
         if (child && child->GetLevel() > w->GetLevel()) {
             mCollapsed.push_back(w->GetWishID());

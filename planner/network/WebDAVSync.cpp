@@ -232,6 +232,7 @@ void WebDAVSync::Merge() {
         mContext.SyncWith(file.GetData(), mProgress ? *mProgress : unseen);
         NameEachOther(file.GetData());
     });
+    mTasksMovedUp = file.GetTasksMovedUp();
 }
 
 void WebDAVSync::NameEachOther(Context& server) {

@@ -18,6 +18,7 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/function.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,6 +97,9 @@ public:
     // another sync of the file finds it locked. False when no lock was
     // taken or it was released.
     bool LeftLockOnServer() const { return mLockLeft; }
+    // Tasks of the server's copy that lay deeper than the outline's levels
+    // and were moved up to them by the merge, which the person is told.
+    std::uint32_t GetTasksMovedUp() const { return mTasksMovedUp; }
 
 private:
     // Removes the temporary file.
@@ -129,6 +133,7 @@ private:
     int mStatus = 0;
     std::string mMessage;
     bool mLockLeft = false;
+    std::uint32_t mTasksMovedUp = 0;
 };
 
 } // namespace Vantrell::Merrow

@@ -4,8 +4,8 @@
 #include "Engine/ContextIDText.h"
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/SlotReading.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/Dictionary.h"
@@ -337,8 +337,7 @@ bool ICalCalendarDB::HasValidGroups() const {
 }
 
 std::int32_t ICalCalendarDB::ContainingGroupNumber(WishRecord* wish) const {
-    WalkGuard guard;
-    for (Wish task = wish; guard.Continues(task); task = task->Parent()) {
+    for (OutlineWalk task{Wish(wish)}; task; task.MoveTo(task->Parent())) {
         if (const std::int32_t group = ProjectToGroupNumber(task->GetWishID()); group != 0) {
             return group;
         }
@@ -527,11 +526,10 @@ void ICalCalendarDB::DeleteTasksWithAppointments(WishRecord* wish, bool inValidG
     }
     const short level = wish->GetLevel();
     // The next section is taken before the child's own may be deleted.
-    WalkGuard guard;
-    for (Wish child = wish->NextExisting(); guard.Continues(child) && child->GetLevel() > level;) {
+    for (OutlineWalk child(wish->NextExisting()); child && child->GetLevel() > level;) {
         const Wish next = child->NextExistingSection();
-        DeleteTasksWithAppointments(child.Get(), inValidGroup);
-        child = next;
+        DeleteTasksWithAppointments((*child).Get(), inValidGroup);
+        child.MoveTo(next);
     }
 }
 

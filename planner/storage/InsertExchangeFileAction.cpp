@@ -6,7 +6,7 @@
 #include "Engine/ContextAggregator.h"
 #include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/PlaceRecord.h"
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishRecord.h"
 #include "Engine/WishRecordMementos.h"
 #include "Platform/EndRequest.h"
@@ -179,11 +179,10 @@ void InsertExchangeFileAction::SaveRemovedState() {
     }
     for (const Wish& section : mWishes) {
         const WishID end = section->GetNextSectionID();
-        WalkGuard guard;
-        for (Wish wish = section; guard.Continues(wish) && wish->GetWishID() != end;
-             wish = wish->Next()) {
+        for (OutlineWalk wish(section); wish && wish->GetWishID() != end;
+             wish.MoveTo(wish->Next())) {
             if (inserted.contains(wish->GetPlaceID())) {
-                mReferences.push_back(std::make_unique<WishRecord::PlaceMemento>(wish));
+                mReferences.push_back(std::make_unique<WishRecord::PlaceMemento>(*wish));
             }
             for (auto e = mContext.AppointmentsForWish(wish->GetWishID()); e->IsValid();
                  e->Next()) {

@@ -29,6 +29,8 @@ ReceivedFile::ReceivedFile(std::unique_ptr<SQLiteContext> file)
     if (!checker.OutlineLinksAcyclic()) {
         mFile->MakeOutlineWalkable();
     }
+    // Nothing would show them, here or on the phone once merged.
+    mTasksMovedUp = mFile->MoveUpTasksBelowDeepestLevel();
 }
 
 ReceivedFile::~ReceivedFile() = default;

@@ -6,6 +6,7 @@
 
 #include "storage/SQLite.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,7 +28,8 @@ std::unique_ptr<SQLiteContext> OpenReceivedDocument(const std::filesystem::path&
 class ReceivedFile {
 public:
     // Takes the opened file (opening checks its layout and refuses what a
-    // document never holds), repairs it and runs the consistency check.
+    // document never holds), repairs it and runs the consistency check;
+    // tasks deeper than the outline's levels move up to them.
     explicit ReceivedFile(std::unique_ptr<SQLiteContext> file);
     ReceivedFile(const ReceivedFile&) = delete;
     ReceivedFile& operator=(const ReceivedFile&) = delete;
@@ -35,6 +37,9 @@ public:
     ~ReceivedFile();
 
     SQLiteContext& GetData() const { return *mFile; }
+    // Tasks of the file that lay deeper than the outline's levels and were
+    // moved up to them, which whoever receives the file says.
+    std::uint32_t GetTasksMovedUp() const { return mTasksMovedUp; }
 
     // Runs `merge`, which changes `local` from the file and the file from
     // `local`, so that both change or neither: when the merge or the file's
@@ -47,6 +52,7 @@ public:
 private:
     std::unique_ptr<SQLiteContext> mFile;
     SQLite::Transaction mTransaction;
+    std::uint32_t mTasksMovedUp = 0;
 };
 
 } // namespace Vantrell::Merrow

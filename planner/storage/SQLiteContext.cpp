@@ -2,6 +2,7 @@
 
 #include "Engine/AppointmentMonitor.h"
 #include "Engine/CompletionRecord.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceMonitor.h"
 #include "Engine/PlaceNameLessThan.h"
@@ -241,12 +242,12 @@ void SQLiteContext::FollowWishChain(std::vector<ChainLink> rows) {
     std::vector<char> reached(rows.size(), 0);
     std::vector<std::size_t> order;
     order.reserve(rows.size());
-    std::size_t i = find(mFirstWishID);
-    for (; i < rows.size() && reached[i] == 0; i = find(rows[i].next)) {
-        reached[i] = 1;
-        order.push_back(i);
+    LinkWalk<std::size_t> chain(find(mFirstWishID), rows.size());
+    for (; chain && reached[*chain] == 0; chain.MoveTo(find(rows[*chain].next))) {
+        reached[*chain] = 1;
+        order.push_back(*chain);
     }
-    const bool circular = i < rows.size();
+    const bool circular = *chain < rows.size();
     const bool missed = order.size() < rows.size();
     mChainProblem = circular ? "Circular next links"
                     : missed ? "Tasks missing from next chain"
@@ -263,20 +264,29 @@ void SQLiteContext::FollowWishChain(std::vector<ChainLink> rows) {
             return;
         }
     }
-    // Each run the chain missed follows it, in the runs' own order: back
-    // along the previous links to the run's start, then forward.
+    // Each task the chain missed, in ID order, follows it with the run its
+    // links reach, as the consistency check completes the chain: the tasks
+    // its previous links lead back to, the task, then the tasks its next
+    // links lead on to. Each walk stops at a task already placed, so the
+    // task itself is placed whatever its neighbours' links say.
+    std::vector<std::size_t> before;
     for (std::size_t start = 0; start < rows.size(); ++start) {
         if (reached[start] != 0) {
             continue;
         }
-        std::size_t first = start;
-        for (std::size_t p = find(rows[first].prev);
-             p < rows.size() && reached[p] == 0 && p != start; p = find(rows[p].prev)) {
-            first = p;
+        reached[start] = 1;
+        before.clear();
+        for (LinkWalk<std::size_t> back(find(rows[start].prev), rows.size());
+             back && reached[*back] == 0; back.MoveTo(find(rows[*back].prev))) {
+            reached[*back] = 1;
+            before.push_back(*back);
         }
-        for (std::size_t k = first; k < rows.size() && reached[k] == 0; k = find(rows[k].next)) {
-            reached[k] = 1;
-            order.push_back(k);
+        order.insert(order.end(), before.rbegin(), before.rend());
+        order.push_back(start);
+        for (LinkWalk<std::size_t> on(find(rows[start].next), rows.size()); on && reached[*on] == 0;
+             on.MoveTo(find(rows[*on].next))) {
+            reached[*on] = 1;
+            order.push_back(*on);
         }
     }
     for (std::size_t position = 0; position < order.size(); ++position) {

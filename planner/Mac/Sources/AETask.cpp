@@ -1,6 +1,6 @@
 #include "Mac/Sources/AETask.h"
 
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Mac/Sources/AEEvent.h"
 #include "Mac/Sources/AEPlace.h"
 #include "Mac/Sources/AEScriptSupport.h"
@@ -85,9 +85,9 @@ double RealIn(const AEDesc* value, double low, double high) {
 constexpr std::uint32_t kScheduleCodes[] = {'Once', 'Rout', 'ByCa', 'ByDu'};
 
 // True when the record is the task or lies inside its section.
-bool InSection(const Wish& task, Wish record) {
-    for (WalkGuard guard; guard.Continues(record); record = record->Parent()) {
-        if (record == task) {
+bool InSection(const Wish& task, const Wish& start) {
+    for (OutlineWalk record(start); record; record.MoveTo(record->Parent())) {
+        if (*record == task) {
             return true;
         }
     }
@@ -320,10 +320,9 @@ const std::vector<Wish>& AETask::Elements(std::uint32_t elementClass) {
     if (mElementsClass != elementClass) {
         mElements.clear();
         const Wish end = mWish->NextExistingSection();
-        WalkGuard guard;
-        for (Wish record = mWish->NextExisting(); guard.Continues(record) && !(record == end);
-             record = Step(elementClass, record)) {
-            mElements.push_back(record);
+        for (OutlineWalk record(mWish->NextExisting()); record && !(*record == end);
+             record.MoveTo(Step(elementClass, *record))) {
+            mElements.push_back(*record);
         }
         mElementsClass = elementClass;
     }
@@ -365,11 +364,10 @@ AppleEventWrappers::Object* AETask::FindElementByName(std::uint32_t elementClass
         return Object::FindElementByName(elementClass, name);
     }
     const Wish end = mWish->NextExistingSection();
-    WalkGuard guard;
-    for (Wish record = mWish->NextExisting(); guard.Continues(record) && !(record == end);
-         record = Step(elementClass, record)) {
+    for (OutlineWalk record(mWish->NextExisting()); record && !(*record == end);
+         record.MoveTo(Step(elementClass, *record))) {
         if (record->GetName() == name) {
-            return new AETask(record.Get());
+            return new AETask((*record).Get());
         }
     }
     Fail(errAENoSuchObject);

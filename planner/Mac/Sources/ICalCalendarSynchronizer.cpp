@@ -1,6 +1,6 @@
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Mac/Sources/ICalDeletionChoices.h"
 #include "Mac/Sources/ICalSyncClient.h"
 #include "Mac/Sources/ICalSyncManager.h"
@@ -293,11 +293,10 @@ void ICalCalendarSynchronizer::RemoveAllRecordsForEntity(CFStringRef entity) {
         } else if (SameString(entity, ICalCalendarDB::kEventEntityName.Get())) {
             // The tasks go when the sync has finished: a pull that fails
             // after this point must find them where they were.
-            WalkGuard guard;
-            for (Wish section = GetDocument().FindFirstWish(); guard.Continues(section);
-                 section = section->NextSection()) {
+            for (OutlineWalk section(GetDocument().FindFirstWish()); section;
+                 section.MoveTo(section->NextSection())) {
                 if (section->GetRecordExistence() == kRecordExists) {
-                    CollectTasksWithAppointments(section.Get(), false);
+                    CollectTasksWithAppointments((*section).Get(), false);
                 }
             }
             mDatabase.DeleteAllRecordsOfType(kICalEventRecord);
@@ -442,10 +441,9 @@ void ICalCalendarSynchronizer::PushRecords(CFStringRef entity, bool all) {
     if (!all) {
         since = GetDocument().LookupSyncInfo(mDatabase.GetCurrentContextID())->GetLocalStamp();
     }
-    WalkGuard guard;
-    for (Wish section = GetDocument().FindFirstWish(); guard.Continues(section);
-         section = section->NextSection()) {
-        PushRecordsChangedSince(type, section.Get(), since, 0, false);
+    for (OutlineWalk section(GetDocument().FindFirstWish()); section;
+         section.MoveTo(section->NextSection())) {
+        PushRecordsChangedSince(type, (*section).Get(), since, 0, false);
     }
 }
 
@@ -495,10 +493,9 @@ void ICalCalendarSynchronizer::PushRecordsChangedSince(ICalRecordType type, Wish
         PushDeletionForWishAndAppointments(type, task);
     }
     const short level = task->GetLevel();
-    WalkGuard guard;
-    for (Wish child = task->Next(); guard.Continues(child) && child->GetLevel() > level;
-         child = child->NextSection()) {
-        PushRecordsChangedSince(type, child.Get(), since, group, deleted);
+    for (OutlineWalk child(task->Next()); child && child->GetLevel() > level;
+         child.MoveTo(child->NextSection())) {
+        PushRecordsChangedSince(type, (*child).Get(), since, group, deleted);
     }
 }
 
@@ -801,10 +798,9 @@ void ICalCalendarSynchronizer::CollectTasksWithAppointments(WishRecord* wish, bo
         inValidGroup = mDatabase.IsInValidSyncGroup(wish->GetWishID());
     }
     const short level = wish->GetLevel();
-    WalkGuard guard;
-    for (Wish child = wish->NextExisting(); guard.Continues(child) && child->GetLevel() > level;
-         child = child->NextExistingSection()) {
-        CollectTasksWithAppointments(child.Get(), inValidGroup);
+    for (OutlineWalk child(wish->NextExisting()); child && child->GetLevel() > level;
+         child.MoveTo(child->NextExistingSection())) {
+        CollectTasksWithAppointments((*child).Get(), inValidGroup);
     }
 }
 

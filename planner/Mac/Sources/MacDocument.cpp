@@ -64,6 +64,7 @@ void MacDocument::SyncWithInternal(const std::filesystem::path& path) {
         received.DestroyUnnecessaryRecords(true);
         received.UpdateToDoList();
     });
+    TellTasksMovedUp(file.GetTasksMovedUp());
     // The merge is in the document and in the file now: the phone must get
     // the file even when compacting it fails.
     try {

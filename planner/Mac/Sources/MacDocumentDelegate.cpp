@@ -3,6 +3,7 @@
 #include "Mac/Sources/LiveWindowsProgress.h"
 #include "Mac/Sources/MacDocumentEnumerator.h"
 
+#include "Engine/TasksMovedUp.h"
 #include "Interface/Application/MainThreadHandOff.h"
 #include "Platform/DebuggingHooks.h"
 #include "Platform/ErrorCodeException.h"
@@ -58,6 +59,15 @@ std::unique_ptr<SQLiteContext> OpenReceivedFile(const std::filesystem::path& pat
             throw BadDocument();
         }
     }
+}
+
+void TellTasksMovedUp(std::uint32_t count) {
+    if (count == 0) {
+        return;
+    }
+    DebuggingHooks::DisplayAlert(TasksMovedUpTitle().to_utf8().c_str(),
+                                 TasksMovedUpExplanation(count).to_utf8().c_str(),
+                                 DebuggingHooks::kNoteAlert);
 }
 
 MacDocumentDelegate::MacDocumentDelegate(DocumentFactory factory)
@@ -124,6 +134,7 @@ MacDocumentDelegate::NewDocumentInternal(const std::filesystem::path& path) {
         context.RemapToplevelColors();
         context.ExchangeSyncInfoDescriptions(received);
     });
+    TellTasksMovedUp(file.GetTasksMovedUp());
     return document;
 }
 

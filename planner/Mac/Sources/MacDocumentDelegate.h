@@ -6,6 +6,7 @@
 
 #include "network/Document.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +26,11 @@ namespace http::server {
 // Opens a file the phone sent as a SQLite data set; a file that is no
 // database, or not one laid out as a document, throws BadDocument.
 std::unique_ptr<SQLiteContext> OpenReceivedFile(const std::filesystem::path& path);
+
+// Tells the person, on the main thread, that tasks of a file the phone sent
+// lay deeper than the outline's levels and were moved up to them; nothing
+// for none.
+void TellTasksMovedUp(std::uint32_t count);
 
 class MacDocumentDelegate : public DocumentDelegate {
 public:

@@ -6,9 +6,10 @@
 #include "Engine/MoveTaskAction.h"
 #include "Engine/NewPlaceAction.h"
 #include "Engine/NewWishAction.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/ReminderDatabase.h"
-#include "Engine/WalkGuard.h"
+#include "Engine/TasksMovedUp.h"
 #include "Engine/WishRecord.h"
 #include "Interface/AppleEvents/AEObjectCodes.h"
 #include "Interface/AppleEvents/ObjectReference.h"
@@ -557,19 +558,8 @@ void MerrowDocument::InsertErrorHandler::NameCut(const String& name) {
 }
 
 void MerrowDocument::InsertErrorHandler::TasksMovedUp(std::uint32_t count) {
-    const String explanation =
-        count == 1
-            ? String::Localized("IMPORTED_TASK_MOVED_UP",
-                                "a task of an inserted file lay deeper than the outline's levels")
-            : String::Format(String::Localized("IMPORTED_TASKS_MOVED_UP",
-                                               "tasks of an inserted file lay deeper than the "
-                                               "outline's levels: their number"),
-                             static_cast<int>(count));
     const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
-    alert->DisplayAlert(kAlertNoteAlert,
-                        String::Localized("Tasks moved up",
-                                          "title of the alert about an inserted file's deep tasks"),
-                        explanation);
+    alert->DisplayAlert(kAlertNoteAlert, TasksMovedUpTitle(), TasksMovedUpExplanation(count));
 }
 
 // ---- Scripting ----
@@ -633,11 +623,10 @@ AppleEventWrappers::Object* MerrowDocument::FindElementByName(std::uint32_t elem
         return new AEPlace(FindPlace(name).Get());
     case kTopLevelTaskClass:
     case kTaskClass: {
-        WalkGuard guard;
-        for (Wish wish = FirstElementTask(*this); guard.Continues(wish);
-             wish = NextElementTask(elementClass, wish)) {
+        for (OutlineWalk wish(FirstElementTask(*this)); wish;
+             wish.MoveTo(NextElementTask(elementClass, *wish))) {
             if (wish->GetName() == name) {
-                return new AETask(wish.Get());
+                return new AETask((*wish).Get());
             }
         }
         Fail(errAENoSuchObject);
@@ -721,9 +710,8 @@ std::int32_t MerrowDocument::CountElements(std::uint32_t elementClass) {
     case kTopLevelTaskClass:
     case kTaskClass: {
         std::int32_t count = 0;
-        WalkGuard guard;
-        for (Wish wish = FirstElementTask(*this); guard.Continues(wish);
-             wish = NextElementTask(elementClass, wish)) {
+        for (OutlineWalk wish(FirstElementTask(*this)); wish;
+             wish.MoveTo(NextElementTask(elementClass, *wish))) {
             ++count;
         }
         return count;
@@ -753,12 +741,11 @@ OSErr MerrowDocument::HandleAppleEventAsDirectObject(std::uint32_t eventClass,
 void MerrowDocument::SetUpICalTesting() {
     GetActionQueue().FinishPendingAction(nullptr);
     const String name = String::UTF8("MW testing");
-    Wish task = FindFirstExistingWish();
-    WalkGuard guard;
-    while (guard.Continues(task) && !(task->GetName() == name)) {
-        task = task->NextExisting();
+    OutlineWalk task(FindFirstExistingWish());
+    while (task && !(task->GetName() == name)) {
+        task.MoveTo(task->NextExisting());
     }
-    if (!task || !(task->GetName() == name)) {
+    if (!task) {
         return;
     }
     SyncAndWait(ICalSyncManager::kCalendarsOnly);

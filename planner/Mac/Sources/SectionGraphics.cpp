@@ -1,7 +1,7 @@
 #include "Mac/Sources/SectionGraphics.h"
 
 #include "Engine/Context.h"
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/Control.h"
 #include "Interface/Drawing/Image.h"
@@ -41,9 +41,8 @@ void SectionGraphics::ComputeToplevelGraphics() {
     mInvalid = false;
     DisposeToplevelGraphics();
     Context& context = mDocument.GetDataSet();
-    WalkGuard guard;
-    for (Wish section = context.FindFirstWish(); guard.Continues(section);
-         section = section->NextSection()) {
+    for (OutlineWalk section(context.FindFirstWish()); section;
+         section.MoveTo(section->NextSection())) {
         if (section->GetRecordExistence() != kRecordExists) {
             continue;
         }

@@ -49,14 +49,16 @@ struct Shape {
 
 // Tasks 1..n in next order, each placed by its parent: `parents[i]` is
 // the parent of task i + 1 (0 for the top level). Levels, next sections and
-// the ends follow, as a sound outline has them.
+// the ends follow, as a sound outline has them; a task whose parent comes
+// after it (a ring of parents) is put at the top level.
 Shape Sound(std::string name, const std::vector<WishID>& parents) {
     Shape shape{std::move(name), {}, 1, parents.size(), false};
     const auto n = static_cast<WishID>(parents.size());
     for (WishID id = 1; id <= n; ++id) {
         const WishID parent = parents[id - 1];
-        const short level =
-            parent == 0 ? 1 : static_cast<short>(shape.mRows[parent - 1].mLevel + 1);
+        const short level = parent == 0 || parent >= id
+                                ? short{1}
+                                : static_cast<short>(shape.mRows[parent - 1].mLevel + 1);
         shape.mRows.push_back({id, id < n ? id + 1 : 0, id - 1, parent, 0, level});
     }
     for (Row& row : shape.mRows) {

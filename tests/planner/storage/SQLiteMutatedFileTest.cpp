@@ -175,15 +175,18 @@ std::vector<WishID> Walk(SQLiteContext& context, bool backward = false) {
 
 // Rows another program changed so that the stored outline goes wrong: a
 // task's row stored twice once the key index was dropped, the last task's
-// next link back to the first, the first task's previous link to the last.
-// Opened without the check, every task is read once and both walks end;
-// the check reports the fault and, when allowed, stores the repair, after
-// which the file reads cleanly.
+// next link back to the first, the first task's previous link to the last,
+// a chain that stops early beside tasks whose previous links go round or
+// lead to a run that does not come back to them. Opened without the check,
+// every task is read once, in the order the check rebuilds, and both walks
+// end; the check reports the fault and, when allowed, stores the repair,
+// after which the file reads cleanly.
 TEST_F(SQLiteMutatedFileTest, DuplicatedRowsAndCircularLinksFromOutside) {
     struct Case {
         const char* name;
         const char* script;
         std::vector<std::string> problems;
+        std::vector<WishID> order{1, 2, 3, 4, 5};
     };
     const Case cases[] = {
         {"a row stored twice",
@@ -201,8 +204,18 @@ TEST_F(SQLiteMutatedFileTest, DuplicatedRowsAndCircularLinksFromOutside) {
         {"a place stored twice",
          "DROP INDEX placeIDs; INSERT INTO places SELECT * FROM places;",
          {"Place stored more than once"}},
+        {"the chain stops early and a task left out is its own previous",
+         "UPDATE wishes SET nextID = 0 WHERE wishID = 3;"
+         "UPDATE wishes SET prevID = 5 WHERE wishID = 5;",
+         {"Tasks missing from next chain"}},
+        {"a task left out leads back to a run that does not lead to it",
+         "UPDATE wishes SET nextID = 0 WHERE wishID = 3;"
+         "UPDATE wishes SET prevID = 5, nextID = 0 WHERE wishID = 4;"
+         "UPDATE wishes SET prevID = 0, nextID = 1 WHERE wishID = 5;",
+         {"Tasks missing from next chain", "Incorrect next section link",
+          "Incorrect next section link", "Incorrect next section link"},
+         {1, 2, 3, 5, 4}},
     };
-    const std::vector<WishID> all{1, 2, 3, 4, 5};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto file = PathOf("changed.mwsql");
@@ -218,18 +231,18 @@ TEST_F(SQLiteMutatedFileTest, DuplicatedRowsAndCircularLinksFromOutside) {
         for (const bool repair : {false, true}) {
             SCOPED_TRACE(repair);
             SQLiteContext context(file.c_str(), false);
-            EXPECT_EQ(Walk(context), all);
-            EXPECT_EQ(Walk(context, true), all);
+            EXPECT_EQ(Walk(context), c.order);
+            EXPECT_EQ(Walk(context, true), c.order);
             EXPECT_EQ(context.CountExistingPlaces(), 1u);
             RecordingChecker checker(repair);
             context.SanityCheck(checker);
             EXPECT_EQ(checker.mProblems, c.problems);
-            EXPECT_EQ(Walk(context), all);
+            EXPECT_EQ(Walk(context), c.order);
         }
         EXPECT_EQ(One(file, "SELECT count(*) FROM wishes"), "5");
         EXPECT_EQ(One(file, "SELECT count(*) FROM places"), "1");
         SQLiteContext context(file.c_str(), false);
-        EXPECT_EQ(Walk(context), all);
+        EXPECT_EQ(Walk(context), c.order);
         RecordingChecker checker(true);
         context.SanityCheck(checker);
         EXPECT_EQ(checker.mProblems, std::vector<std::string>{});

@@ -2,6 +2,7 @@
 
 #include "Engine/EndAtSafePoints.h"
 #include "Engine/PlaceRecord.h"
+#include "Engine/TasksMovedUp.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Documents/DocumentWindow.h"
 #include "Interface/Documents/NavigationDialog.h"
@@ -14,6 +15,7 @@
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
 #include "Mac/Sources/MacSanityChecker.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Mac/Sources/OpenedDataSet.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/DocumentLock.h"
 #include "Platform/ErrorCodeException.h"
@@ -68,6 +70,17 @@ MacSanityChecker OpenedFileChecker() {
         String::Localized("The file you just opened is readable, but contains data that is "
                           "not self-consistent.",
                           "message in failed sanity check window after open"));
+}
+
+// Tasks of the file deeper than the outline's levels were moved up to
+// them, as an import moves them: said as the import says it.
+void TellTasksMovedUp(const Vantrell::Merrow::OpenedDataSetMends& mends) {
+    if (mends.mTasksMovedUp == 0) {
+        return;
+    }
+    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+    alert->DisplayAlert(kAlertNoteAlert, TasksMovedUpTitle(),
+                        TasksMovedUpExplanation(mends.mTasksMovedUp));
 }
 
 String OpenActionText(const FileSpecification& file) {
@@ -525,10 +538,12 @@ MerrowDocument* DocumentOpener::FinishOpening(MerrowDocument* document,
             document->SetFile(*bindTo);
         }
         MacSanityChecker checker = OpenedFileChecker();
-        document->RunSanityCheck(checker);
+        const Vantrell::Merrow::OpenedDataSetMends mends =
+            Vantrell::Merrow::CheckOpenedDataSet(*document, checker);
+        TellTasksMovedUp(mends);
         // A repaired document no longer holds what its file does: Save
         // writes the repairs, and closing asks first.
-        if (checker.GetProblemCount() > 0 || document->OutlineRepairedOnRead()) {
+        if (mends.mChanged || document->OutlineRepairedOnRead()) {
             document->GetActionQueue().CantUndo();
         }
         mApplication.MainWindowUpdatedContext(*window);
@@ -661,15 +676,13 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
             // asked for, as for a desktop document; they are made in the
             // copy read, and the new document holds the outline as read.
             MacSanityChecker checker = OpenedFileChecker();
-            Vantrell::Merrow::RunSanityCheck(source, checker);
-            // Links left going round (the repairs declined) could be shown
-            // by nothing: they are rebuilt whatever the answer.
-            const bool rebuilt = !checker.OutlineLinksAcyclic() && source.MakeOutlineWalkable();
-            changed = checker.GetProblemCount() > 0 || rebuilt || source.ReadsMendedChain();
             // Nothing shows the new document yet: an end of the program
-            // asked for meanwhile ends it at any step.
+            // asked for meanwhile ends it at any step of the copy.
             EndingProgressMonitor progress;
-            document->CopyFrom(source, progress);
+            const Vantrell::Merrow::OpenedDataSetMends mends =
+                Vantrell::Merrow::CopyOpenedDataSet(source, checker, *document, progress);
+            changed = mends.mChanged || source.ReadsMendedChain();
+            TellTasksMovedUp(mends);
         }
         MakeNewWindow(document);
         // The repairs, and links read mended, are not in the user's file: the

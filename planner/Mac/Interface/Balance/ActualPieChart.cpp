@@ -1,8 +1,8 @@
 #include "Mac/Interface/Balance/ActualPieChart.h"
 
 #include "Engine/Context.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/Time.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 
 #include <vector>
@@ -18,9 +18,8 @@ ActualPieChart::ActualPieChart(MacFramework::Control& parent, MerrowDocument& do
 void ActualPieChart::RecomputeAngles() {
     const Time now = Time::Now();
     std::vector<double> credits;
-    WalkGuard guard;
-    for (Wish section = GetContext().FindFirstExistingWish(); guard.Continues(section);
-         section = section->NextExistingSection()) {
+    for (OutlineWalk section(GetContext().FindFirstExistingWish()); section;
+         section.MoveTo(section->NextExistingSection())) {
         credits.push_back(section->TotalActualCredits(now));
     }
     SetCredits(credits);

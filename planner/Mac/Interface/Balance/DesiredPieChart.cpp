@@ -1,8 +1,8 @@
 #include "Mac/Interface/Balance/DesiredPieChart.h"
 
 #include "Engine/Context.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/SetWishPropertyAction.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Mac/Sources/MerrowDocument.h"
 
@@ -24,9 +24,8 @@ DesiredPieChart::DesiredPieChart(MacFramework::Control& parent, MerrowDocument& 
 
 void DesiredPieChart::RecomputeAngles() {
     std::vector<double> credits;
-    WalkGuard guard;
-    for (Wish section = GetContext().FindFirstExistingWish(); guard.Continues(section);
-         section = section->NextExistingSection()) {
+    for (OutlineWalk section(GetContext().FindFirstExistingWish()); section;
+         section.MoveTo(section->NextExistingSection())) {
         credits.push_back(section->GetDesiredCredits());
     }
     SetCredits(credits);
@@ -34,9 +33,8 @@ void DesiredPieChart::RecomputeAngles() {
 
 std::vector<WishID> DesiredPieChart::ExistingSectionIDs() {
     std::vector<WishID> ids;
-    WalkGuard guard;
-    for (Wish section = GetContext().FindFirstExistingWish(); guard.Continues(section);
-         section = section->NextExistingSection()) {
+    for (OutlineWalk section(GetContext().FindFirstExistingWish()); section;
+         section.MoveTo(section->NextExistingSection())) {
         ids.push_back(section->GetWishID());
     }
     return ids;
@@ -131,10 +129,9 @@ void DesiredPieChart::AnglesChanged(const std::vector<short>& angles) {
     // the same walk that computed the slices.
     std::vector<Wish> sections;
     double total = 0;
-    WalkGuard guard;
-    for (Wish section = GetContext().FindFirstExistingWish(); guard.Continues(section);
-         section = section->NextExistingSection()) {
-        sections.push_back(section);
+    for (OutlineWalk section(GetContext().FindFirstExistingWish()); section;
+         section.MoveTo(section->NextExistingSection())) {
+        sections.push_back(*section);
         total += section->GetDesiredCredits();
     }
     if (sections.size() + 1 != angles.size()) {

@@ -1,6 +1,7 @@
 #include "Mac/Interface/MainWindow/WebDAVSyncSheet.h"
 
 #include "Engine/RecordTypes.h"
+#include "Engine/TasksMovedUp.h"
 #include "Interface/Controls/RootControl.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
@@ -240,8 +241,12 @@ void WebDAVSyncSheet::Ended(Vantrell::Merrow::WebDAVSync& sync) {
         return text;
     };
     if (sync.Succeeded()) {
-        mStatus.SetText(
-            withLock(Text("WEBDAV_SYNC_DONE", "status of a WebDAV sync that succeeded")));
+        String done = Text("WEBDAV_SYNC_DONE", "status of a WebDAV sync that succeeded");
+        if (sync.GetTasksMovedUp() > 0) {
+            done = String::UTF8(done.to_utf8() + " " +
+                                TasksMovedUpExplanation(sync.GetTasksMovedUp()).to_utf8());
+        }
+        mStatus.SetText(withLock(done));
         mCancel.SetTitle(Text("Done", "button that closes the WebDAV sync sheet").Get());
         return;
     }

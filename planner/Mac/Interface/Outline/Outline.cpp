@@ -3,8 +3,8 @@
 #include "Engine/Context.h"
 #include "Engine/MoveTaskAction.h"
 #include "Engine/NewWishAction.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/VisibleWishCursor.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/ScrollBar.h"
 #include "Interface/Drawing/Shape.h"
@@ -234,11 +234,9 @@ bool Outline::MakeWishVisible(Wish wish) {
     }
     if (CGRectIsEmpty(GetWishBounds(wish.GetWishID()))) {
         bool expanded = false;
-        WalkGuard guard;
-        for (Wish ancestor = wish->Parent(); guard.Continues(ancestor);
-             ancestor = ancestor->Parent()) {
-            if (mVisibility.GetWishBulletType(ancestor) == kBulletCollapsed) {
-                mVisibility.CollapseExpand(ancestor);
+        for (OutlineWalk ancestor(wish->Parent()); ancestor; ancestor.MoveTo(ancestor->Parent())) {
+            if (mVisibility.GetWishBulletType(*ancestor) == kBulletCollapsed) {
+                mVisibility.CollapseExpand(*ancestor);
                 expanded = true;
             }
         }
@@ -563,11 +561,10 @@ OSStatus Outline::ProcessCommand(const HICommand& command, UInt32 modifiers) {
 String Outline::GetSectionAsText(const Wish& wish) {
     std::basic_string<UniChar> text;
     const int level = wish->GetLevel();
-    WalkGuard guard;
-    for (Wish task = wish; guard.Continues(task) && (task == wish || task->GetLevel() > level);
-         task = task->NextExisting()) {
+    for (OutlineWalk task(wish); task && (*task == wish || task->GetLevel() > level);
+         task.MoveTo(task->NextExisting())) {
         text.append(std::size_t(std::max(0, task->GetLevel() - 1)), UniChar('\t'));
-        text += std::basic_string<UniChar>(GetWishName(task));
+        text += std::basic_string<UniChar>(GetWishName(*task));
         text.push_back(UniChar('\r'));
     }
     return String(text);

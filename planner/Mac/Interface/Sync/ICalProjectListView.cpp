@@ -1,6 +1,6 @@
 #include "Mac/Interface/Sync/ICalProjectListView.h"
 
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Drawing/RedrawRegion.h"
 #include "Interface/Drawing/Shape.h"
@@ -36,10 +36,9 @@ ICalProjectListView::~ICalProjectListView() = default;
 
 void ICalProjectListView::LoadProjects() {
     mProjects.clear();
-    WalkGuard guard;
-    for (Wish wish = mDocument.FindFirstExistingWish(); guard.Continues(wish);
-         wish = wish->NextExistingSection()) {
-        mProjects.push_back(ProjectInfo{wish, false, mSheet.ProjectIsGrouped(wish), {}, {}, {}});
+    for (OutlineWalk wish(mDocument.FindFirstExistingWish()); wish;
+         wish.MoveTo(wish->NextExistingSection())) {
+        mProjects.push_back(ProjectInfo{*wish, false, mSheet.ProjectIsGrouped(*wish), {}, {}, {}});
     }
 }
 
@@ -49,14 +48,13 @@ void ICalProjectListView::ToggleBullet(Iterator row) {
         const int level = row->mWish->GetLevel();
         const Wish end = row->mWish->NextExistingSection();
         auto insertAt = std::next(row);
-        WalkGuard guard;
-        for (Wish child = row->mWish->NextExisting(); guard.Continues(child) && child != end;
-             child = child->NextExistingSection()) {
+        for (OutlineWalk child(row->mWish->NextExisting()); child && *child != end;
+             child.MoveTo(child->NextExistingSection())) {
             if (child->GetLevel() != level + 1) {
                 break;
             }
-            mProjects.insert(insertAt,
-                             ProjectInfo{child, false, mSheet.ProjectIsGrouped(child), {}, {}, {}});
+            mProjects.insert(
+                insertAt, ProjectInfo{*child, false, mSheet.ProjectIsGrouped(*child), {}, {}, {}});
         }
     } else {
         row->mExpanded = false;

@@ -1,7 +1,7 @@
 #include "Mac/Interface/Sync/ICalSyncChoices.h"
 
 #include "Engine/AppointmentEnumerator.h"
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishRecord.h"
 #include "Mac/Interface/Sync/ICalSyncSettingsSheet.h"
 #include "Mac/Sources/MerrowDocument.h"
@@ -89,16 +89,15 @@ ICalSyncChoices::ICalSyncChoices(MerrowDocument& document, ICalSyncSettingsSheet
             }
             std::vector<Wish> affected;
             const Wish end = project->NextExistingSection();
-            WalkGuard guard;
-            for (Wish wish = project->NextExisting(); guard.Continues(wish) && wish != end;) {
-                if (database.ProjectToGroupNumber(wish.GetWishID()) >= 1) {
-                    wish = wish->NextExistingSection();
+            for (OutlineWalk wish(project->NextExisting()); wish && *wish != end;) {
+                if (database.ProjectToGroupNumber(wish->GetWishID()) >= 1) {
+                    wish.MoveTo(wish->NextExistingSection());
                     continue;
                 }
-                if (LivesIn(document, database, wish, *calendar)) {
-                    affected.push_back(wish);
+                if (LivesIn(document, database, *wish, *calendar)) {
+                    affected.push_back(*wish);
                 }
-                wish = wish->NextExisting();
+                wish.MoveTo(wish->NextExisting());
             }
             if (!affected.empty()) {
                 mAmbiguities.emplace_back(calendar, project, newCalendar, newProject, affected,

@@ -1,7 +1,7 @@
 #include "Mac/Interface/Sync/ICalSyncGroupView.h"
 
 #include "Engine/Context.h"
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Drawing/Graphics.h"
 #include "Interface/Drawing/RedrawRegion.h"
@@ -207,9 +207,8 @@ ICalCalendar* ICalSyncGroupView::FindNewCalendarForProjectInternal(const Wish& p
 
 ICalCalendar* ICalSyncGroupView::FindNewCalendarForProject(const Wish& project,
                                                            ICalCalendar* preferred) const {
-    WalkGuard guard;
-    for (Wish wish = project; guard.Continues(wish); wish = wish->Parent()) {
-        if (ICalCalendar* found = FindNewCalendarForProjectInternal(wish, preferred)) {
+    for (OutlineWalk wish(project); wish; wish.MoveTo(wish->Parent())) {
+        if (ICalCalendar* found = FindNewCalendarForProjectInternal(*wish, preferred)) {
             return found;
         }
     }

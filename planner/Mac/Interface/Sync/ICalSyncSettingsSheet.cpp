@@ -2,7 +2,7 @@
 
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Checkpoint.h"
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/RootControl.h"
 #include "Interface/Menus/NibReference.h"
@@ -244,10 +244,9 @@ Wish ICalSyncSettingsSheet::GetCurrentContainingProjectFor(const Wish& wish) {
         return Wish();
     }
     Wish preferred;
-    WalkGuard guard;
-    for (Wish ancestor = wish->Parent(); guard.Continues(ancestor); ancestor = ancestor->Parent()) {
-        if (mGroupView->ProjectIsGrouped(ancestor)) {
-            preferred = ancestor;
+    for (OutlineWalk ancestor(wish->Parent()); ancestor; ancestor.MoveTo(ancestor->Parent())) {
+        if (mGroupView->ProjectIsGrouped(*ancestor)) {
+            preferred = *ancestor;
             break;
         }
     }
@@ -285,17 +284,16 @@ void ICalSyncSettingsSheet::PerformSpecialSync(ICalSyncChoices& choices) {
     // that no later sync sends what the user chose to keep.
     std::unique_ptr<Checkpoint> checkpoint = mDocument.NewCheckpoint();
     try {
-        WalkGuard back;
-        for (Wish wish = mDocument.FindLastExistingWish(); back.Continues(wish);) {
+        for (OutlineWalk wish(mDocument.FindLastExistingWish()); wish;) {
             const Wish previous = wish->PrevExisting();
-            if (choices.ShouldDelete(wish)) {
+            if (choices.ShouldDelete(*wish)) {
                 if (wish->HasExistingChildren()) {
                     wish->DeleteAppointments();
                 } else {
                     wish->DeleteSection(true);
                 }
             }
-            wish = previous;
+            wish.MoveTo(previous);
         }
         std::set<WishID> moved;
         // A moved section is met again, where it went: each task is met at

@@ -1,6 +1,6 @@
 #include "Mac/Interface/WishList/MyPaginator.h"
 
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishCursor.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DebugBlock.h"
@@ -25,7 +25,7 @@ void WishList::MyPaginator::Reset() {
     if (mCursor) {
         mCursor->GotoFirst();
     }
-    mGuard = WalkGuard();
+    mSeen = OutlineWalk();
     mCameRound = false;
 }
 
@@ -65,7 +65,7 @@ bool WishList::MyPaginator::PrintNextPage(CGContextRef context, const PMRect& pa
         y = next;
         first = false;
         mCursor->Next();
-        if (mCursor->IsCursorValid() && !mGuard.Continues(mCursor->GetWish())) {
+        if (mCursor->IsCursorValid() && !mSeen.StepsTo(mCursor->GetWish())) {
             mCameRound = true;
             break;
         }

@@ -5,8 +5,8 @@
 // printing always comes to an end.
 #pragma once
 
+#include "Engine/OutlineWalk.h"
 #include "Engine/Time.h"
-#include "Engine/WalkGuard.h"
 #include "Interface/Documents/Paginator.h"
 #include "Mac/Interface/WishList/WishList.h"
 
@@ -31,7 +31,7 @@ private:
     Time mNow;
     std::unique_ptr<WishCursor> mCursor;
     // Ends the printing where the rows come round to a task printed before.
-    WalkGuard mGuard;
+    OutlineWalk mSeen;
     bool mCameRound = false;
 };
 

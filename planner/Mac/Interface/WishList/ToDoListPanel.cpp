@@ -4,12 +4,12 @@
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
 #include "Engine/FixedClock.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/Prioritizer.h"
 #include "Engine/PrioritizerBase.h"
 #include "Engine/ProgressMonitor.h"
 #include "Engine/Time.h"
-#include "Engine/WalkGuard.h"
 #include "Engine/WishPriorityCursor.h"
 #include "Engine/WishRecord.h"
 #include "Interface/AppleEvents/ObjectReference.h"
@@ -638,8 +638,8 @@ std::int32_t ToDoListPanel::CountElements(std::uint32_t elementClass) {
     std::int32_t count = 0;
     if (mWishList.GetCursor() != nullptr) {
         const std::unique_ptr<WishCursor> cursor = mWishList.GetCursor()->Clone();
-        WalkGuard guard;
-        for (cursor->GotoFirst(); cursor->IsCursorValid() && guard.Continues(cursor->GetWish());
+        OutlineWalk seen;
+        for (cursor->GotoFirst(); cursor->IsCursorValid() && seen.StepsTo(cursor->GetWish());
              cursor->Next()) {
             ++count;
         }

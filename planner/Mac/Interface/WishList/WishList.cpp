@@ -2,7 +2,7 @@
 
 #include "Engine/Context.h"
 #include "Engine/NewWishAction.h"
-#include "Engine/WalkGuard.h"
+#include "Engine/OutlineWalk.h"
 #include "Engine/WishCursor.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
@@ -252,8 +252,8 @@ void WishList::PositionNow() {
         float y = 0.0f;
         // A list holds each task once: one met again means links that go
         // round.
-        WalkGuard guard;
-        for (mCursor->GotoFirst(); mCursor->IsCursorValid() && guard.Continues(mCursor->GetWish());
+        OutlineWalk seen;
+        for (mCursor->GotoFirst(); mCursor->IsCursorValid() && seen.StepsTo(mCursor->GetWish());
              mCursor->Next()) {
             const Wish wish = mCursor->GetWish();
             const CGRect row = CGRectMake(bounds.origin.x, y, bounds.size.width, 32767);
@@ -801,8 +801,8 @@ void WishList::DrawCustomControl(const CGRect& bounds, CGContextRef context, sho
     } else {
         mCursor->GotoFirst();
     }
-    WalkGuard guard;
-    for (; mCursor->IsCursorValid() && guard.Continues(mCursor->GetWish()); mCursor->Next()) {
+    OutlineWalk seen;
+    for (; mCursor->IsCursorValid() && seen.StepsTo(mCursor->GetWish()); mCursor->Next()) {
         const Wish wish = mCursor->GetWish();
         const auto [top, bottom] = mLocator.IDToLocation(wish.GetWishID());
         const CGRect row = CGRectMake(bounds.origin.x, top + bounds.origin.y - mScrollOffset,

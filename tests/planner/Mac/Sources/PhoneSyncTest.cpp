@@ -15,6 +15,7 @@
 #include "planner/support/DamagedIndex.h"
 #include "planner/support/DataSetDump.h"
 #include "planner/support/FaultyVFS.h"
+#include "planner/support/GeneratedOutlines.h"
 #include "planner/support/LinkRings.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/TestAction.h"
@@ -306,6 +307,43 @@ TEST_F(PhoneSync, APostedFileWhoseLinksGoRoundComesInWhole) {
         }
         EXPECT_EQ(SQL("merged.mwsql", "PRAGMA integrity_check;"), "ok\n");
         EXPECT_TRUE(mAlerts.Messages().empty());
+    }
+}
+
+// Files whose outline links once held the program for good (or lost a task,
+// or hid tasks deeper than the outline's levels), posted to the phone's
+// port: the new document and the merge end, each with every task in an
+// outline whose links hold, the deep tasks moved up and the person told.
+TEST_F(PhoneSync, PostedFilesWhoseLinksTheGeneratorFoundComeInWhole) {
+    for (const TestSupport::NamedOutline& found : TestSupport::FoundOutlines()) {
+        SCOPED_TRACE(found.mName);
+        const std::size_t alerts = mAlerts.Messages().size();
+        const bool deep = found.mOutline.mTasks.size() > 8;
+        const auto inWhole = [&](Context& context) {
+            EXPECT_EQ(TestSupport::LinkProblems(context), "");
+            for (std::size_t i = 1; i <= found.mOutline.mTasks.size(); ++i) {
+                const Wish task = context.FindWishByName(("T" + std::to_string(i)).c_str());
+                ASSERT_TRUE(task) << "T" << i;
+                EXPECT_LE(task->GetLevel(), 8) << "T" << i;
+            }
+        };
+        TestSupport::WriteGeneratedOutline(found.mOutline, PathOf("links.mwsql"));
+        mNewDocuments.clear();
+        EXPECT_EQ(CurlToFile(PostFile(PathOf("links.mwsql")), "/open/", "reply"), "200");
+        ASSERT_EQ(mNewDocuments.size(), 1u);
+        inWhole(mNewDocuments.front()->mContext);
+
+        TestSupport::WriteGeneratedOutline(found.mOutline, PathOf("links.mwsql"));
+        EXPECT_EQ(CurlToFile(PostFile(PathOf("links.mwsql")), DocumentPath(), "merged.mwsql"),
+                  "200");
+        inWhole(mDocument->mContext);
+        const std::vector<std::string> shown = mAlerts.Messages();
+        ASSERT_EQ(shown.size(), alerts + (deep ? 2 : 0));
+        for (std::size_t i = alerts; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i],
+                      "6 tasks in the file were nested deeper than the outline\u2019s eight "
+                      "levels. They were moved up to the eighth level.");
+        }
     }
 }
 
