@@ -14,6 +14,7 @@
 #include "STL/AppointmentRecord.h"
 #include "Support/ScopedTimeZone.h"
 #include "planner/support/StandardXCal.h"
+#include "planner/support/WallClockText.h"
 #include "storage/DesktopContext.h"
 
 #include <VantXML/StringInputStream.h>
@@ -343,11 +344,7 @@ struct Handler : InsertExchangeFileErrorHandler {
 };
 
 std::string Text(Time time) {
-    const Date date(time);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", date.mYear, date.mMonth, date.mDay,
-                  date.mHour, date.mMinute);
-    return text;
+    return TestSupport::WallClockText(time);
 }
 
 std::string Exchange(const std::string& tasks, bool ownFile) {

@@ -14,6 +14,7 @@
 #include "Engine/WishRecord.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/ScopedTimeZone.h"
+#include "planner/support/WallClockText.h"
 #include "storage/DesktopContext.h"
 
 #include <VantXML/StringInputStream.h>
@@ -222,11 +223,7 @@ std::string LocalText(std::time_t instant) {
 }
 
 std::string PlannerText(Time time) {
-    const Date date(time);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", date.mYear, date.mMonth, date.mDay,
-                  date.mHour, date.mMinute);
-    return text;
+    return TestSupport::WallClockText(time);
 }
 
 constexpr const char* kZones[] = {

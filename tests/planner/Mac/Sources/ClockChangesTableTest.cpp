@@ -31,6 +31,7 @@
 #include "Support/ScriptedCalendarClient.h"
 #include "planner/Mac/Sources/CalendarSyncFixture.h"
 #include "planner/support/TestAction.h"
+#include "planner/support/WallClockText.h"
 #include "storage/DesktopContext.h"
 #include "storage/ICalCalendarDB.h"
 #include "storage/ICalRecord.h"
@@ -150,11 +151,7 @@ double Absolute(std::time_t at) {
 }
 
 std::string Text(Time time) {
-    const Date date(time);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", date.mYear, date.mMonth, date.mDay,
-                  date.mHour, date.mMinute);
-    return text;
+    return TestSupport::WallClockText(time);
 }
 
 // The C library's reading of a wall-clock time: the instants whose clock

@@ -22,6 +22,7 @@
 #include "STL/AppointmentRecord.h"
 #include "planner/Mac/Sources/TestDocument.h"
 #include "planner/support/TestAction.h"
+#include "planner/support/WallClockText.h"
 
 #include <Carbon/EventClock.h>
 #include <CoreFoundation/CFCalendarDate.h>
@@ -95,11 +96,7 @@ std::string LocalText(double instant) {
 }
 
 std::string Text(Time time) {
-    const Date date(time);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", date.mYear, date.mMonth, date.mDay,
-                  date.mHour, date.mMinute);
-    return text;
+    return TestSupport::WallClockText(time);
 }
 
 // The first occurrences the planner shows.
