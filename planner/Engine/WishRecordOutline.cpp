@@ -559,23 +559,30 @@ void WishRecord::Destroy() {
 }
 
 bool WishRecord::SectionFollowsParents() const {
-    // The ancestors, within the section, of the task reached.
-    std::vector<const WishRecord*> path{this};
-    const WishRecord* before = this;
+    // The ancestors, within the section, of the task reached, by id and
+    // level: a record the walk has left may be let go (a SQLite document
+    // reads each as it is reached), so none is held by its address.
+    struct Step {
+        WishID mID;
+        short mLevel;
+    };
+    std::vector<Step> path{{mWishID, mLevel}};
+    WishID before = mWishID;
     const Wish end = NextSection();
     for (OutlineWalk w(Next()); w && !(*w == end); w.MoveTo(w->Next())) {
-        while (!path.empty() && path.back()->mLevel >= w->mLevel) {
+        while (!path.empty() && path.back().mLevel >= w->mLevel) {
             path.pop_back();
         }
-        if (path.empty() || w->mParent != path.back()->mWishID ||
-            w->mLevel != path.back()->mLevel + 1 || w->mPrevWish != before->mWishID) {
+        if (path.empty() || w->mParent != path.back().mID || w->mLevel != path.back().mLevel + 1 ||
+            w->mPrevWish != before) {
             return false;
         }
-        path.push_back((*w).Get());
-        before = (*w).Get();
+        path.push_back({w->mWishID, w->mLevel});
+        before = w->mWishID;
     }
     // The walk back from the section's end meets the same tasks.
-    return LastWishInSection().Get() == before;
+    const Wish last = LastWishInSection();
+    return last && last->mWishID == before;
 }
 
 void WishRecord::DestroyIfPossible(bool force) {

@@ -280,7 +280,6 @@ std::string OpenDesktop(const std::filesystem::path& file, SanityChecker& checke
 
 struct Door {
     const char* mName;
-    bool mImport;
     std::function<std::string(const std::filesystem::path& sqlite,
                               const std::filesystem::path& desktop)>
         mRun;
@@ -288,29 +287,27 @@ struct Door {
 
 const std::vector<Door>& AllDoors() {
     static const std::vector<Door> doors = {
-        {"open, Repair", false,
+        {"open, Repair",
          [](const auto& sqlite, const auto&) {
              SanityChecker repairing;
              return OpenSQLite(sqlite, repairing);
          }},
-        {"open, Cancel", false,
+        {"open, Cancel",
          [](const auto& sqlite, const auto&) {
              Declining declining;
              return OpenSQLite(sqlite, declining);
          }},
-        {"File > Import", true, [](const auto& sqlite, const auto&) { return Import(sqlite); }},
-        {"the phone's merge", false,
-         [](const auto& sqlite, const auto&) { return PhoneMerge(sqlite); }},
-        {"the phone's new document", false,
+        {"File > Import", [](const auto& sqlite, const auto&) { return Import(sqlite); }},
+        {"the phone's merge", [](const auto& sqlite, const auto&) { return PhoneMerge(sqlite); }},
+        {"the phone's new document",
          [](const auto& sqlite, const auto&) { return PhoneNewDocument(sqlite); }},
-        {"the WebDAV merge", false,
-         [](const auto& sqlite, const auto&) { return WebDAVMerge(sqlite); }},
-        {"a desktop document, Repair", false,
+        {"the WebDAV merge", [](const auto& sqlite, const auto&) { return WebDAVMerge(sqlite); }},
+        {"a desktop document, Repair",
          [](const auto&, const auto& desktop) {
              SanityChecker repairing;
              return OpenDesktop(desktop, repairing);
          }},
-        {"a desktop document, Cancel", false,
+        {"a desktop document, Cancel",
          [](const auto&, const auto& desktop) {
              Declining declining;
              return OpenDesktop(desktop, declining);
@@ -322,7 +319,7 @@ const std::vector<Door>& AllDoors() {
 } // namespace
 
 std::string DoorsThatDiffer(const GeneratedOutline& outline, const std::filesystem::path& folder,
-                            const std::string& name, Doors doors) {
+                            const std::string& name) {
     const SilentHooks hooks;
     const std::filesystem::path sqlite = folder / "outline.mwsql";
     const std::filesystem::path desktop = folder / "outline.mwd";
@@ -331,10 +328,6 @@ std::string DoorsThatDiffer(const GeneratedOutline& outline, const std::filesyst
     const std::string written = Written(outline);
     std::string differences;
     for (const Door& door : AllDoors()) {
-        const bool oracle = &door == &AllDoors().front();
-        if (!oracle && doors != Doors::kEvery && door.mImport != (doors == Doors::kImport)) {
-            continue;
-        }
         DoorWatch::Get().Enter(name + ", " + door.mName, outline.Describe());
         std::string brought;
         try {
@@ -363,8 +356,7 @@ void ExerciseOutlineLinkDoors(const std::uint8_t* data, std::size_t size) {
         std::abort();
     }
     const std::filesystem::path folder(pattern);
-    const std::string differences =
-        DoorsThatDiffer(outline, folder, "the fuzzed outline", Doors::kEveryButImport);
+    const std::string differences = DoorsThatDiffer(outline, folder, "the fuzzed outline");
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     if (!differences.empty()) {

@@ -15,19 +15,13 @@ namespace TestSupport {
 
 struct GeneratedOutline;
 
-enum class Doors {
-    kEvery,
-    kEveryButImport,
-    kImport,
-};
-
 // The differences, a line per door that differs (empty when all agree):
 // opening with the repairs made must bring every task, place and event the
 // outline was written with, all shown in the outline, and every other door
-// of the set must bring the same. The doors' files are written into the
+// must bring the same. The doors' files are written into the
 // folder; `name` names the case in the message of a door that hangs.
 std::string DoorsThatDiffer(const GeneratedOutline& outline, const std::filesystem::path& folder,
-                            const std::string& name, Doors doors = Doors::kEvery);
+                            const std::string& name);
 
 // Runs the doors on the outline drawn from the bytes, and aborts with the
 // differences when a door differs: the fuzz target and the replay of its

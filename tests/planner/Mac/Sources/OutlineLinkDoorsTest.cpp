@@ -39,13 +39,13 @@ protected:
 
     // The seeds from 1 to `cases` through the doors; the first few that
     // differ are reported.
-    void Sweep(std::uint64_t cases, TestSupport::Doors doors) {
+    void Sweep(std::uint64_t cases) {
         int failures = 0;
         for (std::uint64_t seed = 1; seed <= cases && failures < 5; ++seed) {
             TestSupport::SeededOutlineChoices choices(seed);
             const TestSupport::GeneratedOutline outline = TestSupport::GenerateOutline(choices);
-            const std::string differences = TestSupport::DoorsThatDiffer(
-                outline, mFolder, "seed " + std::to_string(seed), doors);
+            const std::string differences =
+                TestSupport::DoorsThatDiffer(outline, mFolder, "seed " + std::to_string(seed));
             if (!differences.empty()) {
                 ++failures;
                 ADD_FAILURE() << "seed " << seed << ": " << outline.Describe() << differences;
@@ -76,8 +76,7 @@ TEST_F(OutlineLinkDoorsTest, TheFuzzCorpusComesInWhole) {
         TestSupport::ByteOutlineChoices choices(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                                 bytes.size());
         const TestSupport::GeneratedOutline outline = TestSupport::GenerateOutline(choices);
-        EXPECT_EQ(TestSupport::DoorsThatDiffer(outline, mFolder, entry.path().filename().string(),
-                                               TestSupport::Doors::kEveryButImport),
+        EXPECT_EQ(TestSupport::DoorsThatDiffer(outline, mFolder, entry.path().filename().string()),
                   "")
             << outline.Describe();
         ++count;
@@ -85,12 +84,14 @@ TEST_F(OutlineLinkDoorsTest, TheFuzzCorpusComesInWhole) {
     EXPECT_GT(count, 0u);
 }
 
-TEST_F(OutlineLinkDoorsTest, SweepEveryDoorButImport) {
-    Sweep(3000, TestSupport::Doors::kEveryButImport);
-}
-
-TEST_F(OutlineLinkDoorsTest, SweepImport) {
-    Sweep(3000, TestSupport::Doors::kImport);
+// Seeds 1 to 3,000 through every door; a sanitized build, several times
+// slower, sweeps the first 1,000.
+TEST_F(OutlineLinkDoorsTest, SweepEveryDoor) {
+#if defined(__SANITIZE_ADDRESS__)
+    Sweep(1000);
+#else
+    Sweep(3000);
+#endif
 }
 
 } // namespace
