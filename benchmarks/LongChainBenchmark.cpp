@@ -193,11 +193,15 @@ void BM_ChainSaveAs(benchmark::State& state) {
         std::filesystem::remove(saved);
         state.ResumeTiming();
         SQLiteContext copy(saved.c_str(), false);
-        ProgressMonitor progress;
-        copy.CopyFrom(document, progress);
-        copy.DestroyUnnecessaryRecords(true);
-        SanityChecker checker;
-        copy.SanityCheck(checker);
+        {
+            Vantrell::SQLite::Transaction transaction(copy.GetDatabase());
+            ProgressMonitor progress;
+            copy.CopyFrom(document, progress);
+            copy.DestroyUnnecessaryRecords(true);
+            SanityChecker checker;
+            copy.SanityCheck(checker);
+            transaction.Commit();
+        }
         copy.GetDatabase().Vacuum();
     }
 }
