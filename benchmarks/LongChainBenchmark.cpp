@@ -174,8 +174,13 @@ DesktopContext& ChainDocument(int tasks, std::int64_t shape) {
         std::filesystem::copy_file(ChainFile(tasks, shape), work,
                                    std::filesystem::copy_options::overwrite_existing);
         SQLiteContext file(work.c_str(), false);
-        SanityChecker checker;
-        file.SanityCheck(checker);
+        file.GetDatabase().Execute("PRAGMA synchronous = OFF");
+        {
+            Vantrell::SQLite::Transaction transaction(file.GetDatabase());
+            SanityChecker checker;
+            file.SanityCheck(checker);
+            transaction.Commit();
+        }
         document = std::make_unique<DesktopContext>(false);
         document->CopyFrom(file);
     }
