@@ -174,8 +174,13 @@ DesktopContext& ChainDocument(int tasks, std::int64_t shape) {
         std::filesystem::copy_file(ChainFile(tasks, shape), work,
                                    std::filesystem::copy_options::overwrite_existing);
         SQLiteContext file(work.c_str(), false);
-        SanityChecker checker;
-        file.SanityCheck(checker);
+        file.GetDatabase().Execute("PRAGMA synchronous = OFF");
+        {
+            Vantrell::SQLite::Transaction transaction(file.GetDatabase());
+            SanityChecker checker;
+            file.SanityCheck(checker);
+            transaction.Commit();
+        }
         document = std::make_unique<DesktopContext>(false);
         document->CopyFrom(file);
     }
@@ -193,11 +198,15 @@ void BM_ChainSaveAs(benchmark::State& state) {
         std::filesystem::remove(saved);
         state.ResumeTiming();
         SQLiteContext copy(saved.c_str(), false);
-        ProgressMonitor progress;
-        copy.CopyFrom(document, progress);
-        copy.DestroyUnnecessaryRecords(true);
-        SanityChecker checker;
-        copy.SanityCheck(checker);
+        {
+            Vantrell::SQLite::Transaction transaction(copy.GetDatabase());
+            ProgressMonitor progress;
+            copy.CopyFrom(document, progress);
+            copy.DestroyUnnecessaryRecords(true);
+            SanityChecker checker;
+            copy.SanityCheck(checker);
+            transaction.Commit();
+        }
         copy.GetDatabase().Vacuum();
     }
 }

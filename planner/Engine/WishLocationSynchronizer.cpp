@@ -133,11 +133,17 @@ void WishLocationSynchronizer::Locate(Side& side, RecordID id, const Wish& sourc
 bool WishLocationSynchronizer::PutInAtEnd(Side& side, const Wish& wish, const Wish& source) {
     // LocateAtEnd needs a task no other task links to, whose move meets no
     // other task still outside, at an outline end it knows.
+    // The task after the source is looked at only when the source has a
+    // previous sibling (the section before it, at its level, under its
+    // parent): a first child, as every task of a deep outline is, is put in
+    // while the task after it still waits for it.
     const WishID id = wish->GetWishID();
-    const Wish following = source->Next();
-    for (const WishID met :
-         {source->GetParentID(), source->PrevSection().GetWishID(), following.GetWishID()}) {
-        if (met != id && side.mNew->IsOutside(met)) {
+    const Wish previous = source->PrevSection();
+    const bool hasPreviousSibling = previous && previous->GetLevel() == source->GetLevel() &&
+                                    previous->GetParentID() == source->GetParentID();
+    const WishID following = hasPreviousSibling ? source->Next().GetWishID() : 0;
+    for (const WishID met : {source->GetParentID(), previous.GetWishID(), following}) {
+        if (met != 0 && met != id && side.mNew->IsOutside(met)) {
             return false;
         }
     }

@@ -271,8 +271,10 @@ void WishRecord::SpliceOut() {
     SetNextSectionBefore(mLevel, prev, next ? next->mWishID : 0);
     // Asked once the next-section links no longer lead into the cut-out
     // section: a deleted task before it would otherwise still point at it.
-    if (parent && parent->GetGoverningExistence() == kRecordExists &&
-        !parent->HasExistingChildren()) {
+    // The climb for the parent's governing existence comes last, when the
+    // bullet would change: in a deep outline it is the costly question.
+    if (parent && parent->GetBulletType() != kBulletNoChildren && !parent->HasExistingChildren() &&
+        parent->GetGoverningExistence() == kRecordExists) {
         parent->SetWishNoChildren();
     }
 }

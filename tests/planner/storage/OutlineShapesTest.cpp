@@ -278,6 +278,28 @@ TEST(OutlineShapes, ACopyPlacesEveryTaskAsMovingEachNewTaskDoes) {
     }
 }
 
+// A merge into a data set that never met the source gains every task; it
+// puts each where the source has it, as the copy does, whether it can put
+// the task in at the end at once (a first child, whose next task still
+// waits for it) or must move it there. Links damaged at random are left
+// out: the merge meets their tasks in another order than the copy.
+TEST(OutlineShapes, AMergeIntoAnEmptyDataSetPlacesEveryTaskAsACopyDoes) {
+    const FixedClock clock(kNow);
+    for (const Shape& shape : Shapes()) {
+        if (shape.mRing || shape.mName.starts_with("random damage")) {
+            continue;
+        }
+        SCOPED_TRACE(shape.mName);
+        DesktopContext source(false);
+        Build(source, shape);
+        DesktopContext copied(false);
+        copied.CopyFrom(source);
+        DesktopContext merged(false);
+        merged.SyncWith(source);
+        ASSERT_EQ(FirstDifference(Dump(merged, shape), Dump(copied, shape)), "");
+    }
+}
+
 // Existences set at random on a shape's tasks: deleted, archived and
 // destroyed sections, some nested.
 Shape WithExistences(Shape shape, std::mt19937& random) {

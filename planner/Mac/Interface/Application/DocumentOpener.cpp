@@ -32,6 +32,7 @@
 #include "storage/ICalCalendarDB.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
+#include "storage/SQLite.h"
 #include "storage/SQLiteContext.h"
 #include "storage/SQLiteDocumentCopy.h"
 
@@ -679,8 +680,14 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
             // Nothing shows the new document yet: an end of the program
             // asked for meanwhile ends it at any step of the copy.
             EndingProgressMonitor progress;
-            const Vantrell::Merrow::OpenedDataSetMends mends =
-                Vantrell::Merrow::CopyOpenedDataSet(source, checker, *document, progress);
+            Vantrell::Merrow::OpenedDataSetMends mends;
+            {
+                // The repairs go into the copy as one transaction, not one
+                // each: a deep outline's repairs are as many as its tasks.
+                Vantrell::SQLite::Transaction repairs(source.GetDatabase());
+                mends = Vantrell::Merrow::CopyOpenedDataSet(source, checker, *document, progress);
+                repairs.Commit();
+            }
             changed = mends.mChanged || source.ReadsMendedChain();
             TellTasksMovedUp(mends);
         }

@@ -49,6 +49,7 @@
 #include "network/CocoaConnector.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
+#include "storage/SQLite.h"
 #include "storage/SQLiteContext.h"
 
 #include <Carbon/CarbonEvents.h>
@@ -1183,13 +1184,19 @@ void MerrowWindow::ExportSQLiteFile(const std::string& path) {
     // The path is a new, empty file: SQLite makes it a new database.
     {
         SQLiteContext copy(path.c_str(), false);
-        // The document stays as it is: an end of the program asked for
-        // meanwhile ends it at any step, its changes saved aside.
-        EndingProgressMonitor progress;
-        copy.CopyFrom(*mDocument, progress);
-        copy.DestroyUnnecessaryRecords(true);
-        EndingSanityChecker checker;
-        copy.SanityCheck(checker);
+        {
+            // One transaction for the whole new file, not one for each
+            // record the clean-up or the check's repairs change.
+            Vantrell::SQLite::Transaction transaction(copy.GetDatabase());
+            // The document stays as it is: an end of the program asked for
+            // meanwhile ends it at any step, its changes saved aside.
+            EndingProgressMonitor progress;
+            copy.CopyFrom(*mDocument, progress);
+            copy.DestroyUnnecessaryRecords(true);
+            EndingSanityChecker checker;
+            copy.SanityCheck(checker);
+            transaction.Commit();
+        }
         copy.GetDatabase().Vacuum();
     }
     std::error_code ignored;
