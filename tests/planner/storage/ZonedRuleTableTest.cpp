@@ -14,6 +14,7 @@
 #include "Engine/WishRecord.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/ScopedTimeZone.h"
+#include "planner/support/ExchangeOutline.h"
 #include "planner/support/WallClockText.h"
 #include "storage/DesktopContext.h"
 
@@ -317,16 +318,7 @@ struct Handler : InsertExchangeFileErrorHandler {
 
 // Reads the tasks, as an exchange file's outline, into the data set.
 std::vector<Wish> Import(DesktopContext& context, const std::string& tasks, Handler& handler) {
-    std::vector<Place> places;
-    std::vector<Wish> wishes;
-    VantXML::StringInputStream input(
-        "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
-        "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>" +
-        tasks + "</outline></merrow-exchange>");
-    VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
-    reader.mSkipWhitespace = 1;
-    context.InsertExchangeFile(reader, places, wishes, handler);
-    return wishes;
+    return TestSupport::InsertExchangeOutline(context, tasks, handler);
 }
 
 class ZonedRuleTable : public testing::TestWithParam<const char*> {};

@@ -21,6 +21,7 @@
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
 #include "STL/AppointmentRecord.h"
+#include "planner/support/ExchangeOutline.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/TestAction.h"
 #include "storage/DesktopContext.h"
@@ -448,15 +449,8 @@ TEST_P(CalendarDoors, EveryDoorComesToTheSameVerdictAndTheCalendarKeepsItsRecord
             tasks += std::string("<task><name>") + row.name + "</name><anywhere/><byCalendar>" +
                      ExchangeEvent(row) + "</byCalendar></task>";
         }
-        VantXML::StringInputStream input(
-            "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
-            "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>" +
-            tasks + "</outline></merrow-exchange>");
-        VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
-        reader.mSkipWhitespace = 1;
-        std::vector<Place> places;
-        std::vector<Wish> wishes;
-        context.InsertExchangeFile(reader, places, wishes, reports);
+        const std::vector<Wish> wishes =
+            TestSupport::InsertExchangeOutline(context, tasks, reports);
         for (const Wish& wish : wishes) {
             imported[wish->GetName().to_utf8()] = wish;
         }

@@ -30,6 +30,7 @@
 #include "Support/ScopedTimeZone.h"
 #include "Support/ScriptedCalendarClient.h"
 #include "planner/Mac/Sources/CalendarSyncFixture.h"
+#include "planner/support/ExchangeOutline.h"
 #include "planner/support/TestAction.h"
 #include "planner/support/WallClockText.h"
 #include "storage/DesktopContext.h"
@@ -448,15 +449,8 @@ void ClockChanges::ReadAndWriteExchangeFiles(const std::vector<Case>& cases) {
     Reports reports;
     std::map<std::string, Context::Appointment> read;
     {
-        VantXML::StringInputStream input(
-            "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
-            "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>" +
-            tasks + "</outline></merrow-exchange>");
-        VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
-        reader.mSkipWhitespace = 1;
-        std::vector<Place> places;
-        std::vector<Wish> wishes;
-        context.InsertExchangeFile(reader, places, wishes, reports);
+        const std::vector<Wish> wishes =
+            TestSupport::InsertExchangeOutline(context, tasks, reports);
         for (const Wish& wish : wishes) {
             std::vector<Context::Appointment> appointments;
             context.ExistingAppointmentsForWish(wish->GetWishID(), appointments);
