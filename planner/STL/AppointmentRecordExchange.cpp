@@ -407,6 +407,24 @@ void AddExceptionDays(AppointmentRecord& record, const std::vector<Time>& times)
     record.SetExceptions(days);
 }
 
+// The first occurrence of a series on the days of the week every few
+// weeks, the weeks counted from the one the given start lies in (weeks that
+// begin on the given day): the first of the days on or after the start in
+// its own week, else the first of them in the week that many weeks on.
+Time FirstOfEveryFewWeeks(Time start, std::uint8_t days, int weekStart, int weeks) {
+    const int into = (start.DayOfWeek() - weekStart + 7) % 7;
+    const Time weekBegins = start.DateOnly() - Minutes(into * 1440);
+    for (const int week : {0, weeks}) {
+        for (int i = 0; i < 7; ++i) {
+            const Time at = weekBegins + Minutes((week * 7 + i) * 1440) + start.TimeOnly();
+            if ((days & (1 << ((weekStart + i) % 7))) != 0 && at >= start) {
+                return at;
+            }
+        }
+    }
+    return start;
+}
+
 int LowestBit(std::uint8_t mask) {
     for (int day = 0; day < 7; ++day) {
         if (mask & (1 << day)) {
@@ -1093,6 +1111,13 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
     // given one, where the rule's first occurrence lies after it.
     if (GetStartTime() < givenStart) {
         SetStartTime(NextOccurrence(givenStart - Minutes(1), false));
+    }
+    // A series of every few weeks counts them from the week of the given
+    // start; the weekday setter moved the start on to the next chosen day,
+    // which may lie in a later week, from which the record would count.
+    if (GetRepeatType() == kRepeatWeekly && GetRepeatFrequency() > 1) {
+        SetStartTime(FirstOfEveryFewWeeks(givenStart, GetRepeatDaysOfWeek(), GetRepeatStartOfWeek(),
+                                          GetRepeatFrequency()));
     }
 
     // The end: the last occurrence the rule's UNTIL or COUNT allows.
