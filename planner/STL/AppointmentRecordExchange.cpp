@@ -33,9 +33,9 @@ constexpr std::int32_t kLargestFrequency = std::numeric_limits<std::uint16_t>::m
 
 // How far a series without an end is followed to see that each of its
 // occurrences falls where its rule says: the patterns that go wrong (a
-// short month, a fifth week, a change of clocks) come round within a few
-// years.
-constexpr std::int32_t kYearsChecked = 10;
+// short month, a fifth week) come round with the calendar's, every 400
+// years (a series of every fourth 29 February meets 2100, which has none).
+constexpr std::int32_t kYearsChecked = 400;
 constexpr std::size_t kMostOccurrencesChecked = 100000;
 
 constexpr const char* kDateNotHeld = "DATE_NOT_HELD";
@@ -1161,13 +1161,17 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
     // end, the standard skips the month), and in the fifth week of its own
     // month (the repeat fields run into the next month).
     const Date startDate(GetStartTime());
-    const bool byDate = GetRepeatType() == kRepeatMonthlyByDate || GetRepeatType() == kRepeatYearly;
+    // Every month has its first 28 days.
+    const bool byDate =
+        (GetRepeatType() == kRepeatMonthlyByDate || GetRepeatType() == kRepeatYearly) &&
+        startDate.mDay > 28;
     const bool fifthWeekOfMonth =
         GetRepeatType() == kRepeatMonthlyByWeek && GetRepeatOccurrence() == 4 &&
         (recur.frequency == xCal::Recur::kMonthly || !recur.byMonth.empty());
     // A daily or weekly series holds them by its pattern alone, and its
     // thousands of occurrences are not walked.
-    const Time horizon(::Date(startDate.mYear + kYearsChecked, startDate.mMonth, 1, 0, 0));
+    const Time horizon(::Date(std::min(startDate.mYear + kYearsChecked, kLastCalendarYear + 1),
+                              startDate.mMonth, 1, 0, 0));
     std::size_t checked = 0;
     for (Time at = first; (byDate || fifthWeekOfMonth) && at.IsSet() && !at.IsNever() &&
                           (last.IsSet() || at < horizon) && checked < kMostOccurrencesChecked;

@@ -199,6 +199,13 @@ const Row kRows[] = {
      "",
      {"2024-01-20 00:00", "2024-01-21 00:00", "2024-01-22 00:00", "2024-01-23 00:00",
       "2024-01-24 00:00"}},
+    {"LeapDayEveryFourYearsCount",
+     kBoth,
+     "20240229T090000",
+     "",
+     "FREQ=YEARLY;INTERVAL=4;COUNT=3",
+     "",
+     {"2024-02-29 09:00", "2028-02-29 09:00", "2032-02-29 09:00"}},
     {"CountOnTheFifteenth",
      kBoth,
      "20240115T090000",
@@ -325,6 +332,8 @@ const Row kRows[] = {
      {}},
     // 29 February 2024, 2028, 2032.
     {"YearlyOnLeapDay", kBoth, "20240229T090000", "", "FREQ=YEARLY", "", {}},
+    // Every fourth year until 2096; 2100 has no 29 February.
+    {"LeapDayEveryFourYears", kBoth, "20240229T090000", "", "FREQ=YEARLY;INTERVAL=4", "", {}},
     // 29 March, 31 May, 30 August, 29 November 2024: only months with a
     // fifth Friday.
     {"FifthFriday", kBoth, "20240101T090000", "", "FREQ=MONTHLY;BYDAY=5FR", "", {}},
