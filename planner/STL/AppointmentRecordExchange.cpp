@@ -53,9 +53,11 @@ std::int64_t TotalMinutes(const xCal::Duration& duration, bool negative) {
 // its weeks and days are the calendar's, the same clock time so many days
 // on; its hours, minutes and seconds are time that passes, so that eight
 // hours across the night the clocks go forward end an hour later on the
-// clock. A date has no clock: all of its duration is the calendar's.
-std::int64_t LengthOf(const xCal::Duration& duration, bool negative, Time start, bool timed,
-                      const xCal::TimeZone& zone, Time zoneStart) {
+// clock. A date has no clock: all of its duration is the calendar's. None
+// where the end falls at the second of two times the local clock shows
+// (in the hour it repeats when it goes back): no local end names it.
+std::optional<std::int64_t> LengthOf(const xCal::Duration& duration, bool negative, Time start,
+                                     bool timed, const xCal::TimeZone& zone, Time zoneStart) {
     if (!timed) {
         return TotalMinutes(duration, negative);
     }
@@ -69,8 +71,14 @@ std::int64_t LengthOf(const xCal::Duration& duration, bool negative, Time start,
     const double passed =
         60.0 * (std::int64_t(duration.hours) * 60 + std::int64_t(duration.minutes)) +
         duration.seconds;
-    const Time end = xCal::TimeZone().WallClockAt(
-        zone.AbsoluteTime(Time(static_cast<std::int32_t>(days))) + double(sign) * passed);
+    const CFAbsoluteTime endsAt =
+        zone.AbsoluteTime(Time(static_cast<std::int32_t>(days))) + double(sign) * passed;
+    const Time end = xCal::TimeZone().WallClockAt(endsAt);
+    // Within the calendar's days; an end beyond them is said as such.
+    if (end.GetValue() > 0 && end <= kCalendarEnd &&
+        std::abs(end.AsAbsoluteTime() - endsAt) >= 60.0) {
+        return std::nullopt;
+    }
     return std::int64_t(end.GetValue()) - start.GetValue();
 }
 
@@ -798,6 +806,12 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
     const MacFramework::String badDate = MacFramework::String::Localized(
         "The string does not represent a valid date or date and time.");
     const MacFramework::String notHeld = MacFramework::String::Localized(kDateNotHeld);
+    const MacFramework::String startShownTwice = MacFramework::String::Localized(
+        "TIME_SHOWN_TWICE",
+        "import message for a start in the second pass of the hour the local clock repeats");
+    const MacFramework::String endShownTwice = MacFramework::String::Localized(
+        "END_SHOWN_TWICE",
+        "import message for an end in the second pass of the hour the local clock repeats");
     ReadRepeat repeat;
     repeat.own = ownFile && !standard;
     // A value's text and the zone its TZID parameter names: a child of the
@@ -910,6 +924,12 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
                 notRead(notHeld);
                 return;
             }
+            // A time on another clock that the local clock shows a second
+            // time is not taken for the first, which is another instant.
+            if (time.hasTime && !in.IsLocal() && !NamesInstant(*held, in, date, time)) {
+                notRead(isStart ? startShownTwice : endShownTwice);
+                return;
+            }
             if (isStart) {
                 start = *held;
                 haveStart = true;
@@ -980,13 +1000,17 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
     // The length: one that ends before the start, or outside the calendar's
     // days, is reported and skipped, and the one given before it counts.
     for (auto length = lengths.rbegin(); length != lengths.rend(); ++length) {
-        const std::int64_t minutes = length->duration
-                                         ? LengthOf(*length->duration, length->negative, start,
-                                                    IsSpecificTime(), repeat.zone, repeat.zoneStart)
-                                         : length->minutes;
-        const EventLength verdict = CheckEventLength(start, minutes);
+        const std::optional<std::int64_t> minutes =
+            length->duration ? LengthOf(*length->duration, length->negative, start,
+                                        IsSpecificTime(), repeat.zone, repeat.zoneStart)
+                             : length->minutes;
+        if (!minutes) {
+            report(length->name, length->text, endShownTwice);
+            continue;
+        }
+        const EventLength verdict = CheckEventLength(start, *minutes);
         if (verdict == EventLength::kHeld) {
-            SetDuration(Minutes(static_cast<std::int32_t>(minutes)));
+            SetDuration(Minutes(static_cast<std::int32_t>(*minutes)));
             break;
         }
         report(length->name, length->text, EventLengthProblem(verdict));
