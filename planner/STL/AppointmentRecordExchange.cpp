@@ -820,9 +820,9 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
         if (standard) {
             return ReadStandardValue(reader, zone);
         }
-        if (const std::string name = ToString(reader.GetAttribute("tzid")).to_utf8();
-            !name.empty()) {
-            zone = name;
+        // An empty one too, which names no zone.
+        if (reader.HasAttribute("tzid")) {
+            zone = ToString(reader.GetAttribute("tzid")).to_utf8();
         }
         return ReadElementText(reader);
     };
@@ -832,6 +832,10 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
         return zone ? xCal::TimeZone::ForTZID(*zone) : xCal::TimeZone();
     };
     auto unknownZone = [](const std::optional<std::string>& zone) {
+        if (zone && zone->empty()) {
+            return MacFramework::String::Localized(
+                "ZONE_EMPTY", "import message for a date and time whose time zone name is empty");
+        }
         return MacFramework::String::Format(
             MacFramework::String::Localized(
                 "ZONE_NOT_KNOWN",
