@@ -39,9 +39,9 @@ void Credits::SanityCheck(SanityChecker& checker) {
     }
     // A tick stamps the credits with the local clock of the computer it was
     // made on: a move to a zone to the west, or another computer whose clock
-    // runs a little behind, finds the stamp ahead of its own clock. Up to a
-    // day is the widest gap zones and clocks make; only a stamp beyond that
-    // is damage.
+    // runs a little behind, finds the stamp ahead of its own clock. Up to
+    // 26 hours and a quarter is the widest gap zones and clocks make; only
+    // a stamp beyond that is damage.
     const Time now = Time::Now();
     if (mStamp > now + kFarthestTickAhead && checker.RepairProblem("Credits in the future")) {
         mStamp = now;

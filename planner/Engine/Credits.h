@@ -23,9 +23,9 @@ public:
     // not decay, and an amount below about 1.8% of its value is 0.
     double AsOf(Time now, Minutes halfLife) const;
     // How far ahead of the clock a stamp may lie and still be a tick: the
-    // local times of two places, or the clocks of two computers, differ by
-    // less than a day.
-    static constexpr Minutes kFarthestTickAhead{1440};
+    // local times of two places differ by up to 26 hours (UTC+14 to
+    // UTC-12), and the clocks of two computers by a few minutes more.
+    static constexpr Minutes kFarthestTickAhead{26 * 60 + 15};
 
     // Negative (or not-a-number) amounts become 0, and stamps more than
     // kFarthestTickAhead ahead of the clock become now, when the checker

@@ -33,9 +33,9 @@ constexpr std::int32_t kLargestFrequency = std::numeric_limits<std::uint16_t>::m
 
 // How far a series without an end is followed to see that each of its
 // occurrences falls where its rule says: the patterns that go wrong (a
-// short month, a fifth week, a change of clocks) come round within a few
-// years.
-constexpr std::int32_t kYearsChecked = 10;
+// short month, a fifth week) come round with the calendar's, every 400
+// years (a series of every fourth 29 February meets 2100, which has none).
+constexpr std::int32_t kYearsChecked = 400;
 constexpr std::size_t kMostOccurrencesChecked = 100000;
 
 constexpr const char* kDateNotHeld = "DATE_NOT_HELD";
@@ -53,9 +53,11 @@ std::int64_t TotalMinutes(const xCal::Duration& duration, bool negative) {
 // its weeks and days are the calendar's, the same clock time so many days
 // on; its hours, minutes and seconds are time that passes, so that eight
 // hours across the night the clocks go forward end an hour later on the
-// clock. A date has no clock: all of its duration is the calendar's.
-std::int64_t LengthOf(const xCal::Duration& duration, bool negative, Time start, bool timed,
-                      const xCal::TimeZone& zone, Time zoneStart) {
+// clock. A date has no clock: all of its duration is the calendar's. None
+// where the end falls at the second of two times the local clock shows
+// (in the hour it repeats when it goes back): no local end names it.
+std::optional<std::int64_t> LengthOf(const xCal::Duration& duration, bool negative, Time start,
+                                     bool timed, const xCal::TimeZone& zone, Time zoneStart) {
     if (!timed) {
         return TotalMinutes(duration, negative);
     }
@@ -69,8 +71,14 @@ std::int64_t LengthOf(const xCal::Duration& duration, bool negative, Time start,
     const double passed =
         60.0 * (std::int64_t(duration.hours) * 60 + std::int64_t(duration.minutes)) +
         duration.seconds;
-    const Time end = xCal::TimeZone().WallClockAt(
-        zone.AbsoluteTime(Time(static_cast<std::int32_t>(days))) + double(sign) * passed);
+    const CFAbsoluteTime endsAt =
+        zone.AbsoluteTime(Time(static_cast<std::int32_t>(days))) + double(sign) * passed;
+    const Time end = xCal::TimeZone().WallClockAt(endsAt);
+    // Within the calendar's days; an end beyond them is said as such.
+    if (end.GetValue() > 0 && end <= kCalendarEnd &&
+        std::abs(end.AsAbsoluteTime() - endsAt) >= 60.0) {
+        return std::nullopt;
+    }
     return std::int64_t(end.GetValue()) - start.GetValue();
 }
 
@@ -405,6 +413,24 @@ void AddExceptionDays(AppointmentRecord& record, const std::vector<Time>& times)
         days.push_back(time.DateOnly());
     }
     record.SetExceptions(days);
+}
+
+// The first occurrence of a series on the days of the week every few
+// weeks, the weeks counted from the one the given start lies in (weeks that
+// begin on the given day): the first of the days on or after the start in
+// its own week, else the first of them in the week that many weeks on.
+Time FirstOfEveryFewWeeks(Time start, std::uint8_t days, int weekStart, int weeks) {
+    const int into = (start.DayOfWeek() - weekStart + 7) % 7;
+    const Time weekBegins = start.DateOnly() - Minutes(into * 1440);
+    for (const int week : {0, weeks}) {
+        for (int i = 0; i < 7; ++i) {
+            const Time at = weekBegins + Minutes((week * 7 + i) * 1440) + start.TimeOnly();
+            if ((days & (1 << ((weekStart + i) % 7))) != 0 && at >= start) {
+                return at;
+            }
+        }
+    }
+    return start;
 }
 
 int LowestBit(std::uint8_t mask) {
@@ -780,6 +806,12 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
     const MacFramework::String badDate = MacFramework::String::Localized(
         "The string does not represent a valid date or date and time.");
     const MacFramework::String notHeld = MacFramework::String::Localized(kDateNotHeld);
+    const MacFramework::String startShownTwice = MacFramework::String::Localized(
+        "TIME_SHOWN_TWICE",
+        "import message for a start in the second pass of the hour the local clock repeats");
+    const MacFramework::String endShownTwice = MacFramework::String::Localized(
+        "END_SHOWN_TWICE",
+        "import message for an end in the second pass of the hour the local clock repeats");
     ReadRepeat repeat;
     repeat.own = ownFile && !standard;
     // A value's text and the zone its TZID parameter names: a child of the
@@ -788,9 +820,9 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
         if (standard) {
             return ReadStandardValue(reader, zone);
         }
-        if (const std::string name = ToString(reader.GetAttribute("tzid")).to_utf8();
-            !name.empty()) {
-            zone = name;
+        // An empty one too, which names no zone.
+        if (reader.HasAttribute("tzid")) {
+            zone = ToString(reader.GetAttribute("tzid")).to_utf8();
         }
         return ReadElementText(reader);
     };
@@ -800,6 +832,10 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
         return zone ? xCal::TimeZone::ForTZID(*zone) : xCal::TimeZone();
     };
     auto unknownZone = [](const std::optional<std::string>& zone) {
+        if (zone && zone->empty()) {
+            return MacFramework::String::Localized(
+                "ZONE_EMPTY", "import message for a date and time whose time zone name is empty");
+        }
         return MacFramework::String::Format(
             MacFramework::String::Localized(
                 "ZONE_NOT_KNOWN",
@@ -892,6 +928,12 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
                 notRead(notHeld);
                 return;
             }
+            // A time on another clock that the local clock shows a second
+            // time is not taken for the first, which is another instant.
+            if (time.hasTime && !in.IsLocal() && !NamesInstant(*held, in, date, time)) {
+                notRead(isStart ? startShownTwice : endShownTwice);
+                return;
+            }
             if (isStart) {
                 start = *held;
                 haveStart = true;
@@ -962,13 +1004,17 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
     // The length: one that ends before the start, or outside the calendar's
     // days, is reported and skipped, and the one given before it counts.
     for (auto length = lengths.rbegin(); length != lengths.rend(); ++length) {
-        const std::int64_t minutes = length->duration
-                                         ? LengthOf(*length->duration, length->negative, start,
-                                                    IsSpecificTime(), repeat.zone, repeat.zoneStart)
-                                         : length->minutes;
-        const EventLength verdict = CheckEventLength(start, minutes);
+        const std::optional<std::int64_t> minutes =
+            length->duration ? LengthOf(*length->duration, length->negative, start,
+                                        IsSpecificTime(), repeat.zone, repeat.zoneStart)
+                             : length->minutes;
+        if (!minutes) {
+            report(length->name, length->text, endShownTwice);
+            continue;
+        }
+        const EventLength verdict = CheckEventLength(start, *minutes);
         if (verdict == EventLength::kHeld) {
-            SetDuration(Minutes(static_cast<std::int32_t>(minutes)));
+            SetDuration(Minutes(static_cast<std::int32_t>(*minutes)));
             break;
         }
         report(length->name, length->text, EventLengthProblem(verdict));
@@ -1094,6 +1140,13 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
     if (GetStartTime() < givenStart) {
         SetStartTime(NextOccurrence(givenStart - Minutes(1), false));
     }
+    // A series of every few weeks counts them from the week of the given
+    // start; the weekday setter moved the start on to the next chosen day,
+    // which may lie in a later week, from which the record would count.
+    if (GetRepeatType() == kRepeatWeekly && GetRepeatFrequency() > 1) {
+        SetStartTime(FirstOfEveryFewWeeks(givenStart, GetRepeatDaysOfWeek(), GetRepeatStartOfWeek(),
+                                          GetRepeatFrequency()));
+    }
 
     // The end: the last occurrence the rule's UNTIL or COUNT allows.
     const Time first = NextOccurrence(Time(), false);
@@ -1136,13 +1189,17 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
     // end, the standard skips the month), and in the fifth week of its own
     // month (the repeat fields run into the next month).
     const Date startDate(GetStartTime());
-    const bool byDate = GetRepeatType() == kRepeatMonthlyByDate || GetRepeatType() == kRepeatYearly;
+    // Every month has its first 28 days.
+    const bool byDate =
+        (GetRepeatType() == kRepeatMonthlyByDate || GetRepeatType() == kRepeatYearly) &&
+        startDate.mDay > 28;
     const bool fifthWeekOfMonth =
         GetRepeatType() == kRepeatMonthlyByWeek && GetRepeatOccurrence() == 4 &&
         (recur.frequency == xCal::Recur::kMonthly || !recur.byMonth.empty());
     // A daily or weekly series holds them by its pattern alone, and its
     // thousands of occurrences are not walked.
-    const Time horizon(::Date(startDate.mYear + kYearsChecked, startDate.mMonth, 1, 0, 0));
+    const Time horizon(::Date(std::min(startDate.mYear + kYearsChecked, kLastCalendarYear + 1),
+                              startDate.mMonth, 1, 0, 0));
     std::size_t checked = 0;
     for (Time at = first; (byDate || fifthWeekOfMonth) && at.IsSet() && !at.IsNever() &&
                           (last.IsSet() || at < horizon) && checked < kMostOccurrencesChecked;

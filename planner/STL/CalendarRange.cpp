@@ -1,6 +1,9 @@
 #include "STL/CalendarRange.h"
 
+#include "Engine/Date.h"
 #include "Engine/xCalTimeZone.h"
+
+#include <cmath>
 
 std::optional<Time> HeldLocalTime(const xCal::TimeZone& zone, const xCal::Date& date,
                                   const xCal::Time& time) {
@@ -27,4 +30,12 @@ std::optional<Time> HeldLocalEnd(const xCal::TimeZone& zone, const xCal::Date& d
         return std::nullopt;
     }
     return local;
+}
+
+bool NamesInstant(Time local, const xCal::TimeZone& zone, const xCal::Date& date,
+                  const xCal::Time& time) {
+    const CFAbsoluteTime at =
+        zone.AbsoluteTime(Date(date.year, date.month, date.day, time.hour, time.minute));
+    // To the minute: an offset may hold seconds, which local times drop.
+    return std::abs(local.AsAbsoluteTime() - at) < 60.0;
 }

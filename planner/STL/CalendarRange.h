@@ -33,6 +33,13 @@ inline constexpr bool IsCalendarYear(std::int32_t year) {
 // door a date comes in by (an exchange file, the desktop calendar) asks this.
 std::optional<Time> HeldLocalTime(const xCal::TimeZone& zone, const xCal::Date& date,
                                   const xCal::Time& time);
+// Whether the local time names the instant at which the zone's clock shows
+// the date and time. A local time the local clock shows twice, in the hour
+// it repeats when it goes back, names the first of the two: an instant at
+// the second has no local time of its own, and the local time the planner
+// would hold for it names another instant.
+bool NamesInstant(Time local, const xCal::TimeZone& zone, const xCal::Date& date,
+                  const xCal::Time& time);
 // The same for the end of an event, which may fall at the end of the
 // calendar's last day: an event on 31 December 5000 ends at 00:00 on
 // 1 January 5001 (the value kCalendarEnd), and is wholly in the calendar.

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -23,6 +24,36 @@ constexpr Minutes kNoDefaultStart{0};
 
 constexpr std::int32_t kYearsCompared = 28;
 constexpr std::size_t kMostCompared = 2000;
+
+// The weekdays of the calendar's dates, and with them the days the clocks
+// change on, come round every 28 years; a series of every few days, weeks,
+// months or years comes round with them only after 28 years times its
+// interval, divided by what its interval shares with those 28 years
+// (10,227 days, 1,461 weeks, 336 months): a yearly series of every five
+// years meets each year of the cycle only in 140 years.
+std::int32_t YearsCompared(const AppointmentRepeatRule& rule) {
+    const std::int64_t frequency = std::max<std::int64_t>(rule.mRepeatFrequency, 1);
+    std::int64_t cycle = 0;
+    switch (rule.mRepeatType) {
+    case kRepeatDaily:
+        cycle = 10227;
+        break;
+    case kRepeatWeekly:
+        cycle = 1461;
+        break;
+    case kRepeatMonthlyByWeek:
+    case kRepeatMonthlyByDate:
+        cycle = 336;
+        break;
+    case kRepeatYearly:
+        cycle = kYearsCompared;
+        break;
+    default:
+        return kYearsCompared;
+    }
+    const std::int64_t years = kYearsCompared * frequency / std::gcd(cycle, frequency);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(years, kLastCalendarYear));
+}
 
 // How far before the first occurrence the changes of clocks are looked
 // for: no change reaches further (a clock runs at most 16 hours from GMT,
@@ -322,7 +353,8 @@ bool SameInstants(const AppointmentRepeatRule& there, const AppointmentRepeatRul
                            here.mRepeatFrequency == there.mRepeatFrequency;
 
     const Date first(there.mStart);
-    const Time horizon = Date(first.mYear + kYearsCompared, first.mMonth, 1, 0, 0);
+    const Time horizon = Date(std::min(first.mYear + YearsCompared(there), kLastCalendarYear + 1),
+                              first.mMonth, 1, 0, 0);
     Time theirs = there.NextOccurrence(Time(), false, kNoDefaultStart);
     Time ours = here.NextOccurrence(Time(), false, kNoDefaultStart);
     ClockChanges changes(from, to, shift, theirs.IsSet() ? theirs : there.mStart);

@@ -22,9 +22,11 @@ class TimeZone;
 // date of its last occurrence there, no exceptions) as a series on the local
 // clock, when each of its occurrences falls at the same instant as the
 // zone's. The clock changes of both zones fall on weekdays of their dates,
-// which come round every 28 years: so many years of the series are compared
-// (all of it when it ends sooner), or the first 2,000 occurrences of a dense
-// one, which show every pattern of the clocks within their first years. A
+// which come round every 28 years, and the series with them after 28 years
+// times its interval (less where the two share a factor): so many years of
+// the series are compared (all of it when it ends sooner), or the first
+// 2,000 occurrences of a dense one, which show every pattern of the clocks
+// within their first years. A
 // local time that the local clock shows twice stands for the first of the
 // two, and one it skips for the instant it would have shown before the
 // change, as the planner reads its times: where the zone's occurrence is

@@ -511,14 +511,18 @@ void ICalCalendarSynchronizer::PushTask(ICalRecordType type, WishRecord* task, s
         record = mDatabase.NewRecord(identifier.Get(), kICalTaskRecord);
         record->SetWishID(task->GetWishID());
         record->SetCalendarID(calendar);
-        Push(identifier, FormatTaskRecord(task, calendar.Get()));
+        const MacFramework::Dictionary sent = FormatTaskRecord(task, calendar.Get());
+        NoteSentTask(record, *task, sent);
+        Push(identifier, sent);
         return;
     }
     const MacFramework::String calendar = GetCalendarID(group, record);
     const bool moved = !(calendar == record->GetCalendarID());
     if (task->GetModificationStamp() > since || moved) {
         record->SetCalendarID(calendar);
-        Push(record->GetRecordID(), FormatTaskRecord(task, calendar.Get()));
+        const MacFramework::Dictionary sent = FormatTaskRecord(task, calendar.Get());
+        NoteSentTask(record, *task, sent);
+        Push(record->GetRecordID(), sent);
     }
 }
 

@@ -329,6 +329,15 @@ std::uint64_t ScheduleDigest(const AppointmentRecord& appointment, bool event) {
     return digest.Value();
 }
 
+// The task's due date, as the planner has it.
+std::uint64_t DueDigest(const WishRecord& task) {
+    Digest digest;
+    const bool due = task.GetScheduleType() == kScheduleByDueDate;
+    digest.Add(due);
+    digest.Add(due ? static_cast<std::uint64_t>(task.GetScheduledTime().GetValue()) : 0);
+    return digest.Value();
+}
+
 constexpr std::array<const char*, 12> kRuleKeys = {
     "frequency",    "interval",  "until",        "bydaydays", "bydayfreq",  "count",
     "weekstartday", "byyearday", "byweeknumber", "bysetpos",  "bymonthday", "bymonth"};
@@ -509,7 +518,20 @@ MacFramework::Dictionary ICalRecordMapping::FormatTaskRecord(WishRecord* task,
     record.Set("summary", task->GetName());
     record.SetStringOrNull("description", MaybeAttachMWNumber(task->GetNotes(), task->GetWishID()));
     if (task->GetScheduleType() == kScheduleByDueDate) {
-        record.Set("due date", static_cast<CFTypeRef>(DateOfTime(task->GetScheduledTime()).Get()));
+        // A due date the planner did not change since the calendar had it,
+        // or that still stands where the calendar has it, goes back as the
+        // calendar holds it, its zone and all: an edit that leaves it alone
+        // never moves it there, whatever clock the planner runs on now.
+        const ICalRecord* held = GetDatabase().FindRecord(task->GetWishID());
+        const std::optional<ICalDate> kept =
+            held != nullptr ? held->GetCalendarStart() : std::nullopt;
+        if (kept && (held->GetScheduleDigest() == DueDigest(*task) ||
+                     HeldTime(*kept) == task->GetScheduledTime())) {
+            SetDate(record, "due date", *kept);
+        } else {
+            record.Set("due date",
+                       static_cast<CFTypeRef>(DateOfTime(task->GetScheduledTime()).Get()));
+        }
         record.Set("due date is date only", false);
     }
     const bool done = task->IsDone();
@@ -603,8 +625,8 @@ bool ICalRecordMapping::GetFormattedNote(const MacFramework::Dictionary& record,
     return true;
 }
 
-void ICalRecordMapping::UpdateTask(ICalRecord* /*record*/,
-                                   const MacFramework::Dictionary& dictionary, WishRecord* task) {
+void ICalRecordMapping::UpdateTask(ICalRecord* record, const MacFramework::Dictionary& dictionary,
+                                   WishRecord* task) {
     MacFramework::String notes;
     GetFormattedNote(dictionary, "description", notes);
     task->SetNotes(notes);
@@ -620,13 +642,21 @@ void ICalRecordMapping::UpdateTask(ICalRecord* /*record*/,
             // The planner keeps a time: the day at the usual start of an
             // appointment, sent back as such.
             due += mDocument.GetDefaultAppointmentStartTime();
-            FormatRecordProperty("due date", DateOfTime(due).Get());
+            const RetainedCFTypeRef<CFDateRef> sent = DateOfTime(due);
+            FormatRecordProperty("due date", sent.Get());
             FormatRecordProperty("due date is date only", false);
+            kept =
+                ICalDate{Vantrell::CalendarDate(CFDateGetAbsoluteTime(sent.Get()), nullptr), false};
         }
         task->SetWishScheduleType(kScheduleByDueDate);
         task->SetWishScheduledTime(due);
     } else if (read == Read::kAbsent && task->GetScheduleType() == kScheduleByDueDate) {
         task->SetWishScheduleType(kScheduleNone);
+    }
+    // What the calendar now holds of the due date, beside the task's own.
+    if (record != nullptr) {
+        record->SetCalendarDates(kept, std::nullopt, {});
+        record->SetScheduleDigest(DueDigest(*task));
     }
 
     MacFramework::String status;
@@ -1303,6 +1333,34 @@ void ICalRecordMapping::PlaceEventsInSystemZone() {
             PlaceEventInSystemZone(record.Get(), appointment.Get(), before);
         }
     }
+    for (const ICalRecordReference& record : database.RecordsOfType(kICalTaskRecord)) {
+        if (record->GetWishID() == 0) {
+            continue;
+        }
+        const Wish task = mDocument.FindWish(record->GetWishID());
+        if (task && task->GetScheduleType() == kScheduleByDueDate) {
+            PlaceDueDateInSystemZone(record.Get(), task.Get(), before);
+        }
+    }
+}
+
+void ICalRecordMapping::PlaceDueDateInSystemZone(ICalRecord* record, WishRecord* task,
+                                                 const std::optional<xCal::TimeZone>& before) {
+    const std::optional<ICalDate>& kept = record->GetCalendarStart();
+    if (kept && record->GetScheduleDigest() == DueDigest(*task)) {
+        // As the calendar holds it.
+        if (const std::optional<Time> due = HeldTime(*kept)) {
+            task->SetWishScheduledTime(*due);
+            record->SetScheduleDigest(DueDigest(*task));
+        }
+    } else if (before) {
+        // Changed since the calendar had it, or not known how the calendar
+        // holds it: the same instant on the new clock.
+        const Time due = before->ToLocal(task->GetScheduledTime());
+        if (due.GetValue() > 0 && due <= kLastCalendarMinute) {
+            task->SetWishScheduledTime(due);
+        }
+    }
 }
 
 void ICalRecordMapping::PlaceEventInSystemZone(ICalRecord* record, AppointmentRecord* appointment,
@@ -1374,6 +1432,12 @@ void ICalRecordMapping::NoteSentEvent(ICalRecord* record, AppointmentRecord* app
     record->SetStartZone(appointment->IsSpecificTime() ? ZoneOfDate(sent, "start date")
                                                        : MacFramework::String());
     record->SetScheduleDigest(ScheduleDigest(*appointment, true));
+}
+
+void ICalRecordMapping::NoteSentTask(ICalRecord* record, const WishRecord& task,
+                                     const MacFramework::Dictionary& sent) {
+    record->SetCalendarDates(DateUnder(sent, "due date"), std::nullopt, {});
+    record->SetScheduleDigest(DueDigest(task));
 }
 
 bool ICalRecordMapping::RuleChangedSinceSynced(const ICalRecord& rule,

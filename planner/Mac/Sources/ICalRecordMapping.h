@@ -147,20 +147,23 @@ public:
 
     // The planner keeps wall-clock times, the calendar instants. When the
     // system's zone is another than the one the planner's times of the
-    // events the calendar holds were placed on, each timed event is placed
-    // again at its instants on the new clock: as the calendar holds it
-    // (its start, length, excluded dates and rule, laid out again as a pull
-    // would), or, where the planner changed it since the last sync, its own
-    // times moved to the same instants. Days have no clock and stay. Then
-    // the new zone is noted as the one the times are placed on. Main
-    // thread; the document calls it when it has read its file, the sync
-    // when a session begins.
+    // events and tasks the calendar holds were placed on, each timed event
+    // is placed again at its instants on the new clock: as the calendar
+    // holds it (its start, length, excluded dates and rule, laid out again
+    // as a pull would), or, where the planner changed it since the last
+    // sync, its own times moved to the same instants. So is each task's
+    // due date. Days have no clock and stay. Then the new zone is noted as
+    // the one the times are placed on. Main thread; the document calls it
+    // when it has read its file, the sync when a session begins.
     void PlaceEventsInSystemZone();
 
     // What was sent for an event: its dates become what the calendar holds,
     // for the appointment's schedule as it is.
     void NoteSentEvent(ICalRecord* record, AppointmentRecord* appointment,
                        const MacFramework::Dictionary& sent);
+    // The same for a task's due date.
+    void NoteSentTask(ICalRecord* record, const WishRecord& task,
+                      const MacFramework::Dictionary& sent);
     // Whether the appointment's rule differs from what the calendar holds
     // (or may: what it holds is not known); NoteSentRule notes what was sent.
     bool RuleChangedSinceSynced(const ICalRecord& rule, const AppointmentRecord& appointment) const;
@@ -206,6 +209,9 @@ private:
     // times were placed on, where that is still known.
     void PlaceEventInSystemZone(ICalRecord* record, AppointmentRecord* appointment,
                                 const std::optional<xCal::TimeZone>& before);
+    // One task's due date of PlaceEventsInSystemZone.
+    void PlaceDueDateInSystemZone(ICalRecord* record, WishRecord* task,
+                                  const std::optional<xCal::TimeZone>& before);
     // Applies the calendar's rule to the appointment of its event, unless
     // it is the rule refused before of the event as it was; a rule refused
     // is marked so, said, and (when it is the pulled record) refused to the

@@ -38,9 +38,10 @@ TEST(Credits, SanityCheckRepairsNegativeAmounts) {
 }
 
 // A tick made where the clock showed a later time (a zone to the east, a
-// computer whose clock runs ahead) is no damage up to a day ahead; beyond
-// that the stamp is, and only the stamp is repaired.
-TEST(Credits, SanityCheckTakesTicksUpToADayAheadOfTheClock) {
+// computer whose clock runs ahead) is no damage up to 26 hours ahead, the
+// widest the zones span (UTC+14 to UTC-12), and a few minutes more for
+// the clocks; beyond that the stamp is, and only the stamp is repaired.
+TEST(Credits, SanityCheckTakesTicksUpToTheZonesSpanAheadOfTheClock) {
     const Time now(221000000);
     const FixedClock clock(now);
     const struct {
@@ -51,7 +52,9 @@ TEST(Credits, SanityCheckTakesTicksUpToADayAheadOfTheClock) {
                 {"AQuarterHour", 15, false},
                 {"TwentyThreeHours", 23 * 60, false},
                 {"ADay", 24 * 60, false},
-                {"TwentyFiveHours", 25 * 60, true},
+                {"TwentySixHours", 26 * 60, false},
+                {"TwentySixHoursAndAQuarter", 26 * 60 + 15, false},
+                {"TwentySixHoursAndAHalf", 26 * 60 + 30, true},
                 {"AYear", 365 * 24 * 60, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

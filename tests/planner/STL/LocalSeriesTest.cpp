@@ -68,13 +68,15 @@ AppointmentRepeatRule Series(Time start, AppointmentRepeatType type, int frequen
     return rule;
 }
 
-// The comparison made occurrence by occurrence over the same range (28
-// years, or the first 2,000 occurrences): the verdict to give.
+// The comparison made occurrence by occurrence over 28 years times the
+// series' interval, within which both the weekdays of the calendar's dates
+// and the series come round (or the first 2,000 occurrences): the verdict
+// to give.
 bool EveryOccurrenceFallsTogether(const AppointmentRepeatRule& there,
                                   const AppointmentRepeatRule& here, const xCal::TimeZone& from,
                                   const xCal::TimeZone& to) {
     const Date first(there.mStart);
-    const Time horizon = Date(first.mYear + 28, first.mMonth, 1, 0, 0);
+    const Time horizon = Date(first.mYear + 28 * there.mRepeatFrequency, first.mMonth, 1, 0, 0);
     Time theirs = there.NextOccurrence(Time(), false, kNoDefaultStart);
     Time ours = here.NextOccurrence(Time(), false, kNoDefaultStart);
     for (int checked = 0; theirs.IsSet() && theirs < horizon && checked < 2000; ++checked) {
@@ -186,6 +188,11 @@ const Row kRows[] = {
      "2018-10-01 09:00", kRepeatDaily, 1, 0, "", ""},
     {"from UTC to a zone without changes", "UTC", "Africa/Abidjan", "2025-03-01 12:00",
      kRepeatDaily, 3, 0, "", "2025-03-01 12:00"},
+    // Sydney's clocks go back on the first Sunday of April: on the 1st in
+    // 2029, a year a series of every fifth year from 2027 meets only in
+    // 2057 (17:00 there is 09:00 here, not 08:00).
+    {"every fifth year, meeting a change in its seventh occurrence", "Australia/Sydney",
+     "Europe/Berlin", "2027-04-01 17:00", kRepeatYearly, 5, 0, "", ""},
     // Times the local clock skips or shows twice. London's 01:30 is Berlin's
     // 02:30 on both clocks' changes: skipped on both (the instant before the
     // change), shown twice on both (the first of the two).

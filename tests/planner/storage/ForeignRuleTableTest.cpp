@@ -199,6 +199,13 @@ const Row kRows[] = {
      "",
      {"2024-01-20 00:00", "2024-01-21 00:00", "2024-01-22 00:00", "2024-01-23 00:00",
       "2024-01-24 00:00"}},
+    {"LeapDayEveryFourYearsCount",
+     kBoth,
+     "20240229T090000",
+     "",
+     "FREQ=YEARLY;INTERVAL=4;COUNT=3",
+     "",
+     {"2024-02-29 09:00", "2028-02-29 09:00", "2032-02-29 09:00"}},
     {"CountOnTheFifteenth",
      kBoth,
      "20240115T090000",
@@ -244,6 +251,44 @@ const Row kRows[] = {
      "FREQ=WEEKLY;BYDAY=MO,WE",
      "",
      {"2024-01-17 09:00", "2024-01-22 09:00", "2024-01-24 09:00", "2024-01-29 09:00"}},
+    // Every few weeks, counted from the week of the start (from Monday, or
+    // the rule's own first day), not from the first chosen day after it.
+    {"EveryOtherFridayFromASaturday",
+     kBoth,
+     "20250712T090000",
+     "",
+     "FREQ=WEEKLY;BYDAY=FR;INTERVAL=2",
+     "",
+     {"2025-07-25 09:00", "2025-08-08 09:00", "2025-08-22 09:00", "2025-09-05 09:00"}},
+    {"EveryOtherTuesdayFromAFridayCount",
+     kBoth,
+     "20240503",
+     "",
+     "FREQ=WEEKLY;BYDAY=TU;INTERVAL=2;COUNT=3",
+     "",
+     {"2024-05-14 00:00", "2024-05-28 00:00", "2024-06-11 00:00"}},
+    {"EveryThirdWeekFromThursdays",
+     kBoth,
+     "20300116T090000",
+     "",
+     "FREQ=WEEKLY;INTERVAL=3;BYDAY=TH,FR;WKST=TH",
+     "",
+     {"2030-01-31 09:00", "2030-02-01 09:00", "2030-02-21 09:00", "2030-02-22 09:00"}},
+    // And every few months or years, from the start's month or year.
+    {"FirstMondayEveryOtherMonthFromLaterInTheMonth",
+     kBoth,
+     "20240120T090000",
+     "",
+     "FREQ=MONTHLY;BYDAY=1MO;INTERVAL=2",
+     "",
+     {"2024-03-04 09:00", "2024-05-06 09:00", "2024-07-01 09:00"}},
+    {"SecondSundayOfMarchEveryOtherYearFromLaterInMarch",
+     kBoth,
+     "20240320T090000",
+     "",
+     "FREQ=YEARLY;BYMONTH=3;BYDAY=2SU;INTERVAL=2",
+     "",
+     {"2026-03-08 09:00", "2028-03-12 09:00", "2030-03-10 09:00"}},
 
     // Reported. A standard reader: 09:00 until March, 10:00 from April on
     // (the UTC clock), where the planner repeats one local time.
@@ -287,6 +332,8 @@ const Row kRows[] = {
      {}},
     // 29 February 2024, 2028, 2032.
     {"YearlyOnLeapDay", kBoth, "20240229T090000", "", "FREQ=YEARLY", "", {}},
+    // Every fourth year until 2096; 2100 has no 29 February.
+    {"LeapDayEveryFourYears", kBoth, "20240229T090000", "", "FREQ=YEARLY;INTERVAL=4", "", {}},
     // 29 March, 31 May, 30 August, 29 November 2024: only months with a
     // fifth Friday.
     {"FifthFriday", kBoth, "20240101T090000", "", "FREQ=MONTHLY;BYDAY=5FR", "", {}},
@@ -300,6 +347,15 @@ const Row kRows[] = {
      "",
      {}},
     {"NoFrequency", kBoth, "20240115T090000", "", "INTERVAL=2;BYDAY=MO", "", {}},
+    // The Wednesday of the start's week has passed, and the one five weeks
+    // on comes after the end: no occurrence at all.
+    {"EveryFifthWednesdayEndingBeforeTheFirst",
+     kBoth,
+     "20250424T090000",
+     "",
+     "FREQ=WEEKLY;UNTIL=20250505T090000;INTERVAL=5;BYDAY=WE",
+     "",
+     {}},
     // Two billion days, past the end of the planner's time.
     {"CountBeyondAnyCalendar", kBoth, "20240115T090000", "", "FREQ=DAILY;COUNT=2000000000", "", {}},
 };

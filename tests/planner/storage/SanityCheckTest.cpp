@@ -129,7 +129,7 @@ TEST(SanityCheck, EachPhaseReportsAndRepairs) {
         {"CreditsNotANumber", [](Document& d) { d["C"].StoreCredits(Credits(kNaN, kNow)); },
          "Negative credits", "A1 B2 C3 D2 E1"},
         {"PreviousCreditsInTheFuture",
-         [](Document& d) { d["C"].StorePrevCredits(Credits(1.0, kNow + Minutes(25 * 60))); },
+         [](Document& d) { d["C"].StorePrevCredits(Credits(1.0, kNow + Minutes(27 * 60))); },
          "Credits in the future", "A1 B2 C3 D2 E1"},
         {"PlaceThatDoesNotExist", [](Document& d) { d["C"].StorePlaceID(kNoSuchWish); },
          "Task refers to non-existent place", "A1 B2 C3 D2 E1"},
@@ -230,8 +230,11 @@ TEST(SanityCheck, TasksLeaveDeletedPlaces) {
 // the west (or of a computer a few minutes behind) finds its credits
 // stamped ahead of the clock: no damage, and the tick stays as it was.
 TEST(SanityCheck, ATickMadeEastOfTheCheckIsNoDamage) {
-    for (const auto& [from, to] : {std::pair{"Asia/Kathmandu", "Asia/Kolkata"},
-                                   std::pair{"Asia/Tokyo", "Pacific/Honolulu"}}) {
+    // The widest: from UTC+14 to UTC-11 and UTC-12.
+    for (const auto& [from, to] :
+         {std::pair{"Asia/Kathmandu", "Asia/Kolkata"}, std::pair{"Asia/Tokyo", "Pacific/Honolulu"},
+          std::pair{"Pacific/Kiritimati", "Pacific/Pago_Pago"},
+          std::pair{"Pacific/Kiritimati", "Etc/GMT+12"}}) {
         SCOPED_TRACE(std::string(from) + " to " + to);
         std::optional<ScopedTimeZone> zone(std::in_place, from);
         DesktopContext context(false);

@@ -428,22 +428,35 @@ void ClockChanges::ConvertOnTheZonesClock(const std::vector<Case>& cases) {
 void ClockChanges::ReadAndWriteExchangeFiles(const std::vector<Case>& cases) {
     const Zone& zone = GetParam();
     // The reader: a start in GMT, one on the zone's clock by its TZID, and a
-    // floating start with a duration in hours.
+    // floating start with a duration in hours and with an end in GMT; for a
+    // time the clock shows twice, a start at its second instant, in GMT and
+    // by the TZID of a zone whose clock shows that instant once.
+    auto task = [](const std::string& name, const std::string& properties) {
+        return "<task><name>" + name + "</name><byCalendar><xcal:vevent>" + properties +
+               "</xcal:vevent></byCalendar></task>";
+    };
     std::string tasks;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& row = cases[i];
         const std::string n = std::to_string(i);
-        tasks += "<task><name>U" + n + "</name><byCalendar><xcal:vevent><xcal:dtstart>" +
-                 Basic(TimeOfWall(row.instant), true) + "</xcal:dtstart></xcal:vevent>" +
-                 "</byCalendar></task>";
+        tasks += task("U" + n,
+                      "<xcal:dtstart>" + Basic(TimeOfWall(row.instant), true) + "</xcal:dtstart>");
         if (zone.named) {
-            tasks += "<task><name>Z" + n + "</name><byCalendar><xcal:vevent><xcal:dtstart tzid=\"" +
-                     zone.tz + "\">" + Basic(row.time) +
-                     "</xcal:dtstart></xcal:vevent></byCalendar></task>";
+            tasks += task("Z" + n, "<xcal:dtstart tzid=\"" + std::string(zone.tz) + "\">" +
+                                       Basic(row.time) + "</xcal:dtstart>");
         }
-        tasks += "<task><name>F" + n + "</name><byCalendar><xcal:vevent><xcal:dtstart>" +
-                 Basic(row.time) + "</xcal:dtstart><xcal:duration>PT6H</xcal:duration>" +
-                 "</xcal:vevent></byCalendar></task>";
+        tasks += task("F" + n, "<xcal:dtstart>" + Basic(row.time) +
+                                   "</xcal:dtstart><xcal:duration>PT6H</xcal:duration>");
+        tasks +=
+            task("E" + n, "<xcal:dtstart>" + Basic(row.time) + "</xcal:dtstart><xcal:dtend>" +
+                              Basic(TimeOfWall(row.instant + kLength), true) + "</xcal:dtend>");
+        if (row.kind == kRepeated) {
+            tasks += task("S" + n, "<xcal:dtstart>" + Basic(TimeOfWall(row.second), true) +
+                                       "</xcal:dtstart>");
+            tasks +=
+                task("G" + n, "<xcal:dtstart tzid=\"Etc/GMT-3\">" +
+                                  Basic(TimeOfWall(row.second + 3 * kHour)) + "</xcal:dtstart>");
+        }
     }
     DesktopContext context(false);
     Reports reports;
@@ -459,11 +472,24 @@ void ClockChanges::ReadAndWriteExchangeFiles(const std::vector<Case>& cases) {
             }
         }
     }
-    EXPECT_EQ(reports.reported, std::vector<std::string>());
     auto startOf = [&](const std::string& task) {
         const auto found = read.find(task);
         return found == read.end() ? Time() : found->second->GetStartTime();
     };
+    // What the reader said of each task.
+    std::map<std::string, std::string> said;
+    for (const std::string& report : reports.reported) {
+        said[report.substr(0, report.find(' '))] = report.substr(report.find(": ") + 2);
+    }
+    const std::string startShownTwice = String::Localized("TIME_SHOWN_TWICE").to_utf8();
+    const std::string endShownTwice = String::Localized("END_SHOWN_TWICE").to_utf8();
+    // The end six hours after each time: one at the second instant of a
+    // time the clock shows twice has no local time of its own.
+    auto endAtSecond = [](const Case& row) {
+        const std::time_t end = row.instant + kLength;
+        return ::Read(WallOfTime(LibcWall(end))).instant != end;
+    };
+    std::size_t expectedReports = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& row = cases[i];
         const std::string n = std::to_string(i);
@@ -473,15 +499,70 @@ void ClockChanges::ReadAndWriteExchangeFiles(const std::vector<Case>& cases) {
             mTally.Check("exchange reader, start with TZID", row, startOf("Z" + n) == row.shown,
                          Text(startOf("Z" + n)));
         }
-        // Six hours that pass, as the local clock shows them.
-        const Minutes length = LibcWall(row.instant + kLength) - row.time;
-        const auto floating = read.find("F" + n);
-        mTally.Check("exchange reader, duration in hours", row,
-                     floating != read.end() && floating->second->GetStartTime() == row.time &&
-                         floating->second->GetDuration() == length,
-                     floating == read.end()
-                         ? "none"
-                         : std::to_string(floating->second->GetDuration().GetValue()) + " min");
+        // Six hours that pass, as the local clock shows them; an end at the
+        // second of two times is said and not read.
+        const bool second = endAtSecond(row);
+        const Minutes length = second ? Minutes(0) : LibcWall(row.instant + kLength) - row.time;
+        const std::string saidOfEnd = second ? endShownTwice : std::string();
+        expectedReports += second ? 2 : 0;
+        for (const auto& [prefix, conversion] :
+             {std::pair{"F", "exchange reader, duration in hours"},
+              std::pair{"E", "exchange reader, end in GMT"}}) {
+            const auto event = read.find(prefix + n);
+            mTally.Check(conversion, row,
+                         event != read.end() && event->second->GetStartTime() == row.time &&
+                             event->second->GetDuration() == length &&
+                             said[prefix + n] == saidOfEnd,
+                         event == read.end()
+                             ? "none"
+                             : std::to_string(event->second->GetDuration().GetValue()) + " min");
+        }
+        // The second instant of a time the clock shows twice: said, and the
+        // event left out, never put at the first.
+        if (row.kind == kRepeated) {
+            expectedReports += 2;
+            for (const char* prefix : {"S", "G"}) {
+                mTally.Check("exchange reader, start at the second of a repeated time", row,
+                             !read.contains(prefix + n) && said[prefix + n] == startShownTwice,
+                             Text(startOf(prefix + n)));
+            }
+        }
+    }
+    EXPECT_EQ(reports.reported.size(), expectedReports);
+
+    // What the reader holds, written again: each start and end at the
+    // instant the file gave, or (an end it said it did not read) none.
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& row = cases[i];
+        const std::string n = std::to_string(i);
+        for (const char* prefix : {"U", "F", "E", "S", "G"}) {
+            const auto event = read.find(prefix + n);
+            if (event == read.end()) {
+                continue;
+            }
+            VantXML::StringOutputStream output;
+            {
+                VantXML::XMLWriter writer(output, VantXML::TextEncoding::UTF8());
+                event->second->WriteXML(writer, 0);
+            }
+            const std::string text = output.GetText();
+            const std::size_t from = text.find("<xcal:dtstart>") + 14;
+            const std::string start = text.substr(from, text.find("</xcal:dtstart>") - from);
+            const bool second = *prefix == 'S' || *prefix == 'G';
+            const Time held = event->second->GetStartTime();
+            bool kept = start == Basic(held) &&
+                        ::Read(WallOfTime(held)).instant == (second ? row.second : row.instant);
+            if (const std::size_t duration = text.find("<xcal:duration>");
+                duration != std::string::npos) {
+                xCal::Duration written;
+                const std::string value =
+                    text.substr(duration + 15, text.find("</xcal:duration>") - duration - 15);
+                kept = kept && xCal::ScanDuration(xCal::ToText(value.c_str()), written) &&
+                       EndOf(WallOfTime(held), written) == row.instant + kLength;
+            }
+            mTally.Check("exchange reader and writer, instants kept", row, kept,
+                         std::string(prefix) + ": " + text);
+        }
     }
 
     // The writer: an event of six hours that pass from each time; another

@@ -233,8 +233,9 @@ const std::vector<Row> kRows = {
      kStandard,
      {{"dtstart", "", "20250115T090000"}},
      "",
-     {{"The time zone \u201C\u201D of this date and time is not known.", nullptr,
-       "20250115T090000"}},
+     {{"The time zone of this date and time is given without a name, so Merrow cannot tell "
+       "which zone\u2019s clock it is on.",
+       nullptr, "20250115T090000"}},
      std::nullopt,
      true},
 

@@ -160,6 +160,20 @@ protected:
                         {"all day", Value::Bool(true)},
                         {"start date", Value::Date(holiday)},
                         {"end date", Value::Date(holiday + 86400)}});
+        // Tasks due at 12:00 UTC, a plain instant, and at 09:00 in New York,
+        // with every value the planner sends of a task.
+        mCalendar->Put("task-report", SyncTest::kTask,
+                       {{"summary", Value::String("Report")},
+                        {"calendar", Value::Strings({"cal-work"})},
+                        {"due date", Value::Date(InstantIn("UTC", 2026, 1, 8, 12, 0))},
+                        {"due date is date only", Value::Bool(false)},
+                        {"status", Value::String("none")}});
+        mCalendar->Put("task-invoice", SyncTest::kTask,
+                       {{"summary", Value::String("Invoice")},
+                        {"calendar", Value::Strings({"cal-work"})},
+                        {"due date", Zoned("America/New_York", 2026, 1, 9, 9, 0, 0)},
+                        {"due date is date only", Value::Bool(false)},
+                        {"status", Value::String("none")}});
         mCalendar->Sync();
     }
     void TearDown() override {
@@ -347,6 +361,54 @@ TEST_P(ZoneChangeSync, EventsKeepTheirInstantsAndAnEditLeavesTheirStarts) {
     }
     EXPECT_EQ(pushed, expected);
     EXPECT_TRUE(RecordOf("Desk").empty());
+}
+
+// The calendar's tasks keep the instants of their due dates as well: the
+// planner shows each on the new clock, and an edit that leaves it alone (a
+// rename) sends it back as the calendar holds it, its zone and all.
+TEST_P(ZoneChangeSync, DueDatesKeepTheirInstantsAndARenameLeavesThem) {
+    const std::filesystem::path file = mFolder / "Plan.mwd";
+    const std::map<std::string, double> instants = {
+        {"Report", InstantIn("UTC", 2026, 1, 8, 12, 0)},
+        {"Invoice", InstantIn("America/New_York", 2026, 1, 9, 9, 0)}};
+    {
+        TestSupport::DocumentPtr document = TestSupport::NewDocument();
+        document->ImportFromICal();
+        for (const auto& [name, instant] : instants) {
+            const Wish task = document->FindWishByName(name.c_str());
+            ASSERT_TRUE(task) << name;
+            EXPECT_EQ(task->GetScheduleType(), kScheduleByDueDate) << name;
+            EXPECT_EQ(Text(task->GetScheduledTime()), LocalText(instant)) << name;
+        }
+        Sync(*document);
+        document->WriteMWDFile(file);
+    }
+    const std::string report = RecordOf("Report");
+    const std::string invoice = RecordOf("Invoice");
+    ASSERT_FALSE(report.empty());
+    ASSERT_FALSE(invoice.empty());
+    const std::string reportDue = mCalendar->Describe(report, "due date");
+    const std::string invoiceDue = mCalendar->Describe(invoice, "due date");
+    EXPECT_EQ(invoiceDue, "2026-01-09T14:00:00Z (America/New_York)");
+
+    mZone.reset();
+    mZone.emplace(GetParam().to);
+    TestSupport::DocumentPtr document = TestSupport::NewDocument();
+    document->Open(VantPlatform::FileSpecification(file));
+    for (const auto& [name, instant] : instants) {
+        const Wish task = document->FindWishByName(name.c_str());
+        ASSERT_TRUE(task) << name;
+        EXPECT_EQ(Text(task->GetScheduledTime()), LocalText(instant)) << name;
+    }
+    document->Perform(std::make_unique<TestSupport::TestAction>([&] {
+        for (const char* name : {"Report", "Invoice"}) {
+            document->FindWishByName(name)->SetName(String::UTF8(std::string(name) + " (renamed)"));
+        }
+    }));
+    Sync(*document);
+    EXPECT_EQ(mCalendar->Describe(report, "summary"), Value::String("Report (renamed)").Describe());
+    EXPECT_EQ(mCalendar->Describe(report, "due date"), reportDue);
+    EXPECT_EQ(mCalendar->Describe(invoice, "due date"), invoiceDue);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, ZoneChangeSync, testing::ValuesIn(kChanges),

@@ -1,0 +1,863 @@
+// Random repeat rules against an implementation of iCalendar's recurrence
+// that nobody here wrote: libical's recurrence iterator. Each rule (every
+// frequency, intervals of 1 to 5, weekdays with and without ordinals, days
+// of the month, BYSETPOS, COUNT or UNTIL, WKST, excluded dates) has a start
+// on the rule's pattern or off it, as a day, a floating time, a time in UTC
+// or in a named zone, and comes in through both doors a rule comes in by:
+// an exchange file's import, and the desktop calendar's pull through the
+// sync engine. At each door every rule is held with exactly libical's
+// occurrences, or refused in words while its event stands once at its
+// start; none is held with other occurrences. The rules come from a fixed
+// seed, so a run is the same on every machine; a larger sweep is slow.
+#include "Mac/Sources/ICalSyncManager.h"
+#include "Support/ScopedTimeZone.h"
+#include "Support/ScriptedCalendarClient.h"
+#include "planner/Mac/Sources/CalendarSyncFixture.h"
+
+#include "Engine/Date.h"
+#include "Engine/FixedClock.h"
+#include "Engine/InsertExchangeFileErrorHandler.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/WishRecord.h"
+#include "STL/AppointmentRecord.h"
+#include "planner/support/ExchangeOutline.h"
+#include "storage/DesktopContext.h"
+#include "storage/ICalCalendarDB.h"
+#include "storage/ICalRecord.h"
+
+#include <CoreFoundation/CFCalendarDate.h>
+#include <CoreFoundation/CFDate.h>
+#include <CoreFoundation/CFTimeZone.h>
+
+#include <libical/ical.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+using MacFramework::String;
+using SyncTest::Value;
+
+namespace {
+
+// The clock a rule's start is given on.
+enum class Clock { kDay, kFloating, kUTC, kZoned };
+
+constexpr std::array<const char*, 4> kZones = {"Europe/Berlin", "America/New_York", "Asia/Kolkata",
+                                               "Australia/Sydney"};
+constexpr std::array<const char*, 7> kWeekdayCodes = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+constexpr std::array<const char*, 7> kWeekdayNames = {"sunday",   "monday", "tuesday", "wednesday",
+                                                      "thursday", "friday", "saturday"};
+constexpr std::array<const char*, 7> kFrequencies = {"SECONDLY", "MINUTELY", "HOURLY", "DAILY",
+                                                     "WEEKLY",   "MONTHLY",  "YEARLY"};
+
+// How much of a series is compared: its occurrences within so many years of
+// its start, and no more than so many of them.
+constexpr int kYearsCompared = 30;
+constexpr std::size_t kMostCompared = 400;
+
+// A wall-clock time (or a day) on a rule's clock.
+struct Wall {
+    int year = 0, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+struct Rule {
+    std::string name;
+    Clock clock = Clock::kFloating;
+    const char* zone = nullptr;
+    Wall start;
+    int frequency = 3;
+    int interval = -1;
+    int count = -1;
+    // On the start's clock; on a zone's, also as the instant.
+    std::optional<Wall> until;
+    std::vector<std::pair<int, int>> byDay; // ordinal (0 none), weekday
+    std::vector<int> byMonthDay, byMonth, bySetPos;
+    int weekStart = -1;
+    std::vector<Wall> excluded;
+};
+
+bool IsLeap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysIn(int year, int month) {
+    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeap(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+}
+
+// "20240115", "20240115T090000", "20240115T090000Z".
+std::string Basic(const Wall& wall, bool timed, bool utc) {
+    char text[32];
+    if (!timed) {
+        std::snprintf(text, sizeof text, "%04d%02d%02d", wall.year, wall.month, wall.day);
+    } else {
+        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", wall.year, wall.month,
+                      wall.day, wall.hour, wall.minute, wall.second, utc ? "Z" : "");
+    }
+    return text;
+}
+
+std::string Basic(const Rule& rule, const Wall& wall) {
+    return Basic(wall, rule.clock != Clock::kDay, rule.clock == Clock::kUTC);
+}
+
+Wall WallOf(const icaltimetype& time) {
+    return {time.year,
+            time.month,
+            time.day,
+            time.is_date ? 0 : time.hour,
+            time.is_date ? 0 : time.minute,
+            time.is_date ? 0 : time.second};
+}
+
+// The instant at which the zone's clock (GMT's for null) shows the time.
+double InstantOf(const Wall& wall, CFTimeZoneRef zone) {
+    CFGregorianDate date{};
+    date.year = wall.year;
+    date.month = static_cast<SInt8>(wall.month);
+    date.day = static_cast<SInt8>(wall.day);
+    date.hour = static_cast<SInt8>(wall.hour);
+    date.minute = static_cast<SInt8>(wall.minute);
+    date.second = wall.second;
+    return CFGregorianDateGetAbsoluteTime(date, zone);
+}
+
+std::string UTCText(double instant) {
+    const auto seconds = static_cast<std::time_t>(std::llround(instant)) + 978307200;
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%MZ", &parts);
+    return text;
+}
+
+class Zone {
+public:
+    explicit Zone(const char* name)
+        : mZone(name == nullptr
+                    ? nullptr
+                    : CFTimeZoneCreateWithName(nullptr, String::UTF8(name).Get(), false)) {}
+    ~Zone() {
+        if (mZone != nullptr) {
+            CFRelease(mZone);
+        }
+    }
+    Zone(const Zone&) = delete;
+    Zone& operator=(const Zone&) = delete;
+    CFTimeZoneRef Get() const { return mZone; }
+
+private:
+    CFTimeZoneRef mZone;
+};
+
+// The same time of day so many days later (earlier for a negative count).
+void AddDays(Wall& wall, int days) {
+    std::tm parts{};
+    parts.tm_year = wall.year - 1900;
+    parts.tm_mon = wall.month - 1;
+    parts.tm_mday = wall.day + days;
+    parts.tm_hour = 12;
+    timegm(&parts);
+    wall.year = parts.tm_year + 1900;
+    wall.month = parts.tm_mon + 1;
+    wall.day = parts.tm_mday;
+}
+
+// An occurrence as the comparison takes it: a day, a wall-clock time on the
+// local clock, or an instant.
+std::string KeyOf(const Rule& rule, const Wall& wall) {
+    char text[32];
+    switch (rule.clock) {
+    case Clock::kDay:
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", wall.year, wall.month, wall.day);
+        return text;
+    case Clock::kFloating:
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", wall.year, wall.month,
+                      wall.day, wall.hour, wall.minute);
+        return text;
+    case Clock::kUTC:
+        return UTCText(InstantOf(wall, nullptr));
+    case Clock::kZoned: {
+        const Zone zone(rule.zone);
+        return UTCText(InstantOf(wall, zone.Get()));
+    }
+    }
+    return {};
+}
+
+std::string KeyOf(const Rule& rule, Time at) {
+    const Date date(at);
+    return rule.clock == Clock::kDay || rule.clock == Clock::kFloating
+               ? KeyOf(rule, Wall{date.mYear, date.mMonth, date.mDay, date.mHour, date.mMinute, 0})
+               : UTCText(at.AsAbsoluteTime());
+}
+
+// The rule's text: in the file, UNTIL on a zone's clock is given in UTC, as
+// iCalendar asks; libical lays the series out on the zone's clock, where
+// UNTIL is that clock's time.
+std::string RuleText(const Rule& rule, bool forLibical) {
+    std::string text =
+        std::string("FREQ=") + kFrequencies[static_cast<std::size_t>(rule.frequency)];
+    if (rule.until) {
+        std::string until;
+        if (rule.clock == Clock::kZoned && !forLibical) {
+            const Zone zone(rule.zone);
+            const auto seconds = static_cast<std::time_t>(
+                std::llround(InstantOf(*rule.until, zone.Get())) + 978307200);
+            std::tm parts{};
+            gmtime_r(&seconds, &parts);
+            until = Basic(Wall{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                               parts.tm_min, parts.tm_sec},
+                          true, true);
+        } else {
+            until = Basic(rule, *rule.until);
+        }
+        text += ";UNTIL=" + until;
+    } else if (rule.count >= 1) {
+        text += ";COUNT=" + std::to_string(rule.count);
+    }
+    if (rule.interval >= 1) {
+        text += ";INTERVAL=" + std::to_string(rule.interval);
+    }
+    auto list = [&](const char* name, const std::vector<int>& values) {
+        if (values.empty()) {
+            return;
+        }
+        text += std::string(";") + name + "=";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            text += (i ? "," : "") + std::to_string(values[i]);
+        }
+    };
+    if (!rule.byDay.empty()) {
+        text += ";BYDAY=";
+        for (std::size_t i = 0; i < rule.byDay.size(); ++i) {
+            const auto [ordinal, weekday] = rule.byDay[i];
+            text += (i ? "," : "") + (ordinal != 0 ? std::to_string(ordinal) : std::string()) +
+                    kWeekdayCodes[static_cast<std::size_t>(weekday)];
+        }
+    }
+    list("BYMONTHDAY", rule.byMonthDay);
+    // A yearly day of the month without a month falls in every month, as
+    // iCalendar expands it; libical 3.0 takes the start's month alone, and
+    // is given the twelve.
+    if (forLibical && rule.frequency == 6 && !rule.byMonthDay.empty() && rule.byMonth.empty()) {
+        list("BYMONTH", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    }
+    list("BYMONTH", rule.byMonth);
+    list("BYSETPOS", rule.bySetPos);
+    if (rule.weekStart >= 0) {
+        text += std::string(";WKST=") + kWeekdayCodes[static_cast<std::size_t>(rule.weekStart)];
+    }
+    return text;
+}
+
+// libical's occurrences of the rule, its excluded dates removed: all of
+// them when the series ends within the years compared (complete), else the
+// first ones.
+struct Expansion {
+    std::vector<Wall> occurrences;
+    bool complete = false;
+    // libical lays out no series from the rule (a yearly one in June from
+    // the 31st of March, whose days do not exist): the planner must refuse
+    // it.
+    bool declined = false;
+};
+
+Expansion Expand(const Rule& given) {
+    Expansion expansion;
+    // libical 3.0 counts the weeks of a weekly rule as iCalendar does only
+    // where they begin on Sunday (FREQ=WEEKLY;INTERVAL=2;BYDAY=SU from
+    // Saturday 14 September 2024 gives 22 September, not the 15th, with
+    // weeks from Monday). A rule whose weeks begin on another day is the
+    // same series as the rule with weeks from Sunday on dates moved back by
+    // as many days, its weekdays, start and end with them: libical lays that
+    // one out, and its occurrences are moved forward again.
+    Rule rule = given;
+    int moved = 0;
+    if (rule.frequency == 4) {
+        moved = rule.weekStart >= 0 ? rule.weekStart : 1;
+        rule.weekStart = 0;
+        for (auto& [ordinal, weekday] : rule.byDay) {
+            weekday = (weekday - moved + 7) % 7;
+        }
+        AddDays(rule.start, -moved);
+        if (rule.until) {
+            AddDays(*rule.until, -moved);
+        }
+    }
+    const std::string text = RuleText(rule, true);
+    const icalrecurrencetype recurrence = icalrecurrencetype_from_string(text.c_str());
+    const std::string start =
+        Basic(rule.start, rule.clock != Clock::kDay, rule.clock == Clock::kUTC);
+    icalrecur_iterator* iterator =
+        icalrecur_iterator_new(recurrence, icaltime_from_string(start.c_str()));
+    if (iterator == nullptr) {
+        icalerror_clear_errno();
+        expansion.declined = true;
+        return expansion;
+    }
+    const int lastYear = rule.start.year + kYearsCompared;
+    for (std::size_t raw = 0;; ++raw) {
+        const icaltimetype next = icalrecur_iterator_next(iterator);
+        if (icaltime_is_null_time(next)) {
+            expansion.complete = true;
+            break;
+        }
+        if (next.year > lastYear || raw >= kMostCompared) {
+            break;
+        }
+        Wall wall = WallOf(next);
+        AddDays(wall, moved);
+        const std::string basic = Basic(rule, wall);
+        if (std::none_of(rule.excluded.begin(), rule.excluded.end(),
+                         [&](const Wall& excluded) { return Basic(rule, excluded) == basic; })) {
+            expansion.occurrences.push_back(wall);
+        }
+    }
+    icalrecur_iterator_free(iterator);
+    return expansion;
+}
+
+class Generator {
+public:
+    explicit Generator(std::uint32_t seed)
+        : mRandom(seed) {}
+
+    Rule Next(int index) {
+        Rule rule;
+        rule.name = "R" + std::to_string(index);
+        const int clock = Pick(1, 100);
+        rule.clock = clock <= 25   ? Clock::kDay
+                     : clock <= 60 ? Clock::kFloating
+                     : clock <= 80 ? Clock::kUTC
+                                   : Clock::kZoned;
+        if (rule.clock == Clock::kZoned) {
+            rule.zone = kZones[static_cast<std::size_t>(Pick(0, kZones.size() - 1))];
+        }
+        rule.start = RandomDay(Pick(2020, 2030));
+        if (rule.clock != Clock::kDay) {
+            SetTime(rule, rule.start);
+        }
+        const int frequency = Pick(1, 100);
+        rule.frequency = frequency <= 4    ? Pick(0, 2)
+                         : frequency <= 25 ? 3
+                         : frequency <= 55 ? 4
+                         : frequency <= 80 ? 5
+                                           : 6;
+        if (Chance(50)) {
+            rule.interval = Pick(1, 5);
+        }
+        if (rule.frequency >= 3) {
+            Pattern(rule);
+        }
+        const int end = Pick(1, 100);
+        if (end <= 30) {
+            rule.count = Pick(1, 12);
+        } else if (end <= 60) {
+            Wall until = rule.start;
+            AddDays(until, Pick(0, rule.frequency == 6 ? 3000 : 400));
+            if (rule.clock == Clock::kZoned) {
+                until.hour = 23;
+                until.minute = 59;
+                until.second = 59;
+            } else if (rule.clock != Clock::kDay && !Chance(50)) {
+                SetTime(rule, until);
+            }
+            rule.until = until;
+        }
+        if (Chance(30)) {
+            rule.weekStart = Pick(0, 6);
+        }
+        // On the rule's pattern: its first occurrence from the random start.
+        if (Chance(50)) {
+            const Expansion first = Expand(rule);
+            if (!first.occurrences.empty()) {
+                rule.start = first.occurrences.front();
+            }
+        }
+        if (Chance(30)) {
+            const Expansion series = Expand(rule);
+            for (int i = Pick(1, 2); i > 0; --i) {
+                if (!series.occurrences.empty() && Chance(70)) {
+                    rule.excluded.push_back(series.occurrences[static_cast<std::size_t>(Pick(
+                        0, std::min<int>(5, static_cast<int>(series.occurrences.size()) - 1)))]);
+                } else {
+                    Wall other = rule.start;
+                    AddDays(other, Pick(1, 20));
+                    if (rule.clock != Clock::kDay) {
+                        other.hour = (other.hour + 1) % 24;
+                    }
+                    rule.excluded.push_back(other);
+                }
+            }
+        }
+        return rule;
+    }
+
+private:
+    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(mRandom); }
+    int Pick(int low, std::size_t high) { return Pick(low, static_cast<int>(high)); }
+    bool Chance(int percent) { return Pick(1, 100) <= percent; }
+
+    Wall RandomDay(int year) {
+        Wall wall;
+        wall.year = year;
+        wall.month = Pick(1, 12);
+        wall.day = Pick(1, DaysIn(year, wall.month));
+        return wall;
+    }
+
+    // A time of day; a floating one by day, so that the calendar, which
+    // holds the instant the local clock shows it at, has a start that
+    // clock shows once.
+    void SetTime(const Rule& rule, Wall& wall) {
+        wall.hour = rule.clock == Clock::kFloating ? Pick(5, 22) : Pick(0, 23);
+        wall.minute = 15 * Pick(0, 3);
+        wall.second = 0;
+    }
+
+    int Weekday() { return Pick(0, 6); }
+
+    void PlainDays(Rule& rule, int most) {
+        std::vector<int> days = {0, 1, 2, 3, 4, 5, 6};
+        std::shuffle(days.begin(), days.end(), mRandom);
+        for (int i = Pick(1, most); i > 0; --i) {
+            rule.byDay.emplace_back(0, days[static_cast<std::size_t>(i - 1)]);
+        }
+    }
+
+    int StartsWeekday(const Rule& rule) {
+        std::tm parts{};
+        parts.tm_year = rule.start.year - 1900;
+        parts.tm_mon = rule.start.month - 1;
+        parts.tm_mday = rule.start.day;
+        parts.tm_hour = 12;
+        timegm(&parts);
+        return parts.tm_wday;
+    }
+
+    void Pattern(Rule& rule) {
+        const int shape = Pick(1, 100);
+        switch (rule.frequency) {
+        case 3: // DAILY
+            if (shape <= 15) {
+                PlainDays(rule, 3);
+            } else if (shape <= 25) {
+                rule.byMonth.push_back(Pick(1, 12));
+            }
+            break;
+        case 4: // WEEKLY
+            if (shape <= 70) {
+                PlainDays(rule, 3);
+            }
+            break;
+        case 5: { // MONTHLY
+            static constexpr std::array<int, 7> kOrdinals = {1, 2, 3, 4, 5, -1, -2};
+            if (shape <= 45) {
+                rule.byDay.emplace_back(kOrdinals[static_cast<std::size_t>(Pick(0, 6))],
+                                        Chance(50) ? StartsWeekday(rule) : Weekday());
+            } else if (shape <= 55) {
+                PlainDays(rule, 2);
+                if (Chance(50)) {
+                    rule.bySetPos.push_back(
+                        std::array{1, 2, -1}[static_cast<std::size_t>(Pick(0, 2))]);
+                }
+            } else if (shape <= 75) {
+                rule.byMonthDay.push_back(Chance(50)   ? rule.start.day
+                                          : Chance(80) ? Pick(1, 31)
+                                                       : -1);
+            }
+            break;
+        }
+        default: { // YEARLY
+            const int month = Chance(60) ? rule.start.month : Pick(1, 12);
+            if (shape <= 35) {
+                rule.byDay.emplace_back(std::array{1, 2, -1}[static_cast<std::size_t>(Pick(0, 2))],
+                                        Chance(50) ? StartsWeekday(rule) : Weekday());
+                if (Chance(60)) {
+                    rule.byMonth.push_back(month);
+                }
+            } else if (shape <= 45) {
+                rule.byMonth.push_back(month);
+                PlainDays(rule, 2);
+                if (Chance(50)) {
+                    rule.bySetPos.push_back(
+                        std::array{1, -1}[static_cast<std::size_t>(Pick(0, 1))]);
+                }
+            } else if (shape <= 60) {
+                rule.byMonthDay.push_back(Chance(50) ? rule.start.day : Pick(1, 28));
+                if (Chance(60)) {
+                    rule.byMonth.push_back(month);
+                }
+            } else if (shape <= 70) {
+                rule.byMonth.push_back(month);
+            }
+            break;
+        }
+        }
+    }
+
+    std::mt19937 mRandom;
+};
+
+// What a door did with the rules.
+enum Verdict { kHeldExactly, kRefusedInWords, kSilentlyDifferent };
+
+class Tally {
+public:
+    explicit Tally(std::string door)
+        : mDoor(std::move(door)) {}
+
+    void Count(const Rule& rule, Verdict verdict, const std::string& detail = {}) {
+        ++mCounts[verdict];
+        if (verdict == kSilentlyDifferent && mExamples.size() < 8) {
+            mExamples.push_back(rule.name + " " + RuleText(rule, false) + " from " +
+                                Basic(rule, rule.start) +
+                                (rule.zone ? std::string(" in ") + rule.zone : "") + ": " + detail);
+        }
+    }
+
+    void Expect() const {
+        const std::string figures =
+            mDoor + ": " + std::to_string(mCounts[kHeldExactly]) + " held exactly, " +
+            std::to_string(mCounts[kRefusedInWords]) + " refused in words, " +
+            std::to_string(mCounts[kSilentlyDifferent]) + " silently different";
+        std::printf("%s\n", figures.c_str());
+        std::string examples;
+        for (const std::string& example : mExamples) {
+            examples += "\n  " + example;
+        }
+        EXPECT_EQ(mCounts[kSilentlyDifferent], 0) << figures << examples;
+    }
+
+private:
+    std::string mDoor;
+    std::array<int, 3> mCounts{};
+    std::vector<std::string> mExamples;
+};
+
+std::string Joined(const std::vector<std::string>& keys) {
+    std::string text;
+    for (const std::string& key : keys) {
+        text += (text.empty() ? "" : " ") + key;
+    }
+    return text;
+}
+
+// The door's verdict on one rule: the appointment it holds (none where it
+// left the event out), and whether it said why.
+Verdict Judge(const Rule& rule, const Expansion& expected, const AppointmentRecord* held, bool said,
+              std::string& detail) {
+    if (held == nullptr) {
+        detail = "left out";
+        return said ? kRefusedInWords : kSilentlyDifferent;
+    }
+    if (expected.declined) {
+        if (said && held->GetRepeatType() == kRepeatNone &&
+            KeyOf(rule, held->GetStartTime()) == KeyOf(rule, rule.start)) {
+            return kRefusedInWords;
+        }
+        detail = "held a rule libical lays out no series from";
+        return kSilentlyDifferent;
+    }
+    std::vector<std::string> keys;
+    for (const Wall& wall : expected.occurrences) {
+        keys.push_back(KeyOf(rule, wall));
+    }
+    std::vector<std::string> shown;
+    for (Time at = held->NextOccurrence(Time(), false);
+         at.IsSet() && !at.IsNever() && shown.size() <= keys.size();
+         at = held->NextOccurrence(at, false)) {
+        shown.push_back(KeyOf(rule, at));
+    }
+    if (!expected.complete && shown.size() > keys.size()) {
+        shown.pop_back();
+    }
+    if (shown == keys) {
+        return kHeldExactly;
+    }
+    // Refused: the event once, at the start the rule gave.
+    if (said && held->GetRepeatType() == kRepeatNone) {
+        if (KeyOf(rule, held->GetStartTime()) == KeyOf(rule, rule.start)) {
+            return kRefusedInWords;
+        }
+        detail = "refused, but the event stands at " + KeyOf(rule, held->GetStartTime());
+        return kSilentlyDifferent;
+    }
+    // Where the two part, and a few of each from there.
+    std::size_t from = 0;
+    while (from < shown.size() && from < keys.size() && shown[from] == keys[from]) {
+        ++from;
+    }
+    auto some = [&](const std::vector<std::string>& list) {
+        return std::vector<std::string>(
+            list.begin() + static_cast<std::ptrdiff_t>(std::min(from, list.size())),
+            list.begin() + static_cast<std::ptrdiff_t>(std::min(from + 4, list.size())));
+    };
+    detail = "from occurrence " + std::to_string(from + 1) + " held " + Joined(some(shown)) +
+             "; libical " + Joined(some(keys)) + (said ? " (said)" : "");
+    return kSilentlyDifferent;
+}
+
+// The rule's event in an exchange file of another program.
+std::string ExchangeTask(const Rule& rule) {
+    const std::string zone = rule.zone ? std::string(" tzid=\"") + rule.zone + "\"" : "";
+    std::string event = "<xcal:vevent><xcal:dtstart" + zone + ">" + Basic(rule, rule.start) +
+                        "</xcal:dtstart><xcal:duration>" +
+                        (rule.clock == Clock::kDay ? "P1D" : "PT1H") +
+                        "</xcal:duration><xcal:rrule>" + RuleText(rule, false) + "</xcal:rrule>";
+    if (!rule.excluded.empty()) {
+        std::string dates;
+        for (const Wall& wall : rule.excluded) {
+            dates += (dates.empty() ? "" : ",") + Basic(rule, wall);
+        }
+        event += "<xcal:exdate" + zone + ">" + dates + "</xcal:exdate>";
+    }
+    return "<task><name>" + rule.name + "</name><anywhere/><byCalendar>" + event +
+           "</xcal:vevent></byCalendar></task>";
+}
+
+struct Reports : InsertExchangeFileErrorHandler {
+    void XCalError(const String& wish, const String& /*element*/, const String& /*text*/,
+                   const String& message) override {
+        if (!message.empty()) {
+            said[wish.to_utf8()] = true;
+        }
+    }
+    std::map<std::string, bool> said;
+};
+
+// A date of the rule as the calendar application gives it: a day at 12:00
+// GMT, a time on a zone's clock as a date with that zone, a floating time
+// as the instant the local clock shows it at.
+Value CalendarDateOf(const Rule& rule, const Wall& wall) {
+    switch (rule.clock) {
+    case Clock::kDay:
+        return Value::Date(InstantOf(Wall{wall.year, wall.month, wall.day, 12, 0, 0}, nullptr));
+    case Clock::kFloating: {
+        const Value system = Value::Adopt(CFTimeZoneCopySystem());
+        return Value::Date(InstantOf(wall, static_cast<CFTimeZoneRef>(system.Get())));
+    }
+    case Clock::kUTC:
+        return Value::CalendarDate(InstantOf(wall, nullptr), "UTC");
+    case Clock::kZoned: {
+        const Zone zone(rule.zone);
+        return Value::CalendarDate(InstantOf(wall, zone.Get()), rule.zone);
+    }
+    }
+    return {};
+}
+
+std::map<std::string, Value> EventRecord(const Rule& rule) {
+    const Value start = CalendarDateOf(rule, rule.start);
+    // An hour, or a day.
+    const double length = rule.clock == Clock::kDay ? 86400 : 3600;
+    std::map<std::string, Value> event{{"summary", Value::String(rule.name)},
+                                       {"calendar", Value::Strings({"cal-work"})},
+                                       {"all day", Value::Bool(rule.clock == Clock::kDay)},
+                                       {"start date", start},
+                                       {"recurrences", Value::Strings({"rule-" + rule.name})}};
+    CFTypeRef value = start.Get();
+    if (CFGetTypeID(value) == CFDateGetTypeID()) {
+        event["end date"] =
+            Value::Date(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)) + length);
+    } else {
+        event["end date"] = Value::CalendarDate(
+            CFCalendarDateGetAbsoluteTime(static_cast<CFCalendarDateRef>(value)) + length,
+            rule.clock == Clock::kUTC ? "UTC" : rule.zone);
+    }
+    if (!rule.excluded.empty()) {
+        std::vector<Value> dates;
+        for (const Wall& wall : rule.excluded) {
+            dates.push_back(CalendarDateOf(rule, wall));
+        }
+        event["exception dates"] = Value::Array(dates);
+    }
+    return event;
+}
+
+std::map<std::string, Value> RuleRecord(const Rule& rule) {
+    std::string frequency = kFrequencies[static_cast<std::size_t>(rule.frequency)];
+    for (char& c : frequency) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    std::map<std::string, Value> record{{"owner", Value::Strings({"ev-" + rule.name})},
+                                        {"frequency", Value::String(frequency)}};
+    if (rule.interval >= 1) {
+        record["interval"] = Value::Integer(rule.interval);
+    }
+    if (rule.count >= 1) {
+        record["count"] = Value::Integer(rule.count);
+    }
+    if (rule.until) {
+        // An instant; the end of its day for a series of days.
+        const Value system = Value::Adopt(CFTimeZoneCopySystem());
+        const auto local = static_cast<CFTimeZoneRef>(system.Get());
+        const Zone zone(rule.zone);
+        switch (rule.clock) {
+        case Clock::kDay:
+            record["until"] = Value::Date(InstantOf(
+                Wall{rule.until->year, rule.until->month, rule.until->day, 23, 59, 59}, local));
+            break;
+        case Clock::kFloating:
+            record["until"] = Value::Date(InstantOf(*rule.until, local));
+            break;
+        case Clock::kUTC:
+            record["until"] = Value::Date(InstantOf(*rule.until, nullptr));
+            break;
+        case Clock::kZoned:
+            record["until"] = Value::Date(InstantOf(*rule.until, zone.Get()));
+            break;
+        }
+    }
+    if (!rule.byDay.empty()) {
+        std::vector<std::string> days;
+        std::vector<Value> ordinals;
+        for (const auto& [ordinal, weekday] : rule.byDay) {
+            days.push_back(kWeekdayNames[static_cast<std::size_t>(weekday)]);
+            ordinals.push_back(Value::Integer(ordinal));
+        }
+        record["bydaydays"] = Value::Strings(days);
+        record["bydayfreq"] = Value::Array(ordinals);
+    }
+    auto list = [&](const char* key, const std::vector<int>& values) {
+        if (values.empty()) {
+            return;
+        }
+        std::vector<Value> numbers;
+        for (const int value : values) {
+            numbers.push_back(Value::Integer(value));
+        }
+        record[key] = Value::Array(numbers);
+    };
+    list("bymonthday", rule.byMonthDay);
+    list("bymonth", rule.byMonth);
+    list("bysetpos", rule.bySetPos);
+    if (rule.weekStart >= 0) {
+        record["weekstartday"] =
+            Value::String(kWeekdayNames[static_cast<std::size_t>(rule.weekStart)]);
+    }
+    return record;
+}
+
+struct Sweep {
+    const char* name;
+    // The planner's zone.
+    const char* zone;
+    std::uint32_t seed;
+    int rules;
+};
+
+void PrintTo(const Sweep& sweep, std::ostream* out) {
+    *out << sweep.name;
+}
+
+class RuleOracle : public CalendarSyncFixture, public testing::WithParamInterface<Sweep> {
+protected:
+    RuleOracle()
+        : CalendarSyncFixture("Work1") {}
+
+    void Sync() {
+        Vantrell::Merrow::ICalSyncManager::SyncDocument(
+            *mDocument, Vantrell::Merrow::ICalSyncManager::kFullSync,
+            Vantrell::Merrow::ICalSyncManager::kBlock);
+        mCalendar->Sync();
+    }
+
+    Context::Appointment PulledAppointment(const Rule& rule) {
+        const Vantrell::Merrow::ICalRecord* record =
+            Database().FindRecord(String::UTF8("ev-" + rule.name).Get());
+        if (record == nullptr || record->GetAppointmentID() == 0) {
+            return {};
+        }
+        return mDocument->FindAppointment(record->GetAppointmentID());
+    }
+
+    ScopedTimeZone mZone{GetParam().zone};
+    FixedClock mNow{Date(2024, 1, 1, 12, 0)};
+};
+
+TEST_P(RuleOracle, EveryRuleIsHeldExactlyOrRefusedInWords) {
+    const Sweep& sweep = GetParam();
+    Generator generator(sweep.seed);
+    std::vector<Rule> rules;
+    std::vector<Expansion> expected;
+    for (int i = 0; i < sweep.rules; ++i) {
+        rules.push_back(generator.Next(i));
+        expected.push_back(Expand(rules.back()));
+    }
+
+    // The exchange import, every rule a task of one file.
+    {
+        std::string tasks;
+        for (const Rule& rule : rules) {
+            tasks += ExchangeTask(rule);
+        }
+        DesktopContext context(false);
+        Reports reports;
+        const std::vector<Wish> wishes =
+            TestSupport::InsertExchangeOutline(context, tasks, reports);
+        ASSERT_EQ(wishes.size(), rules.size());
+        Tally tally("exchange import");
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            std::vector<Context::Appointment> appointments;
+            context.ExistingAppointmentsForWish(wishes[i]->GetWishID(), appointments);
+            std::string detail;
+            const Verdict verdict =
+                Judge(rules[i], expected[i], appointments.empty() ? nullptr : appointments[0].Get(),
+                      reports.said[rules[i].name], detail);
+            tally.Count(rules[i], verdict, detail);
+        }
+        tally.Expect();
+    }
+
+    // The calendar's pull, every rule an event of the calendar "Work".
+    for (const Rule& rule : rules) {
+        mCalendar->Put("ev-" + rule.name, SyncTest::kEvent, EventRecord(rule));
+        mCalendar->Put("rule-" + rule.name, SyncTest::kRecurrence, RuleRecord(rule));
+    }
+    mCalendar->Sync();
+    testing::internal::CaptureStderr();
+    Sync();
+    const std::string log = testing::internal::GetCapturedStderr();
+    Tally tally("calendar pull");
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const Context::Appointment appointment = PulledAppointment(rules[i]);
+        std::string detail;
+        const bool said = log.find("\"" + rules[i].name + "\"") != std::string::npos;
+        tally.Count(rules[i], Judge(rules[i], expected[i], appointment.Get(), said, detail),
+                    detail);
+    }
+    tally.Expect();
+}
+
+const Sweep kRuns[] = {
+    {"East", "Europe/Berlin", 107, 300},
+    {"West", "America/Los_Angeles", 5545, 300},
+};
+
+const Sweep kSweeps[] = {
+    {"East1", "Europe/Berlin", 1, 2000},   {"West2", "America/Los_Angeles", 2, 2000},
+    {"East3", "Europe/Berlin", 3, 2000},   {"South4", "Australia/Sydney", 4, 2000},
+    {"Kolkata5", "Asia/Kolkata", 5, 2000}, {"NewYork6", "America/New_York", 6, 2000},
+};
+
+std::string NameOf(const testing::TestParamInfo<Sweep>& info) {
+    return info.param.name;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Seeded, RuleOracle, testing::ValuesIn(kRuns), NameOf);
+INSTANTIATE_TEST_SUITE_P(Sweep, RuleOracle, testing::ValuesIn(kSweeps), NameOf);
