@@ -107,6 +107,15 @@ void server::handle_accept(const boost::system::error_code& error) {
     if (error == boost::asio::error::operation_aborted) {
         return;
     }
+    if (!mAcceptor.is_open()) {
+        // The server is stopping: an accept that completed before the stop
+        // (or one started after it, which fails at once on the closed
+        // acceptor) ends here, the peer closed unserved, without a word to
+        // the person.
+        boost::system::error_code ignored;
+        mNewConnection->socket().close(ignored);
+        return;
+    }
     if (error) {
         if (is_transient_accept_error(error)) {
             mAcceptRetry.expires_after(mLimits.accept_retry_delay);

@@ -2,6 +2,7 @@
 // half-read, and many peers at once beside slow and stuck ones.
 #include "planner/network/ServerFixture.h"
 
+#include "Platform/DebuggingHooks.h"
 #include "network/buffer_pool.h"
 
 #include <dirent.h>
@@ -61,6 +62,75 @@ TEST_F(ServerLife, StoppingClosesHalfReadConnectionsWithoutAReply) {
     ::close(fd);
     ::close(idle);
     EXPECT_TRUE(mDelegate->received.empty());
+}
+
+namespace {
+
+// The alerts shown while it is current, from any thread.
+class CapturedAlerts : public DebuggingHooks::Hooks {
+public:
+    int vsnprintf(char* buffer, std::uint32_t size, const char* format,
+                  va_list arguments) override {
+        return std::vsnprintf(buffer, size, format, arguments);
+    }
+    void AssertionFailed(const char*, std::int32_t) override {}
+    void DisplayAlert(const char*, const char* message, DebuggingHooks::AlertType) override {
+        const std::lock_guard lock(mMutex);
+        mMessages.emplace_back(message);
+    }
+    void Abort(const char*, std::int32_t, const char*, const char*, std::int32_t) override {
+        std::abort();
+    }
+    std::vector<std::string> Messages() {
+        const std::lock_guard lock(mMutex);
+        return mMessages;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::string> mMessages;
+};
+
+} // namespace
+
+// Stopping while peers keep connecting, some half-way through a request, is
+// a normal stop: no alert, and no peer accepted after it is served.
+TEST_F(ServerLife, StoppingWhilePeersKeepConnectingIsSilent) {
+    CapturedAlerts alerts;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        StartServer();
+        const std::uint16_t port = mServer->port();
+        std::atomic<bool> stopped = false;
+        std::atomic<int> connected = 0;
+        std::thread peers([&] {
+            std::vector<int> open;
+            while (!stopped) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_port = htons(port);
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+                    ::close(fd);
+                    continue;
+                }
+                ++connected;
+                ::send(fd, "GET /open/ HTTP/1.0\r\n", 22, MSG_NOSIGNAL);
+                open.push_back(fd);
+            }
+            for (int fd : open) {
+                ::close(fd);
+            }
+        });
+        while (connected < 1 + round % 5) {
+            std::this_thread::yield();
+        }
+        StopServer();
+        stopped = true;
+        peers.join();
+    }
+    EXPECT_TRUE(alerts.Messages().empty()) << alerts.Messages().front();
 }
 
 TEST_F(ServerLife, ManyPeersAreServedBesideSlowAndStuckOnes) {
