@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -421,6 +422,21 @@ struct AttackCase {
 
 class PeerFairness : public ServerFixture {};
 
+// Whether the loopback interface is the only one, as in a network namespace
+// just made: only there may the test change the routes.
+bool OnlyLoopback() {
+    struct if_nameindex* names = ::if_nameindex();
+    if (names == nullptr) {
+        return false;
+    }
+    bool only = true;
+    for (const struct if_nameindex* name = names; name->if_index != 0; ++name) {
+        only = only && std::strcmp(name->if_name, "lo") == 0;
+    }
+    ::if_freenameindex(names);
+    return only;
+}
+
 // How many times each honest transfer is tried under each attack.
 int Tries() {
     const char* text = std::getenv("MERROW_FAIRNESS_TRIES");
@@ -432,6 +448,9 @@ int Tries() {
 
 // Run by the next test inside a network namespace of its own.
 TEST_F(PeerFairness, DISABLED_HonestTransfersFinishUnderEachAttack) {
+    if (!OnlyLoopback()) {
+        GTEST_SKIP() << "runs only in a network namespace of its own (see the next test)";
+    }
     ASSERT_EQ(RunProgram({"ip", "link", "set", "lo", "up"}), 0);
     // Every address of fd00::/48 and of fe80::/64 on the loopback interface
     // is this machine's.
@@ -479,13 +498,17 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishUnderEachAttack) {
     };
 
     // Uploads at 1.5 times the least rate of small bodies, so that each
-    // has less to go than an honest transfer; readers far below the least
-    // rate; and 4 uploads (every place one address may hold) just above it
-    // from each of two networks that honest peers share.
+    // has less to go than an honest transfer, or of large ones that last
+    // until they are cut off; readers far below the least rate; and 4
+    // uploads (every place one address may hold) just above it from each of
+    // two networks that honest peers share.
     std::vector<Attack::Peer> manyAddresses;
+    std::vector<Attack::Peer> longUploads;
     for (int i = 0; i < 24; ++i) {
         manyAddresses.push_back(
             {"127.0.1." + std::to_string(1 + i), false, 64 * 1024, kLeastRate * 3 / 2});
+        longUploads.push_back(
+            {"127.0.4." + std::to_string(1 + i), false, 1024 * 1024, kLeastRate * 3 / 2});
     }
     std::vector<Attack::Peer> slowReaders;
     for (int i = 0; i < 20; ++i) {
@@ -500,6 +523,7 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishUnderEachAttack) {
     }
     const AttackCase attacks[] = {
         {"24 addresses uploading, back when cut", manyAddresses},
+        {"24 addresses, long uploads, back when cut", longUploads},
         {"20 slow readers, back when cut", slowReaders},
         {"crowded /64 and link-local network", crowded},
     };
@@ -510,6 +534,7 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishUnderEachAttack) {
         SCOPED_TRACE(attackCase.name);
         StartServer(ScaledLimits(), "::");
         {
+            LogLines log;
             Attack attack(mServer->port(), attackCase.peers);
             ASSERT_TRUE(attack.Settled(std::chrono::milliseconds(600)));
             for (std::size_t row = 0; row < std::size(honest); ++row) {
@@ -522,6 +547,15 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishUnderEachAttack) {
                     finished += outcome.finished ? 1 : 0;
                     if (!outcome.finished) {
                         failures += "\n  from " + from + ": " + outcome.how;
+                        // What the server said of it.
+                        std::istringstream lines(log.Text());
+                        for (std::string line; std::getline(lines, line);) {
+                            // IPv4 peers as the server on IPv6 meets them.
+                            if (line.find(" from " + from + " ") != std::string::npos ||
+                                line.find(" from ::ffff:" + from + " ") != std::string::npos) {
+                                failures += "\n    " + line;
+                            }
+                        }
                     }
                 }
                 EXPECT_EQ(finished, tries) << failures;

@@ -878,6 +878,61 @@ TEST_F(ServerLife, UploadsFromManyAddressesHoldNoNewcomerOut) {
     }
 }
 
+// Two places: a steady upload well above the least rate, and a slow one
+// just above it. An upload from an address that holds none takes the place
+// of the slow one, the cheaper to cut; the slow one comes back at once, and
+// waits for a place rather than take one of the steady uploads': an
+// address cut off comes back with no newcomer's right. Both steady uploads
+// end whole, and the slow one once it has a place again.
+TEST_F(ServerLife, APeerCutOffComesBackWithoutANewcomersRight) {
+    http::server::server_limits limits;
+    limits.max_connections = 2;
+    limits.min_body_rate = 1024;
+    limits.body_grace = std::chrono::milliseconds(500);
+    limits.crowded_body_grace = std::chrono::milliseconds(300);
+    limits.wait_deadline = std::chrono::milliseconds(20'000);
+    StartServer(limits);
+    LogLines log;
+    // 200 KB a second for two seconds, and 2 KB a second.
+    const std::string steadyBody = Document(400 * 1024);
+    const std::string slowBody = Document(6 * 1024);
+    std::atomic<bool> done = false;
+    const auto steadyUpload = [&](const char* from) {
+        const int fd = ConnectFrom(from, mServer->port());
+        SendAll(fd, PostHead(steadyBody.size()));
+        Pace(fd, steadyBody, 20 * 1024, done);
+        std::string reply = ReadAll(fd);
+        ::close(fd);
+        return reply;
+    };
+    std::string first;
+    std::thread firstPeer([&] { first = steadyUpload("127.0.7.1"); });
+    std::atomic<int> slowTries = 0;
+    std::string slowReply;
+    std::thread slowPeer([&] {
+        for (bool whole = false; !whole && !done;) {
+            const int fd = ConnectFrom("127.0.7.2", mServer->port());
+            ++slowTries;
+            SendAll(fd, PostHead(slowBody.size()));
+            whole = Pace(fd, slowBody, 200, done);
+            slowReply = whole ? ReadAll(fd) : std::string();
+            ::close(fd);
+        }
+    });
+    // Both places have been held for the crowded grace.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+
+    EXPECT_EQ(steadyUpload("127.0.2.1"), TextReply("200 OK", ""));
+    firstPeer.join();
+    EXPECT_EQ(first, TextReply("200 OK", ""));
+    slowPeer.join();
+    EXPECT_EQ(slowReply, TextReply("200 OK", ""));
+    EXPECT_EQ(slowTries.load(), 2);
+    EXPECT_NE(log.Text().find("POST /open/ from 127.0.7.2 ("), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("from 127.0.7.1 ("), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("from 127.0.2.1 ("), std::string::npos) << log.Text();
+}
+
 namespace {
 
 // A peer that fetches the target from the local address into a receive
