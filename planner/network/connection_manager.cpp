@@ -498,9 +498,13 @@ connection_manager::newcomer_victim(const waiter& newcomer, const std::string* w
     using cost = std::tuple<bool, bool, double, std::chrono::steady_clock::time_point>;
     connection_ptr cheapest;
     cost least;
+    bool settling = false;
     for (const auto& [c, s] : mConnections) {
-        if ((within != nullptr && s.peer != *within) ||
-            now - s.placed < mLimits.crowded_body_grace) {
+        if (within != nullptr && s.peer != *within) {
+            continue;
+        }
+        if (now - s.placed < mLimits.crowded_body_grace) {
+            settling = true;
             continue;
         }
         // A request being answered, or a reply that has not yet shown its
@@ -527,6 +531,12 @@ connection_manager::newcomer_victim(const waiter& newcomer, const std::string* w
             waitingLately = lately;
             latest = s.placed;
         }
+    }
+    // Places taken within the grace have yet to show their pace: while
+    // they may prove cheaper than a transfer that keeps up, the newcomer
+    // waits the moment it takes them to show it.
+    if (settling && (!cheapest || std::get<0>(least))) {
+        return nullptr;
     }
     return cheapest ? cheapest : waiting;
 }

@@ -161,7 +161,10 @@ private:
     // Else, of the transfers under way that have had their place for the
     // crowded grace, the cheapest to cut: of a host that came back after
     // being cut off or turned away, then of an address that came at least
-    // as often lately as the newcomer's, then the slowest, then the oldest.
+    // as often lately as the newcomer's, then the slowest, then the oldest;
+    // none when that is not of a host that came back while places taken
+    // within the grace, which may prove cheaper, have yet to show their
+    // pace.
     // A newcomer whose address had come before lately takes only the place
     // of a host that came back, or of an address that came at least half as
     // often as its own had. When there is none, of those whose requests
