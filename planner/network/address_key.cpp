@@ -6,6 +6,16 @@
 
 namespace http::server {
 
+namespace {
+
+// The IPv6 address's text with its interface by number: the name may
+// change or go.
+std::string scoped(const boost::asio::ip::address_v6& v6, const std::string& text) {
+    return v6.scope_id() == 0 ? text : text + "%" + std::to_string(v6.scope_id());
+}
+
+} // namespace
+
 std::string address_key(const boost::asio::ip::address& address) {
     if (address.is_v4()) {
         return address.to_v4().to_string();
@@ -18,12 +28,18 @@ std::string address_key(const boost::asio::ip::address& address) {
     for (std::size_t i = 8; i < bytes.size(); ++i) {
         bytes[i] = 0;
     }
-    // The interface by its number: its name may change or go.
-    std::string key = boost::asio::ip::address_v6(bytes).to_string();
-    if (v6.scope_id() != 0) {
-        key += "%" + std::to_string(v6.scope_id());
+    return scoped(v6, boost::asio::ip::address_v6(bytes).to_string()) + "/64";
+}
+
+std::string host_key(const boost::asio::ip::address& address) {
+    if (address.is_v4()) {
+        return address.to_v4().to_string();
     }
-    return key + "/64";
+    const boost::asio::ip::address_v6 v6 = address.to_v6();
+    if (v6.is_v4_mapped()) {
+        return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_string();
+    }
+    return scoped(v6, boost::asio::ip::address_v6(v6.to_bytes()).to_string());
 }
 
 } // namespace http::server

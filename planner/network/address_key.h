@@ -1,4 +1,4 @@
-// The address a peer's connections are counted under, when the server
+// The addresses a peer's connections are counted under, when the server
 // shares its places and bytes among the addresses that want them.
 #pragma once
 
@@ -14,5 +14,11 @@ namespace http::server {
 // host is given a whole /64 and may take any address in it, so counting
 // its addresses apart would give one peer as many places as it likes.
 std::string address_key(const boost::asio::ip::address& address);
+
+// The peer's own address within that network: the whole IPv6 address (with
+// its interface, for a scoped one); an IPv4 address, its key. The hosts of
+// one /64 (a home network, the link-local peers of an interface) share its
+// places among themselves by it.
+std::string host_key(const boost::asio::ip::address& address);
 
 } // namespace http::server

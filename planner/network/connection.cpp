@@ -239,6 +239,38 @@ connection::time_left(std::chrono::steady_clock::time_point now) const {
     return clock::duration(static_cast<clock::duration::rep>(left));
 }
 
+bool connection::ends_within(std::chrono::steady_clock::time_point now,
+                             std::chrono::steady_clock::duration within) const {
+    if (mPhase == phase::writing && now - mWriteStart < within) {
+        // A reply just begun has shown no pace yet: one the system takes
+        // whole at once ends at once, unless its peer takes none of it.
+        return reply_size() - std::min(reply_size(), delivered()) <= kUnsentBytes;
+    }
+    if (!head_complete() || mPaused || (mPhase != phase::writing && !mReadingBody)) {
+        return false;
+    }
+    return time_left(now) <= within;
+}
+
+double connection::pace(std::chrono::steady_clock::time_point now) const {
+    if (!head_complete()) {
+        return 0;
+    }
+    std::size_t done = 0;
+    std::chrono::duration<double> taken{};
+    if (mPhase == phase::writing) {
+        done = delivered();
+        taken = now - mWriteStart;
+    } else if (mReadingBody) {
+        done = mRequest.body.size();
+        taken = (mPaused ? mPausedAt : now) - mBodyStart;
+    } else {
+        return 0;
+    }
+    // A transfer just begun goes at what it brought in its first moment.
+    return static_cast<double>(done) / std::max(taken.count(), 0.001);
+}
+
 std::string connection::describe() const {
     std::string text =
         mRequest.method.empty() ? std::string("a request") : mRequest.method + " " + mRequest.uri;
@@ -662,7 +694,7 @@ void connection::check_reader(std::chrono::steady_clock::time_point now) {
     const auto due = behind_from(mLimits.body_grace);
     if ((due && *due <= now) || mLastProgress + mLimits.idle_deadline <= now) {
         log_too_slow("the connection is closed");
-        mManager.stop(shared_from_this());
+        mManager.cut(shared_from_this());
         return;
     }
     arm_deadline();
@@ -694,7 +726,7 @@ void connection::handle_deadline(const boost::system::error_code& error) {
             if (mReadingBody) {
                 log_too_slow("the connection is closed");
             }
-            mManager.stop(shared_from_this());
+            mManager.cut(shared_from_this());
         }
     }
 }

@@ -79,6 +79,17 @@ public:
     // nothing has gone either way; zero while its request is answered, and
     // while its reply has been written for less than the crowded grace.
     std::chrono::steady_clock::duration time_left(std::chrono::steady_clock::time_point now) const;
+    // The body being read (not waiting for room), or the reply written for
+    // at least the time given, will end within that time at the pace it
+    // has kept; a reply begun since, when the system can take what is
+    // left of it at once.
+    bool ends_within(std::chrono::steady_clock::time_point now,
+                     std::chrono::steady_clock::duration within) const;
+    // The pace of the transfer under way: the bytes of its body a second
+    // since the body began (its waits for room not counted), or of its
+    // reply that have reached the peer a second since writing began. Zero
+    // while its headers are still to come, and when neither is under way.
+    double pace(std::chrono::steady_clock::time_point now) const;
     // The request is whole and waits for its answer (at the document
     // worker).
     bool waits_for_answer() const { return mPhase == phase::answering; }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -38,13 +39,15 @@ bool connection_manager::has_place(const std::string& peer) const {
            count_from(peer) < mLimits.max_connections_per_peer;
 }
 
-void connection_manager::admit(const connection_ptr& c, const std::string& peer) {
+void connection_manager::admit(const connection_ptr& c, const std::string& peer,
+                               const std::string& host) {
     const auto now = std::chrono::steady_clock::now();
     // How often the peer came lately, before this time.
     const double lately = recently(peer, now);
     note_arrival(peer, now);
+    const waiter arrived{c, peer, host, came_back(peer, now), came_back(host, now), lately, now};
     if (has_place(peer)) {
-        start(c, peer);
+        start(arrived);
         return;
     }
     if (mWaiting.size() >= mLimits.max_waiting_connections) {
@@ -52,8 +55,8 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer)
         // the most of them gives up the one it took last when it has at
         // least two more than this peer, else this one is refused.
         std::map<std::string, std::size_t> waitingFrom;
-        for (const auto& [waiting, from] : mWaiting) {
-            ++waitingFrom[from];
+        for (const waiter& w : mWaiting) {
+            ++waitingFrom[w.peer];
         }
         const auto most =
             std::max_element(waitingFrom.begin(), waitingFrom.end(),
@@ -71,20 +74,20 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer)
             // them, a newcomer waits too, and one that waits is not pushed
             // out by the next.
             std::size_t mostHeld = 1;
-            for (const auto& [waiting, from] : mWaiting) {
-                const std::size_t held = waitingFrom[from] + count_from(from);
+            for (const waiter& w : mWaiting) {
+                const std::size_t held = waitingFrom[w.peer] + count_from(w.peer);
                 if (held > mostHeld) {
                     mostHeld = held;
-                    givesWay = from;
+                    givesWay = w.peer;
                 }
             }
             if (givesWay.empty()) {
                 double mostLately = 2 * lately + 1;
-                for (const auto& [waiting, from] : mWaiting) {
-                    const double often = recently(from, now);
+                for (const waiter& w : mWaiting) {
+                    const double often = recently(w.peer, now);
                     if (often > mostLately) {
                         mostLately = often;
-                        givesWay = from;
+                        givesWay = w.peer;
                     }
                 }
             }
@@ -93,16 +96,18 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer)
             givesWay = most->first;
         }
         if (givesWay.empty()) {
+            note_cut(peer, host, now);
             refuse(c);
             return;
         }
         const auto last = std::find_if(mWaiting.rbegin(), mWaiting.rend(),
-                                       [&](const auto& w) { return w.second == givesWay; });
-        const connection_ptr given_up = last->first;
+                                       [&](const waiter& w) { return w.peer == givesWay; });
+        const connection_ptr given_up = last->c;
+        note_cut(last->peer, last->host, now);
         mWaiting.erase(std::next(last).base());
         refuse(given_up);
     }
-    mWaiting.emplace_back(c, peer);
+    mWaiting.push_back(arrived);
     c->wait(now + mLimits.wait_deadline);
 }
 
@@ -127,10 +132,55 @@ void connection_manager::note_arrival(const std::string& peer,
     }
 }
 
-void connection_manager::start(const connection_ptr& c, const std::string& peer) {
-    mConnections.emplace(c, served{peer, std::chrono::steady_clock::now()});
-    ++mPerPeer[peer];
-    c->start();
+void connection_manager::note_cut(const std::string& peer, const std::string& host,
+                                  std::chrono::steady_clock::time_point now) {
+    mCut[peer] = now;
+    mCut[host] = now;
+    if (mCut.size() <= kRecentAddresses) {
+        return;
+    }
+    // Those cut off long enough ago are forgotten; if that is not enough,
+    // the older half of those remembered.
+    std::erase_if(mCut, [&](const auto& entry) { return now - entry.second >= kCutMemory; });
+    if (mCut.size() > kRecentAddresses) {
+        std::vector<std::chrono::steady_clock::time_point> times;
+        times.reserve(mCut.size());
+        for (const auto& [key, at] : mCut) {
+            times.push_back(at);
+        }
+        const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+        std::nth_element(times.begin(), middle, times.end());
+        const auto median = *middle;
+        std::erase_if(mCut, [&](const auto& entry) { return entry.second < median; });
+    }
+}
+
+void connection_manager::note_cut_of(const connection_ptr& c,
+                                     std::chrono::steady_clock::time_point now) {
+    const auto found = mConnections.find(c);
+    if (found != mConnections.end()) {
+        note_cut(found->second.peer, found->second.host, now);
+        return;
+    }
+    const auto waiting =
+        std::find_if(mWaiting.begin(), mWaiting.end(), [&](const waiter& w) { return w.c == c; });
+    if (waiting != mWaiting.end()) {
+        note_cut(waiting->peer, waiting->host, now);
+    }
+}
+
+bool connection_manager::came_back(const std::string& key,
+                                   std::chrono::steady_clock::time_point now) const {
+    const auto found = mCut.find(key);
+    return found != mCut.end() && now - found->second < kCutMemory;
+}
+
+void connection_manager::start(const waiter& w) {
+    mConnections.emplace(w.c,
+                         served{w.peer, w.host, w.hostReturned, std::chrono::steady_clock::now()});
+    ++mPerPeer[w.peer];
+    ++mPerHost[w.host];
+    w.c->start();
 }
 
 void connection_manager::refuse(const connection_ptr& c) {
@@ -172,6 +222,10 @@ bool connection_manager::unserve(const connection_ptr& c) {
     const auto peer = mPerPeer.find(found->second.peer);
     if (--peer->second == 0) {
         mPerPeer.erase(peer);
+    }
+    const auto host = mPerHost.find(found->second.host);
+    if (--host->second == 0) {
+        mPerHost.erase(host);
     }
     mConnections.erase(found);
     mPaused.remove(c);
@@ -261,12 +315,13 @@ void connection_manager::resume_paused(std::chrono::steady_clock::time_point now
 }
 
 void connection_manager::place_waiting(std::chrono::steady_clock::time_point now) {
-    // The peers for whom no place can be had in this pass.
+    // The networks for whom no place can be had in this pass.
     std::set<std::string> hopeless;
     // The peers are tried holding the fewest places first. Once a place
     // cannot be made for a peer below its own limit, it cannot for any
-    // holding as many or more: those wait for the next pass, so that a
-    // pass costs one search however many wait.
+    // holding as many or more, but by the places of its own network that
+    // other hosts of it hold: the others wait for the next pass, so that a
+    // pass costs a search for each network however many wait.
     std::size_t noPlaceFrom = std::numeric_limits<std::size_t>::max();
     // Those whose headers are in first, so that peers trickling theirs do
     // not hold up complete requests.
@@ -276,46 +331,51 @@ void connection_manager::place_waiting(std::chrono::steady_clock::time_point now
             break;
         }
         for (;;) {
+            // Of those holding as few, one that has not come back (only an
+            // address holding none has a newcomer's right), then the one
+            // whose address came the least lately; within a network, the
+            // host holding the fewest, one that has not come back; then the
+            // one that came first.
+            using rank = std::tuple<std::size_t, bool, double, std::size_t, bool>;
             auto chosen = mWaiting.end();
-            std::size_t fewest = 0;
-            double leastLately = 0;
+            rank best;
             for (auto it = mWaiting.begin(); it != mWaiting.end(); ++it) {
-                if ((headersIn && !it->first->head_complete()) || hopeless.count(it->second) != 0) {
+                if ((headersIn && !it->c->head_complete()) || hopeless.count(it->peer) != 0) {
                     continue;
                 }
-                const std::size_t places = count_from(it->second);
-                if (places >= noPlaceFrom) {
+                const std::size_t places = count_from(it->peer);
+                const std::size_t hostPlaces = count_host(it->host);
+                const bool ofItsNetwork = it->host != it->peer && hostPlaces < places;
+                if (places >= noPlaceFrom && !ofItsNetwork) {
                     continue;
                 }
-                // Of those holding as few, the one whose address came the
-                // least lately, then the one that came first.
-                const double lately = recently(it->second, now);
-                if (chosen == mWaiting.end() || places < fewest ||
-                    (places == fewest && lately < leastLately)) {
+                const rank r{places, places == 0 && it->peerReturned, recently(it->peer, now),
+                             hostPlaces, it->hostReturned};
+                if (chosen == mWaiting.end() || r < best) {
                     chosen = it;
-                    fewest = places;
-                    leastLately = lately;
+                    best = r;
                 }
             }
             if (chosen == mWaiting.end()) {
                 break;
             }
-            const auto [c, peer] = *chosen;
-            if (!has_place(peer) && !(headersIn && make_place(peer, now))) {
-                hopeless.insert(peer);
+            const waiter w = *chosen;
+            const std::size_t fewest = std::get<0>(best);
+            if (!has_place(w.peer) && !(headersIn && make_place(w, now))) {
+                hopeless.insert(w.peer);
                 if (headersIn && fewest < mLimits.max_connections_per_peer) {
-                    noPlaceFrom = fewest;
+                    noPlaceFrom = std::min(noPlaceFrom, fewest);
                 }
                 continue;
             }
-            mWaiting.remove_if([&](const auto& waiting) { return waiting.first == c; });
-            start(c, peer);
+            mWaiting.remove_if([&](const waiter& waiting) { return waiting.c == w.c; });
+            start(w);
         }
     }
 }
 
-bool connection_manager::make_place(const std::string& peer,
-                                    std::chrono::steady_clock::time_point now) {
+bool connection_manager::make_place(const waiter& w, std::chrono::steady_clock::time_point now) {
+    const std::string& peer = w.peer;
     connection_ptr furthest;
     auto since = std::chrono::steady_clock::time_point::max();
     // A peer with every place it may have taken needs one of its own.
@@ -334,68 +394,135 @@ bool connection_manager::make_place(const std::string& peer,
         cut_off(furthest, true, "its place went to a request that waited");
         return has_place(peer);
     }
-    // Every place is taken, none by a body behind: an address holding at
-    // least two more places than the peer gives one up, so that no address
-    // holds more than its share while another waits.
     const std::size_t own = count_from(peer);
-    if (own >= mLimits.max_connections_per_peer) {
+    if (own < mLimits.max_connections_per_peer) {
+        // Every place is taken, none by a body behind: an address holding
+        // at least two more places than the peer gives one up, so that no
+        // address holds more than its share while another waits.
+        const auto richest =
+            std::max_element(mPerPeer.begin(), mPerPeer.end(), [&](const auto& a, const auto& b) {
+                return (a.first == peer ? 0 : a.second) < (b.first == peer ? 0 : b.second);
+            });
+        if (richest != mPerPeer.end() && richest->first != peer && richest->second >= own + 2) {
+            const connection_ptr victim = slowest_of(richest->first, false);
+            if (victim) {
+                cut_off(victim, false,
+                        "its place went to a request from an address that held fewer");
+                return has_place(peer);
+            }
+        }
+        // Every address holds about as many: an address that holds none,
+        // and has not come back after being cut off or turned away, takes
+        // the cheapest place to take, so that however many addresses hold
+        // the places, a newcomer is served at once, and addresses that keep
+        // coming back take no steady transfer's place.
+        if (own == 0 && !w.peerReturned) {
+            const connection_ptr victim = newcomer_victim(w, nullptr, now);
+            if (victim) {
+                cut_off(victim, false,
+                        "its place went to a request from an address that held none");
+                return has_place(peer);
+            }
+        }
+    }
+    // The request's network holds places, held by other hosts of it (the
+    // devices of one home network, the link-local peers of an interface):
+    // they share them as addresses share the server's.
+    const std::size_t ownHost = count_host(w.host);
+    if (own == 0 || w.host == peer || ownHost >= own) {
         return false;
     }
-    const auto richest =
-        std::max_element(mPerPeer.begin(), mPerPeer.end(), [&](const auto& a, const auto& b) {
-            return (a.first == peer ? 0 : a.second) < (b.first == peer ? 0 : b.second);
-        });
-    if (richest != mPerPeer.end() && richest->first != peer && richest->second >= own + 2) {
-        const connection_ptr victim = slowest_of(richest->first, false);
+    std::map<std::string, std::size_t> hosts;
+    for (const auto& [c, s] : mConnections) {
+        if (s.peer == peer && s.host != w.host) {
+            ++hosts[s.host];
+        }
+    }
+    const auto richestHost =
+        std::max_element(hosts.begin(), hosts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (richestHost != hosts.end() && richestHost->second >= ownHost + 2) {
+        const connection_ptr victim = slowest_of(richestHost->first, false, {}, true);
         if (victim) {
-            cut_off(victim, false, "its place went to a request from an address that held fewer");
+            cut_off(victim, false,
+                    "its place went to a request from an address of its network that held fewer");
             return has_place(peer);
         }
     }
-    // Every address holds about as many: an address that holds none takes
-    // the place of the connection that would keep its own longest, so that
-    // however many addresses hold the places, a newcomer is served at once.
-    if (own == 0) {
-        const connection_ptr victim = longest_to_go(peer, now);
+    if (ownHost == 0 && !w.hostReturned) {
+        const connection_ptr victim = newcomer_victim(w, &peer, now);
         if (victim) {
-            cut_off(victim, false, "its place went to a request from an address that held none");
+            cut_off(victim, false,
+                    "its place went to a request from an address of its network that held none");
             return has_place(peer);
         }
     }
     return false;
 }
 
-connection_ptr connection_manager::longest_to_go(const std::string& newcomer,
-                                                 std::chrono::steady_clock::time_point now) const {
-    connection_ptr longest;
-    auto most = std::chrono::steady_clock::duration::zero();
-    std::chrono::steady_clock::time_point placed;
+connection_ptr
+connection_manager::newcomer_victim(const waiter& newcomer, const std::string* within,
+                                    std::chrono::steady_clock::time_point now) const {
+    // Places that free themselves often (requests that end moments after
+    // they are placed) go to the newcomer in turn: for twice the crowded
+    // grace since it came, it cuts nothing while one of them will be free
+    // within the grace. Transfers that keep their end near without
+    // reaching it hold it back no longer.
+    if (now < newcomer.since + 2 * mLimits.crowded_body_grace) {
+        const bool atItsCap =
+            within != nullptr && count_from(*within) >= mLimits.max_connections_per_peer;
+        for (const auto& [c, s] : mConnections) {
+            if ((!atItsCap || s.peer == *within) &&
+                c->ends_within(now, mLimits.crowded_body_grace)) {
+                return nullptr;
+            }
+        }
+    }
     // Else a request that waits for its answer, which it would never get:
     // of those whose addresses came at least half as often lately as the
     // newcomer's, the one whose address came the most (of those alike, the
     // one that came last). Peers that keep coming back hold nothing at
     // times too, and are no newcomers to a request that came once.
-    const double newcomerLately = recently(newcomer, now);
+    const double newcomerLately = recently(newcomer.peer, now);
     connection_ptr waiting;
     double waitingLately = 0;
     std::chrono::steady_clock::time_point latest;
+    // The cheapest transfer to cut: of a host that came back after being
+    // cut off or turned away, then of an address that came at least as
+    // often lately as the newcomer's, then the slowest, then the oldest. A
+    // steady transfer keeps its place while others are cheaper to cut. An
+    // address that had come before lately takes only the place of a host
+    // that came back, or of an address that came at least half as often
+    // before: peers that keep coming back, newcomers or not, take the
+    // places of one another, never one of a peer that came once.
+    using cost = std::tuple<bool, bool, double, std::chrono::steady_clock::time_point>;
+    connection_ptr cheapest;
+    cost least;
+    bool settling = false;
     for (const auto& [c, s] : mConnections) {
+        if (within != nullptr && s.peer != *within) {
+            continue;
+        }
         if (now - s.placed < mLimits.crowded_body_grace) {
+            settling = true;
             continue;
         }
-        // A transfer that will end within the grace at its pace is let
-        // end: the newcomer waits hardly longer for its place.
-        const auto left = c->time_left(now);
-        if (left > mLimits.crowded_body_grace &&
-            (left > most || (longest && left == most && s.placed < placed))) {
-            longest = c;
-            most = left;
-            placed = s.placed;
-        }
-        if (!c->waits_for_answer()) {
-            continue;
-        }
+        // A request being answered, or a reply that has not yet shown its
+        // pace, is no transfer to weigh.
         const double lately = recently(s.peer, now);
+        if (c->time_left(now) > std::chrono::steady_clock::duration::zero() &&
+            (s.returned || 2 * lately >= newcomer.lately)) {
+            const cost price{!s.returned, lately < newcomerLately, c->pace(now), s.placed};
+            if (!cheapest || price < least) {
+                cheapest = c;
+                least = price;
+            }
+        }
+        // Within a network, whose hosts come and go alike, only a host that
+        // came back gives up a request waiting for its answer.
+        if (!c->waits_for_answer() || (within != nullptr && !s.returned)) {
+            continue;
+        }
         if (2 * lately < newcomerLately) {
             continue;
         }
@@ -405,16 +532,22 @@ connection_ptr connection_manager::longest_to_go(const std::string& newcomer,
             latest = s.placed;
         }
     }
-    return longest ? longest : waiting;
+    // Places taken within the grace have yet to show their pace: while
+    // they may prove cheaper than a transfer that keeps up, the newcomer
+    // waits the moment it takes them to show it.
+    if (settling && (!cheapest || std::get<0>(least))) {
+        return nullptr;
+    }
+    return cheapest ? cheapest : waiting;
 }
 
 connection_ptr connection_manager::slowest_of(const std::string& peer, bool bodies_only,
-                                              const victims& skip) const {
+                                              const victims& skip, bool host_only) const {
     connection_ptr slowest;
     bool slowestIsBody = false;
     auto slowestSince = std::chrono::steady_clock::time_point::max();
     for (const auto& [c, s] : mConnections) {
-        if (s.peer != peer || contains(skip, c)) {
+        if ((host_only ? s.host : s.peer) != peer || contains(skip, c)) {
             continue;
         }
         const auto pace = c->body_pace();
@@ -516,27 +649,41 @@ void connection_manager::watch_for_bodies_behind(std::chrono::steady_clock::time
     // taken.
     bool anyPeer = !mPaused.empty();
     std::set<std::string> ofTheirOwn;
-    for (const auto& [c, peer] : mWaiting) {
-        if (!c->head_complete() || has_place(peer)) {
+    for (const waiter& w : mWaiting) {
+        if (!w.c->head_complete() || has_place(w.peer)) {
             continue;
         }
-        if (count_from(peer) < mLimits.max_connections_per_peer) {
+        if (count_from(w.peer) < mLimits.max_connections_per_peer) {
             anyPeer = true;
         } else {
-            ofTheirOwn.insert(peer);
+            ofTheirOwn.insert(w.peer);
         }
     }
     auto next = std::chrono::steady_clock::time_point::max();
-    // A request of an address that holds no place may take one that has
-    // been held for the crowded grace.
-    const bool newcomer = std::any_of(mWaiting.begin(), mWaiting.end(), [&](const auto& w) {
-        return w.first->head_complete() && count_from(w.second) == 0 && !has_place(w.second);
+    // A request of an address that holds no place, or of a host that holds
+    // none of its network's places, may take one that has been held for
+    // the crowded grace.
+    const bool newcomer = std::any_of(mWaiting.begin(), mWaiting.end(), [&](const waiter& w) {
+        if (!w.c->head_complete() || has_place(w.peer)) {
+            return false;
+        }
+        const std::size_t places = count_from(w.peer);
+        return places == 0 ? !w.peerReturned
+                           : w.host != w.peer && count_host(w.host) == 0 && !w.hostReturned;
     });
     if (newcomer) {
         for (const auto& [c, s] : mConnections) {
             const auto settled = s.placed + mLimits.crowded_body_grace;
             if (settled > now) {
                 next = std::min(next, settled);
+            }
+        }
+        // A newcomer that waits for a place about to be free takes one
+        // once it has waited twice the crowded grace.
+        for (const waiter& w : mWaiting) {
+            const auto patience = w.since + 2 * mLimits.crowded_body_grace;
+            if (w.c->head_complete() && patience > now) {
+                next = std::min(next, patience);
             }
         }
     }
@@ -569,13 +716,18 @@ void connection_manager::cut_off(const connection_ptr& c, bool behind, const std
     } else {
         c->log_closed(outcome);
     }
+    cut(c);
+}
+
+void connection_manager::cut(const connection_ptr& c) {
+    note_cut_of(c, std::chrono::steady_clock::now());
     stop(c);
 }
 
 void connection_manager::stop(const connection_ptr& c) {
     const bool served = unserve(c);
     mRefusing.remove(c);
-    std::erase_if(mWaiting, [&](const auto& waiting) { return waiting.first == c; });
+    std::erase_if(mWaiting, [&](const waiter& waiting) { return waiting.c == c; });
     c->stop();
     if (served) {
         rebalance();
@@ -605,7 +757,7 @@ void connection_manager::trim_when_idle() {
 }
 
 void connection_manager::leave_waiting(const connection_ptr& c) {
-    std::erase_if(mWaiting, [&](const auto& waiting) { return waiting.first == c; });
+    std::erase_if(mWaiting, [&](const waiter& waiting) { return waiting.c == c; });
 }
 
 void connection_manager::headers_in(const connection_ptr&) {
@@ -613,17 +765,22 @@ void connection_manager::headers_in(const connection_ptr&) {
 }
 
 void connection_manager::waited_too_long(const connection_ptr& c) {
+    const auto now = std::chrono::steady_clock::now();
     const auto found = std::find_if(mWaiting.begin(), mWaiting.end(),
-                                    [&](const auto& waiting) { return waiting.first == c; });
+                                    [&](const waiter& waiting) { return waiting.c == c; });
     if (found != mWaiting.end()) {
+        note_cut(found->peer, found->host, now);
         mWaiting.erase(found);
         refuse(c);
         return;
     }
     // A body that waited for room gives up its place and its bytes.
-    if (std::find(mPaused.begin(), mPaused.end(), c) != mPaused.end() && unserve(c)) {
-        refuse(c);
-        rebalance();
+    if (std::find(mPaused.begin(), mPaused.end(), c) != mPaused.end()) {
+        note_cut_of(c, now);
+        if (unserve(c)) {
+            refuse(c);
+            rebalance();
+        }
     }
 }
 
@@ -634,14 +791,15 @@ void connection_manager::stop_all() {
     for (const auto& [c, s] : mConnections) {
         c->stop();
     }
-    for (const auto& [c, peer] : mWaiting) {
-        c->stop();
+    for (const waiter& w : mWaiting) {
+        w.c->stop();
     }
     for (const connection_ptr& c : mRefusing) {
         c->stop();
     }
     mConnections.clear();
     mPerPeer.clear();
+    mPerHost.clear();
     mWaiting.clear();
     mPaused.clear();
     mRefusing.clear();
@@ -651,6 +809,11 @@ void connection_manager::stop_all() {
 std::size_t connection_manager::count_from(const std::string& peer) const {
     const auto found = mPerPeer.find(peer);
     return found == mPerPeer.end() ? 0 : found->second;
+}
+
+std::size_t connection_manager::count_host(const std::string& host) const {
+    const auto found = mPerHost.find(host);
+    return found == mPerHost.end() ? 0 : found->second;
 }
 
 bool connection_manager::hold_body(const connection_ptr& c, std::size_t total) {

@@ -33,13 +33,19 @@ public:
     connection_manager(const connection_manager&) = delete;
     connection_manager& operator=(const connection_manager&) = delete;
 
-    // Starts a connection just accepted from the peer address when the
-    // server and the peer have a place for it; otherwise holds it until
-    // they have, or refuses it when the waiting places are full too.
-    void admit(const connection_ptr& c, const std::string& peer);
+    // Starts a connection just accepted from the peer address (its key,
+    // see address_key) and host (its own address in that network, see
+    // host_key) when the server and the peer have a place for it;
+    // otherwise holds it until they have, or refuses it when the waiting
+    // places are full too.
+    void admit(const connection_ptr& c, const std::string& peer, const std::string& host);
     // Removes the connection, wherever it stands, and stops it; a place it
     // gives up goes to the first connection that waits for one, soon after.
     void stop(const connection_ptr& c);
+    // The same for a connection the server cuts off for its own pace
+    // (headers, a body or a reader too slow): its address comes back, if it
+    // does, with no newcomer's right for a while.
+    void cut(const connection_ptr& c);
     // Refuses a connection that waited until its deadline, for a place or
     // for room for its body.
     void waited_too_long(const connection_ptr& c);
@@ -93,16 +99,33 @@ public:
 private:
     struct served {
         std::string peer;
+        std::string host;
+        // Its host had been cut off or turned away lately when it came: a
+        // peer that comes back, whose place a newcomer takes first.
+        bool returned = false;
         // When it was given its place.
         std::chrono::steady_clock::time_point placed;
         // The body bytes counted for it, and those it waits for.
         std::size_t held = 0;
         std::size_t wanted = 0;
     };
+    // A connection that waits for a place, with what it was when it came:
+    // whether its network, and its host, had been cut off or turned away
+    // lately.
+    struct waiter {
+        connection_ptr c;
+        std::string peer;
+        std::string host;
+        bool peerReturned = false;
+        bool hostReturned = false;
+        // How often its address had come lately, before it came.
+        double lately = 0;
+        std::chrono::steady_clock::time_point since;
+    };
     using victims = std::vector<connection_ptr>;
 
     bool has_place(const std::string& peer) const;
-    void start(const connection_ptr& c, const std::string& peer);
+    void start(const waiter& w);
     void refuse(const connection_ptr& c);
     // Removes a served connection from its place and its bytes; false when
     // it was not served.
@@ -121,27 +144,45 @@ private:
     // in first and among them to the address holding the fewest; those
     // whose headers are in may take the place of another (make_place).
     void place_waiting(std::chrono::steady_clock::time_point now);
-    // Cuts off the body furthest behind whose place a waiting request from
-    // the peer could take, else a connection of the address holding the
-    // most places when it holds at least two more than the peer, else, when
-    // the peer holds none, the connection with the longest to go; false
-    // when there is none.
-    bool make_place(const std::string& peer, std::chrono::steady_clock::time_point now);
-    // The connection whose place a request from the newcomer's address
-    // takes: the one that would keep its place longest at the pace it has
-    // kept, if longer than the crowded grace, of those that have had their
-    // place for the crowded grace (the oldest of those that would keep it
-    // as long); when there is none, of those whose requests wait for their
-    // answers, the one whose address came the most lately, if at least half
-    // as often as the newcomer's; none when there is no such connection.
-    connection_ptr longest_to_go(const std::string& newcomer,
-                                 std::chrono::steady_clock::time_point now) const;
-    // The connection of the address to close for another's sake: a body
-    // being read, the one furthest behind the least rate for its age first,
-    // then the connection that has had its place longest. With bodies_only,
-    // only bodies that hold bytes, and none of those in skip.
-    connection_ptr slowest_of(const std::string& peer, bool bodies_only,
-                              const victims& skip = {}) const;
+    // Cuts off the body furthest behind whose place the waiting request
+    // could take, else a connection of the address holding the most places
+    // when it holds at least two more than the request's, else, when its
+    // address holds none and has not come back, the cheapest place to take
+    // (newcomer_victim). Else, when other hosts of its network hold its
+    // network's places, the same among them: a connection of the host
+    // holding the most when it holds two more than the request's host, else
+    // when that holds none and has not come back, the cheapest of the
+    // network's places. False when there is none.
+    bool make_place(const waiter& w, std::chrono::steady_clock::time_point now);
+    // The connection whose place the newcomer's request takes (of the
+    // network within, when given). None while the request has waited less
+    // than twice the crowded grace and a place will be free within the
+    // grace: it waits for that place rather than cut a transfer short.
+    // Else, of the transfers under way that have had their place for the
+    // crowded grace, the cheapest to cut: of a host that came back after
+    // being cut off or turned away, then of an address that came at least
+    // as often lately as the newcomer's, then the slowest, then the oldest;
+    // none when that is not of a host that came back while places taken
+    // within the grace, which may prove cheaper, have yet to show their
+    // pace.
+    // A newcomer whose address had come before lately takes only the place
+    // of a host that came back, or of an address that came at least half as
+    // often as its own had. When there is none, of those whose requests
+    // wait for their answers (within a network, only those of hosts that
+    // came back), the one whose address came the most lately, if at least
+    // half as often as the newcomer's; none when there is no such
+    // connection.
+    connection_ptr newcomer_victim(const waiter& newcomer, const std::string* within,
+                                   std::chrono::steady_clock::time_point now) const;
+    // The connection of the address (of the host, when host_only) to close
+    // for another's sake: a body being read, the one furthest behind the
+    // least rate for its age first, then the connection that has had its
+    // place longest. With bodies_only, only bodies that hold bytes, and
+    // none of those in skip.
+    connection_ptr slowest_of(const std::string& peer, bool bodies_only, const victims& skip = {},
+                              bool host_only = false) const;
+    // The connections being served from the host.
+    std::size_t count_host(const std::string& host) const;
     // Makes room for need more body bytes for c: the bytes free, else those
     // of bodies behind the least rate, else those of the addresses that
     // hold more than c's (the richest first); cuts nothing and returns false
@@ -163,19 +204,31 @@ private:
     void note_arrival(const std::string& peer, std::chrono::steady_clock::time_point now);
     static constexpr std::chrono::duration<double> kRecentHalfLife{10.0};
     static constexpr std::size_t kRecentAddresses = 4096;
+    // A connection of the address (network and host) was cut off or turned
+    // away: for kCutMemory, what comes from it comes back and has no
+    // newcomer's right. At most kRecentAddresses are remembered, the
+    // latest.
+    void note_cut(const std::string& peer, const std::string& host,
+                  std::chrono::steady_clock::time_point now);
+    void note_cut_of(const connection_ptr& c, std::chrono::steady_clock::time_point now);
+    bool came_back(const std::string& key, std::chrono::steady_clock::time_point now) const;
+    static constexpr std::chrono::seconds kCutMemory{60};
 
     // A copy: the caller's may not outlive the manager.
     server_limits mLimits;
     boost::asio::io_context& mIOContext;
     std::map<connection_ptr, served> mConnections;
     std::map<std::string, std::size_t> mPerPeer;
+    std::map<std::string, std::size_t> mPerHost;
     struct arrivals {
         double weight = 0;
         std::chrono::steady_clock::time_point at;
     };
     std::unordered_map<std::string, arrivals> mRecent;
+    // When each network and host was last cut off or turned away.
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> mCut;
     // In the order they came.
-    std::list<std::pair<connection_ptr, std::string>> mWaiting;
+    std::list<waiter> mWaiting;
     // Served connections whose bodies wait for room, in the order they
     // began to wait.
     std::list<connection_ptr> mPaused;

@@ -107,6 +107,15 @@ void server::handle_accept(const boost::system::error_code& error) {
     if (error == boost::asio::error::operation_aborted) {
         return;
     }
+    if (!mAcceptor.is_open()) {
+        // The server is stopping: an accept that completed before the stop
+        // (or one started after it, which fails at once on the closed
+        // acceptor) ends here, the peer closed unserved, without a word to
+        // the person.
+        boost::system::error_code ignored;
+        mNewConnection->socket().close(ignored);
+        return;
+    }
     if (error) {
         if (is_transient_accept_error(error)) {
             mAcceptRetry.expires_after(mLimits.accept_retry_delay);
@@ -130,12 +139,13 @@ void server::handle_accept(const boost::system::error_code& error) {
     boost::system::error_code peerError;
     const auto peer = mNewConnection->socket().remote_endpoint(peerError);
     const std::string address = peerError ? std::string() : address_key(peer.address());
+    const std::string host = peerError ? std::string() : host_key(peer.address());
     if (peerError) {
         // The peer is gone already.
         boost::system::error_code ignored;
         mNewConnection->socket().close(ignored);
     } else {
-        mConnectionManager.admit(mNewConnection, address);
+        mConnectionManager.admit(mNewConnection, address, host);
         if (mConnectionManager.refusals_full()) {
             // Further peers wait in the listen queue rather than being
             // closed unanswered.

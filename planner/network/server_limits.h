@@ -43,23 +43,31 @@ struct server_limits {
     // refusal, and "100 Continue".
     std::chrono::milliseconds write_deadline{30'000};
     // Connections served at once; those accepted beyond wait for a place.
-    // The places are shared among the peer addresses that want them: when
-    // every place is taken and none by a body behind the least rate, a
-    // request whose headers are in takes the place of the slowest
-    // connection of the address holding the most places, if that address
-    // holds at least two more than the request's (a body being read first,
-    // the one furthest behind the least rate for its age; else the
-    // connection served longest). A request from an address that holds no
-    // place takes, when none of those is to be had, the place of the
-    // connection that would keep it longest at the pace it has kept (if
-    // longer than crowded_body_grace), of those that have had theirs for
-    // crowded_body_grace (else of one waiting for the document worker's
-    // answer whose address came at least half as often lately as the
-    // request's, the one that came the most): however many addresses share
-    // the places, a newcomer is served within moments.
+    // The places are shared among the peer addresses that want them (an
+    // IPv6 /64 counts as one, its hosts sharing its places among
+    // themselves): when every place is taken and none by a body behind the
+    // least rate, a request whose headers are in takes the place of the
+    // slowest connection of the address holding the most places, if that
+    // address holds at least two more than the request's (a body being
+    // read first, the one furthest behind the least rate for its age; else
+    // the connection served longest). A request from an address that holds
+    // no place, and has not been cut off or turned away in the last minute,
+    // takes, when none of those is to be had, the place of the transfer
+    // cheapest to cut, of those that have had theirs for
+    // crowded_body_grace: a peer that came back first, then the slowest
+    // (else of one waiting for the document worker's answer whose address
+    // came at least half as often lately as the request's, the one that
+    // came the most). It first waits, up to twice crowded_body_grace, for a
+    // place that will be free within crowded_body_grace; and an address
+    // that came before lately takes no place of one that came half as
+    // often: however many addresses share the places, a newcomer is served
+    // within moments, and a transfer that keeps above the least rate is
+    // never cut for peers that keep coming back. A host of a /64 whose
+    // network holds places, held by its other hosts, takes one of those
+    // places in the same way.
     std::size_t max_connections = 256;
-    // The same for the connections from one peer address, so that one peer
-    // holding idle connections cannot take every place.
+    // The same for the connections from one peer address (one /64), so that
+    // one peer holding idle connections cannot take every place.
     std::size_t max_connections_per_peer = 16;
     // Connections waiting for a place. A waiting connection's request line
     // and headers are read (under header_deadline), the body only once it

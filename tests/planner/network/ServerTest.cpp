@@ -2,6 +2,7 @@
 // half-read, and many peers at once beside slow and stuck ones.
 #include "planner/network/ServerFixture.h"
 
+#include "Platform/DebuggingHooks.h"
 #include "network/buffer_pool.h"
 
 #include <dirent.h>
@@ -61,6 +62,75 @@ TEST_F(ServerLife, StoppingClosesHalfReadConnectionsWithoutAReply) {
     ::close(fd);
     ::close(idle);
     EXPECT_TRUE(mDelegate->received.empty());
+}
+
+namespace {
+
+// The alerts shown while it is current, from any thread.
+class CapturedAlerts : public DebuggingHooks::Hooks {
+public:
+    int vsnprintf(char* buffer, std::uint32_t size, const char* format,
+                  va_list arguments) override {
+        return std::vsnprintf(buffer, size, format, arguments);
+    }
+    void AssertionFailed(const char*, std::int32_t) override {}
+    void DisplayAlert(const char*, const char* message, DebuggingHooks::AlertType) override {
+        const std::lock_guard lock(mMutex);
+        mMessages.emplace_back(message);
+    }
+    void Abort(const char*, std::int32_t, const char*, const char*, std::int32_t) override {
+        std::abort();
+    }
+    std::vector<std::string> Messages() {
+        const std::lock_guard lock(mMutex);
+        return mMessages;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::string> mMessages;
+};
+
+} // namespace
+
+// Stopping while peers keep connecting, some half-way through a request, is
+// a normal stop: no alert, and no peer accepted after it is served.
+TEST_F(ServerLife, StoppingWhilePeersKeepConnectingIsSilent) {
+    CapturedAlerts alerts;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        StartServer();
+        const std::uint16_t port = mServer->port();
+        std::atomic<bool> stopped = false;
+        std::atomic<int> connected = 0;
+        std::thread peers([&] {
+            std::vector<int> open;
+            while (!stopped) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_port = htons(port);
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+                    ::close(fd);
+                    continue;
+                }
+                ++connected;
+                ::send(fd, "GET /open/ HTTP/1.0\r\n", 22, MSG_NOSIGNAL);
+                open.push_back(fd);
+            }
+            for (int fd : open) {
+                ::close(fd);
+            }
+        });
+        while (connected < 1 + round % 5) {
+            std::this_thread::yield();
+        }
+        StopServer();
+        stopped = true;
+        peers.join();
+    }
+    EXPECT_TRUE(alerts.Messages().empty()) << alerts.Messages().front();
 }
 
 TEST_F(ServerLife, ManyPeersAreServedBesideSlowAndStuckOnes) {
@@ -806,6 +876,61 @@ TEST_F(ServerLife, UploadsFromManyAddressesHoldNoNewcomerOut) {
         }
         StopServer();
     }
+}
+
+// Two places: a steady upload well above the least rate, and a slow one
+// just above it. An upload from an address that holds none takes the place
+// of the slow one, the cheaper to cut; the slow one comes back at once, and
+// waits for a place rather than take one of the steady uploads': an
+// address cut off comes back with no newcomer's right. Both steady uploads
+// end whole, and the slow one once it has a place again.
+TEST_F(ServerLife, APeerCutOffComesBackWithoutANewcomersRight) {
+    http::server::server_limits limits;
+    limits.max_connections = 2;
+    limits.min_body_rate = 1024;
+    limits.body_grace = std::chrono::milliseconds(500);
+    limits.crowded_body_grace = std::chrono::milliseconds(300);
+    limits.wait_deadline = std::chrono::milliseconds(20'000);
+    StartServer(limits);
+    LogLines log;
+    // 200 KB a second for two seconds, and 2 KB a second.
+    const std::string steadyBody = Document(400 * 1024);
+    const std::string slowBody = Document(6 * 1024);
+    std::atomic<bool> done = false;
+    const auto steadyUpload = [&](const char* from) {
+        const int fd = ConnectFrom(from, mServer->port());
+        SendAll(fd, PostHead(steadyBody.size()));
+        Pace(fd, steadyBody, 20 * 1024, done);
+        std::string reply = ReadAll(fd);
+        ::close(fd);
+        return reply;
+    };
+    std::string first;
+    std::thread firstPeer([&] { first = steadyUpload("127.0.7.1"); });
+    std::atomic<int> slowTries = 0;
+    std::string slowReply;
+    std::thread slowPeer([&] {
+        for (bool whole = false; !whole && !done;) {
+            const int fd = ConnectFrom("127.0.7.2", mServer->port());
+            ++slowTries;
+            SendAll(fd, PostHead(slowBody.size()));
+            whole = Pace(fd, slowBody, 200, done);
+            slowReply = whole ? ReadAll(fd) : std::string();
+            ::close(fd);
+        }
+    });
+    // Both places have been held for the crowded grace.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+
+    EXPECT_EQ(steadyUpload("127.0.2.1"), TextReply("200 OK", ""));
+    firstPeer.join();
+    EXPECT_EQ(first, TextReply("200 OK", ""));
+    slowPeer.join();
+    EXPECT_EQ(slowReply, TextReply("200 OK", ""));
+    EXPECT_EQ(slowTries.load(), 2);
+    EXPECT_NE(log.Text().find("POST /open/ from 127.0.7.2 ("), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("from 127.0.7.1 ("), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("from 127.0.2.1 ("), std::string::npos) << log.Text();
 }
 
 namespace {

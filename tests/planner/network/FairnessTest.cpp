@@ -1,0 +1,581 @@
+// The fairness table: a phone's honest transfers (steady uploads and
+// downloads of several megabytes, small requests, a peer in the attackers'
+// /64, a link-local peer) against each attack (many addresses that come back
+// whenever they are cut off, slow readers that come back, a crowded /64 and
+// a crowded link-local network), on the real server with its limits scaled
+// down. Every honest transfer finishes. It runs in a network namespace of
+// its own, where the loopback interface answers for whole IPv6 networks, so
+// that peers may come from any address of a /64 and from link-local ones.
+#include "planner/network/ServerFixture.h"
+
+#include "Support/NetworkNamespace.h"
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+// The least rate the scaled server asks of a body or a reader.
+constexpr std::size_t kLeastRate = 32 * 1024;
+
+// The program's limits scaled down: 12 places (4 for one address), 8 to
+// wait in, the deadlines a fifth or less of the program's, and the bytes
+// bodies may hold together in the same proportion to the places.
+http::server::server_limits ScaledLimits() {
+    http::server::server_limits limits;
+    limits.max_connections = 12;
+    limits.max_connections_per_peer = 4;
+    limits.max_waiting_connections = 8;
+    limits.max_refusing_connections = 8;
+    limits.min_body_rate = kLeastRate;
+    limits.body_grace = std::chrono::milliseconds(1'000);
+    limits.crowded_body_grace = std::chrono::milliseconds(300);
+    limits.header_deadline = std::chrono::milliseconds(2'000);
+    limits.idle_deadline = std::chrono::milliseconds(2'000);
+    limits.write_deadline = std::chrono::milliseconds(5'000);
+    limits.wait_deadline = std::chrono::milliseconds(5'000);
+    limits.max_held_body_bytes = std::size_t{24} * 1024 * 1024;
+    return limits;
+}
+
+// A document's bytes as the phone sends them: a SQLite file's header first.
+std::string Document(std::size_t size) {
+    std::string bytes = std::string("SQLite format 3\0", 16);
+    bytes.resize(size, 'd');
+    for (std::size_t i = 16; i < size; i += 997) {
+        bytes[i] = static_cast<char>('a' + i % 26);
+    }
+    return bytes;
+}
+
+std::string PostHead(const std::string& target, std::size_t length) {
+    return "POST " + target + " HTTP/1.0\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+// A socket connected to the server (listening on every IPv6 address) from
+// the local address: IPv4 ones to 127.0.0.1, IPv6 ones to ::1, link-local
+// ones ("fe80::…%lo") to fe80::1 on their interface. IPv6 sources need not
+// be configured: the namespace routes their networks to the loopback
+// interface. Non-blocking sockets may still be connecting. -1 on failure.
+int Dial(const std::string& from, std::uint16_t port, bool nonblocking = false,
+         int receiveBuffer = 0) {
+    sockaddr_storage source{};
+    sockaddr_storage target{};
+    socklen_t length = 0;
+    const std::size_t percent = from.find('%');
+    const std::string address = from.substr(0, percent);
+    auto* source6 = reinterpret_cast<sockaddr_in6*>(&source);
+    if (::inet_pton(AF_INET6, address.c_str(), &source6->sin6_addr) == 1) {
+        source6->sin6_family = AF_INET6;
+        auto* target6 = reinterpret_cast<sockaddr_in6*>(&target);
+        target6->sin6_family = AF_INET6;
+        target6->sin6_port = htons(port);
+        target6->sin6_addr = in6addr_loopback;
+        if (percent != std::string::npos) {
+            source6->sin6_scope_id = ::if_nametoindex(from.substr(percent + 1).c_str());
+            target6->sin6_scope_id = source6->sin6_scope_id;
+            ::inet_pton(AF_INET6, "fe80::1", &target6->sin6_addr);
+        }
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto* source4 = reinterpret_cast<sockaddr_in*>(&source);
+        source4->sin_family = AF_INET;
+        ::inet_pton(AF_INET, address.c_str(), &source4->sin_addr);
+        auto* target4 = reinterpret_cast<sockaddr_in*>(&target);
+        target4->sin_family = AF_INET;
+        target4->sin_port = htons(port);
+        target4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof(sockaddr_in);
+    }
+    const int fd = ::socket(source.ss_family,
+                            SOCK_STREAM | SOCK_CLOEXEC | (nonblocking ? SOCK_NONBLOCK : 0), 0);
+    const int on = 1;
+    if (receiveBuffer > 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
+    if (source.ss_family == AF_INET6) {
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_FREEBIND, &on, sizeof on);
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), length) != 0 ||
+        (::connect(fd, reinterpret_cast<sockaddr*>(&target), length) != 0 &&
+         errno != EINPROGRESS)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Peers that attack the server from a thread of their own, each from its
+// address, one connection at a time, coming back at once whenever their
+// connection ends: cut off, turned away or answered.
+class Attack {
+public:
+    struct Peer {
+        std::string from;
+        // An upload of a body of this size at this rate, or a reader of
+        // /open/8 that takes a byte a tenth of a second.
+        bool reader = false;
+        std::size_t body = 0;
+        std::size_t rate = 0;
+    };
+
+    Attack(std::uint16_t port, std::vector<Peer> peers)
+        : mPort(port)
+        , mPeers(std::move(peers))
+        , mThread([this] { Run(); }) {}
+    ~Attack() {
+        mStop = true;
+        mThread.join();
+    }
+    Attack(const Attack&) = delete;
+    Attack& operator=(const Attack&) = delete;
+
+    // Waits until every peer's first connection has ended or been under way
+    // for the time given (the attack holds what it can hold by then); false
+    // after a minute.
+    bool Settled(std::chrono::milliseconds lasting) {
+        mLasting = lasting;
+        for (int i = 0; i < 1'200; ++i) {
+            if (mSettled >= mPeers.size()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    std::size_t Connections() const { return mConnections; }
+
+private:
+    struct State {
+        int fd = -1;
+        clock::time_point began;
+        std::size_t sent = 0;
+        std::size_t taken = 0;
+        clock::time_point nextRead;
+        std::string request;
+        bool counted = false;
+    };
+
+    void Open(const Peer& peer, State& state, clock::time_point now) {
+        // A reader's receive buffer is as small as the system allows.
+        state.fd = Dial(peer.from, mPort, true, peer.reader ? 1 : 0);
+        state.began = now;
+        state.sent = 0;
+        state.taken = 0;
+        state.nextRead = now;
+        state.request = peer.reader ? std::string("GET /open/8 HTTP/1.0\r\n\r\n")
+                                    : PostHead("/attack", peer.body);
+        if (state.fd >= 0) {
+            ++mConnections;
+        }
+    }
+    void Close(State& state) {
+        ::close(state.fd);
+        state.fd = -1;
+        if (!state.counted) {
+            state.counted = true;
+            ++mSettled;
+        }
+    }
+
+    void Run() {
+        std::vector<State> states(mPeers.size());
+        const std::string body(1 << 20, 'x');
+        char block[65536];
+        while (!mStop) {
+            const auto now = clock::now();
+            for (std::size_t i = 0; i < mPeers.size(); ++i) {
+                const Peer& peer = mPeers[i];
+                State& state = states[i];
+                if (state.fd < 0) {
+                    Open(peer, state, now);
+                    continue;
+                }
+                if (!state.counted && now - state.began >= mLasting.load()) {
+                    state.counted = true;
+                    ++mSettled;
+                }
+                // The request's head, then the body at the peer's rate.
+                const std::chrono::duration<double> age = now - state.began;
+                const std::size_t due =
+                    peer.reader ? state.request.size()
+                                : std::min(state.request.size() + peer.body,
+                                           state.request.size() +
+                                               static_cast<std::size_t>(
+                                                   age.count() * static_cast<double>(peer.rate)));
+                while (state.sent < due) {
+                    const bool head = state.sent < state.request.size();
+                    const char* from = head ? state.request.data() + state.sent
+                                            : body.data() + (state.sent - state.request.size()) %
+                                                                (body.size() - 65536);
+                    const std::size_t count = std::min<std::size_t>(
+                        due - state.sent, head ? state.request.size() - state.sent : 65536);
+                    const ssize_t sent = ::send(state.fd, from, count, MSG_NOSIGNAL);
+                    if (sent <= 0) {
+                        break;
+                    }
+                    state.sent += static_cast<std::size_t>(sent);
+                }
+                // An uploader reads the answer as it comes; a reader takes
+                // a byte a tenth of a second. The end of either comes back.
+                if (peer.reader && now < state.nextRead) {
+                    continue;
+                }
+                const ssize_t got =
+                    ::recv(state.fd, block, peer.reader ? 1 : sizeof block, MSG_DONTWAIT);
+                if (got == 0 || (got < 0 && errno != EAGAIN && errno != ENOTCONN)) {
+                    Close(state);
+                    Open(peer, state, now);
+                    continue;
+                }
+                if (got > 0) {
+                    state.taken += static_cast<std::size_t>(got);
+                    state.nextRead = now + std::chrono::milliseconds(100);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (State& state : states) {
+            ::close(state.fd);
+        }
+    }
+
+    std::uint16_t mPort;
+    std::vector<Peer> mPeers;
+    std::atomic<bool> mStop = false;
+    std::atomic<std::size_t> mSettled = 0;
+    std::atomic<std::size_t> mConnections = 0;
+    std::atomic<clock::duration> mLasting{std::chrono::hours(1)};
+    std::thread mThread;
+};
+
+// What became of one honest try: finished, or how it ended.
+struct Outcome {
+    bool finished = false;
+    std::string how;
+};
+
+// Waits (at most a minute, a watch that names a hang) for the socket to be
+// ready for the events; false when it never was.
+bool Ready(int fd, short events, int milliseconds = 60'000) {
+    pollfd ready{fd, events, 0};
+    return ::poll(&ready, 1, milliseconds) == 1;
+}
+
+// Everything the server sends until it closes; "<no end>" after a minute.
+std::string Rest(int fd) {
+    std::string text;
+    char block[65536];
+    for (;;) {
+        if (!Ready(fd, POLLIN)) {
+            return text + "<no end>";
+        }
+        const ssize_t count = ::recv(fd, block, sizeof block, 0);
+        if (count <= 0) {
+            return text;
+        }
+        text.append(block, static_cast<std::size_t>(count));
+    }
+}
+
+std::string FirstLine(const std::string& reply) {
+    return reply.empty() ? std::string("closed without an answer")
+                         : reply.substr(0, reply.find("\r\n"));
+}
+
+// Posts the body to the target at the rate (bytes a second), as a phone on
+// a slow link does; finished when the answer has the status.
+Outcome Upload(const std::string& from, std::uint16_t port, const std::string& target,
+               const std::string& body, std::size_t rate, const std::string& status) {
+    const int fd = Dial(from, port);
+    if (fd < 0) {
+        return {false, "could not connect"};
+    }
+    const std::string head = PostHead(target, body.size());
+    const std::string request = head + body;
+    const auto began = clock::now();
+    std::size_t sent = 0;
+    std::string reply;
+    while (sent < request.size()) {
+        const std::chrono::duration<double> age = clock::now() - began;
+        const std::size_t due = std::min(
+            request.size(),
+            head.size() + static_cast<std::size_t>(age.count() * static_cast<double>(rate)));
+        pollfd ready{fd, static_cast<short>(POLLIN | (due > sent ? POLLOUT : 0)), 0};
+        if (::poll(&ready, 1, 10) < 0) {
+            break;
+        }
+        if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            // The server answered or closed before the body was whole.
+            break;
+        }
+        if ((ready.revents & POLLOUT) != 0) {
+            const ssize_t count =
+                ::send(fd, request.data() + sent, std::min<std::size_t>(due - sent, 65536),
+                       MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (count < 0 && errno != EAGAIN) {
+                break;
+            }
+            sent += count > 0 ? static_cast<std::size_t>(count) : 0;
+        }
+        if (clock::now() - began > std::chrono::minutes(2)) {
+            ::close(fd);
+            return {false, "no end after two minutes"};
+        }
+    }
+    reply = Rest(fd);
+    ::close(fd);
+    if (sent == request.size() && reply.rfind("HTTP/1.0 " + status, 0) == 0) {
+        return {true, ""};
+    }
+    return {false, FirstLine(reply) + " after " +
+                       std::to_string(sent - std::min(sent, head.size())) + " of " +
+                       std::to_string(body.size()) + " body bytes"};
+}
+
+// Fetches the target and reads the reply at the rate; finished when it is
+// the whole expected reply.
+Outcome Download(const std::string& from, std::uint16_t port, const std::string& target,
+                 const std::string& expected, std::size_t rate) {
+    const int fd = Dial(from, port);
+    if (fd < 0) {
+        return {false, "could not connect"};
+    }
+    const std::string request = "GET " + target + " HTTP/1.0\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    const auto began = clock::now();
+    std::string reply;
+    std::vector<char> block(65536);
+    for (;;) {
+        const std::chrono::duration<double> age = clock::now() - began;
+        const auto allowed = static_cast<std::size_t>(age.count() * static_cast<double>(rate));
+        if (allowed <= reply.size()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (!Ready(fd, POLLIN)) {
+            reply += "<no end>";
+            break;
+        }
+        const ssize_t count =
+            ::recv(fd, block.data(), std::min(block.size(), allowed - reply.size()), 0);
+        if (count <= 0) {
+            break;
+        }
+        reply.append(block.data(), static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    if (reply == expected) {
+        return {true, ""};
+    }
+    return {false, FirstLine(reply) + " after " + std::to_string(reply.size()) + " of " +
+                       std::to_string(expected.size()) + " reply bytes"};
+}
+
+// A GET of the list of documents, then a document posted whole.
+Outcome SmallRequests(const std::string& from, std::uint16_t port, std::size_t postSize) {
+    const int fd = Dial(from, port);
+    if (fd < 0) {
+        return {false, "could not connect"};
+    }
+    const std::string get = "GET /open/ HTTP/1.0\r\n\r\n";
+    ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+    const std::string listing = Rest(fd);
+    ::close(fd);
+    if (listing.rfind("HTTP/1.0 200 OK\r\n", 0) != 0) {
+        return {false, "GET /open/: " + FirstLine(listing)};
+    }
+    const Outcome post =
+        Upload(from, port, "/backups/", Document(postSize), 64 * 1024 * 1024, "201 Created");
+    if (!post.finished) {
+        return {false, "POST: " + post.how};
+    }
+    return post;
+}
+
+struct Honest {
+    const char* name;
+    // The try's address; the transfer from it.
+    std::function<std::string(int)> from;
+    std::function<Outcome(const std::string&, std::uint16_t)> run;
+};
+
+struct AttackCase {
+    const char* name;
+    std::vector<Attack::Peer> peers;
+};
+
+class PeerFairness : public ServerFixture {};
+
+// Whether the loopback interface is the only one, as in a network namespace
+// just made: only there may the test change the routes.
+bool OnlyLoopback() {
+    struct if_nameindex* names = ::if_nameindex();
+    if (names == nullptr) {
+        return false;
+    }
+    bool only = true;
+    for (const struct if_nameindex* name = names; name->if_index != 0; ++name) {
+        only = only && std::strcmp(name->if_name, "lo") == 0;
+    }
+    ::if_freenameindex(names);
+    return only;
+}
+
+// How many times each honest transfer is tried under each attack.
+int Tries() {
+    const char* text = std::getenv("MERROW_FAIRNESS_TRIES");
+    const int tries = text == nullptr ? 0 : std::atoi(text);
+    return tries > 0 ? tries : 2;
+}
+
+} // namespace
+
+// Run by the next test inside a network namespace of its own.
+TEST_F(PeerFairness, DISABLED_HonestTransfersFinishUnderEachAttack) {
+    if (!OnlyLoopback()) {
+        GTEST_SKIP() << "runs only in a network namespace of its own (see the next test)";
+    }
+    ASSERT_EQ(RunProgram({"ip", "link", "set", "lo", "up"}), 0);
+    // Every address of fd00::/48 and of fe80::/64 on the loopback interface
+    // is this machine's.
+    ASSERT_EQ(RunProgram({"ip", "-6", "route", "add", "local", "fd00::/48", "dev", "lo", "table",
+                          "local"}),
+              0);
+    ASSERT_EQ(RunProgram({"ip", "-6", "addr", "add", "fe80::1/64", "dev", "lo", "nodad"}), 0);
+    ASSERT_EQ(RunProgram({"ip", "-6", "route", "add", "local", "fe80::/64", "dev", "lo", "table",
+                          "local"}),
+              0);
+
+    const std::string upload = Document(5 * 1024 * 1024);
+    const std::string download = Document(20 * 1024 * 1024);
+    mDelegate->documents[7] = {"Large", download};
+    mDelegate->documents[8] = {"Read slowly", Document(4 * 1024 * 1024)};
+    const std::string downloadReply = ServerFixture::FileReply(download);
+
+    // The steady transfers keep 32 times the least rate and more: a phone on
+    // a slow link beside peers that keep just above it.
+    const Honest honest[] = {
+        {"steady upload, 5 MB at 1 MB/s", [](int i) { return "127.0.2." + std::to_string(1 + i); },
+         [&](const std::string& from, std::uint16_t port) {
+             return Upload(from, port, "/backups/", upload, 1024 * 1024, "201 Created");
+         }},
+        {"steady download, 20 MB read at 4 MB/s",
+         [](int i) { return "127.0.2." + std::to_string(51 + i); },
+         [&](const std::string& from, std::uint16_t port) {
+             return Download(from, port, "/open/7", downloadReply, 4 * 1024 * 1024);
+         }},
+        {"small requests: GET /open/, POST of 64 KB",
+         [](int i) { return "127.0.2." + std::to_string(101 + i); },
+         [](const std::string& from, std::uint16_t port) {
+             return SmallRequests(from, port, 64 * 1024);
+         }},
+        {"peer in the crowded /64: GET, POST of 1 MB",
+         [](int i) { return "fd00::1:" + std::to_string(1 + i); },
+         [](const std::string& from, std::uint16_t port) {
+             return SmallRequests(from, port, 1024 * 1024);
+         }},
+        {"link-local peer: GET, POST of 1 MB",
+         [](int i) { return "fe80::1:" + std::to_string(1 + i) + "%lo"; },
+         [](const std::string& from, std::uint16_t port) {
+             return SmallRequests(from, port, 1024 * 1024);
+         }},
+    };
+
+    // Uploads at 1.5 times the least rate of small bodies, so that each
+    // has less to go than an honest transfer, or of large ones that last
+    // until they are cut off; readers far below the least rate; and 4
+    // uploads (every place one address may hold) just above it from each of
+    // two networks that honest peers share.
+    std::vector<Attack::Peer> manyAddresses;
+    std::vector<Attack::Peer> longUploads;
+    for (int i = 0; i < 24; ++i) {
+        manyAddresses.push_back(
+            {"127.0.1." + std::to_string(1 + i), false, 64 * 1024, kLeastRate * 3 / 2});
+        longUploads.push_back(
+            {"127.0.4." + std::to_string(1 + i), false, 1024 * 1024, kLeastRate * 3 / 2});
+    }
+    std::vector<Attack::Peer> slowReaders;
+    for (int i = 0; i < 20; ++i) {
+        slowReaders.push_back({"127.0.3." + std::to_string(1 + i), true, 0, 0});
+    }
+    std::vector<Attack::Peer> crowded;
+    for (int i = 0; i < 4; ++i) {
+        crowded.push_back(
+            {"fd00::" + std::to_string(1 + i), false, 1024 * 1024, kLeastRate * 6 / 5});
+        crowded.push_back(
+            {"fe80::" + std::to_string(2 + i) + "%lo", false, 1024 * 1024, kLeastRate * 6 / 5});
+    }
+    const AttackCase attacks[] = {
+        {"24 addresses uploading, back when cut", manyAddresses},
+        {"24 addresses, long uploads, back when cut", longUploads},
+        {"20 slow readers, back when cut", slowReaders},
+        {"crowded /64 and link-local network", crowded},
+    };
+
+    const int tries = Tries();
+    std::string table;
+    for (const AttackCase& attackCase : attacks) {
+        SCOPED_TRACE(attackCase.name);
+        StartServer(ScaledLimits(), "::");
+        {
+            LogLines log;
+            Attack attack(mServer->port(), attackCase.peers);
+            ASSERT_TRUE(attack.Settled(std::chrono::milliseconds(600)));
+            for (std::size_t row = 0; row < std::size(honest); ++row) {
+                SCOPED_TRACE(honest[row].name);
+                int finished = 0;
+                std::string failures;
+                for (int i = 0; i < tries; ++i) {
+                    const std::string from = honest[row].from(i);
+                    const Outcome outcome = honest[row].run(from, mServer->port());
+                    finished += outcome.finished ? 1 : 0;
+                    if (!outcome.finished) {
+                        failures += "\n  from " + from + ": " + outcome.how;
+                        // What the server said of it.
+                        std::istringstream lines(log.Text());
+                        for (std::string line; std::getline(lines, line);) {
+                            // IPv4 peers as the server on IPv6 meets them.
+                            if (line.find(" from " + from + " ") != std::string::npos ||
+                                line.find(" from ::ffff:" + from + " ") != std::string::npos) {
+                                failures += "\n    " + line;
+                            }
+                        }
+                    }
+                }
+                EXPECT_EQ(finished, tries) << failures;
+                char line[256];
+                std::snprintf(line, sizeof line, "%-40s | %-44s | %5d | %8d | %3d\n",
+                              attackCase.name, honest[row].name, tries, finished, tries - finished);
+                table += line;
+            }
+        }
+        StopServer();
+    }
+    std::printf("%-40s | %-44s | tries | finished | cut\n%s", "attack", "honest transfer",
+                table.c_str());
+}
+
+TEST(PeerFairnessTable, HonestTransfersFinishUnderEachAttack) {
+    if (!CanMakeNetworkNamespace()) {
+        GTEST_SKIP() << "no network namespace can be made here (unshare -rn or ip is missing, "
+                        "or user namespaces are barred)";
+    }
+    EXPECT_EQ(
+        RunTestInNetworkNamespace("PeerFairness.DISABLED_HonestTransfersFinishUnderEachAttack"), 0);
+}
