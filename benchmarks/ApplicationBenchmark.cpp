@@ -7,8 +7,8 @@
 // must grow linearly. The window's first composite after the import (its
 // day view lists every one of the events) is counted apart, as
 // composite_ms. And the Undo and the Redo of that insertion into the shown
-// sample document, beside a task the person typed into one of its
-// sections, through the document's commands, timed up to the end of the
+// sample document, at its top level and beside a task the person typed
+// into one of its sections, through the document's commands, timed up to the end of the
 // work they queue (the lists' and the calendar's updates); they must grow
 // linearly too. And a saved document of 10,000 or 100,000 tasks with an
 // endless daily event each, opened up to its first composite, with the
@@ -241,10 +241,13 @@ void TypeATaskBeside(MerrowDocument& document, const char* beside) {
     document.Select(made.GetNewWish());
 }
 
-// range(0) floating tasks inserted into the shown sample document beside a
-// task the person typed, then its Undo, or with range(1) its Redo after an
-// Undo: the command and the work it queued are timed, the window's first
-// composite after it is counted apart.
+// range(0) floating tasks inserted into the shown sample document, at its
+// top level or, with range(2), beside a task the person typed into one of
+// its sections; then its Undo, or with range(1) its Redo after an Undo: the
+// command and the work it queued are timed, the window's first composite
+// after it is counted apart. Processor time grows somewhat faster than the
+// work (callgrind counts 9 to 10 times the instructions for 10 times the
+// events), as the larger data set misses the caches more.
 void BM_ExchangeInsertUndoRedo(benchmark::State& state) {
     PrepareApplication();
     const InBerlin berlin;
@@ -256,7 +259,9 @@ void BM_ExchangeInsertUndoRedo(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         MerrowDocument* document = application.GetDocumentOpener().MakeNewDocument(true);
-        TypeATaskBeside(*document, "Meditate");
+        if (state.range(2) != 0) {
+            TypeATaskBeside(*document, "Meditate");
+        }
         RunQueuedWork();
         document->Perform(MacFramework::String::UTF8("Import"),
                           std::make_unique<InsertExchangeFileAction>(*document, path, handler));
@@ -275,7 +280,7 @@ void BM_ExchangeInsertUndoRedo(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ExchangeInsertUndoRedo)
-    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
