@@ -7,9 +7,10 @@
 // must grow linearly. The window's first composite after the import (its
 // day view lists every one of the events) is counted apart, as
 // composite_ms. And the Undo and the Redo of that insertion into the shown
-// sample document, through the document's commands, timed up to the end of
-// the work they queue (the lists' and the calendar's updates); they must
-// grow linearly too. And a saved document of 10,000 or 100,000 tasks with an
+// sample document, at its top level and beside a task the person typed
+// into one of its sections, through the document's commands, timed up to the end of the
+// work they queue (the lists' and the calendar's updates); they must grow
+// linearly too. And a saved document of 10,000 or 100,000 tasks with an
 // endless daily event each, opened up to its first composite, with the
 // reading and the drawing counted apart.
 //
@@ -18,6 +19,7 @@
 #include "SavedDocument.h"
 
 #include "Engine/InsertExchangeFileErrorHandler.h"
+#include "Engine/NewWishAction.h"
 #include "Interface/Documents/DocumentWindow.h"
 #include "Mac/Interface/Application/DocumentOpener.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
@@ -224,10 +226,28 @@ void Command(MerrowDocument& document, UInt32 code) {
     document.ProcessCommand(command, 0);
 }
 
-// range(0) floating tasks inserted into the shown sample document, then its
-// Undo, or with range(1) its Redo after an Undo: the command and the work
-// it queued are timed, the window's first composite after it is counted
-// apart.
+// The person's own task, typed beside "Meditate" in its section of the
+// sample, and selected: an import goes in after it, into that section, as
+// the section's last tasks, before the sections that follow.
+void TypeATaskBeside(MerrowDocument& document, const char* beside) {
+    const Wish task = document.FindWishByName(beside);
+    if (!task) {
+        throw std::runtime_error(std::string("no task ") + beside + " in the sample");
+    }
+    auto action = std::make_unique<NewWishAction>(
+        document, task, MacFramework::String::UTF8("The person's own task"), 0);
+    NewWishAction& made = *action;
+    document.Perform(MacFramework::String::UTF8("New Task"), std::move(action));
+    document.Select(made.GetNewWish());
+}
+
+// range(0) floating tasks inserted into the shown sample document, at its
+// top level or, with range(2), beside a task the person typed into one of
+// its sections; then its Undo, or with range(1) its Redo after an Undo: the
+// command and the work it queued are timed, the window's first composite
+// after it is counted apart. Processor time grows somewhat faster than the
+// work (callgrind counts 9 to 10 times the instructions for 10 times the
+// events), as the larger data set misses the caches more.
 void BM_ExchangeInsertUndoRedo(benchmark::State& state) {
     PrepareApplication();
     const InBerlin berlin;
@@ -239,6 +259,10 @@ void BM_ExchangeInsertUndoRedo(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         MerrowDocument* document = application.GetDocumentOpener().MakeNewDocument(true);
+        if (state.range(2) != 0) {
+            TypeATaskBeside(*document, "Meditate");
+        }
+        RunQueuedWork();
         document->Perform(MacFramework::String::UTF8("Import"),
                           std::make_unique<InsertExchangeFileAction>(*document, path, handler));
         RunQueuedWork();
@@ -256,7 +280,7 @@ void BM_ExchangeInsertUndoRedo(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ExchangeInsertUndoRedo)
-    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,9 @@ std::atomic<UInt32> sChanges{0};
 std::atomic<OSErr> sInjectedError{ioErr};
 std::atomic<UInt32> sCrashAt{0};
 std::atomic<int> sCrashStatus{0};
+std::atomic<UInt32> sRunAt{0};
+// Set and run on the test's thread only.
+std::function<void()> sAction;
 std::once_flag sArmedFromEnvironment;
 
 // A positive decimal count from the variable; 0 when unset or not one.
@@ -77,6 +81,13 @@ void FailNthFileChange(UInt32 n, OSErr error) {
     sFailAt = n;
 }
 
+void RunBeforeNthFileChange(UInt32 n, std::function<void()> action) {
+    std::call_once(sArmedFromEnvironment, [] {});
+    sAction = std::move(action);
+    sChanges = 0;
+    sRunAt = sAction ? n : 0;
+}
+
 UInt32 CountedFileChanges() {
     return sChanges;
 }
@@ -84,6 +95,9 @@ UInt32 CountedFileChanges() {
 OSErr CountChange() {
     std::call_once(sArmedFromEnvironment, ArmFromEnvironment);
     const UInt32 count = ++sChanges;
+    if (const UInt32 runAt = sRunAt; runAt != 0 && count == runAt) {
+        sAction();
+    }
     if (const UInt32 crashAt = sCrashAt; crashAt != 0 && count == crashAt) {
         ::_exit(sCrashStatus);
     }

@@ -46,10 +46,19 @@ void WishRecord::ToggleWishDone(Context& context) {
     channel.Broadcast(&WishMonitor::ChangedWishSchedule, self);
 }
 
+// The walk ends at the section's end: the records after it are never
+// looked at, however many of them are deleted (an import's undo deletes, and
+// its redo brings back, many sections in a row beside this one).
 double WishRecord::SectionCredits(Time now, Minutes halfLife) const {
     double sum = mCredits.AsOf(now, halfLife);
-    for (OutlineWalk r(NextExisting()); r && r->mLevel > mLevel; r.MoveTo(r->NextExisting())) {
+    OutlineWalk r(Next());
+    while (r && r->mWishID != mNextSection && r->mLevel > mLevel) {
+        if (r->mExistence != kRecordExists) {
+            r.MoveTo(r->NextSection()); // with everything in it
+            continue;
+        }
         sum += r->mCredits.AsOf(now, halfLife);
+        r.MoveTo(r->Next());
     }
     return sum;
 }

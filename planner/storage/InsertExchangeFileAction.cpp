@@ -122,6 +122,13 @@ void InsertExchangeFileAction::RemoveInserted() {
             RestoreRemovedState();
             VantPlatform::EndAsRequested();
         }
+        if (wishCount > 0 && wishes == wishCount / 2) {
+            VantPlatform::WaitHereForAnEndIfAsked("MERROW_HOLD_IMPORT_UNDO",
+                                                  "the undo of an import, half done,");
+            if (VantPlatform::IsEndRequested()) {
+                continue;
+            }
+        }
         if (wishes < wishCount) {
             mWishes[wishCount - 1 - wishes]->DeleteSection(true);
             ++wishes;

@@ -1,6 +1,9 @@
 #include "Platform/EndRequest.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -34,6 +37,24 @@ void EndAsRequested() {
     }
     const EndingNow ending;
     end();
+}
+
+void WaitHereForAnEndIfAsked(const char* variable, const char* work) {
+    static bool waited = false;
+    if (waited) {
+        return;
+    }
+    const char* set = std::getenv(variable);
+    if (set == nullptr || *set == '\0') {
+        return;
+    }
+    waited = true;
+    std::fprintf(stderr, "Merrow: %s: %s waits for an end\n", variable, work);
+    std::fflush(stderr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!IsEndRequested() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void SetEndRequestHandling(bool (*requested)(), void (*end)()) {

@@ -28,6 +28,11 @@ namespace {
 // Where files cannot be locked, a temporary not changed for this long
 // belongs to no save still running.
 constexpr auto kStaleTemporaryAge = std::chrono::minutes(10);
+// A save holds its temporary from a moment after making it, and a save
+// nested in another's temporary hands that save a new file there, which the
+// outer save holds again only as it ends: a temporary changed this recently
+// may be such a one, whether or not a lock holds it, and stays.
+constexpr auto kFreshTemporaryAge = std::chrono::minutes(1);
 // The files SQLite keeps beside a database it writes, as it does beside a
 // temporary that a SQLite document is saved into.
 constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
@@ -106,7 +111,16 @@ enum class Hold { kHeld, kUnheld, kGone };
 // a sweep took the file before it was held; kUnheld, with the save going
 // on, where the file system has no locks.
 Hold HoldTemporary(const FileSpecification& file, int& descriptor) {
-    const std::filesystem::path path = file.AsPath();
+    descriptor = -1;
+    std::filesystem::path path;
+    try {
+        path = file.AsPath();
+    } catch (const ErrorCodeException& error) {
+        if (error.GetErrorCode() == fnfErr) {
+            return Hold::kGone;
+        }
+        throw;
+    }
     descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0) {
         return errno == ENOENT ? Hold::kGone : Hold::kUnheld;
@@ -124,10 +138,21 @@ Hold HoldTemporary(const FileSpecification& file, int& descriptor) {
     return Hold::kHeld;
 }
 
+// Whether the lock's descriptor still holds the file at the path: a save
+// nested in this one's temporary puts a new file there.
+bool StillHolds(int descriptor, const FileSpecification& file) {
+    try {
+        return PathStillNames(descriptor, file.AsPath());
+    } catch (const ErrorCodeException&) {
+        return false;
+    }
+}
+
 // A new, hidden temporary in the folder, created exclusively under a random
 // name and held (the descriptor of its lock, -1 where there are no locks):
-// a name in use is never reused, and another one is drawn, as it is when a
-// sweep took the new file before it was held.
+// a name in use is never reused, and another one is drawn, as it is when
+// the new file went before it was held (a sweep of an older program took
+// it, or another program removed it).
 FileSpecification NewTemporaryBeside(const FileSpecification& folder,
                                      const MacFramework::String& name, const FileType& type,
                                      int& lockDescriptor) {
@@ -136,7 +161,9 @@ FileSpecification NewTemporaryBeside(const FileSpecification& folder,
         try {
             file.CreateFile(TemporaryName(name), type.GetCreator(), type.GetType());
         } catch (const ErrorCodeException& error) {
-            if (error.GetErrorCode() != dupFNErr || attempt == 8) {
+            // fnfErr: made, and gone before it could be looked at.
+            const bool again = error.GetErrorCode() == dupFNErr || error.GetErrorCode() == fnfErr;
+            if (!again || attempt == 8) {
                 throw;
             }
             continue;
@@ -276,6 +303,8 @@ void SaveFileSafely::Close() {
             return; // nothing left to remove
         }
         mNewFile = again;
+    }
+    if (mLockDescriptor >= 0 && !StillHolds(mLockDescriptor, mNewFile)) {
         // The lock was the replaced file's.
         int descriptor = -1;
         HoldTemporary(mNewFile, descriptor);
@@ -338,7 +367,7 @@ void SaveFileSafely::RemoveStaleTemporariesIn(const FileSpecification& folder) {
 // saved again under its name.
 void SaveFileSafely::RemoveStaleTemporaries(const FileSpecification& folder, std::uint32_t owner) {
     const std::string tag;
-    const auto staleBefore = std::filesystem::file_time_type::clock::now() - kStaleTemporaryAge;
+    const auto now = std::chrono::system_clock::now();
     std::error_code error;
     std::filesystem::directory_iterator entries(folder.AsPath(), error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
@@ -356,18 +385,23 @@ void SaveFileSafely::RemoveStaleTemporaries(const FileSpecification& folder, std
         }
         const ScopeExit closing([descriptor] { ::close(descriptor); });
         // Held by a save that is still running (of any process, this one's
-        // included), it stays. Taken here, it is removed while this lock
-        // keeps a new save from taking it up. Where files cannot be locked,
-        // only its age tells.
-        if (!LockFile(descriptor, LOCK_EX | LOCK_NB)) {
-            if (errno == EWOULDBLOCK ||
-                std::filesystem::last_write_time(path, ignored) > staleBefore || ignored) {
-                continue;
-            }
+        // included), it stays, and so does one changed a moment ago. Taken
+        // here, it is removed while this lock keeps a new save from taking
+        // it up. Where files cannot be locked, only its age tells.
+        const bool locked = LockFile(descriptor, LOCK_EX | LOCK_NB);
+        if (!locked && errno == EWOULDBLOCK) {
+            continue;
         }
         struct stat status {};
         if (!PathStillNames(descriptor, path) || ::fstat(descriptor, &status) != 0 ||
             status.st_uid != owner) {
+            continue;
+        }
+        const auto changed = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(status.st_mtim.tv_sec) +
+                std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+        if (changed > now - (locked ? kFreshTemporaryAge : kStaleTemporaryAge)) {
             continue;
         }
         try {

@@ -6,7 +6,8 @@
 // the new file. The new file is hidden and named at random (created
 // exclusively, so no name can run out) and held by a lock while the save
 // lives; a successful save removes what saves in the same folder that a
-// crash or a kill interrupted left behind, which no lock holds.
+// crash or a kill interrupted left behind, which no lock holds and which
+// has not changed for a minute.
 #pragma once
 
 #include "Platform/FileSpecification.h"
@@ -57,8 +58,9 @@ public:
 
     // Removes the temporaries that saves in the folder interrupted by a
     // crash or a kill left: names of our pattern, regular files of the user
-    // running this program that no save of any process holds (where files
-    // cannot be locked, those not changed for some minutes), with what
+    // running this program that no save of any process holds and that have
+    // not changed for a minute (where files cannot be locked, for some
+    // minutes), with what
     // SQLite kept beside them. Opening a document calls it for the
     // document's folder, since a document whose first save crashed is never
     // saved again under its name. Failures are ignored.

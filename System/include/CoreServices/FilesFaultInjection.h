@@ -7,6 +7,8 @@
 
 #include <MacTypes.h>
 
+#include <functional>
+
 namespace SystemFiles {
 
 // From now on, the nth counted change (1 = the next one) fails with the
@@ -16,6 +18,11 @@ void FailNthFileChange(UInt32 n, OSErr error);
 // status (_exit: no destructor, no clean-up), as a crash or kill -9 there
 // would; for a test's child process. 0 turns it off. Resets the count.
 void CrashAtNthFileChange(UInt32 n, int status);
+// From now on, just before the nth counted change (1 = the next one), runs
+// the action, as another program acting at that moment would (a file
+// removed under the change); the change then goes on as it would. A null
+// action or 0 turns it off. Resets the count.
+void RunBeforeNthFileChange(UInt32 n, std::function<void()> action);
 // A process whose environment sets these variables to a count n arms the
 // hooks at its first counted change, in every copy of this layer it holds
 // (a loaded plug-in's too): the nth change fails with ioErr, or ends the

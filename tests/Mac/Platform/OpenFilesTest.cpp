@@ -2,6 +2,7 @@
 // streams) and folder listings, over real files.
 #include "Platform/OpenFileHandle.h"
 
+#include "Platform/ErrorCodeException.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemIterator.h"
 #include "Platform/FileType.h"
@@ -139,6 +140,12 @@ namespace {
 
 constexpr int kCrashed = 86;
 
+// Makes the file look an hour old, as a temporary a crash left long ago.
+void MakeOld(const std::filesystem::path& file) {
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() -
+                                               std::chrono::hours(1));
+}
+
 // Runs the save in a child process that the nth file change ends at once,
 // as a crash would there; the child's exit status (kCrashed when it crashed).
 int SaveCrashingAt(UInt32 n, const std::function<void()>& save) {
@@ -189,11 +196,15 @@ TEST_F(OpenFiles, SavesInterruptedByCrashesNeverBlockTheNextSave) {
     }
     ASSERT_GE(leftovers.size(), 15u);
     // A save still runs beside them, succeeds and removes them, since no
-    // process holds them any more; so is the temporary of another document
-    // whose first save crashed. A link and the user's own files stay.
+    // process holds them any more and they are not new; so is the temporary
+    // of another document whose first save crashed. A link and the user's
+    // own files stay.
+    for (const std::filesystem::path& leftover : leftovers) {
+        MakeOld(leftover);
+    }
     const std::filesystem::path link = PathOf(".Plan.mwd.0000000000000000000000ff.saving");
     std::filesystem::create_symlink(PathOf("Plan-2.mwd"), link);
-    Write(".Other.mwd.0123abcd0123456789abcdef.saving", "crashed first save");
+    MakeOld(Write(".Other.mwd.0123abcd0123456789abcdef.saving", "crashed first save"));
     save();
     EXPECT_EQ(Read(PathOf("Plan.mwd")), document);
     std::vector<std::string> kept = {link.filename().string(), "Plan-2.mwd", "Plan.mwd"};
@@ -204,8 +215,9 @@ TEST_F(OpenFiles, SavesInterruptedByCrashesNeverBlockTheNextSave) {
 
 // A save's temporary is held while its save runs, in whatever process: a
 // save beside it and an opening's tidying up leave the temporary of a save
-// still running, remove at once the one a killed save left (with the
-// journal SQLite kept beside it), and leave the user's look-alike items.
+// still running, remove the one a killed save left (with the journal SQLite
+// kept beside it) once it is not new, and leave the user's look-alike
+// items.
 TEST_F(OpenFiles, OnlyTemporariesThatNoSaveHoldsAreRemoved) {
     Write("Plan.mwd", "old");
     // A save in a child process that has made its temporary and is writing
@@ -264,13 +276,23 @@ TEST_F(OpenFiles, OnlyTemporariesThatNoSaveHoldsAreRemoved) {
         return text;
     };
 
-    {
+    const auto save = [this](const char* data) {
         SaveFileSafely save(FileSpecification(PathOf("Plan.mwd")), FileType::MerrowDocument());
-        WriteThrough(save.GetNewFile(), "new");
+        WriteThrough(save.GetNewFile(), data);
         save.SaveWasSuccessful();
-    }
+    };
+    // Just left, it may be a save's that is not held yet: it stays.
+    save("new");
     EXPECT_EQ(Read(PathOf("Plan.mwd")), "new");
     std::vector<std::string> expected = users;
+    expected.insert(expected.end(), {"Plan.mwd", held, held + "-journal", left, left + "-journal"});
+    EXPECT_EQ(Listing(), listing(expected));
+
+    MakeOld(PathOf(held));
+    MakeOld(PathOf(left));
+    save("newer");
+    EXPECT_EQ(Read(PathOf("Plan.mwd")), "newer");
+    expected = users;
     expected.insert(expected.end(), {"Plan.mwd", held, held + "-journal"});
     EXPECT_EQ(Listing(), listing(expected));
     SaveFileSafely::RemoveStaleTemporariesIn(FileSpecification(mFolder));
@@ -282,6 +304,89 @@ TEST_F(OpenFiles, OnlyTemporariesThatNoSaveHoldsAreRemoved) {
     expected = users;
     expected.push_back("Plan.mwd");
     EXPECT_EQ(Listing(), listing(expected));
+}
+
+// Many processes save into one folder at once, each its own document, over
+// and over: the first save of each makes the document, the others replace
+// it, and every other process writes its document through a save nested in
+// the save's new file, as exporting does. One save's sweep of left
+// temporaries never takes another's, at any step of its making or its
+// hand-over, so every save succeeds, every document holds its last data and
+// no temporary is left.
+TEST_F(OpenFiles, SavesOfManyProcessesIntoOneFolderAtOnceAllSucceed) {
+    constexpr int kProcesses = 24;
+    constexpr int kSaves = 20;
+    const auto data = [](int process, int save) {
+        return "document " + std::to_string(process) + ", save " + std::to_string(save);
+    };
+    const auto name = [](int process) { return "Plan " + std::to_string(process) + ".mwd"; };
+    // Each child waits until all are there, then saves; the first failure
+    // goes to the parent through the pipe, as its code.
+    int start[2] = {-1, -1};
+    int failures[2] = {-1, -1};
+    ASSERT_EQ(::pipe(start), 0);
+    ASSERT_EQ(::pipe(failures), 0);
+    std::vector<pid_t> children;
+    for (int process = 0; process < kProcesses; ++process) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(start[1]);
+            char go = 0;
+            if (::read(start[0], &go, 1) != 0) {
+                ::_exit(2);
+            }
+            const FileSpecification folder(mFolder);
+            for (int save = 0; save < kSaves; ++save) {
+                try {
+                    const String document = String::UTF8(name(process));
+                    SaveFileSafely outer(folder, document, FileType::MerrowDocument());
+                    if (process % 2 == 0) {
+                        WriteThrough(outer.GetNewFile(), data(process, save));
+                    } else {
+                        SaveFileSafely inner(outer.GetNewFile(), FileType::MerrowDocument());
+                        WriteThrough(inner.GetNewFile(), data(process, save));
+                        inner.SaveWasSuccessful();
+                    }
+                    outer.SaveWasSuccessful();
+                } catch (const ErrorCodeException& error) {
+                    const std::string report = name(process) + " save " + std::to_string(save) +
+                                               ": " + std::to_string(error.GetErrorCode()) + "\n";
+                    [[maybe_unused]] const ssize_t written =
+                        ::write(failures[1], report.data(), report.size());
+                    ::_exit(1);
+                }
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(failures[1]);
+    ::close(start[1]); // all go
+    int succeeded = 0;
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        succeeded += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    std::string reports;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(failures[0], buffer, sizeof buffer)) > 0;) {
+        reports.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(failures[0]);
+    EXPECT_EQ(succeeded, kProcesses) << reports;
+    std::vector<std::string> documents;
+    for (int process = 0; process < kProcesses; ++process) {
+        EXPECT_EQ(Read(PathOf(name(process))), data(process, kSaves - 1)) << name(process);
+        documents.push_back(name(process));
+    }
+    std::sort(documents.begin(), documents.end());
+    std::string expected;
+    for (const std::string& document : documents) {
+        expected += (expected.empty() ? "" : " ") + document;
+    }
+    EXPECT_EQ(Listing(), expected);
 }
 
 TEST_F(OpenFiles, AFirstSaveInterruptedAtEveryStepLeavesNoDocumentOrTheWholeOne) {

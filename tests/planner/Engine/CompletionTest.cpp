@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
 using TestSupport::OutlineFixture;
 using TestSupport::WishRecorder;
 
@@ -122,6 +127,56 @@ TEST_F(CompletionTest, DeletingWithTransferCarriesCreditsAndUndeletingTakesThemB
     W("B")->Undelete(true);
     EXPECT_DOUBLE_EQ(W("A")->GetCredits().GetAmount(), 0.0);
     EXPECT_EQ(mRecorder.Take(), "Changing(B,1,0) Changed(B,1,0)");
+}
+
+// What a section carries to its parent is its own tasks' credits: those
+// that exist, none of a deleted subsection, none of what follows the
+// section, deleted or not, up to the outline's end. Each task holds a power
+// of two, so the sum names the tasks counted.
+TEST(SectionCreditsTest, ASectionCarriesOnlyItsOwnExistingTasks) {
+    struct Case {
+        const char* name;
+        const char* outline;
+        std::vector<const char*> deleted;
+        const char* section;
+        const char* counted;
+    };
+    const Case cases[] = {
+        {"its whole section", "A1 B2 C3 G4 D2 E1", {}, "B", "B C G"},
+        {"a deleted subsection left out", "A1 B2 C3 G4 H3 D2 E1", {"C"}, "B", "B H"},
+        {"deleted sections after it", "A1 B2 C3 D2 F3 H2 J2 E1", {"D", "H"}, "B", "B C"},
+        {"many deleted sections after it", "A1 B2 C2 D2 F2 H2", {"F", "D", "C"}, "B", "B"},
+        {"at the outline's end", "A1 B2 C3 D3", {}, "B", "B C D"},
+        {"a deepest task", "A1 B2 C3 G4 D2", {}, "C", "C G"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedClock clock{kTen};
+        DesktopContext context{false};
+        OutlineFixture outline{context, c.outline};
+        std::map<std::string, double> credits;
+        double power = 1;
+        for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H", "J"}) {
+            if (std::string_view(c.outline).find(name) != std::string_view::npos) {
+                credits[name] = power;
+                outline[name]->SetWishCredits(Credits(power, kTen));
+                power *= 2;
+            }
+        }
+        for (const char* name : c.deleted) {
+            outline[name]->DeleteSection(false);
+        }
+        const Wish parent = outline[c.section]->Parent();
+        const double before = parent->GetCredits().GetAmount();
+        outline[c.section]->TransferCreditsToParent(context.GetCreditHalfLife());
+        double expected = 0;
+        for (const char* name = c.counted; *name != '\0'; ++name) {
+            if (*name != ' ') {
+                expected += credits[std::string(1, *name)];
+            }
+        }
+        EXPECT_DOUBLE_EQ(parent->GetCredits().GetAmount() - before, expected);
+    }
 }
 
 TEST_F(CompletionTest, TotalActualCreditsOfASection) {

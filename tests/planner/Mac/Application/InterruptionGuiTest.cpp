@@ -469,17 +469,21 @@ long long ProcessorTicks(pid_t pid) {
     return ticks;
 }
 
-// Waits (bounded) until the process has taken that much more processor
-// time than `from`; true when it did.
-bool TakesProcessorTime(pid_t pid, long long from, double seconds, int attempts = 1000) {
-    const long long ticks = static_cast<long long>(seconds * double(sysconf(_SC_CLK_TCK)));
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (ProcessorTicks(pid) - from >= ticks) {
+// Waits (bounded) until the file holds the text; true when it does.
+bool WaitForLine(const fs::path& file, const std::string& text,
+                 std::chrono::steady_clock::duration bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string contents{std::istreambuf_iterator<char>(in), {}};
+        if (contents.find(text) != std::string::npos) {
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
 }
 
 // Waits (bounded) until the process takes next to no processor time for
@@ -497,12 +501,13 @@ bool Settles(pid_t pid, int attempts = 1200) {
 
 // A saved document takes in many tasks, each with a daily event, by File >
 // Import, then its Undo is chosen; the program is sent SIGTERM while the
-// undo runs. The program ends within the bound, as at any other moment,
+// undo runs: the undo, half done, waits for it there (the program's test
+// hold, MERROW_HOLD_IMPORT_UNDO, says so on standard error), however fast
+// the build. The program ends within the bound, as at any other moment,
 // and what it saved aside is the document as the person last saw it, with
 // the import whole: the next start offers it, and Recover brings it back.
 TEST_F(InterruptionGuiTest, ASignalDuringTheUndoOfALargeImportSavesTheImportAside) {
     Carbon::EnsureGuiApplication();
-    // Enough that the undo takes far longer than a signal takes to be sent.
     constexpr int kTasks = 30000;
     HIPoint fileMenu{};
     float importItem = 0; // from the top of the File menu's window
@@ -551,6 +556,7 @@ TEST_F(InterruptionGuiTest, ASignalDuringTheUndoOfALargeImportSavesTheImportAsid
         out << "</outline></merrow-exchange>\n";
     }
     {
+        const ScopedEnvironment hold("MERROW_HOLD_IMPORT_UNDO", "1");
         SpawnedProgram program({MERROW_PROGRAM, document.string()}, PathOf("undo.out"),
                                PathOf("undo.err"));
         ASSERT_TRUE(program.Started());
@@ -569,18 +575,20 @@ TEST_F(InterruptionGuiTest, ASignalDuringTheUndoOfALargeImportSavesTheImportAsid
         ASSERT_FALSE(dialog.empty()) << program.Errors();
         ASSERT_TRUE(KeysTo(dialog, "type '" + file.string() + "'"));
         ASSERT_TRUE(KeysTo(dialog, "key Return"));
-        // The import shows how far it is while it reads; once its window
-        // went, the lists and the calendar catch up.
-        EXPECT_FALSE(WaitForWindow("Importing").empty()) << program.Errors();
+        // A long import shows how far it is while it reads (a fast one
+        // never does); once its window went, the lists and the calendar
+        // catch up.
         for (int attempt = 0; attempt < 6000 && !WaitForWindow("Importing", 1).empty(); ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ASSERT_TRUE(Settles(program.GetPid())) << program.Errors();
 
-        const long long before = ProcessorTicks(program.GetPid());
         ASSERT_TRUE(KeysTo(window, "key ctrl+z"));
-        // A quarter of a second into the undo's work.
-        ASSERT_TRUE(TakesProcessorTime(program.GetPid(), before, 0.25)) << program.Errors();
+        // Bounded only so that an undo that never comes fails the test.
+        ASSERT_TRUE(WaitForLine(PathOf("undo.err"),
+                                "MERROW_HOLD_IMPORT_UNDO: the undo of an import",
+                                std::chrono::minutes(5)))
+            << program.Errors();
         program.Signal(SIGTERM);
         // Bounded only so that a program that never answers fails the test
         // rather than hanging it.

@@ -197,15 +197,20 @@ TEST_F(MerrowDocumentTest, OpeningRemovesTheFoldersStaleSaveTemporaries) {
     const fs::path path = SavedDocument();
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
     const fs::path crashed = Write("docs/.Other.mwd.0123abcd0123456789abcdef.saving", "x");
+    fs::last_write_time(crashed, old);
+    // Left a moment ago: it may be a save's not held yet.
+    const fs::path fresh = Write("docs/.Other.mwd.0123abcd0000000000000001.saving", "x");
     const fs::path other = Write("docs/.notes.saving", "x");
     fs::last_write_time(other, old);
     const fs::path writing = Write("docs/.Other.mwd.0123abcd00000000000000ff.saving", "x");
+    fs::last_write_time(writing, old);
     const int held = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     DocumentPtr document = NewDocument();
     document->Open(FileSpecification(path));
     EXPECT_FALSE(fs::exists(crashed));
+    EXPECT_TRUE(fs::exists(fresh));
     EXPECT_TRUE(fs::exists(other));
     EXPECT_TRUE(fs::exists(writing));
     ::close(held);
