@@ -91,8 +91,11 @@ std::unique_ptr<DocumentEnumerator> MacDocumentDelegate::AllDocuments() {
     ProcessOnMainThread([&documents] {
         for (Vantrell::Merrow::SyncedDocument* document :
              Vantrell::Merrow::SyncedDocument::AllDocuments()) {
-            documents.emplace_back(document->GetDataSet().GetContextID(),
-                                   document->GetListedName());
+            // Offered once it is whole: while it opens (a question about
+            // its repairs up) it may hold nothing yet, or what no check
+            // has mended.
+            documents.push_back({document->GetDataSet().GetContextID(), document->GetListedName(),
+                                 !document->IsOpening()});
         }
     });
     return std::make_unique<MacDocumentEnumerator>(*this, std::move(documents));
