@@ -492,7 +492,13 @@ std::int64_t FreeIdentity(Vantrell::SQLite::Database& database, const RecordTabl
 // identity of an earlier one leaves them, and the links and references that
 // name the identity, to that one. Either way no record is lost: the reading
 // and the check place it. Returns how many were given one.
-std::size_t GiveRecordsIdentities(Vantrell::SQLite::Database& database, const RecordTable& table) {
+// Which records GiveRecordsIdentities looks at: those under an identity none
+// may have, or those too that share one with an earlier record (a walk over
+// the whole table).
+enum class Which { kReserved, kAll };
+
+std::size_t GiveRecordsIdentities(Vantrell::SQLite::Database& database, const RecordTable& table,
+                                  Which which) {
     const std::string tableName = table.mTable;
     const std::string key = table.mKey;
     struct Row {
@@ -504,10 +510,13 @@ std::size_t GiveRecordsIdentities(Vantrell::SQLite::Database& database, const Re
     std::vector<Row> rows;
     {
         const std::string reserved = key + " IN " + table.mReserved;
+        const std::string shared = which == Which::kAll
+                                       ? " OR rowid NOT IN (SELECT min(rowid) FROM " + tableName +
+                                             " WHERE contextID = 0 GROUP BY " + key + ")"
+                                       : std::string();
         const std::string sql = "SELECT rowid, " + key + ", " + table.mName + ", " + reserved +
                                 " FROM " + tableName + " WHERE contextID = 0 AND (" + reserved +
-                                " OR rowid NOT IN (SELECT min(rowid) FROM " + tableName +
-                                " WHERE contextID = 0 GROUP BY " + key + "))";
+                                shared + ")";
         Vantrell::SQLite::Statement statement(database, sql.c_str());
         while (statement.Step()) {
             rows.push_back({sqlite3_column_int64(statement.GetHandle(), 0),
@@ -824,7 +833,7 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
             // Another program dropped the key index, and may have stored a
             // record twice since.
             if (records != nullptr && tableOurs) {
-                GiveRecordsIdentities(database, *records);
+                GiveRecordsIdentities(database, *records, Which::kAll);
             }
             continue;
         }
@@ -849,14 +858,18 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
         } else {
             continue;
         }
-        // With the key index gone, every row of the table counts: a record
-        // that cannot keep its identity, or that shares it with another,
-        // takes a new one.
-        if (records != nullptr) {
-            GiveRecordsIdentities(database, *records);
-        }
         try {
-            database.Execute(sql);
+            try {
+                database.Execute(sql);
+            } catch (const Vantrell::SQLite::Exception& error) {
+                // Records that share an identity take new ones; then the
+                // index fits, unless a partner's copy is stored twice.
+                if ((error.GetCode() & 0xff) != SQLITE_CONSTRAINT || records == nullptr ||
+                    GiveRecordsIdentities(database, *records, Which::kAll) == 0) {
+                    throw;
+                }
+                database.Execute(sql);
+            }
             made.insert(name);
         } catch (const Vantrell::SQLite::Exception& error) {
             // A partner's copy of a record stored twice: the index stays
@@ -864,6 +877,11 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
             if ((error.GetCode() & 0xff) != SQLITE_CONSTRAINT) {
                 throw;
             }
+        }
+        // Records under an identity none may have, found through the index
+        // when it was made.
+        if (records != nullptr) {
+            GiveRecordsIdentities(database, *records, Which::kReserved);
         }
     }
     // Any other index on the document's tables (a person's own, one that
