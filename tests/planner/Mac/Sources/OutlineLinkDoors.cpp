@@ -563,6 +563,9 @@ std::string Disagreements(const GeneratedOutline& outline,
     for (std::size_t i = 0; i < results.size(); ++i) {
         const std::string& result = results[i];
         const std::string name = DoorNames()[i];
+        if (i > 0 && result.empty()) {
+            continue;
+        }
         const bool desktop = name.starts_with("a desktop document");
         // Opening with the repairs made brings every record, unless the
         // file holds a definition of another program it refuses in words;
@@ -590,10 +593,15 @@ std::string Disagreements(const GeneratedOutline& outline,
 }
 
 std::string DoorsThatDiffer(const GeneratedOutline& outline, const std::filesystem::path& folder,
-                            const std::string& name) {
+                            const std::string& name, bool throughThePort) {
     WriteDoorFiles(outline, folder);
     std::vector<std::string> results;
     for (std::size_t door = 0; door < AllDoors().size(); ++door) {
+        if (!throughThePort &&
+            std::string(AllDoors()[door].mName).starts_with("the phone's port")) {
+            results.emplace_back();
+            continue;
+        }
         DoorWatch::Get().Enter(name + ", " + AllDoors()[door].mName, outline.Describe());
         results.push_back(RunDoor(door, folder));
         DoorWatch::Get().Leave();

@@ -31,15 +31,18 @@ void WriteDoorFiles(const GeneratedOutline& outline, const std::filesystem::path
 // [...] places [...] events [...]"), or "refused: " and its words.
 std::string RunDoor(std::size_t door, const std::filesystem::path& folder);
 
-// The doors whose results (one per door, in DoorNames' order) disagree with
-// what the outline asks of them, a line each; empty when all agree.
+// The doors whose results (one per door, in DoorNames' order; empty for a
+// door left out) disagree with what the outline asks of them, a line each;
+// empty when all agree.
 std::string Disagreements(const GeneratedOutline& outline, const std::vector<std::string>& results);
 
 // Writes the files, runs every door under a watch and returns the
 // disagreements, after the outline's description when there are any;
-// `name` names the case in the message of a door that hangs.
+// `name` names the case in the message of a door that hangs. Without
+// `throughThePort` the doors of the phone's port, which run curl, are left
+// out (a long sweep takes them for some of its cases only).
 std::string DoorsThatDiffer(const GeneratedOutline& outline, const std::filesystem::path& folder,
-                            const std::string& name);
+                            const std::string& name, bool throughThePort = true);
 
 // Runs the doors on the outline drawn from the bytes, and aborts with the
 // differences when a door differs: the fuzz target and the replay of its

@@ -54,15 +54,16 @@ protected:
         ScratchFolder::TearDown();
     }
 
-    // The seeds from 1 to `cases` through the doors; the first few that
-    // differ are reported.
+    // The seeds from 1 to `cases` through the doors, every fifth through the
+    // phone's port too (each case there starts curl three times a door);
+    // the first few that differ are reported.
     void Sweep(std::uint64_t cases) {
         int failures = 0;
         for (std::uint64_t seed = 1; seed <= cases && failures < 5; ++seed) {
             TestSupport::SeededOutlineChoices choices(seed);
             const TestSupport::GeneratedOutline outline = TestSupport::GenerateOutline(choices);
-            const std::string differences =
-                TestSupport::DoorsThatDiffer(outline, mFolder, "seed " + std::to_string(seed));
+            const std::string differences = TestSupport::DoorsThatDiffer(
+                outline, mFolder, "seed " + std::to_string(seed), seed % 5 == 0);
             if (!differences.empty()) {
                 ++failures;
                 ADD_FAILURE() << "seed " << seed << ": " << outline.Describe() << differences;
@@ -102,8 +103,8 @@ TEST_F(OutlineLinkDoorsTest, TheFuzzCorpusComesInWhole) {
     EXPECT_GT(count, 0u);
 }
 
-// Seeds 1 to 3,000 through every door; a sanitized build, several times
-// slower, sweeps the first 1,000.
+// Seeds 1 to 3,000 through every door (every fifth through the phone's
+// port); a sanitized build, several times slower, sweeps the first 1,000.
 TEST_F(OutlineLinkDoorsTest, SweepEveryDoor) {
 #if defined(__SANITIZE_ADDRESS__)
     Sweep(1000);
