@@ -4,6 +4,7 @@
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
 #include "Engine/MerrowPrefs.h"
+#include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 
 #include <algorithm>
@@ -372,12 +373,32 @@ AppointmentID AppointmentDatabase::NewRandomID() const {
 
 void AppointmentDatabase::ReadAppointment(DataInputStream& stream) {
     const Appointment record = NewAppointmentRecord(stream);
+    // Under no identity, or under that of an earlier event, nothing could
+    // find it, or it would take that one's place: it takes a new one.
+    const AppointmentID id = record->GetAppointmentID();
+    if (id == 0 || IsInUse(id)) {
+        record->StoreAppointmentID(NewRandomID());
+        IdentityGivenOnRead("event", record->GetNotes().to_utf8(), id);
+    }
     mWishIndex.emplace(record->GetWishID(), record);
     mIDIndex[record->GetAppointmentID()] = record;
     if (record->GetExistence() != kRecordDeleted &&
         record->GetRepeatType() == kRepeatMonthlyByWeek &&
         std::popcount(static_cast<unsigned>(record->GetRepeatDaysOfWeek() & 0x7F)) > 1) {
         mRulesToSplit.push_back(record);
+    }
+}
+
+void AppointmentDatabase::GiveEventsOfNoTaskTo(WishID wish) {
+    const auto range = mWishIndex.equal_range(0);
+    std::vector<Appointment> events;
+    for (auto entry = range.first; entry != range.second; ++entry) {
+        events.push_back(entry->second);
+    }
+    mWishIndex.erase(range.first, range.second);
+    for (const Appointment& event : events) {
+        event->StoreWishID(wish);
+        mWishIndex.emplace(wish, event);
     }
 }
 

@@ -126,6 +126,9 @@ public:
     // data set calls this once everything is read, so that the new records
     // and changes carry the document's current modification stamp.
     void SplitRulesOfSeveralWeekdays();
+    // The events read naming no task go to the task (given an identity as it
+    // was read, for it had none).
+    void GiveEventsOfNoTaskTo(WishID wish);
 
     void DestroyUnnecessaryAppointments(bool force);
 

@@ -4,15 +4,26 @@
 #include "Engine/Context.h"
 #include "STL/AppointmentRecord.h"
 
+#include <cstdio>
+
 namespace Vantrell::Merrow {
 
 namespace {
 
+// An event that its identity does not find takes no part: every step of the
+// merge finds the events it works on by their identity.
 template <typename Register>
 void RegisterAppointments(Context& context, std::uint32_t stamp, Register registerRecord) {
     for (auto appointments = context.AllAppointmentsAfter(0); appointments->IsValid();
          appointments->Next()) {
         AppointmentRecord* appointment = appointments->GetAppointment();
+        if (!context.FindAppointment(appointment->GetAppointmentID())) {
+            std::fprintf(stderr,
+                         "Merrow: an event was left out of the merge: its identity (%llu) finds "
+                         "no event\n",
+                         static_cast<unsigned long long>(appointment->GetAppointmentID()));
+            continue;
+        }
         registerRecord(appointment->GetAppointmentID(), appointment->GetSyncStatus(stamp));
     }
 }

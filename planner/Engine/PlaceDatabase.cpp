@@ -7,6 +7,7 @@
 #include "Engine/PlaceRecord.h"
 #include "Engine/SanityChecker.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/String.h"
 
 #include <algorithm>
 
@@ -291,6 +292,14 @@ void PlaceDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::ui
     switch (tag) {
     case kPlaceTag: {
         Place place = NewPlaceRecord(stream);
+        // Under an identity that names no place, nothing could find it; under
+        // one an earlier place holds, it would take that one's place. Either
+        // way it takes a new one, and both stay.
+        const PlaceID id = place->GetPlaceID();
+        if (id == kPlaceAnywhere || id == kPlaceAnyOpen || mIDIndex.contains(id)) {
+            place->StorePlaceID(GetContext().NewPlaceID());
+            IdentityGivenOnRead("place", place->GetName().to_utf8(), id);
+        }
         SetIDIndexEntry(place);
         if (place->GetRecordExistence() == kRecordExists) {
             AddPlaceToIndex(place.Get());

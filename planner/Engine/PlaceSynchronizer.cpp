@@ -3,15 +3,30 @@
 #include "Engine/Context.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
+#include "Platform/String.h"
+
+#include <cstdio>
 
 namespace Vantrell::Merrow {
 
 namespace {
 
+// A place whose identity finds no place (0 and 1 name no place record; a
+// file from elsewhere may still hold one under them, which the data set's
+// check gives a new identity) takes no part: every step of the merge finds
+// the places it works on by their identity.
 template <typename Register>
 void RegisterPlaces(Context& context, std::uint32_t stamp, Register registerRecord) {
     for (auto places = context.AllPlaces(); places->IsValid(); places->Next()) {
         PlaceRecord* place = places->GetPlace();
+        if (!context.FindPlace(place->GetPlaceID())) {
+            std::fprintf(stderr,
+                         "Merrow: the place \u201C%s\u201D was left out of the merge: its "
+                         "identity (%llu) names no place\n",
+                         place->GetName().to_utf8().c_str(),
+                         static_cast<unsigned long long>(place->GetPlaceID()));
+            continue;
+        }
         registerRecord(place->GetPlaceID(), static_cast<SyncStatus>(place->GetSyncStatus(stamp)));
     }
 }
@@ -33,6 +48,9 @@ void RegisterAnnotations(Context& context, ContextID partner, Register registerA
 
 void CopyPlace(Context& from, Context& to, PlaceID id) {
     const Place source = from.FindPlace(id);
+    if (!source) {
+        return;
+    }
     Place target = to.FindPlace(id);
     if (!target) {
         target = to.CreatePlace(source->GetName(), id);

@@ -54,6 +54,9 @@ void RegisterAnnotations(Context& context, ContextID partner, Register registerA
 
 void CopyWish(Context& from, Context& to, WishID id, NewWishes* made) {
     const Wish source = from.FindWish(id);
+    if (!source) {
+        return;
+    }
     Wish target = to.FindWish(id);
     if (!target) {
         if (made != nullptr) {

@@ -9,6 +9,7 @@
 #include "Engine/TimeStreaming.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
+#include "Platform/String.h"
 
 #include <algorithm>
 #include <utility>
@@ -266,7 +267,20 @@ void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uin
         break;
     }
     case kRecordSlot: {
-        EnterRecord(NewWishRecord(stream));
+        const Wish wish = NewWishRecord(stream);
+        // Without an identity no link could name it; under the identity of
+        // an earlier task it would take that one's place. Either way it
+        // takes a new one, and the check places it in the outline.
+        const WishID id = wish->GetWishID();
+        if (id == 0 || mRecordsByID.Find(id) != nullptr) {
+            wish->StoreWishID(GetContext().NewWishID());
+            IdentityGivenOnRead("task", wish->GetName().to_utf8(), id);
+            if (id == 0) {
+                ++mTasksReadWithout;
+                mGivenToTaskWithout = wish->GetWishID();
+            }
+        }
+        EnterRecord(wish);
         break;
     }
     case kAnnotationSlot: {

@@ -109,6 +109,13 @@ public:
     // be refused.
     void CheckOutlineLinks() const;
 
+    // The identity given, as it was read, to the one task of the file stored
+    // without one; 0 when there was none, or more than one (the events that
+    // name no task then belong to none of them).
+    WishID GetIdentityGivenToTaskWithout() const {
+        return mTasksReadWithout == 1 ? mGivenToTaskWithout : 0;
+    }
+
 protected:
     void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
     void WriteSlots(DataOutputStream& stream) override;
@@ -125,6 +132,9 @@ protected:
 
 private:
     using AnnotationMap = std::multimap<WishID, Wish>;
+
+    std::size_t mTasksReadWithout = 0;
+    WishID mGivenToTaskWithout = 0;
 
     // A new record in the index, with the default importance, linked to
     // nothing; ID 0 asks for a fresh one.

@@ -24,11 +24,15 @@ public:
     // Merges the SQLite file at the path with the document and leaves the
     // merged result in that file. Throws DocumentClosed when the document
     // was closed since it was listed, DocumentBusy while a calendar sync
-    // holds it.
+    // holds it or while it is being opened.
     virtual void SyncWith(const std::filesystem::path& path) = 0;
     // Writes the document into the SQLite file at the path (an empty file).
     // Throws DocumentClosed and DocumentBusy as SyncWith does.
     virtual void SaveTo(const std::filesystem::path& path) = 0;
+    // False while the document is still being opened (read, checked, a
+    // question about its repairs up): the list of documents leaves it out,
+    // and the work on it throws DocumentBusy.
+    virtual bool IsOpen() { return true; }
 };
 
 class DocumentEnumerator {
@@ -59,8 +63,9 @@ public:
     const char* what() const noexcept override { return "The document was closed."; }
 };
 
-// A calendar sync holds the document: it can be neither read nor changed
-// until the sync has ended.
+// A calendar sync holds the document, or it is still being opened: it can be
+// neither read nor changed until that has ended. The phone is told to come
+// again.
 class DocumentBusy : public std::exception {
 public:
     const char* what() const noexcept override { return "The document is being synced."; }

@@ -526,6 +526,7 @@ void request_handler::handle_request(const request& req, reply& rep) {
         rep = reply::stock_reply(reply::service_unavailable);
     } catch (const DocumentBusy&) {
         rep = reply::stock_reply(reply::service_unavailable);
+        rep.headers.push_back({"Retry-After", "1"});
     } catch (const BadDocument& error) {
         rep = reply::custom_reply(reply::bad_request, error.what());
     } catch (const std::system_error& error) {
@@ -662,6 +663,10 @@ void request_handler::handle_open(const request& req, reply& rep, const std::str
             listing_reply(rep, [&](VantXML::XMLWriter& writer) {
                 for (; documents->IsValid(); documents->Next()) {
                     const std::shared_ptr<Document> document = documents->GetDocument();
+                    // Offered once it is whole.
+                    if (!document->IsOpen()) {
+                        continue;
+                    }
                     write_entry(writer, "file", document->GetName(),
                                 "/open/" + std::to_string(document->GetContextID()));
                 }

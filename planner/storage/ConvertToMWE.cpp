@@ -325,6 +325,12 @@ std::filesystem::path ConvertOmniFocusContents(const std::filesystem::path& path
 }
 
 std::filesystem::path ConvertToMWE(const std::filesystem::path& path) noexcept {
+    std::exception_ptr ignored;
+    return ConvertToMWE(path, ignored);
+}
+
+std::filesystem::path ConvertToMWE(const std::filesystem::path& path,
+                                   std::exception_ptr& failure) noexcept {
     try {
         InitXML();
         // A path given with a final "/" names the folder before it.
@@ -337,6 +343,7 @@ std::filesystem::path ConvertToMWE(const std::filesystem::path& path) noexcept {
         // it is opened.
         return ConvertFile(item);
     } catch (...) {
+        failure = std::current_exception();
         return {};
     }
 }

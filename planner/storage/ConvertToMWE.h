@@ -8,6 +8,7 @@
 // path.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 
 struct _xmlDoc;
@@ -17,6 +18,11 @@ namespace Vantrell::Merrow {
 class Stylesheet;
 
 std::filesystem::path ConvertToMWE(const std::filesystem::path& path) noexcept;
+// The same; when the file is one of the program's own documents and cannot
+// be read (a SQLite document holding a trigger, say), `failure` takes the
+// exception that says why, so that the caller can say it in words.
+std::filesystem::path ConvertToMWE(const std::filesystem::path& path,
+                                   std::exception_ptr& failure) noexcept;
 
 // The result of the named stylesheet of the resources on the document, or
 // on the file read as a document, in a temporary file; the empty path when

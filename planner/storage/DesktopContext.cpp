@@ -271,6 +271,9 @@ void DesktopContext::ReadSlotsComplete() {
     Context::ReadSlotsComplete();
     mOutlineRepairedOnRead = false;
     mAppointmentDB->SplitRulesOfSeveralWeekdays();
+    if (const WishID task = mWishDB->GetIdentityGivenToTaskWithout(); task != 0) {
+        mAppointmentDB->GiveEventsOfNoTaskTo(task);
+    }
     mOutlineLinksChecked = false;
     SanityCheckReadData();
     // The check of what was read has usually seen the links free of cycles
@@ -288,6 +291,12 @@ void DesktopContext::SanityCheckReadData() {
     SanityChecker checker;
     SanityCheck(checker);
     mOutlineLinksChecked = checker.OutlineLinksAcyclic();
+}
+
+bool DesktopContext::OutlineRepairedOnRead() const {
+    return mOutlineRepairedOnRead || mWishDB->CountIdentitiesGivenOnRead() > 0 ||
+           mPlaceDB->CountIdentitiesGivenOnRead() > 0 ||
+           mAppointmentDB->CountIdentitiesGivenOnRead() > 0;
 }
 
 void DesktopContext::RepairOutlineIfUnwalkable() {

@@ -95,8 +95,9 @@ public:
     static MacFramework::String GetDocumentDescription(const MacFramework::String& fileName);
 
     // Whether reading the data set last had to rebuild its outline's links
-    // (RepairOutlineIfUnwalkable): it then no longer holds what its file does.
-    bool OutlineRepairedOnRead() const { return mOutlineRepairedOnRead; }
+    // (RepairOutlineIfUnwalkable), or give a record read under an identity it
+    // cannot have a new one: it then no longer holds what its file does.
+    bool OutlineRepairedOnRead() const;
 
 protected:
     // Fills a new data set with the sample outline.

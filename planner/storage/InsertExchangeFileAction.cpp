@@ -53,8 +53,14 @@ InsertExchangeFileAction::InsertExchangeFileAction(Context& context, std::filesy
 InsertExchangeFileAction::~InsertExchangeFileAction() = default;
 
 void InsertExchangeFileAction::Do() {
-    const std::filesystem::path converted = Vantrell::Merrow::ConvertToMWE(mPath);
+    std::exception_ptr failure;
+    const std::filesystem::path converted = Vantrell::Merrow::ConvertToMWE(mPath, failure);
     if (converted.empty()) {
+        // A document of ours that cannot be read says why; a file of no
+        // kind the program reads brings nothing.
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
         return;
     }
     struct RemoveOnExit {

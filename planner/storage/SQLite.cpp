@@ -181,6 +181,10 @@ Database::Database(const char* path) {
     sqlite3_db_config(mHandle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(mHandle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(mHandle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // A document of ours has no CHECK constraint: one that another program
+    // added would run an expression of the file's at every write and every
+    // check of the file, at whatever cost it asks.
+    sqlite3_exec(mHandle, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
     // A To Do update touches every task row and reading the list back seeks
     // its rows in list order: with SQLite's default 2 MB page cache a large
     // document is read from the file again and again, and a long

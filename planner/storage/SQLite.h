@@ -103,7 +103,8 @@ public:
 
     // Opens the file at the UTF-8 path, creating it when missing;
     // ":memory:" gives a private in-memory database. Extensions cannot be
-    // loaded and the connection is defensive: a document is outside input.
+    // loaded, the connection is defensive and CHECK constraints (which no
+    // document of ours has) are not run: a document is outside input.
     explicit Database(const char* path);
     ~Database();
     Database(const Database&) = delete;

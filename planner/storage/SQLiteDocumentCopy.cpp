@@ -1,5 +1,7 @@
 #include "storage/SQLiteDocumentCopy.h"
 
+#include "Engine/StorableObject.h"
+#include "Platform/EndRequest.h"
 #include "Platform/ErrorCodeException.h"
 #include "storage/RegularFile.h"
 #include "storage/SQLite.h"
@@ -7,8 +9,11 @@
 
 #include <MacErrors.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -90,6 +95,25 @@ bool IsCopyName(const std::string& name) {
                        });
 }
 
+// While it lives, a statement on the database stops within a thousand of its
+// steps once an end of the program was asked for, so that a long rebuild
+// of a large file's indexes does not hold the end back.
+class StopsAtEndRequest {
+public:
+    explicit StopsAtEndRequest(Vantrell::SQLite::Database& database)
+        : mDatabase(database) {
+        sqlite3_progress_handler(mDatabase.GetHandle(), 1000, &Stop, nullptr);
+    }
+    ~StopsAtEndRequest() { sqlite3_progress_handler(mDatabase.GetHandle(), 0, nullptr, nullptr); }
+    StopsAtEndRequest(const StopsAtEndRequest&) = delete;
+    StopsAtEndRequest& operator=(const StopsAtEndRequest&) = delete;
+
+private:
+    static int Stop(void*) { return VantPlatform::IsEndRequested() ? 1 : 0; }
+
+    Vantrell::SQLite::Database& mDatabase;
+};
+
 // The live copies of this process.
 std::mutex sLiveMutex;
 std::vector<const SQLiteDocumentCopy*> sLive;
@@ -105,9 +129,24 @@ void MendIndexes(const std::filesystem::path& file) {
     // Opening applies the journal or the log. The file is no one else's and
     // lasts only while it is read or merged: these writes need not reach the
     // disk.
-    Vantrell::SQLite::Database database(file.c_str());
-    database.Execute("PRAGMA synchronous = OFF");
-    SQLiteSchema::RebuildIndexes(database);
+    try {
+        Vantrell::SQLite::Database database(file.c_str());
+        database.Execute("PRAGMA synchronous = OFF");
+        const StopsAtEndRequest stops(database);
+        SQLiteSchema::RebuildIndexes(database);
+    } catch (const Vantrell::SQLite::Exception& error) {
+        // Stopped for the end asked for: the file is no one else's, and
+        // its rebuild rolled back.
+        if ((error.GetCode() & 0xff) == SQLITE_INTERRUPT) {
+            VantPlatform::EndIfRequested();
+        }
+        // SQLite's own words go to the log; the person gets the cause.
+        if (const std::string cause = SQLiteSchema::UnreadableSchemaCause(error); !cause.empty()) {
+            std::fprintf(stderr, "Merrow: %s: %s\n", file.c_str(), error.what());
+            throw StorableObject::DataFormatError(cause);
+        }
+        throw;
+    }
 }
 
 SQLiteDocumentCopy::SQLiteDocumentCopy(const std::filesystem::path& document)

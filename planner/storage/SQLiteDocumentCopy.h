@@ -42,8 +42,12 @@ private:
 // Applies a journal or log beside the SQLite document file and builds its
 // indexes again from their tables, so that a damaged index can hide no task
 // from reading it; a file that is not ours is left to the reading to refuse.
-// Writes the file: only for one that no one else uses, a private copy or a
-// file received from elsewhere. Throws Vantrell::SQLite::Exception.
+// A record stored under an identity none may have, or under that of another,
+// is kept under a new one, and
+// an index of another program that computes its keys is left out
+// (SQLiteSchema::RebuildIndexes). An end of the program asked for meanwhile
+// ends it. Writes the file: only for one that no one else uses, a private
+// copy or a file received from elsewhere. Throws Vantrell::SQLite::Exception.
 void MendIndexes(const std::filesystem::path& file);
 
 class SQLiteDocumentCopy {

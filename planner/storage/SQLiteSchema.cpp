@@ -1,11 +1,14 @@
 #include "storage/SQLiteSchema.h"
 
+#include "Engine/MerrowPrefs.h"
+#include "Engine/RecordTypes.h"
 #include "Engine/StorableObject.h"
 #include "Platform/String.h"
 #include "storage/SQLite.h"
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <set>
@@ -336,6 +339,231 @@ std::string NameTakenCause(const Layout& ours, const Layout& theirs, const std::
         .to_utf8();
 }
 
+// The columns of one of our tables that another program made SQLite compute
+// from the others: each read or write of the row would run an expression of
+// the file's. The table's layout, as the check compares it, hides them.
+std::vector<std::string> ComputedColumns(Vantrell::SQLite::Database& database,
+                                         const std::string& table) {
+    Vantrell::SQLite::Statement statement(
+        database, "SELECT name FROM pragma_table_xinfo(?) WHERE hidden <> 0 ORDER BY cid");
+    statement.Bind(1, table);
+    std::vector<std::string> columns;
+    while (statement.Step()) {
+        columns.push_back(Text(statement.GetHandle(), 0));
+    }
+    return columns;
+}
+
+// Why the file is refused for a computed column of one of our tables, and
+// what to do.
+std::string ComputedColumnCause(const std::string& table, const std::string& column) {
+    return String::Format(
+               String::Localized(
+                   "its table \u201C%@\u201D holds a column (\u201C%@\u201D) that another "
+                   "program made for SQLite to compute whenever the table is read or changed. "
+                   "Merrow runs nothing a document defines, so it opens no document with such "
+                   "a column. Remove the column with a SQLite tool (such as sqlite3), or open a "
+                   "copy of the document without it",
+                   "why a SQLite document with a computed column is refused"),
+               String::UTF8(table), String::UTF8(column))
+        .to_utf8();
+}
+
+// Whether one of our tables in the file holds a computed column: the check
+// refuses such a file.
+bool HoldsComputedColumns(Vantrell::SQLite::Database& database,
+                          const std::map<std::string, Layout>& actual) {
+    for (const auto& [name, layout] : ExpectedLayouts()) {
+        const auto found = actual.find(name);
+        if (layout.mType == "table" && found != actual.end() && found->second.mType == "table" &&
+            !ComputedColumns(database, found->second.mName).empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether building the index of another program would run an expression of
+// the file's: a key that is an expression, or a condition on the rows it
+// holds. Such an index is left out, never built: its expressions could ask
+// for any amount of work (a string of a billion characters for each row),
+// and a function it names may not exist here.
+bool ComputesKeys(Vantrell::SQLite::Database& database, const std::string& table,
+                  const std::string& index) {
+    {
+        Vantrell::SQLite::Statement partial(
+            database, "SELECT partial FROM pragma_index_list(?) WHERE name = ? COLLATE NOCASE");
+        partial.Bind(1, table);
+        partial.Bind(2, index);
+        if (partial.Step() && sqlite3_column_int(partial.GetHandle(), 0) != 0) {
+            return true;
+        }
+    }
+    Vantrell::SQLite::Statement expressions(
+        database, "SELECT count(*) FROM pragma_index_xinfo(?) WHERE key = 1 AND cid = -2");
+    expressions.Bind(1, index);
+    return expressions.Step() && sqlite3_column_int(expressions.GetHandle(), 0) != 0;
+}
+
+// Leaves out an index of another program that computes its keys, with a
+// line in the log that says so.
+void LeaveOut(Vantrell::SQLite::Database& database, const std::string& index) {
+    std::fprintf(stderr,
+                 "Merrow: left out the index \u201C%s\u201D of another program: it computes its "
+                 "keys with expressions the document defines, which Merrow does not run\n",
+                 index.c_str());
+    database.Execute(("DROP INDEX " + QualifiedIdentifier(index)).c_str());
+}
+
+// A record table of ours: its key, the column that names a record for the
+// log, the words for one of its records, the identities none of its records
+// may have (0 names no record; 1 is "any open place", no place record), and
+// the rows elsewhere that belong to a record by its identity.
+struct RecordTable {
+    struct Child {
+        const char* mTable;
+        const char* mKey;
+        const char* mPartner; // null for rows that no partner's copy has
+    };
+    const char* mTable;
+    const char* mKey;
+    const char* mName;
+    const char* mKind;
+    const char* mReserved;
+    std::vector<Child> mChildren;
+};
+
+const std::vector<RecordTable>& RecordTables() {
+    static const std::vector<RecordTable> tables = {
+        {"wishes",
+         "wishID",
+         "name",
+         "task",
+         "(0)",
+         {{"appointments", "wishID", "contextID"}, {"completions", "wishID", nullptr}}},
+        {"places",
+         "placeID",
+         "name",
+         "place",
+         "(0, 1)",
+         {{"includedPlaces", "parentPlaceID", "parentContextID"}}},
+        {"appointments",
+         "appointmentID",
+         "notes",
+         "event",
+         "(0)",
+         {{"appointmentExceptions", "parentAppointmentID", "parentContextID"}}},
+    };
+    return tables;
+}
+
+const RecordTable* RecordTableWithKeyIndex(const std::string& index) {
+    const std::string folded = Folded(index);
+    for (const auto& [name, table] :
+         {std::pair{"wishids", 0}, std::pair{"placeids", 1}, std::pair{"appointmentids", 2}}) {
+        if (folded == name) {
+            return &RecordTables()[static_cast<std::size_t>(table)];
+        }
+    }
+    return nullptr;
+}
+
+// An identity that no record of the table has, nor may have.
+std::int64_t FreeIdentity(Vantrell::SQLite::Database& database, const RecordTable& table) {
+    const std::string sql =
+        std::string("SELECT 1 FROM ") + table.mTable + " WHERE " + table.mKey + " = ?";
+    for (;;) {
+        const auto id = static_cast<std::int64_t>(MerrowPrefs::GetRandomNumber());
+        if (id == 0 || id == static_cast<std::int64_t>(kPlaceAnyOpen)) {
+            continue;
+        }
+        Vantrell::SQLite::Statement taken(database, sql.c_str());
+        taken.Bind(1, id);
+        if (!taken.Step()) {
+            return id;
+        }
+    }
+}
+
+// Gives each record of the table (not a partner's copy) that cannot keep its
+// identity a new one that no row has, and names it in the log: a record
+// stored under an identity none may have, which nothing could find, takes
+// the rows that belong to that identity with it; a record stored under the
+// identity of an earlier one leaves them, and the links and references that
+// name the identity, to that one. Either way no record is lost: the reading
+// and the check place it. Returns how many were given one.
+// Which records GiveRecordsIdentities looks at: those under an identity none
+// may have, or those too that share one with an earlier record (a walk over
+// the whole table).
+enum class Which { kReserved, kAll };
+
+std::size_t GiveRecordsIdentities(Vantrell::SQLite::Database& database, const RecordTable& table,
+                                  Which which) {
+    const std::string tableName = table.mTable;
+    const std::string key = table.mKey;
+    struct Row {
+        std::int64_t rowid;
+        std::int64_t id;
+        std::string name;
+        bool reserved;
+    };
+    std::vector<Row> rows;
+    {
+        const std::string reserved = key + " IN " + table.mReserved;
+        const std::string shared = which == Which::kAll
+                                       ? " OR rowid NOT IN (SELECT min(rowid) FROM " + tableName +
+                                             " WHERE contextID = 0 GROUP BY " + key + ")"
+                                       : std::string();
+        const std::string sql = "SELECT rowid, " + key + ", " + table.mName + ", " + reserved +
+                                " FROM " + tableName + " WHERE contextID = 0 AND (" + reserved +
+                                shared + ")";
+        Vantrell::SQLite::Statement statement(database, sql.c_str());
+        while (statement.Step()) {
+            rows.push_back({sqlite3_column_int64(statement.GetHandle(), 0),
+                            sqlite3_column_int64(statement.GetHandle(), 1),
+                            Text(statement.GetHandle(), 2),
+                            sqlite3_column_int(statement.GetHandle(), 3) != 0});
+        }
+    }
+    std::map<std::int64_t, int> heldBy;
+    for (const Row& row : rows) {
+        ++heldBy[row.id];
+    }
+    for (const Row& row : rows) {
+        const std::int64_t id = FreeIdentity(database, table);
+        {
+            const std::string sql = "UPDATE " + tableName + " SET " + key + " = ? WHERE rowid = ?";
+            Vantrell::SQLite::Statement update(database, sql.c_str());
+            update.Bind(1, id);
+            update.Bind(2, row.rowid);
+            update.Step();
+        }
+        // Only the one record under an identity none may have takes what
+        // belongs to it.
+        if (row.reserved && heldBy[row.id] == 1) {
+            for (const RecordTable::Child& child : table.mChildren) {
+                const std::string sql =
+                    std::string("UPDATE ") + child.mTable + " SET " + child.mKey + " = ? WHERE " +
+                    child.mKey + " = ?" +
+                    (child.mPartner != nullptr ? std::string(" AND ") + child.mPartner + " = 0"
+                                               : std::string());
+                Vantrell::SQLite::Statement update(database, sql.c_str());
+                update.Bind(1, id);
+                update.Bind(2, row.id);
+                update.Step();
+            }
+        }
+        std::fprintf(stderr,
+                     row.reserved ? "Merrow: the %s \u201C%s\u201D was stored under the "
+                                    "identity %lld, which no %s may have; it is kept under a "
+                                    "new one\n"
+                                  : "Merrow: the %s \u201C%s\u201D was stored under the "
+                                    "identity %lld of another %s; it is kept under a new one\n",
+                     table.mKind, row.name.c_str(), static_cast<long long>(row.id), table.mKind);
+    }
+    return rows.size();
+}
+
 // The name SQLite gives after the text in its error message, up to what
 // follows it; empty when the message does not have the text.
 std::string NamedAfter(const std::string& message, const std::string& text) {
@@ -460,6 +688,12 @@ std::string FreeIndexName(const std::map<std::string, Layout>& layouts, const st
 // other index of another program.
 std::string RenameIndex(Vantrell::SQLite::Database& database,
                         std::map<std::string, Layout>& layouts, const Layout& theirs) {
+    if (ComputesKeys(database, theirs.mTable, theirs.mName)) {
+        const std::string name = theirs.mName;
+        LeaveOut(database, name);
+        layouts.erase(Folded(name));
+        return name;
+    }
     std::string sql;
     {
         Vantrell::SQLite::Statement definition(
@@ -515,6 +749,18 @@ int Verify(Vantrell::SQLite::Database& database) {
         if (!triggersAndViews.empty()) {
             throw StorableObject::DataFormatError(TriggersAndViewsCause(triggersAndViews));
         }
+        for (const auto& [name, expected] : ExpectedLayouts()) {
+            const auto found = actual.find(name);
+            if (expected.mType != "table" || found == actual.end() ||
+                found->second.mType != "table") {
+                continue;
+            }
+            if (const auto computed = ComputedColumns(database, found->second.mName);
+                !computed.empty()) {
+                throw StorableObject::DataFormatError(
+                    ComputedColumnCause(found->second.mName, computed.front()));
+            }
+        }
         if (auto globals = actual.find("globals"); globals != actual.end()) {
             if (!Matches(ExpectedLayouts().at("globals"), globals->second, "globals", 2)) {
                 throw StorableObject::DataFormatError();
@@ -562,7 +808,7 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
     // written into its text (a partial index's condition).
     std::vector<ForeignObject> triggersAndViews;
     std::map<std::string, Layout> actual = ReadLayouts(database, triggersAndViews);
-    if (!triggersAndViews.empty()) {
+    if (!triggersAndViews.empty() || HoldsComputedColumns(database, actual)) {
         // The check refuses the file.
         return;
     }
@@ -582,7 +828,13 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
         const bool tableOurs =
             table != actual.end() &&
             KeyColumnsMatch(ExpectedLayouts().at(expected.mTable), table->second, expected);
+        const RecordTable* records = RecordTableWithKeyIndex(name);
         if (index == actual.end()) {
+            // Another program dropped the key index, and may have stored a
+            // record twice since.
+            if (records != nullptr && tableOurs) {
+                GiveRecordsIdentities(database, *records, Which::kAll);
+            }
             continue;
         }
         if (!Matches(expected, index->second, name, 2)) {
@@ -607,13 +859,29 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
             continue;
         }
         try {
-            database.Execute(sql);
+            try {
+                database.Execute(sql);
+            } catch (const Vantrell::SQLite::Exception& error) {
+                // Records that share an identity take new ones; then the
+                // index fits, unless a partner's copy is stored twice.
+                if ((error.GetCode() & 0xff) != SQLITE_CONSTRAINT || records == nullptr ||
+                    GiveRecordsIdentities(database, *records, Which::kAll) == 0) {
+                    throw;
+                }
+                database.Execute(sql);
+            }
             made.insert(name);
         } catch (const Vantrell::SQLite::Exception& error) {
-            // A unique key stored twice: the index stays dropped.
+            // A partner's copy of a record stored twice: the index stays
+            // dropped, and the check keeps the first.
             if ((error.GetCode() & 0xff) != SQLITE_CONSTRAINT) {
                 throw;
             }
+        }
+        // Records under an identity none may have, found through the index
+        // when it was made.
+        if (records != nullptr) {
+            GiveRecordsIdentities(database, *records, Which::kReserved);
         }
     }
     // Any other index on the document's tables (a person's own, one that
@@ -638,6 +906,10 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
             }
         }
         for (const std::string& name : others) {
+            if (ComputesKeys(database, layout.mName, name)) {
+                LeaveOut(database, name);
+                continue;
+            }
             const std::string identifier = QualifiedIdentifier(name);
             try {
                 database.Execute(("REINDEX " + identifier).c_str());
@@ -654,6 +926,28 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
     }
     transaction.Commit();
     database.SchemaChanged();
+}
+
+std::string UnreadableSchemaCause(const Vantrell::SQLite::Exception& error) {
+    const std::string message = error.what();
+    const std::string text = "malformed database schema (";
+    const std::size_t at = message.find(text);
+    if ((error.GetCode() & 0xff) != SQLITE_CORRUPT || at == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = at + text.size();
+    const std::size_t end = message.find(')', start);
+    const std::string name =
+        message.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return String::Format(
+               String::Localized(
+                   "it holds a definition named \u201C%@\u201D that another program wrote and "
+                   "that SQLite cannot read, so nothing of the document can be read. Open the "
+                   "document with the program that made the definition and remove it there, "
+                   "or open a copy of the document without it",
+                   "why a SQLite document whose schema cannot be read is refused"),
+               String::UTF8(name))
+        .to_utf8();
 }
 
 void CreateTables(Vantrell::SQLite::Database& database) {

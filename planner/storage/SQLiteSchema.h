@@ -4,9 +4,12 @@
 
 #include <vector>
 
+#include <string>
+
 namespace Vantrell::SQLite {
 class Database;
-}
+class Exception;
+} // namespace Vantrell::SQLite
 
 namespace SQLiteSchema {
 
@@ -15,13 +18,20 @@ extern const char kCreateGlobals[];
 // Returns the file's schema version (0 for a new file). Throws
 // StorableObject::DataFormatError unless every table and index of ours that
 // the file has (names compared as SQLite does, without regard to case) is
-// laid out as that version says, the file holds no trigger and no view, and
-// its quick check passes. Tables and indexes it does not know are left
-// alone. Where a person can mend the file, the error says in words what is
-// wrong and what to do: the triggers and views it holds, an object of
-// another program that took the name of one of our indexes, an index made
-// with a collation or a function SQLite does not have here. Only reads.
+// laid out as that version says, the file holds no trigger and no view and
+// no column that SQLite computes in our tables, and its quick check passes.
+// Tables and indexes it does not know are left alone. Where a person can
+// mend the file, the error says in words what is wrong and what to do: the
+// triggers and views it holds, a computed column, an object of another
+// program that took the name of one of our indexes, an index made with a
+// collation SQLite does not have here. Only reads.
 int Verify(Vantrell::SQLite::Database& database);
+
+// Why a file is refused whose schema SQLite cannot read (another program
+// wrote a definition SQLite here does not take: an expression nested too
+// deep, a function it does not allow in a schema), in words that continue
+// "because", naming the definition; empty for any other error.
+std::string UnreadableSchemaCause(const Vantrell::SQLite::Exception& error);
 
 // Creates the tables of a new file (version 0) or adds what version 1
 // lacks, in the caller's transaction.
@@ -33,20 +43,32 @@ void UpgradeFromVersion1(Vantrell::SQLite::Database& database);
 // check compares, whatever the stored texts say or however the names are
 // cased), and builds every other index on the document's tables again by
 // its own definition, so that no damaged index (which the quick check does
-// not compare with its table) can hide a row from lookups and counts. An
-// index that its table's rows no longer fit, because a unique key is stored
-// twice, is left dropped instead: reading then takes each key once and the
-// consistency check repairs the table. An index of another program that
-// cannot be built, made with a collation or a function SQLite does not have
-// here, is refused with a DataFormatError that names it. Writes, in one
-// transaction: only for a file no one else uses (a private copy of a
-// document, a received file).
+// not compare with its table) can hide a row from lookups and counts.
+//
+// A task, place or event stored under an identity none may have (0, which
+// names no record, or 1 for a place, "any open place"), or under the
+// identity of an earlier one (its key index dropped by another program, or
+// not fitting the rows), is given a new identity and named in the log:
+// nothing is lost, and the key index can be made. An index that its table's rows still do not fit,
+// because a partner's copy of a record is stored twice, is left dropped instead: reading then takes
+// each key once and the consistency check repairs the table.
+//
+// Nothing the file defines is run. An index of another program that
+// computes its keys (over an expression, or for the rows a condition
+// picks) is left out, dropped and named in the log: its expressions could
+// ask for any amount of work. A file with triggers, views or computed
+// columns in our tables is left as it is, for the check to refuse in words.
+// An index of another program that cannot be built, made with a collation
+// SQLite does not have here, is refused with a DataFormatError that names
+// it. Writes, in one transaction: only for a file no one else uses (a
+// private copy of a document, a received file).
 //
 // An index of another program that took the name of one of ours (on
 // another table, or on ours with other columns, order or uniqueness) is
 // first made again by its own definition under a free name (its name with
-// "_renamed" after it), and ours is made under our name; a table, view or
-// trigger of that name stays, for the check to refuse in words.
+// "_renamed" after it), or left out when it computes its keys, and ours is
+// made under our name; a table, view or trigger of that name stays, for the
+// check to refuse in words.
 void RebuildIndexes(Vantrell::SQLite::Database& database);
 
 // A record table whose unique key index another program dropped, and

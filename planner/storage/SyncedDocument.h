@@ -40,9 +40,19 @@ public:
     // The open document whose data set has the identity, or null.
     static SyncedDocument* FindDocument(ContextID contextID);
 
+    // Whether the document is still being opened: read, checked, a question
+    // about its repairs up, its window not yet made. Until it is whole, no
+    // synchronisation from outside lists, reads or changes it. Whoever opens
+    // a document that takes a while says so; others are open from the start.
+    bool IsOpening() const { return mOpening; }
+    void SetOpening(bool opening) { mOpening = opening; }
+
 protected:
     SyncedDocument() = default;
     ~SyncedDocument() override = default;
+
+private:
+    bool mOpening = false;
 };
 
 } // namespace Vantrell::Merrow

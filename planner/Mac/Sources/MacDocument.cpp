@@ -16,10 +16,12 @@
 
 namespace http::server {
 
-MacDocument::MacDocument(MacDocumentDelegate& delegate, ContextID contextID, std::string name)
+MacDocument::MacDocument(MacDocumentDelegate& delegate, ContextID contextID, std::string name,
+                         bool open)
     : mDelegate(delegate)
     , mContextID(contextID)
-    , mName(std::move(name)) {}
+    , mName(std::move(name))
+    , mOpen(open) {}
 
 void MacDocument::SyncWith(const std::filesystem::path& path) {
     mDelegate.ProcessOnMainThread([this, path] { SyncWithInternal(path); });
@@ -35,8 +37,12 @@ Vantrell::Merrow::SyncedDocument& MacDocument::FindDocument() const {
     if (document == nullptr) {
         throw DocumentClosed();
     }
-    // While a calendar sync holds it, the document is half way through the
-    // sync's changes: the phone must come again.
+    // While it opens, the document may hold nothing yet, or what no check
+    // has mended; while a calendar sync holds it, it is half way through the
+    // sync's changes. Either way the phone must come again.
+    if (document->IsOpening()) {
+        throw DocumentBusy();
+    }
     const auto* part = dynamic_cast<Vantrell::Merrow::MerrowDataDocument*>(&document->GetDataSet());
     if (part != nullptr && part->IsHeldBySync()) {
         throw DocumentBusy();

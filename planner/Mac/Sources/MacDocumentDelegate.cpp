@@ -4,6 +4,7 @@
 #include "Mac/Sources/MacDocumentEnumerator.h"
 
 #include "Engine/TasksMovedUp.h"
+#include "Interface/Application/ApplicationBase.h"
 #include "Interface/Application/MainThreadHandOff.h"
 #include "Platform/DebuggingHooks.h"
 #include "Platform/ErrorCodeException.h"
@@ -19,6 +20,8 @@
 #include "Engine/StorableObject.h"
 
 #include <sqlite3.h>
+
+#include <cstdio>
 
 namespace http::server {
 
@@ -65,9 +68,16 @@ void TellTasksMovedUp(std::uint32_t count) {
     if (count == 0) {
         return;
     }
-    DebuggingHooks::DisplayAlert(TasksMovedUpTitle().to_utf8().c_str(),
-                                 TasksMovedUpExplanation(count).to_utf8().c_str(),
-                                 DebuggingHooks::kNoteAlert);
+    const std::string title = TasksMovedUpTitle().to_utf8();
+    const std::string explanation = TasksMovedUpExplanation(count).to_utf8();
+    std::fprintf(stderr, "Merrow: a file the phone sent: %s %s\n", title.c_str(),
+                 explanation.c_str());
+    // Shown once the work that received the file has ended and the phone has
+    // its answer: a note up inside that work would hold every request of the
+    // phone until a person came to answer it.
+    DebuggingHooks::SaveAlert(title.c_str(), explanation.c_str(), DebuggingHooks::kNoteAlert);
+    MacFramework::ApplicationBase::CallDelegateInMainThread(
+        fastdelegate::FastDelegate0<void>(&DebuggingHooks::DisplaySavedAlert));
 }
 
 MacDocumentDelegate::MacDocumentDelegate(DocumentFactory factory)
@@ -81,8 +91,11 @@ std::unique_ptr<DocumentEnumerator> MacDocumentDelegate::AllDocuments() {
     ProcessOnMainThread([&documents] {
         for (Vantrell::Merrow::SyncedDocument* document :
              Vantrell::Merrow::SyncedDocument::AllDocuments()) {
-            documents.emplace_back(document->GetDataSet().GetContextID(),
-                                   document->GetListedName());
+            // Offered once it is whole: while it opens (a question about
+            // its repairs up) it may hold nothing yet, or what no check
+            // has mended.
+            documents.push_back({document->GetDataSet().GetContextID(), document->GetListedName(),
+                                 !document->IsOpening()});
         }
     });
     return std::make_unique<MacDocumentEnumerator>(*this, std::move(documents));

@@ -27,9 +27,10 @@ namespace http::server {
 // database, or not one laid out as a document, throws BadDocument.
 std::unique_ptr<SQLiteContext> OpenReceivedFile(const std::filesystem::path& path);
 
-// Tells the person, on the main thread, that tasks of a file the phone sent
-// lay deeper than the outline's levels and were moved up to them; nothing
-// for none.
+// Tells the person that tasks of a file the phone sent lay deeper than the
+// outline's levels and were moved up to them (nothing for none): in the log
+// at once, and in a note the main thread shows once the work under way has
+// ended, so that no request of the phone waits for a person to answer it.
 void TellTasksMovedUp(std::uint32_t count);
 
 class MacDocumentDelegate : public DocumentDelegate {

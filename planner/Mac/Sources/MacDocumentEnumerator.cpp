@@ -15,7 +15,8 @@ bool MacDocumentEnumerator::IsValid() {
 }
 
 std::shared_ptr<Document> MacDocumentEnumerator::GetDocument() {
-    return std::make_shared<MacDocument>(mDelegate, mCurrent->first, mCurrent->second);
+    return std::make_shared<MacDocument>(mDelegate, mCurrent->mContextID, mCurrent->mName,
+                                         mCurrent->mOpen);
 }
 
 void MacDocumentEnumerator::Next() {

@@ -1,6 +1,7 @@
 // A walk over the documents that were open when the walk was made: each
-// one's identity and name, taken together on the main thread, so that the
-// server thread reads nothing the main thread may change meanwhile.
+// one's identity and name, and whether it was whole or still being opened,
+// taken together on the main thread, so that the server thread reads
+// nothing the main thread may change meanwhile.
 #pragma once
 
 #include "network/Document.h"
@@ -15,7 +16,11 @@ class MacDocumentDelegate;
 
 class MacDocumentEnumerator : public DocumentEnumerator {
 public:
-    using Entry = std::pair<ContextID, std::string>;
+    struct Entry {
+        ContextID mContextID;
+        std::string mName;
+        bool mOpen;
+    };
 
     MacDocumentEnumerator(MacDocumentDelegate& delegate, std::vector<Entry> documents);
 

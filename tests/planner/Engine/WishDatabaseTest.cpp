@@ -163,12 +163,15 @@ TEST(WishDatabase, ReadBodyReadsWhatReadReadsWhateverTheCount) {
         const char* name;
         const std::vector<unsigned char>* bytes;
         std::uint32_t length;
+        std::uint32_t count;
     };
     const Case cases[] = {
-        {"the body's own length", &bytes, static_cast<std::uint32_t>(bytes.size())},
-        {"a length of nothing", &bytes, 0},
-        {"a length beyond the data", &bytes, 0xFFFFFFF0u},
-        {"a record repeated", &repeated, static_cast<std::uint32_t>(repeated.size())},
+        {"the body's own length", &bytes, static_cast<std::uint32_t>(bytes.size()), 4},
+        {"a length of nothing", &bytes, 0, 4},
+        {"a length beyond the data", &bytes, 0xFFFFFFF0u, 4},
+        // The second takes a new identity, outside the outline until the
+        // check places it.
+        {"a record repeated", &repeated, static_cast<std::uint32_t>(repeated.size()), 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,7 +179,7 @@ TEST(WishDatabase, ReadBodyReadsWhatReadReadsWhateverTheCount) {
         ByteInputStream stream(c.bytes->data(), static_cast<std::uint32_t>(c.bytes->size()));
         other.GetWishDB().ReadBody(stream, c.length);
         EXPECT_EQ(TestSupport::DescribeOutline(other), "A1 B2 C2 D1");
-        EXPECT_EQ(other.GetWishDB().Count(), 4u);
+        EXPECT_EQ(other.GetWishDB().Count(), c.count);
         EXPECT_EQ(stream.GetMarker(), c.bytes->size());
     }
 }

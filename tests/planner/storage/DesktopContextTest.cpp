@@ -2,12 +2,14 @@
 // slots it carries unread, the selection it restores, the damaged documents
 // it repairs on reading and the ones it refuses.
 #include "storage/DesktopContext.h"
+#include "Engine/AppointmentEnumerator.h"
 #include "Engine/ByteIOStream.h"
 #include "Engine/FixedClock.h"
 #include "Engine/MWApplicationPrefs.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
+#include "STL/AppointmentRecord.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/ScriptedChecker.h"
 #include "storage/DesktopWishDatabase.h"
@@ -346,19 +348,44 @@ TEST(DesktopContext, DamagedDocumentsLoadRepaired) {
     }
 }
 
-// Only what no repair can make walkable is refused: a record without an ID,
-// which no link can name, and a cycle whose repair the checker declined.
-// A declined link to a missing task is walkable and loads.
+// Only what no repair can make walkable is refused: a cycle whose repair
+// the checker declined. A declined link to a missing task is walkable and
+// loads. A record without an ID, which no link can name, and records that
+// share one take new ones as they are read, and the check places them: the
+// document holds every task, and no longer what its file does.
 TEST(DesktopContext, DocumentsThatCannotBeWalkedAreRefused) {
     FixedClock clock(kNow);
     DesktopContext context(false);
     OutlineFixture outline(context, "A1 B2 C3 D2 E1");
+    const WishID e = outline["E"]->GetWishID();
+    const WishID d = outline["D"]->GetWishID();
+    const Context::Appointment event = context.CreateAppointment(e, kNow, true, 0);
     outline["E"]->StoreWishID(0);
+    event->StoreWishID(0);
     const Bytes withoutIdentity = Write(context);
-    outline["E"]->StoreWishID(outline["E"]->GetWishID());
-    {
+    outline["E"]->StoreWishID(d);
+    event->StoreWishID(e);
+    const Bytes twice = Write(context);
+    outline["E"]->StoreWishID(e);
+    for (const auto& [name, bytes] : {std::pair{"without an ID", &withoutIdentity},
+                                      std::pair{"under the ID of another", &twice}}) {
+        SCOPED_TRACE(name);
         DesktopContext read(false);
-        EXPECT_THROW(Read(read, withoutIdentity), StorableObject::DataFormatError);
+        Read(read, *bytes);
+        EXPECT_EQ(LinkProblems(read), "");
+        EXPECT_EQ(read.CountWishes(), 5u);
+        for (const char* task : {"A", "B", "C", "D", "E"}) {
+            ASSERT_TRUE(read.FindWishByName(task)) << task;
+        }
+        EXPECT_NE(read.FindWishByName("D")->GetWishID(), read.FindWishByName("E")->GetWishID());
+        EXPECT_TRUE(read.OutlineRepairedOnRead());
+    }
+    {
+        // The task without an ID keeps its event.
+        DesktopContext read(false);
+        Read(read, withoutIdentity);
+        const auto events = read.AppointmentsForWish(read.FindWishByName("E")->GetWishID());
+        EXPECT_TRUE(events->IsValid());
     }
 
     DesktopContext circle(false);

@@ -10,6 +10,7 @@
 #include "Engine/SanityChecker.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
+#include "Platform/EndRequest.h"
 #include "SQLiteDocumentFixture.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/TestData.h"
@@ -192,9 +193,9 @@ TEST_F(SQLiteDocumentCopyTest, AWriterKilledHalfWayLeavesTheLastCommittedState) 
 // An index damaged so that the quick check passes (two bytes of a key
 // changed in the key index: the fuzzer's find, also in files whose stored
 // texts differ from ours in what the check does not compare), or a key
-// stored twice under its unique index: every task is read and counted once,
-// and neither a copy of the document nor a merge of it as a received file
-// loses one.
+// stored twice under its unique index: every task is read and counted once
+// (the second under the key kept under a new identity), and neither a copy
+// of the document nor a merge of it as a received file loses one.
 TEST_F(SQLiteDocumentCopyTest, ADamagedIndexHidesNoTask) {
     struct Case {
         const char* name;
@@ -242,22 +243,26 @@ TEST_F(SQLiteDocumentCopyTest, ADamagedIndexHidesNoTask) {
         {
             const Vantrell::Merrow::SQLiteDocumentCopy copy(file);
             SQLiteContext source(copy.GetPath().c_str(), false);
-            // Counting sees every task the outline reaches.
-            EXPECT_GE(source.CountWishes(), 5u);
+            // Counting sees every task the outline reaches; a task stored
+            // twice is kept under a new identity, after the others.
+            const std::uint32_t tasks = c.storedTwice ? 6 : 5;
+            const std::string names = std::string("Task 1 Task 2 Task 3 Task 4 Task 5") +
+                                      (c.storedTwice ? " Task 3" : "");
+            EXPECT_EQ(source.CountWishes(), tasks);
             EXPECT_TRUE(source.FindWish(5));
-            EXPECT_EQ(Names(source), "Task 1 Task 2 Task 3 Task 4 Task 5");
-            // The check, as opening runs it before the copy, keeps one row
-            // of a key stored twice.
+            EXPECT_EQ(Names(source), names);
+            // The check, as opening runs it before the copy, finds no key
+            // stored twice.
             NotingChecker checker;
             source.SanityCheck(checker);
             EXPECT_EQ(std::count(checker.mProblems.begin(), checker.mProblems.end(),
                                  "Task stored more than once"),
-                      c.storedTwice ? 1 : 0);
-            EXPECT_EQ(source.CountWishes(), 5u);
+                      0);
+            EXPECT_EQ(source.CountWishes(), tasks);
             DesktopContext document(false);
             document.CopyFrom(source);
-            EXPECT_EQ(document.CountWishes(), 5u);
-            EXPECT_EQ(Names(document), "Task 1 Task 2 Task 3 Task 4 Task 5");
+            EXPECT_EQ(document.CountWishes(), tasks);
+            EXPECT_EQ(Names(document), names);
         }
         EXPECT_TRUE(Read(file) == before);
         {
@@ -266,10 +271,12 @@ TEST_F(SQLiteDocumentCopyTest, ADamagedIndexHidesNoTask) {
             Vantrell::Merrow::ReceivedFile received(Vantrell::Merrow::OpenReceivedDocument(file));
             DesktopContext local(false);
             received.MergeInto(local, nullptr, [&] { local.SyncWith(received.GetData()); });
-            EXPECT_EQ(Names(local), "Task 1 Task 2 Task 3 Task 4 Task 5");
-            EXPECT_EQ(local.CountWishes(), 5u);
+            const std::uint32_t tasks = c.storedTwice ? 6 : 5;
+            EXPECT_EQ(Names(local), std::string("Task 1 Task 2 Task 3 Task 4 Task 5") +
+                                        (c.storedTwice ? " Task 3" : ""));
+            EXPECT_EQ(local.CountWishes(), tasks);
             EXPECT_TRUE(received.GetData().FindWish(5));
-            EXPECT_EQ(received.GetData().CountWishes(), 5u);
+            EXPECT_EQ(received.GetData().CountWishes(), tasks);
         }
         EXPECT_EQ(One(file, "PRAGMA integrity_check"), "ok");
     }
@@ -315,6 +322,185 @@ TEST_F(SQLiteDocumentCopyTest, ADamagedIndexOfAnotherNameHidesNoRecord) {
     }
 }
 
+// Records stored under an identity none may have (0; 1 for a place, which
+// names "any open place"), or under the identity of another record of their
+// kind (another program dropped the key index to store them): each is kept
+// under a new identity, in a copy of the document and in a received file
+// merged, and a task under identity 0 keeps its event. Before, the merge of
+// a place under identity 1 ended the program, a place under identity 0 hid
+// the places after it, a task under identity 0 emptied the outline, and a
+// record stored twice was dropped.
+TEST_F(SQLiteDocumentCopyTest, RecordsUnderOddIdentitiesAreKept) {
+    // The tasks the outline shows and the places, each sorted by name (a
+    // record under a new identity takes its place among the others by that
+    // identity), and the events.
+    const auto contents = [](Context& context) {
+        std::vector<std::string> tasks;
+        for (Wish wish = context.FindFirstWish(); wish; wish = wish->Next()) {
+            tasks.push_back(wish->GetName().to_utf8());
+        }
+        std::vector<std::string> places;
+        for (auto all = context.AllPlaces(); all->IsValid(); all->Next()) {
+            places.push_back(all->GetPlace()->GetName().to_utf8());
+        }
+        std::sort(tasks.begin(), tasks.end());
+        std::sort(places.begin(), places.end());
+        std::string text;
+        for (const std::string& task : tasks) {
+            text += task + ", ";
+        }
+        for (const std::string& place : places) {
+            text += place + ", ";
+        }
+        return text + std::to_string(context.CountAllAppointments()) + " events";
+    };
+    constexpr const char* kPlain = "Task 1, Task 2, Task 3, Task 4, Task 5, Home, 1 events";
+    const struct {
+        const char* name;
+        const char* statements;
+        const char* contents;
+    } cases[] = {
+        {"a place under identity 1", "UPDATE places SET placeID = 1", kPlain},
+        {"a place under identity 0, before another",
+         "UPDATE places SET placeID = 0; INSERT INTO places (placeID, name, notes, hours) "
+         "VALUES (7, 'Shop', '', zeroblob(42))",
+         "Task 1, Task 2, Task 3, Task 4, Task 5, Home, Shop, 1 events"},
+        {"the first task under identity 0, with its event",
+         "UPDATE wishes SET wishID = 0 WHERE wishID = 1; UPDATE wishes SET prevID = 0 WHERE "
+         "prevID = 1; UPDATE appointments SET wishID = 0; UPDATE globals SET value = 0 WHERE "
+         "id = 8",
+         kPlain},
+        {"an event under identity 0", "UPDATE appointments SET appointmentID = 0", kPlain},
+        {"a task, a place and an event stored twice",
+         "DROP INDEX wishIDs; DROP INDEX placeIDs; DROP INDEX appointmentIDs; "
+         "INSERT INTO wishes SELECT * FROM wishes WHERE wishID = 3; "
+         "INSERT INTO places SELECT * FROM places; "
+         "INSERT INTO appointments SELECT * FROM appointments",
+         "Task 1, Task 2, Task 3, Task 3, Task 4, Task 5, Home, Home, 2 events"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = WriteDocument("odd.mwsql", 5, true);
+        ASSERT_EQ(Sql(file, std::string(c.statements) + ";"), "");
+        const std::string before = Read(file);
+        {
+            const Vantrell::Merrow::SQLiteDocumentCopy copy(file);
+            SQLiteContext source(copy.GetPath().c_str(), false);
+            SanityChecker repairing;
+            source.SanityCheck(repairing);
+            DesktopContext document(false);
+            document.CopyFrom(source);
+            EXPECT_EQ(contents(document), c.contents);
+        }
+        EXPECT_TRUE(Read(file) == before);
+        {
+            Vantrell::Merrow::ReceivedFile received(Vantrell::Merrow::OpenReceivedDocument(file));
+            DesktopContext local(false);
+            received.MergeInto(local, nullptr, [&] { local.SyncWith(received.GetData()); });
+            EXPECT_EQ(contents(local), c.contents);
+            EXPECT_EQ(contents(received.GetData()), c.contents);
+        }
+        EXPECT_EQ(One(file, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(One(file, "SELECT count(*) FROM places WHERE placeID IN (0, 1)"), "0");
+        std::filesystem::remove(file);
+    }
+}
+
+// Definitions of another program whose building or checking would run an
+// expression of the file's at whatever cost it asks: a string of 900,000,000
+// characters for each task (one such index once held every door for hours,
+// past 2 GB, deaf to the end of the program), or a function Merrow does not
+// have. An index over such an expression, or with such a condition, on any
+// of the document's tables is left out of the copy and of the received file;
+// a CHECK constraint is never run, neither when the file is checked nor when
+// a row is written. The document opens and merges whole, and the user's file
+// stays as it was.
+TEST_F(SQLiteDocumentCopyTest, DefinitionsOfAnotherProgramAreNeverRun) {
+    const struct {
+        const char* name;
+        const char* statements;
+        const char* index;
+    } cases[] = {
+        {"an index over a costly expression",
+         "CREATE INDEX costly ON wishes (length(printf('%.*c', 1, name)))", "costly"},
+        {"an index with a costly condition",
+         "CREATE INDEX costly ON wishes (name) WHERE length(printf('%.*c', 1, name)) > 0",
+         "costly"},
+        {"a costly index on the places",
+         "CREATE INDEX costly ON places (length(printf('%.*c', 1, name)))", "costly"},
+        {"a costly index on the events",
+         "CREATE INDEX costly ON appointments (length(printf('%.*c', 1, notes)))", "costly"},
+        {"a costly index under the name of one of ours",
+         "DROP INDEX toDoList; CREATE INDEX toDoList ON wishes (length(printf('%.*c', 1, name)))",
+         "toDoList_renamed"},
+        {"an index with a function Merrow lacks",
+         "CREATE INDEX doubled ON wishes (abs(level)); PRAGMA writable_schema = ON; UPDATE "
+         "sqlite_master SET sql = replace(sql, 'abs(', 'twice(') WHERE name = 'doubled'; "
+         "PRAGMA writable_schema = OFF",
+         "doubled"},
+        {"a costly check of the tasks",
+         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = substr(sql, 1, length(sql) "
+         "- 1) || ', CHECK (length(printf(''%.*c'', 1, name)) > 0))' WHERE name = 'wishes'; "
+         "PRAGMA writable_schema = OFF",
+         nullptr},
+    };
+    const std::string whole = "5 tasks (Task 1 Task 2 Task 3 Task 4 Task 5), 1 places Home, 1/1 "
+                              "events";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = WriteDocument("costly.mwsql", 5, true);
+        ASSERT_EQ(Sql(file, std::string(c.statements) +
+                                "; PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                                "replace(sql, '''%.*c'', 1,', '''%.*c'', 900000000,'); PRAGMA "
+                                "writable_schema = OFF;"),
+                  "");
+        const std::string before = Read(file);
+        {
+            const Vantrell::Merrow::SQLiteDocumentCopy copy(file);
+            SQLiteContext source(copy.GetPath().c_str(), false);
+            EXPECT_EQ(Whole(source), whole);
+            DesktopContext document(false);
+            document.CopyFrom(source);
+            EXPECT_EQ(Whole(document), whole);
+            if (c.index != nullptr) {
+                EXPECT_FALSE(TestSupport::HasIndex(copy.GetPath(), c.index));
+            }
+        }
+        EXPECT_TRUE(Read(file) == before);
+        {
+            Vantrell::Merrow::ReceivedFile received(Vantrell::Merrow::OpenReceivedDocument(file));
+            DesktopContext local(false);
+            received.MergeInto(local, nullptr, [&] {
+                local.SyncWith(received.GetData());
+                // Writes every task's row.
+                received.GetData().UpdateToDoList();
+            });
+            EXPECT_EQ(Whole(local), whole);
+        }
+        if (c.index != nullptr) {
+            EXPECT_FALSE(TestSupport::HasIndex(file, c.index));
+        }
+        std::filesystem::remove(file);
+    }
+}
+
+// An end of the program asked for while a file's indexes are built again
+// stops the building within a thousand of SQLite's steps and ends the
+// program there, as the event loop would: the file is no one else's. An
+// end that returns (this test's) leaves the copy failed and gone.
+TEST_F(SQLiteDocumentCopyTest, AnEndAskedForEndsTheRebuildOfIndexes) {
+    const std::filesystem::path file = WriteDocument("large.mwsql", 2000);
+    static int ends = 0;
+    ends = 0;
+    VantPlatform::SetEndRequestHandling([] { return true; }, [] { ++ends; });
+    EXPECT_THROW(Vantrell::Merrow::SQLiteDocumentCopy copy(file), Vantrell::SQLite::Exception);
+    VantPlatform::SetEndRequestHandling(nullptr, nullptr);
+    EXPECT_EQ(ends, 1);
+    const Vantrell::Merrow::SQLiteDocumentCopy copy(file);
+    SQLiteContext source(copy.GetPath().c_str(), false);
+    EXPECT_EQ(source.CountWishes(), 2000u);
+}
+
 // A unique index of a person's own that the rows no longer fit (a name
 // stored twice while it lacked the first): it cannot be built again, so it
 // goes, as a key index of ours does, and every task is read.
@@ -341,9 +527,11 @@ TEST_F(SQLiteDocumentCopyTest, AUniqueIndexTheRowsNoLongerFitIsDropped) {
 // An index of another program under the name of one of ours (on another
 // table, on ours with other columns, not unique where ours is or unique
 // where ours is not): reading the document makes ours under its name and
-// keeps the other index, by its own definition, under a free name; every
-// task is read, and the user's file stays as it was. A received file,
-// which the merge mends in place, comes out the same way.
+// keeps the other index, by its own definition, under a free name, unless
+// building it would run an expression of the file's (a condition, keys
+// over an expression): that one is left out. Every task is read, and the
+// user's file stays as it was. A received file, which the merge mends in
+// place, comes out the same way.
 TEST_F(SQLiteDocumentCopyTest, AnIndexTakingOurIndexNameIsRenamedAndOursMade) {
     const struct {
         const char* name;
@@ -370,14 +558,22 @@ TEST_F(SQLiteDocumentCopyTest, AnIndexTakingOurIndexNameIsRenamedAndOursMade) {
          "DROP INDEX wishIDs; CREATE INDEX [wishIDs] ON wishes (wishID, contextID)", "wishIDs",
          "CREATE UNIQUE INDEX wishIDs ON wishes (wishID, contextID)", "wishIDs_renamed",
          "CREATE INDEX \"wishIDs_renamed\" ON wishes (wishID, contextID)"},
-        {"unique where ours is not, its free name taken, partial",
+        {"unique where ours is not, its free name taken",
          "DROP INDEX completionsByWishID; CREATE TABLE mine (a); "
          "CREATE INDEX completionsByWishID_renamed ON mine (a); "
-         "CREATE UNIQUE INDEX \"completionsByWishID\" ON completions (wishID) WHERE wishID > 0",
+         "CREATE UNIQUE INDEX \"completionsByWishID\" ON completions (wishID)",
          "completionsByWishID", "CREATE INDEX completionsByWishID ON completions (wishID)",
          "completionsByWishID_renamed2",
-         "CREATE UNIQUE INDEX \"completionsByWishID_renamed2\" ON completions (wishID) WHERE "
-         "wishID > 0"},
+         "CREATE UNIQUE INDEX \"completionsByWishID_renamed2\" ON completions (wishID)"},
+        // An index whose condition would have to be run is left out, not
+        // renamed.
+        {"partial", "DROP INDEX wishIDs; CREATE INDEX wishIDs ON wishes (name) WHERE level > 0",
+         "wishIDs", "CREATE UNIQUE INDEX wishIDs ON wishes (wishID, contextID)", "wishIDs_renamed",
+         ""},
+        {"over an expression",
+         "DROP INDEX toDoList; CREATE INDEX toDoList ON wishes (length(name))", "toDoList",
+         "CREATE INDEX toDoList ON wishes (priority DESC, priorityTime, priorityOrder)",
+         "toDoList_renamed", ""},
     };
     const auto definition = [this](const std::filesystem::path& file, const std::string& name) {
         return One(file,

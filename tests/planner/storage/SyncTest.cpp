@@ -438,6 +438,24 @@ TEST(SyncWith, PlacesTable) {
     EXPECT_EQ(p.LocalWish("Report")->GetPlaceID(), home);
 }
 
+// A place that its identity does not find (0 and 1 name no place record,
+// yet a file from elsewhere may hold one under them): the merge leaves it
+// out, on either side, and merges the rest; it once read such a place at no
+// address and ended the program.
+TEST(SyncWith, APlaceItsIdentityDoesNotFindIsLeftOut) {
+    Partners p;
+    const Place garage = p.remote.CreatePlace(String::UTF8("Garage"), 0);
+    garage->StorePlaceID(kPlaceAnyOpen);
+    const Place loft = p.local.CreatePlace(String::UTF8("Loft"), 0);
+    loft->StorePlaceID(kPlaceAnywhere);
+    const Place shop = p.remote.CreatePlace(String::UTF8("Shop"), 0);
+    p.local.SyncWith(p.remote);
+    EXPECT_FALSE(p.local.FindPlace(String::UTF8("Garage")));
+    EXPECT_FALSE(p.remote.FindPlace(String::UTF8("Loft")));
+    EXPECT_TRUE(p.local.FindPlace(shop->GetPlaceID()));
+    EXPECT_TRUE(p.remote.FindPlace(p.local.FindPlace(String::UTF8("Office"))->GetPlaceID()));
+}
+
 TEST(SyncWith, AppointmentsTable) {
     struct Row {
         const char* name;

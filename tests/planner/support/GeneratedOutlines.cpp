@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <map>
+#include <set>
 #include <utility>
 
 namespace TestSupport {
@@ -27,14 +31,82 @@ std::uint32_t ByteOutlineChoices::Below(std::uint32_t bound) {
 
 namespace {
 
-// An ID that no generated task has.
+// An ID that no generated task has, and one that no generated place has.
 constexpr WishID kMissingID = 0x7FFF0001;
+constexpr PlaceID kMissingPlaceID = 0x7FFF0002;
+// Place i and event i are written under these plus i plus one, unless their
+// identity is odd.
+constexpr std::uint64_t kPlainPlaceIDs = 7000;
+constexpr std::uint64_t kPlainEventIDs = 9000;
 
 std::string LinkText(int link) {
     return link == GeneratedOutline::kMissing ? "none" : std::to_string(link);
 }
 
+std::string IdentityText(const GeneratedOutline::OddIdentity& odd, const char* kind) {
+    using Identity = GeneratedOutline::Identity;
+    switch (odd.mIdentity) {
+    case Identity::kPlain:
+        return {};
+    case Identity::kZero:
+        return ", ID 0";
+    case Identity::kOne:
+        return ", ID 1";
+    case Identity::kAllBits:
+        return ", ID -1";
+    case Identity::kLargest:
+        return ", the largest ID";
+    case Identity::kTwin:
+        return std::string(", the ID of ") + kind + std::to_string(odd.mTwin + 1);
+    }
+    return {};
+}
+
 } // namespace
+
+const char* DescribeForeign(GeneratedOutline::Foreign foreign) {
+    using Foreign = GeneratedOutline::Foreign;
+    switch (foreign) {
+    case Foreign::kCostlyIndex:
+        return "an index on the tasks over a costly expression";
+    case Foreign::kCostlyCondition:
+        return "an index on the tasks with a costly condition";
+    case Foreign::kCostlyCheck:
+        return "a costly check of the tasks' table";
+    case Foreign::kCostlyColumn:
+        return "a costly computed column of the tasks";
+    case Foreign::kCostlyTrigger:
+        return "a costly trigger on the tasks";
+    case Foreign::kCostlyView:
+        return "a costly view of the tasks";
+    case Foreign::kCostlyPlaceIndex:
+        return "an index on the places over a costly expression";
+    case Foreign::kCostlyEventIndex:
+        return "an index on the events over a costly expression";
+    case Foreign::kCostlyOwnTable:
+        return "an index over a costly expression on a table of another program";
+    case Foreign::kOddIndex:
+        return "an index on the tasks with an odd name and odd columns";
+    case Foreign::kFailingIndex:
+        return "an index on the tasks whose expression fails on every task";
+    case Foreign::kTooDeep:
+        return "an index whose expression is nested too deep to read";
+    case Foreign::kCount:
+        break;
+    }
+    return "?";
+}
+
+bool GeneratedOutline::HasOddIdentities() const {
+    const auto odd = [](const OddIdentity& identity) {
+        return identity.mIdentity != Identity::kPlain;
+    };
+    return std::any_of(mTasks.begin(), mTasks.end(),
+                       [&](const Task& task) { return odd(task.mIdentity); }) ||
+           std::any_of(mPlaceIdentities.begin(), mPlaceIdentities.end(), odd) ||
+           std::any_of(mEvents.begin(), mEvents.end(),
+                       [&](const Event& event) { return odd(event.mIdentity); });
+}
 
 std::string GeneratedOutline::Describe() const {
     std::string text = std::to_string(mTasks.size()) + " tasks, first " + LinkText(mFirst) +
@@ -44,11 +116,22 @@ std::string GeneratedOutline::Describe() const {
         text += "  T" + std::to_string(i + 1) + " (ID " + std::to_string(t.mID) + "): next " +
                 LinkText(t.mNext) + ", prev " + LinkText(t.mPrev) + ", parent " +
                 LinkText(t.mParent) + ", next section " + LinkText(t.mNextSection) + ", level " +
-                std::to_string(t.mLevel) + ", place " + std::to_string(t.mPlace) + "\n";
+                std::to_string(t.mLevel) + ", place " +
+                (t.mPlaceMissing ? std::string("none") : std::to_string(t.mPlace)) +
+                IdentityText(t.mIdentity, "T") + "\n";
     }
-    for (const Event& event : mEvents) {
-        text += "  event of T" + std::to_string(event.mTask + 1) + " on day " +
-                std::to_string(event.mDay) + "\n";
+    for (std::size_t i = 0; i < mPlaceIdentities.size(); ++i) {
+        if (mPlaceIdentities[i].mIdentity != Identity::kPlain) {
+            text += "  P" + std::to_string(i + 1) + IdentityText(mPlaceIdentities[i], "P") + "\n";
+        }
+    }
+    for (std::size_t i = 0; i < mEvents.size(); ++i) {
+        text += "  E" + std::to_string(i + 1) + ": event of T" +
+                std::to_string(mEvents[i].mTask + 1) + " on day " +
+                std::to_string(mEvents[i].mDay) + IdentityText(mEvents[i].mIdentity, "E") + "\n";
+    }
+    for (const Foreign foreign : mForeign) {
+        text += std::string("  ") + DescribeForeign(foreign) + "\n";
     }
     return text;
 }
@@ -82,6 +165,88 @@ GeneratedOutline SoundOutline(const std::vector<short>& levels) {
     return outline;
 }
 
+namespace {
+
+GeneratedOutline::OddIdentity DrawIdentity(OutlineChoices& choices, int at, int count) {
+    GeneratedOutline::OddIdentity odd;
+    odd.mIdentity = static_cast<GeneratedOutline::Identity>(1 + choices.Below(5));
+    odd.mTwin = static_cast<int>(choices.Below(static_cast<std::uint32_t>(count)));
+    if (odd.mIdentity == GeneratedOutline::Identity::kTwin && odd.mTwin == at) {
+        odd.mTwin = (at + 1) % count;
+        if (odd.mTwin == at) {
+            odd.mIdentity = GeneratedOutline::Identity::kZero;
+        }
+    }
+    return odd;
+}
+
+// Drawn after everything else, each only when its choice is not 0, so that
+// choices that run out (a short fuzz input) add nothing: odd identities,
+// places that are not there, levels far out of range and definitions of
+// another program.
+void AddOddities(OutlineChoices& choices, GeneratedOutline& outline) {
+    auto& tasks = outline.mTasks;
+    const int count = static_cast<int>(tasks.size());
+    for (std::uint32_t oddities = choices.Below(4); oddities > 0; --oddities) {
+        switch (choices.Below(6)) {
+        case 0: {
+            const int at = static_cast<int>(choices.Below(static_cast<std::uint32_t>(count)));
+            tasks[static_cast<std::size_t>(at)].mIdentity = DrawIdentity(choices, at, count);
+            break;
+        }
+        case 1: {
+            if (outline.mPlaces == 0) {
+                outline.mPlaces = 1;
+            }
+            outline.mPlaceIdentities.resize(outline.mPlaces);
+            const int places = static_cast<int>(outline.mPlaces);
+            const int at = static_cast<int>(choices.Below(static_cast<std::uint32_t>(places)));
+            outline.mPlaceIdentities[static_cast<std::size_t>(at)] =
+                DrawIdentity(choices, at, places);
+            // The place is used: a task is there.
+            tasks[choices.Below(static_cast<std::uint32_t>(count))].mPlace = at + 1;
+            break;
+        }
+        case 2: {
+            if (outline.mEvents.empty()) {
+                outline.mEvents.push_back(
+                    {static_cast<int>(choices.Below(static_cast<std::uint32_t>(count))),
+                     static_cast<int>(choices.Below(30)),
+                     {}});
+            }
+            const int events = static_cast<int>(outline.mEvents.size());
+            const int at = static_cast<int>(choices.Below(static_cast<std::uint32_t>(events)));
+            outline.mEvents[static_cast<std::size_t>(at)].mIdentity =
+                DrawIdentity(choices, at, events);
+            break;
+        }
+        case 3:
+            tasks[choices.Below(static_cast<std::uint32_t>(count))].mPlaceMissing = true;
+            break;
+        case 4: {
+            constexpr short kLevels[] = {-1, -32768, 32767, 0, 100, 9};
+            tasks[choices.Below(static_cast<std::uint32_t>(count))].mLevel =
+                kLevels[choices.Below(static_cast<std::uint32_t>(std::size(kLevels)))];
+            break;
+        }
+        default: {
+            const auto foreign = static_cast<GeneratedOutline::Foreign>(
+                choices.Below(static_cast<std::uint32_t>(GeneratedOutline::Foreign::kCount)));
+            if (std::find(outline.mForeign.begin(), outline.mForeign.end(), foreign) ==
+                outline.mForeign.end()) {
+                outline.mForeign.push_back(foreign);
+            }
+            break;
+        }
+        }
+    }
+    if (!outline.mPlaceIdentities.empty()) {
+        outline.mPlaceIdentities.resize(outline.mPlaces);
+    }
+}
+
+} // namespace
+
 GeneratedOutline GenerateOutline(OutlineChoices& choices) {
     const int count = 2 + static_cast<int>(choices.Below(9));
     // A sound outline first: now and then one chain of parents as deep as
@@ -107,7 +272,8 @@ GeneratedOutline GenerateOutline(OutlineChoices& choices) {
     for (std::uint32_t events = choices.Below(4); events > 0; --events) {
         outline.mEvents.push_back(
             {static_cast<int>(choices.Below(static_cast<std::uint32_t>(count))),
-             static_cast<int>(choices.Below(30))});
+             static_cast<int>(choices.Below(30)),
+             {}});
     }
     // Then the damage: each link broken, turned on its own task, on another
     // task or on no task at all.
@@ -137,6 +303,7 @@ GeneratedOutline GenerateOutline(OutlineChoices& choices) {
                         nullptr,     &outline.mFirst, &outline.mLast};
         *links[kind] = target;
     }
+    AddOddities(choices, outline);
     return outline;
 }
 
@@ -174,6 +341,73 @@ const std::vector<NamedOutline>& FoundOutlines() {
             found.push_back(
                 {"tasks nested below the outline's deepest level", SoundOutline(levels)});
         }
+        using Identity = GeneratedOutline::Identity;
+        using Foreign = GeneratedOutline::Foreign;
+        // Five tasks in two sections, two places, an event: the project's
+        // plain document, under odd identities or with definitions of
+        // another program.
+        const auto plain = [] {
+            GeneratedOutline outline = SoundOutline({1, 2, 2, 1, 2});
+            outline.mPlaces = 2;
+            outline.mPlaceIdentities.resize(2);
+            outline.mTasks[1].mPlace = 1;
+            outline.mTasks[3].mPlace = 2;
+            outline.mEvents.push_back({2, 3, {}});
+            return outline;
+        };
+        {
+            // The merge of a place under identity 1, which names no place,
+            // read through memory no place was at.
+            GeneratedOutline outline = plain();
+            outline.mPlaceIdentities[0].mIdentity = Identity::kOne;
+            found.push_back({"a place under identity 1", outline});
+        }
+        {
+            // A place under identity 0 ended the places' walk: every place
+            // after it was lost too.
+            GeneratedOutline outline = plain();
+            outline.mPlaceIdentities[0].mIdentity = Identity::kZero;
+            found.push_back({"a place under identity 0", outline});
+        }
+        {
+            // The first task under identity 0: the outline's walk found no
+            // task at all, and its event went with it.
+            GeneratedOutline outline = plain();
+            outline.mTasks[0].mIdentity.mIdentity = Identity::kZero;
+            outline.mEvents.push_back({0, 5, {}});
+            found.push_back({"the first task under identity 0", outline});
+        }
+        {
+            GeneratedOutline outline = plain();
+            outline.mEvents[0].mIdentity.mIdentity = Identity::kZero;
+            found.push_back({"an event under identity 0", outline});
+        }
+        {
+            // A task, a place and an event each under the identity of another
+            // of its kind: the second was dropped with only the generic words.
+            GeneratedOutline outline = plain();
+            outline.mTasks[4].mIdentity = {Identity::kTwin, 2};
+            outline.mPlaceIdentities[1] = {Identity::kTwin, 0};
+            outline.mEvents.push_back({4, 8, {Identity::kTwin, 0}});
+            found.push_back({"a task, a place and an event stored twice", outline});
+        }
+        {
+            // Every door built this index again by its own definition, for
+            // hours and gigabytes.
+            GeneratedOutline outline = plain();
+            outline.mForeign = {Foreign::kCostlyIndex,      Foreign::kCostlyCondition,
+                                Foreign::kCostlyCheck,      Foreign::kCostlyPlaceIndex,
+                                Foreign::kCostlyEventIndex, Foreign::kCostlyOwnTable,
+                                Foreign::kOddIndex};
+            found.push_back({"costly definitions of another program", outline});
+        }
+        for (const Foreign foreign :
+             {Foreign::kCostlyColumn, Foreign::kCostlyTrigger, Foreign::kCostlyView,
+              Foreign::kTooDeep, Foreign::kFailingIndex}) {
+            GeneratedOutline outline = plain();
+            outline.mForeign = {foreign};
+            found.push_back({DescribeForeign(foreign), outline});
+        }
         return found;
     }();
     return outlines;
@@ -181,27 +415,121 @@ const std::vector<NamedOutline>& FoundOutlines() {
 
 namespace {
 
+using Identity = GeneratedOutline::Identity;
+using OddIdentity = GeneratedOutline::OddIdentity;
+
+// The identities records are written with, of one kind: each record's plain
+// identity and the one the file gives it.
+struct Identities {
+    std::vector<std::uint64_t> mPlain;
+    std::vector<std::uint64_t> mWritten;
+
+    // The written identity of the record whose plain one it is; any other
+    // value (0, an identity no record has) as it is.
+    std::uint64_t Of(std::uint64_t plain) const {
+        const auto found = std::find(mPlain.begin(), mPlain.end(), plain);
+        return found == mPlain.end() ? plain
+                                     : mWritten[static_cast<std::size_t>(found - mPlain.begin())];
+    }
+    bool Changed() const { return mPlain != mWritten; }
+    bool Twice() const {
+        return std::set<std::uint64_t>(mWritten.begin(), mWritten.end()).size() != mWritten.size();
+    }
+};
+
+std::uint64_t OddValue(const OddIdentity& odd, std::uint64_t plain) {
+    switch (odd.mIdentity) {
+    case Identity::kZero:
+        return 0;
+    case Identity::kOne:
+        return 1;
+    case Identity::kAllBits:
+        return ~std::uint64_t{0};
+    case Identity::kLargest:
+        return 0x7FFFFFFFFFFFFFFF;
+    case Identity::kPlain:
+    case Identity::kTwin:
+        break;
+    }
+    return plain;
+}
+
+// A twin takes the identity the other record is written with, unless that
+// one is a twin too: then its plain one.
+Identities MakeIdentities(const std::vector<OddIdentity>& odd,
+                          const std::vector<std::uint64_t>& plain) {
+    Identities identities{plain, plain};
+    for (std::size_t i = 0; i < odd.size(); ++i) {
+        identities.mWritten[i] = OddValue(odd[i], plain[i]);
+    }
+    for (std::size_t i = 0; i < odd.size(); ++i) {
+        if (odd[i].mIdentity == Identity::kTwin) {
+            const auto twin = static_cast<std::size_t>(odd[i].mTwin);
+            identities.mWritten[i] =
+                odd[twin].mIdentity == Identity::kTwin ? plain[twin] : identities.mWritten[twin];
+        }
+    }
+    return identities;
+}
+
+struct AllIdentities {
+    Identities mTasks;
+    Identities mPlaces;
+    Identities mEvents;
+};
+
+AllIdentities MakeIdentities(const GeneratedOutline& outline) {
+    AllIdentities all;
+    std::vector<OddIdentity> odd;
+    std::vector<std::uint64_t> plain;
+    for (const GeneratedOutline::Task& task : outline.mTasks) {
+        odd.push_back(task.mIdentity);
+        plain.push_back(static_cast<std::uint64_t>(task.mID));
+    }
+    all.mTasks = MakeIdentities(odd, plain);
+    odd.assign(outline.mPlaces, {});
+    std::copy(outline.mPlaceIdentities.begin(), outline.mPlaceIdentities.end(), odd.begin());
+    plain.clear();
+    for (std::size_t i = 0; i < outline.mPlaces; ++i) {
+        plain.push_back(kPlainPlaceIDs + i + 1);
+    }
+    all.mPlaces = MakeIdentities(odd, plain);
+    odd.clear();
+    plain.clear();
+    for (std::size_t i = 0; i < outline.mEvents.size(); ++i) {
+        odd.push_back(outline.mEvents[i].mIdentity);
+        plain.push_back(kPlainEventIDs + i + 1);
+    }
+    all.mEvents = MakeIdentities(odd, plain);
+    return all;
+}
+
+// Writes every record under its plain identity.
 void Write(const GeneratedOutline& outline, Context& context) {
     // Coloured once at the end, not once per new task.
     Context::ToplevelColorBatch colors(context);
     std::vector<PlaceID> places;
     for (std::size_t i = 0; i < outline.mPlaces; ++i) {
-        places.push_back(
-            context.CreatePlace(MacFramework::String::UTF8("P" + std::to_string(i + 1)), 0)
-                ->GetPlaceID());
+        places.push_back(context
+                             .CreatePlace(MacFramework::String::UTF8("P" + std::to_string(i + 1)),
+                                          kPlainPlaceIDs + i + 1)
+                             ->GetPlaceID());
     }
     std::vector<Wish> tasks;
     for (std::size_t i = 0; i < outline.mTasks.size(); ++i) {
         Wish task = context.CreateBlankWish(static_cast<WishID>(outline.mTasks[i].mID));
         task->SetName(MacFramework::String::UTF8("T" + std::to_string(i + 1)));
-        if (outline.mTasks[i].mPlace != 0) {
+        if (outline.mTasks[i].mPlaceMissing) {
+            task->SetWishPlaceID(kMissingPlaceID);
+        } else if (outline.mTasks[i].mPlace != 0) {
             task->SetWishPlaceID(places[static_cast<std::size_t>(outline.mTasks[i].mPlace - 1)]);
         }
         tasks.push_back(task);
     }
-    for (const GeneratedOutline::Event& event : outline.mEvents) {
+    for (std::size_t i = 0; i < outline.mEvents.size(); ++i) {
+        const GeneratedOutline::Event& event = outline.mEvents[i];
         context.CreateAppointment(tasks[static_cast<std::size_t>(event.mTask)]->GetWishID(),
-                                  Time(event.Start()), true, 0);
+                                  Time(event.Start()), true, kPlainEventIDs + i + 1);
     }
     const auto id = [&tasks](int link) -> WishID {
         return link == GeneratedOutline::kMissing ? kMissingID
@@ -220,20 +548,215 @@ void Write(const GeneratedOutline& outline, Context& context) {
     context.SetLastWishID(id(outline.mLast));
 }
 
+// The desktop data set's records take the identities the file gives them,
+// and every link follows; its indexes keep the plain ones, which the file
+// does not hold.
+void GiveIdentities(const AllIdentities& identities, Context& context) {
+    for (const std::uint64_t plain : identities.mTasks.mPlain) {
+        const Wish task = context.FindWish(plain);
+        const auto of = [&](WishID link) { return identities.mTasks.Of(link); };
+        task->StoreNextWishID(of(task->GetNextWishID()));
+        task->StorePrevWishID(of(task->GetPrevWishID()));
+        task->StoreParentID(of(task->GetParentID()));
+        task->StoreNextSectionID(of(task->GetNextSectionID()));
+        task->StorePlaceID(identities.mPlaces.Of(task->GetPlaceID()));
+    }
+    for (std::size_t i = 0; i < identities.mTasks.mPlain.size(); ++i) {
+        context.FindWish(identities.mTasks.mPlain[i])->StoreWishID(identities.mTasks.mWritten[i]);
+    }
+    for (std::size_t i = 0; i < identities.mPlaces.mPlain.size(); ++i) {
+        context.FindPlace(identities.mPlaces.mPlain[i])
+            ->StorePlaceID(identities.mPlaces.mWritten[i]);
+    }
+    for (std::size_t i = 0; i < identities.mEvents.mPlain.size(); ++i) {
+        const Context::Appointment event = context.FindAppointment(identities.mEvents.mPlain[i]);
+        event->StoreWishID(identities.mTasks.Of(event->GetWishID()));
+        event->StoreAppointmentID(identities.mEvents.mWritten[i]);
+    }
+    context.SetFirstWishID(identities.mTasks.Of(context.GetFirstWishID()));
+    context.SetLastWishID(identities.mTasks.Of(context.GetLastWishID()));
+}
+
+void Run(sqlite3* database, const std::string& sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(database, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << sql << ": " << (error != nullptr ? error : "");
+    sqlite3_free(error);
+}
+
+std::string Signed(std::uint64_t id) {
+    return std::to_string(static_cast<std::int64_t>(id));
+}
+
+// Gives every column that holds an identity of the kind the written one: in
+// two steps, through values no record has, so that no identity given is
+// taken for a plain one. A kind whose records share an identity loses its
+// key index, as another program would have dropped it to store them.
+struct IdentityColumn {
+    std::string mTable;
+    std::string mColumn;
+    std::string mRows = "1";
+};
+
+void GiveIdentities(sqlite3* database, const Identities& identities, const char* keyIndex,
+                    const std::vector<IdentityColumn>& columns) {
+    if (!identities.Changed()) {
+        return;
+    }
+    if (identities.Twice()) {
+        Run(database, std::string("DROP INDEX ") + keyIndex);
+    }
+    constexpr std::uint64_t kPassing = 0x3000000000000000;
+    for (const bool second : {false, true}) {
+        for (std::size_t i = 0; i < identities.mPlain.size(); ++i) {
+            if (identities.mPlain[i] == identities.mWritten[i]) {
+                continue;
+            }
+            const std::uint64_t from = second ? kPassing + i : identities.mPlain[i];
+            const std::uint64_t to = second ? identities.mWritten[i] : kPassing + i;
+            for (const IdentityColumn& column : columns) {
+                Run(database, "UPDATE " + column.mTable + " SET " + column.mColumn + " = " +
+                                  Signed(to) + " WHERE " + column.mColumn + " = " + Signed(from) +
+                                  " AND " + column.mRows);
+            }
+        }
+    }
+}
+
+// Each definition is made cheap, then its stored text is made costly (the
+// number of characters the expression asks for raised to 900,000,000), so
+// that writing the file costs nothing.
+void AddForeign(sqlite3* database, GeneratedOutline::Foreign foreign) {
+    using Foreign = GeneratedOutline::Foreign;
+    switch (foreign) {
+    case Foreign::kCostlyIndex:
+        Run(database, "CREATE INDEX costlyKeys ON wishes (length(printf('%.*c', 1, name)))");
+        break;
+    case Foreign::kCostlyCondition:
+        Run(database, "CREATE INDEX costlyCondition ON wishes (name) WHERE "
+                      "length(printf('%.*c', 1, name)) > 0");
+        break;
+    case Foreign::kCostlyCheck:
+        Run(database, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = substr(sql, "
+                      "1, length(sql) - 1) || ', CHECK (length(printf(''%.*c'', 1, name)) > 0))' "
+                      "WHERE type = 'table' AND name = 'wishes'; PRAGMA writable_schema = OFF");
+        break;
+    case Foreign::kCostlyColumn:
+        Run(database, "ALTER TABLE wishes ADD COLUMN costly AS (length(printf('%.*c', 1, name)))");
+        break;
+    case Foreign::kCostlyTrigger:
+        Run(database, "CREATE TRIGGER costlyTrigger AFTER UPDATE ON wishes BEGIN SELECT "
+                      "length(printf('%.*c', 1, new.name)); END");
+        break;
+    case Foreign::kCostlyView:
+        Run(database, "CREATE VIEW costlyView AS SELECT length(printf('%.*c', 1, name)) AS n "
+                      "FROM wishes");
+        break;
+    case Foreign::kCostlyPlaceIndex:
+        Run(database, "CREATE INDEX costlyPlaces ON places (length(printf('%.*c', 1, name)))");
+        break;
+    case Foreign::kCostlyEventIndex:
+        Run(database,
+            "CREATE INDEX costlyEvents ON appointments (length(printf('%.*c', 1, notes)))");
+        break;
+    case Foreign::kCostlyOwnTable:
+        Run(database, "CREATE TABLE mine (a); INSERT INTO mine VALUES ('x'), ('y'); "
+                      "CREATE INDEX costlyMine ON mine (length(printf('%.*c', 1, a)))");
+        break;
+    case Foreign::kOddIndex:
+        Run(database, "CREATE INDEX \"odd \"\"index\"\" name\" ON wishes (contextID DESC, name "
+                      "COLLATE NOCASE, level)");
+        break;
+    case Foreign::kFailingIndex:
+        // Made over an expression that holds, then given one that fails:
+        // no task's name is JSON.
+        Run(database, "CREATE INDEX failing ON wishes (json_quote(name)); PRAGMA writable_schema "
+                      "= ON; UPDATE sqlite_master SET sql = replace(sql, 'json_quote(', "
+                      "'json(') WHERE name = 'failing'; PRAGMA writable_schema = OFF");
+        break;
+    case Foreign::kTooDeep: {
+        std::string deep = "level";
+        for (int i = 0; i < 1100; ++i) {
+            deep = "abs(" + deep + ")";
+        }
+        Run(database, "CREATE INDEX deep ON wishes (abs(level)); PRAGMA writable_schema = ON; "
+                      "UPDATE sqlite_master SET sql = 'CREATE INDEX deep ON wishes (" +
+                          deep + ")' WHERE name = 'deep'; PRAGMA writable_schema = OFF");
+        break;
+    }
+    case Foreign::kCount:
+        break;
+    }
+}
+
+void WriteOddities(const GeneratedOutline& outline, const AllIdentities& identities,
+                   const std::filesystem::path& path) {
+    if (!identities.mTasks.Changed() && !identities.mPlaces.Changed() &&
+        !identities.mEvents.Changed() && outline.mForeign.empty()) {
+        return;
+    }
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+    Run(database, "BEGIN");
+    GiveIdentities(database, identities.mTasks, "wishIDs",
+                   {{"wishes", "wishID"},
+                    {"wishes", "nextID"},
+                    {"wishes", "prevID"},
+                    {"wishes", "parentID"},
+                    {"wishes", "nextSectionID"},
+                    {"appointments", "wishID"},
+                    {"completions", "wishID"},
+                    // The first and last tasks of the outline.
+                    {"globals", "value", "id IN (8, 9)"}});
+    GiveIdentities(database, identities.mPlaces, "placeIDs",
+                   {{"places", "placeID"},
+                    {"places", "substitutePlace"},
+                    {"includedPlaces", "parentPlaceID"},
+                    {"includedPlaces", "includedPlaceID"},
+                    {"wishes", "placeID"}});
+    GiveIdentities(
+        database, identities.mEvents, "appointmentIDs",
+        {{"appointments", "appointmentID"}, {"appointmentExceptions", "parentAppointmentID"}});
+    for (const GeneratedOutline::Foreign foreign : outline.mForeign) {
+        AddForeign(database, foreign);
+    }
+    Run(database, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+                  "'''%.*c'', 1,', '''%.*c'', 900000000,'); PRAGMA writable_schema = OFF");
+    Run(database, "COMMIT");
+    sqlite3_close(database);
+}
+
 } // namespace
+
+bool GeneratedOutline::RefusedForForeign() const {
+    return std::any_of(mForeign.begin(), mForeign.end(), [](Foreign foreign) {
+        return foreign == Foreign::kCostlyColumn || foreign == Foreign::kCostlyTrigger ||
+               foreign == Foreign::kCostlyView || foreign == Foreign::kTooDeep ||
+               foreign == Foreign::kFailingIndex;
+    });
+}
+
+bool GeneratedOutline::TasksShareIdentities() const {
+    return MakeIdentities(*this).mTasks.Twice();
+}
 
 void WriteGeneratedOutline(const GeneratedOutline& outline, const std::filesystem::path& path) {
     std::filesystem::remove(path);
+    const AllIdentities identities = MakeIdentities(outline);
     if (path.extension() == ".mwsql") {
-        SQLiteContext file(path.c_str(), false);
-        file.GetDatabase().Execute("PRAGMA synchronous = OFF");
-        Vantrell::SQLite::Transaction transaction(file.GetDatabase());
-        Write(outline, file);
-        transaction.Commit();
+        {
+            SQLiteContext file(path.c_str(), false);
+            file.GetDatabase().Execute("PRAGMA synchronous = OFF");
+            Vantrell::SQLite::Transaction transaction(file.GetDatabase());
+            Write(outline, file);
+            transaction.Commit();
+        }
+        WriteOddities(outline, identities, path);
         return;
     }
     DesktopContext document(false);
     Write(outline, document);
+    GiveIdentities(identities, document);
     document.WriteMWDFile(path);
 }
 

@@ -5,7 +5,10 @@
 // (rings through the first task and beside it) or at no task. Places and
 // events come with the tasks. The same outline can be written as a SQLite
 // document and as a desktop document, so that every way a file comes in can
-// be given the same links.
+// be given the same links. Then the records' identities may be odd (0, 1, all
+// bits set, the largest, another record's), a task may name a place that is
+// not there, a level may lie far out of range, and the SQLite document may
+// hold definitions of another program, costly or odd.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +58,40 @@ struct GeneratedOutline {
     // kMissing for an ID that no task has.
     static constexpr int kMissing = -1;
 
+    // The identity a record is written with: its plain one (tasks 1 to the
+    // number of tasks, places from 7001, events from 9001, each unique), 0,
+    // 1, all bits set (-1 as SQLite stores it), the largest positive value,
+    // or the identity of another record of its kind (mTwin, a position).
+    enum class Identity : std::uint8_t { kPlain, kZero, kOne, kAllBits, kLargest, kTwin };
+    struct OddIdentity {
+        Identity mIdentity = Identity::kPlain;
+        int mTwin = 0;
+    };
+
+    // A definition of another program that the SQLite document holds, most
+    // of them costly to evaluate (an expression over a string of 900,000,000
+    // characters): an index on such an expression, one with such a
+    // condition, a check of the tasks' table, a computed column, a trigger,
+    // a view, such an index on the places, on the events and on a table of
+    // its own; an index with an odd name and odd columns; an index whose
+    // expression fails on every task; an expression nested too deep for
+    // SQLite to read.
+    enum class Foreign : std::uint8_t {
+        kCostlyIndex,
+        kCostlyCondition,
+        kCostlyCheck,
+        kCostlyColumn,
+        kCostlyTrigger,
+        kCostlyView,
+        kCostlyPlaceIndex,
+        kCostlyEventIndex,
+        kCostlyOwnTable,
+        kOddIndex,
+        kFailingIndex,
+        kTooDeep,
+        kCount
+    };
+
     struct Task {
         // The task's ID, from 1 to the number of tasks: their order
         // decides which task a rebuilt chain takes first.
@@ -66,10 +103,14 @@ struct GeneratedOutline {
         short mLevel = 1;
         // A position in mPlaces plus one; 0 for anywhere.
         int mPlace = 0;
+        // Names a place no record has, in place of mPlace.
+        bool mPlaceMissing = false;
+        OddIdentity mIdentity;
     };
     struct Event {
         int mTask = 0; // a position in mTasks
         int mDay = 0;
+        OddIdentity mIdentity;
         // The start, in the minutes of Time: the day's, at midnight.
         std::int32_t Start() const { return 221000000 + mDay * 1440; }
     };
@@ -79,7 +120,21 @@ struct GeneratedOutline {
     int mFirst = 0;
     int mLast = 0;
     std::size_t mPlaces = 0;
+    // The places' identities, where any is odd (as many as mPlaces).
+    std::vector<OddIdentity> mPlaceIdentities;
     std::vector<Event> mEvents;
+    std::vector<Foreign> mForeign;
+
+    // Whether any record's identity is odd.
+    bool HasOddIdentities() const;
+    // Whether two tasks are written under one identity: what names it (an
+    // event's task, a link) then names either.
+    bool TasksShareIdentities() const;
+    // Whether the SQLite document holds a definition for which it is
+    // refused in words: a computed column, a trigger, a view, a definition
+    // SQLite cannot read (nested too deep, or with a function a schema may
+    // not use).
+    bool RefusedForForeign() const;
 
     // The links in a line per task, for a failure's message.
     std::string Describe() const;
@@ -92,16 +147,22 @@ GeneratedOutline GenerateOutline(OutlineChoices& choices);
 // no places, no events.
 GeneratedOutline SoundOutline(const std::vector<short>& levels);
 
-// Outlines the generator found holding or losing tasks at some way in, and
-// one nested deeper than the outline's levels, each under a name.
+// Outlines the generator found holding or losing tasks at some way in, one
+// nested deeper than the outline's levels, and records under odd identities
+// and definitions of another program that once crashed, froze or emptied a
+// door, each under a name.
 struct NamedOutline {
     const char* mName;
     GeneratedOutline mOutline;
 };
 const std::vector<NamedOutline>& FoundOutlines();
 
+// What a definition of another program is, in a few words.
+const char* DescribeForeign(GeneratedOutline::Foreign foreign);
+
 // Writes the outline as a SQLite document (.mwsql) or a desktop document
-// (.mwd), by the path's extension, each link as generated.
+// (.mwd), by the path's extension, each link and identity as generated; the
+// definitions of another program go into the SQLite document only.
 void WriteGeneratedOutline(const GeneratedOutline& outline, const std::filesystem::path& path);
 
 } // namespace TestSupport

@@ -34,11 +34,6 @@ const std::vector<RefusedDocument>& RefusedDocuments() {
                     "of sorting text (\u201Cweird\u201D) that Merrow does not have, so Merrow "
                     "cannot keep the index up to date. ") +
         kRemoveIt;
-    static const std::string twice =
-        std::string("it holds the index \u201Cdoubled\u201D that another program made with a "
-                    "function (\u201Ctwice\u201D) that Merrow does not have, so Merrow cannot "
-                    "keep the index up to date. ") +
-        kRemoveIt;
     static const std::string ownTable =
         std::string("it holds an index that another program made with a way of sorting text "
                     "(\u201Cweird\u201D) that Merrow does not have, so Merrow cannot keep the "
@@ -77,8 +72,23 @@ const std::vector<RefusedDocument>& RefusedDocuments() {
          "the document without it"},
         {"an index on the tasks with a collation Merrow lacks",
          "CREATE INDEX weird ON wishes (name COLLATE weird)", sortedWeirdly.c_str()},
-        {"an index on the tasks with a function Merrow lacks",
-         "CREATE INDEX doubled ON wishes (twice(name))", twice.c_str()},
+        {"a computed column in the tasks' table",
+         "ALTER TABLE wishes ADD COLUMN doubled AS (twice(name))",
+         "its table \u201Cwishes\u201D holds a column (\u201Cdoubled\u201D) that another "
+         "program made for SQLite to compute whenever the table is read or changed. Merrow "
+         "runs nothing a document defines, so it opens no document with such a column. "
+         "Remove the column with a SQLite tool (such as sqlite3), or open a copy of the "
+         "document without it"},
+        {"a definition SQLite cannot read",
+         "CREATE INDEX deep ON wishes (abs(level)); PRAGMA writable_schema = ON; "
+         "UPDATE sqlite_master SET sql = 'CREATE INDEX deep ON wishes (' || "
+         "(WITH RECURSIVE n(i, t) AS (SELECT 0, 'level' UNION ALL SELECT i + 1, 'abs(' || t || "
+         "')' FROM n WHERE i < 1100) SELECT t FROM n WHERE i = 1100) || ')' WHERE name = "
+         "'deep'; PRAGMA writable_schema = OFF",
+         "it holds a definition named \u201Cdeep\u201D that another program wrote and that "
+         "SQLite cannot read, so nothing of the document can be read. Open the document with "
+         "the program that made the definition and remove it there, or open a copy of the "
+         "document without it"},
         {"an index on a table of another program with a collation Merrow lacks",
          "CREATE TABLE mine (a); INSERT INTO mine VALUES ('x'), ('y'); "
          "CREATE INDEX odd ON mine (a COLLATE weird)",

@@ -1,8 +1,9 @@
 // SQLite documents the program refuses, each with what the refusal says is
 // in the file and what to do: triggers and views, an index of another
-// program under the name of one of the program's own, and indexes made with
-// a collation or a function the program does not have. The files are made
-// through the sqlite3 library, as another program would make them.
+// program under the name of one of the program's own, indexes made with a
+// collation the program does not have, a column SQLite computes in one of
+// the program's tables, and a definition SQLite cannot read. The files are
+// made through the sqlite3 library, as another program would make them.
 #pragma once
 
 #include <filesystem>

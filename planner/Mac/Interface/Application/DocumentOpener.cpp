@@ -464,6 +464,8 @@ MerrowDocument* DocumentOpener::OpenMerrowDocument(const FileSpecification& file
         return nullptr;
     }
     auto* document = new MerrowDocument(false);
+    // Nothing outside lists it until it is read, checked and shown.
+    document->SetOpening(true);
     document->SetReadOnly(access == DocumentAccess::kReadOnly);
     MacFramework::DocumentWindow* window = nullptr;
     try {
@@ -564,6 +566,7 @@ MerrowDocument* DocumentOpener::FinishOpening(MerrowDocument* document,
         }
         mApplication.UpdateMainWindowToDoList(*window, false);
         document->EnableReminders();
+        document->SetOpening(false);
         return document;
     } catch (const std::exception& error) {
         // Silence here would make the open look as if nothing happened.
@@ -608,6 +611,8 @@ void DocumentOpener::OfferManualCalendarSync(MerrowDocument& document) {
 MerrowDocument* DocumentOpener::OpenExchangeFile(const FileSpecification& file,
                                                  const String& name) {
     auto* document = new MerrowDocument(false);
+    // Nothing outside lists it while the file is read into it.
+    document->SetOpening(true);
     try {
         VantXML::FileInputStream input(file.GetAnsiPath().c_str());
         VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
@@ -632,6 +637,7 @@ MerrowDocument* DocumentOpener::OpenExchangeFile(const FileSpecification& file,
         window->InitialDisplay(4, true);
         mApplication.UpdateMainWindowToDoList(*window, true);
         document->EnableReminders();
+        document->SetOpening(false);
         return document;
     } catch (...) {
         Discard(document);
@@ -666,6 +672,9 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
         return nullptr;
     }
     auto* document = new MerrowDocument(false);
+    // Nothing outside lists it while it is empty, a question about the
+    // file's repairs up: the phone would be served an empty document.
+    document->SetOpening(true);
     try {
         bool changed = false;
         {
@@ -698,6 +707,7 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
         if (changed) {
             document->GetActionQueue().CantUndo();
         }
+        document->SetOpening(false);
         VantPlatform::SaveFileSafely::RemoveStaleTemporariesIn(
             FileSpecification(path.parent_path()));
         return document;

@@ -4,6 +4,7 @@
 #include "Mac/Sources/MacDocumentDelegate.h"
 #include "Mac/Sources/MacSanityChecker.h"
 #include "Mac/Sources/OpenedDataSet.h"
+#include "Mac/Sources/SyncServer.h"
 
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/InsertExchangeFileErrorHandler.h"
@@ -11,6 +12,8 @@
 #include "Engine/PlaceRecord.h"
 #include "Engine/SanityChecker.h"
 #include "Engine/WishRecord.h"
+#include "Interface/Application/ApplicationBase.h"
+#include "Interface/Application/InterfaceHooks.h"
 #include "Platform/DebuggingHooks.h"
 #include "STL/AppointmentRecord.h"
 #include "network/WebDAVSync.h"
@@ -23,8 +26,13 @@
 #include "storage/SQLiteDocumentCopy.h"
 
 #include <Carbon/CarbonEvents.h>
+#include <Carbon/Dialogs.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -37,6 +45,8 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace TestSupport {
 
@@ -278,6 +288,185 @@ std::string OpenDesktop(const std::filesystem::path& file, SanityChecker& checke
     return Brought(document);
 }
 
+// ---- The phone's port ----
+
+// Alerts held up, as a person who has not come yet leaves them, until the
+// door's requests are done; then answered with their fallback button.
+class HeldAlerts : public Carbon::AlertPresenter {
+public:
+    bool PresentAlert(DialogRef alert) override {
+        const Carbon::AlertDescription& shown = Carbon::GetAlertDescription(alert);
+        mShown.push_back(shown.message + ": " + shown.explanation);
+        if (mAnswerAtOnce) {
+            Carbon::AnswerAlert(alert, Carbon::GetAlertFallbackButton(alert));
+        } else {
+            mHeld.push_back(alert);
+        }
+        return true;
+    }
+    void DismissAlert(DialogRef alert) override { std::erase(mHeld, alert); }
+
+    void AnswerAll() {
+        mAnswerAtOnce = true;
+        for (const DialogRef alert : std::vector<DialogRef>(mHeld)) {
+            Carbon::AnswerAlert(alert, Carbon::GetAlertFallbackButton(alert));
+        }
+    }
+    std::vector<std::string> mShown;
+    std::vector<DialogRef> mHeld;
+    bool mAnswerAtOnce = false;
+};
+
+HeldAlerts* gHeldAlerts = nullptr;
+std::atomic<bool> gPeerDone{false};
+
+// Posted by the peer's thread when its requests are done, and run on the
+// main thread, inside the loop of any alert held up.
+void PeerDone() {
+    if (gHeldAlerts != nullptr) {
+        gHeldAlerts->AnswerAll();
+    }
+    gPeerDone = true;
+}
+
+// The phone sync server on loopback, over the open test documents; the
+// documents the phone posts as new ones are kept here.
+class DoorsPort {
+public:
+    static DoorsPort& Get() {
+        if (sPort == nullptr) {
+            sPort = new DoorsPort;
+        }
+        return *sPort;
+    }
+    static void End() {
+        delete sPort;
+        sPort = nullptr;
+    }
+
+    std::string URL() const { return "http://127.0.0.1:" + std::to_string(mServer->GetPort()); }
+
+    std::vector<std::unique_ptr<TestDocument>> mMade;
+
+private:
+    DoorsPort()
+        : mDelegate(std::make_shared<http::server::MacDocumentDelegate>(
+              [this]() -> Vantrell::Merrow::SyncedDocument& {
+                  mMade.push_back(std::make_unique<TestDocument>());
+                  return *mMade.back();
+              }))
+        , mServer(std::make_unique<Vantrell::Merrow::SyncServer>("127.0.0.1", "0", mDelegate)) {}
+
+    std::shared_ptr<http::server::MacDocumentDelegate> mDelegate;
+    std::unique_ptr<Vantrell::Merrow::SyncServer> mServer;
+    static DoorsPort* sPort;
+};
+
+DoorsPort* DoorsPort::sPort = nullptr;
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The file posted to the target by curl, as the phone posts it, while a
+// second curl asks for the list of documents; once the post is answered,
+// the list is asked for again, while anything the post has to say is up.
+// This (the main) thread serves the server's hand-offs and any alert
+// meanwhile; the alerts are answered only once every request is done. Each
+// request has 20 seconds. Empty when all was answered, else what was not.
+std::string PostAsThePhone(const std::filesystem::path& file, const std::string& target,
+                           HeldAlerts& alerts) {
+    const std::filesystem::path folder = file.parent_path();
+    const std::string url = DoorsPort::Get().URL();
+    const auto curl = [&](const std::string& options, const std::string& path,
+                          const std::string& name) {
+        return "curl -sS --http1.0 --max-time 20 " + options + " -o '" + (folder / name).string() +
+               "' -w '%{http_code}' '" + url + path + "' > '" +
+               (folder / (name + ".status")).string() + "' 2>/dev/null";
+    };
+    const std::string script = curl("--data-binary '@" + file.string() + "'", target, "posted") +
+                               " & " + curl("", "/open/", "during") + "; wait; " +
+                               curl("", "/open/", "after");
+    gHeldAlerts = &alerts;
+    gPeerDone = false;
+    std::thread peer([script] {
+        const char* arguments[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+        pid_t child = 0;
+        if (::posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(arguments),
+                          environ) == 0) {
+            int status = 0;
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        MacFramework::ApplicationBase::CallDelegateInMainThread(
+            fastdelegate::FastDelegate0<void>(&PeerDone));
+    });
+    while (!gPeerDone) {
+        RunCurrentEventLoop(0.05);
+    }
+    peer.join();
+    gHeldAlerts = nullptr;
+    std::string unanswered;
+    for (const char* name : {"during", "after"}) {
+        const std::string status = ReadText(folder / (std::string(name) + ".status"));
+        if (status != "200") {
+            unanswered += std::string(" the list asked for ") +
+                          (name == std::string("during") ? "during the post" : "after it") +
+                          " got " + (status.empty() ? "no answer" : status) + ";";
+        }
+    }
+    return unanswered;
+}
+
+// What the post brought into the document: its reply's status decides.
+std::string ServedResult(const std::filesystem::path& folder, Context* document,
+                         const std::string& unanswered) {
+    const std::string status = ReadText(folder / "posted.status");
+    std::string result;
+    if (status == "200" && document != nullptr) {
+        result = Brought(*document);
+    } else if (status == "400") {
+        result = "refused: " + ReadText(folder / "posted");
+    } else {
+        result = "failed: " + (status.empty() ? std::string("no answer") : status) + " " +
+                 ReadText(folder / "posted");
+    }
+    return unanswered.empty() ? result : result + " | unanswered:" + unanswered;
+}
+
+std::string ServedMerge(const std::filesystem::path& file) {
+    TestDocument local("Local.mwd");
+    HeldAlerts alerts;
+    const DebuggingHooks::InterfaceHooks shown;
+    Carbon::AlertPresenter* const previous = Carbon::GetAlertPresenter();
+    Carbon::SetAlertPresenter(&alerts);
+    const std::filesystem::path posted = CopyOf(file, "served.mwsql");
+    const std::string unanswered =
+        PostAsThePhone(posted, "/open/" + std::to_string(local.mContext.GetContextID()), alerts);
+    Carbon::SetAlertPresenter(previous);
+    return ServedResult(file.parent_path(), &local.mContext, unanswered);
+}
+
+std::string ServedNewDocument(const std::filesystem::path& file) {
+    DoorsPort& port = DoorsPort::Get();
+    port.mMade.clear();
+    HeldAlerts alerts;
+    const DebuggingHooks::InterfaceHooks shown;
+    Carbon::AlertPresenter* const previous = Carbon::GetAlertPresenter();
+    Carbon::SetAlertPresenter(&alerts);
+    const std::filesystem::path posted = CopyOf(file, "served.mwsql");
+    const std::string unanswered = PostAsThePhone(posted, "/open/", alerts);
+    Carbon::SetAlertPresenter(previous);
+    const std::string result =
+        ServedResult(file.parent_path(),
+                     port.mMade.empty() ? nullptr : &port.mMade.back()->mContext, unanswered);
+    port.mMade.clear();
+    return result;
+}
+
+// ---- The doors ----
+
 struct Door {
     const char* mName;
     std::function<std::string(const std::filesystem::path& sqlite,
@@ -301,6 +490,10 @@ const std::vector<Door>& AllDoors() {
         {"the phone's merge", [](const auto& sqlite, const auto&) { return PhoneMerge(sqlite); }},
         {"the phone's new document",
          [](const auto& sqlite, const auto&) { return PhoneNewDocument(sqlite); }},
+        {"the phone's port, merge",
+         [](const auto& sqlite, const auto&) { return ServedMerge(sqlite); }},
+        {"the phone's port, new document",
+         [](const auto& sqlite, const auto&) { return ServedNewDocument(sqlite); }},
         {"the WebDAV merge", [](const auto& sqlite, const auto&) { return WebDAVMerge(sqlite); }},
         {"a desktop document, Repair",
          [](const auto&, const auto& desktop) {
@@ -316,36 +509,104 @@ const std::vector<Door>& AllDoors() {
     return doors;
 }
 
+bool Refused(const std::string& result) {
+    return result.starts_with("refused: ");
+}
+
 } // namespace
 
-std::string DoorsThatDiffer(const GeneratedOutline& outline, const std::filesystem::path& folder,
-                            const std::string& name) {
-    const SilentHooks hooks;
-    const std::filesystem::path sqlite = folder / "outline.mwsql";
-    const std::filesystem::path desktop = folder / "outline.mwd";
-    WriteGeneratedOutline(outline, sqlite);
-    WriteGeneratedOutline(outline, desktop);
-    const std::string written = Written(outline);
-    std::string differences;
-    for (const Door& door : AllDoors()) {
-        DoorWatch::Get().Enter(name + ", " + door.mName, outline.Describe());
-        std::string brought;
-        try {
-            brought = door.mRun(sqlite, desktop);
-        } catch (const std::exception& error) {
-            brought = std::string("refused: ") + error.what();
-        } catch (...) {
-            brought = "refused";
+const std::vector<std::string>& DoorNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const Door& door : AllDoors()) {
+            all.emplace_back(door.mName);
         }
-        DoorWatch::Get().Leave();
-        if (brought != written) {
-            differences += std::string(door.mName) + " brought " + brought + "\n";
+        return all;
+    }();
+    return names;
+}
+
+void WriteDoorFiles(const GeneratedOutline& outline, const std::filesystem::path& folder) {
+    WriteGeneratedOutline(outline, folder / "outline.mwsql");
+    WriteGeneratedOutline(outline, folder / "outline.mwd");
+}
+
+std::string RunDoor(std::size_t door, const std::filesystem::path& folder) {
+    const SilentHooks hooks;
+    try {
+        return AllDoors().at(door).mRun(folder / "outline.mwsql", folder / "outline.mwd");
+    } catch (const std::exception& error) {
+        return std::string("refused: ") + error.what();
+    } catch (...) {
+        return "refused";
+    }
+}
+
+std::string Disagreements(const GeneratedOutline& outline,
+                          const std::vector<std::string>& results) {
+    const std::string written = Written(outline);
+    // Where the first door has no result (a figures run counted it crashed
+    // or hung), the others are held to what the file was written with.
+    const std::string& oracle = results.front().starts_with("(") ? written : results.front();
+    // Where two tasks share an identity, an event that names it belongs to
+    // either: the events are then held to the written ones only in number.
+    const auto comparable = [&outline](const std::string& text) {
+        const std::size_t events = text.find(" events [");
+        if (!outline.TasksShareIdentities() || events == std::string::npos) {
+            return text;
+        }
+        return text.substr(0, events) + " events: " +
+               std::to_string(
+                   std::count(text.begin() + static_cast<std::ptrdiff_t>(events), text.end(), '@'));
+    };
+    std::string differences;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const std::string& result = results[i];
+        const std::string name = DoorNames()[i];
+        if (i > 0 && result.empty()) {
+            continue;
+        }
+        const bool desktop = name.starts_with("a desktop document");
+        // Opening with the repairs made brings every record, unless the
+        // file holds a definition of another program it refuses in words;
+        // every other door brings what it brings, or refuses the file as
+        // it does. The desktop document, which holds no definitions of
+        // another program, brings every record.
+        const bool toWritten = i == 0 || desktop;
+        const std::string& expected = toWritten ? written : oracle;
+        // A refusal says in words what the file holds, not in SQLite's.
+        const bool refusedInWords = Refused(result) && result.size() > 40 &&
+                                    result.find("sqlite3 error") == std::string::npos;
+        const bool refusalExpected = i == 0 ? outline.RefusedForForeign() : Refused(expected);
+        const bool agrees =
+            refusalExpected
+                ? refusedInWords
+                : result == expected || (toWritten && comparable(result) == comparable(expected));
+        if (!agrees) {
+            differences += name + " brought " + result + "\n";
         }
     }
     if (!differences.empty()) {
         differences = "written " + written + "\n" + differences;
     }
     return differences;
+}
+
+std::string DoorsThatDiffer(const GeneratedOutline& outline, const std::filesystem::path& folder,
+                            const std::string& name, bool throughThePort) {
+    WriteDoorFiles(outline, folder);
+    std::vector<std::string> results;
+    for (std::size_t door = 0; door < AllDoors().size(); ++door) {
+        if (!throughThePort &&
+            std::string(AllDoors()[door].mName).starts_with("the phone's port")) {
+            results.emplace_back();
+            continue;
+        }
+        DoorWatch::Get().Enter(name + ", " + AllDoors()[door].mName, outline.Describe());
+        results.push_back(RunDoor(door, folder));
+        DoorWatch::Get().Leave();
+    }
+    return Disagreements(outline, results);
 }
 
 void ExerciseOutlineLinkDoors(const std::uint8_t* data, std::size_t size) {
@@ -363,6 +624,10 @@ void ExerciseOutlineLinkDoors(const std::uint8_t* data, std::size_t size) {
         std::fprintf(stderr, "%s%s", outline.Describe().c_str(), differences.c_str());
         std::abort();
     }
+}
+
+void EndDoorsPort() {
+    DoorsPort::End();
 }
 
 } // namespace TestSupport

@@ -1,31 +1,56 @@
 // Every way a document file comes in, run on one generated outline (see
 // GeneratedOutlines.h): opening a SQLite document with the check's repairs
-// made and declined, File > Import, the phone's merge and new document, the
+// made and declined, File > Import, the phone's merge and new document (in
+// the engine, and posted to the phone's port on loopback by curl), the
 // WebDAV sync's merge, and a desktop document read and checked both ways.
 // Each must end, and bring the tasks, places and events that opening the
-// SQLite document with its repairs made brings. A door that stays longer
-// than a generous bound aborts the program, naming the case.
+// SQLite document with its repairs made brings, or refuse the file in words
+// where that opening refuses it. The phone's port answers a listing while
+// it merges and while what it has to say about a file is up. A door that
+// stays longer than a generous bound aborts the program, naming the case.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace TestSupport {
 
 struct GeneratedOutline;
 
-// The differences, a line per door that differs (empty when all agree):
-// opening with the repairs made must bring every task, place and event the
-// outline was written with, all shown in the outline, and every other door
-// must bring the same. The doors' files are written into the
-// folder; `name` names the case in the message of a door that hangs.
+// The doors' names, in the order they run; the first opens the SQLite
+// document with its repairs made, which the others are held to.
+const std::vector<std::string>& DoorNames();
+
+// Writes the outline's SQLite and desktop documents into the folder.
+void WriteDoorFiles(const GeneratedOutline& outline, const std::filesystem::path& folder);
+
+// Runs one door on the files WriteDoorFiles wrote: what it brought ("tasks
+// [...] places [...] events [...]"), or "refused: " and its words.
+std::string RunDoor(std::size_t door, const std::filesystem::path& folder);
+
+// The doors whose results (one per door, in DoorNames' order; empty for a
+// door left out) disagree with what the outline asks of them, a line each;
+// empty when all agree.
+std::string Disagreements(const GeneratedOutline& outline, const std::vector<std::string>& results);
+
+// Writes the files, runs every door under a watch and returns the
+// disagreements, after the outline's description when there are any;
+// `name` names the case in the message of a door that hangs. Without
+// `throughThePort` the doors of the phone's port, which run curl, are left
+// out (a long sweep takes them for some of its cases only).
 std::string DoorsThatDiffer(const GeneratedOutline& outline, const std::filesystem::path& folder,
-                            const std::string& name);
+                            const std::string& name, bool throughThePort = true);
 
 // Runs the doors on the outline drawn from the bytes, and aborts with the
 // differences when a door differs: the fuzz target and the replay of its
 // corpus.
 void ExerciseOutlineLinkDoors(const std::uint8_t* data, std::size_t size);
+
+// Stops the phone's port the doors post to, when one was started: before
+// the program ends, while the main thread can still serve it.
+void EndDoorsPort();
 
 } // namespace TestSupport

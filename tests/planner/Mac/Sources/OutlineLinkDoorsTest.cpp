@@ -1,7 +1,9 @@
-// Outlines of random links through every way a document file comes in: each
-// door ends, and brings every task, place and event the file holds, as
-// opening it with its repairs made does. A failing case names its seed,
-// which GenerateOutline turns into the same outline again.
+// Outlines of random links, odd identities and definitions of another
+// program through every way a document file comes in: each door ends, and
+// brings every task, place and event the file holds, as opening it with its
+// repairs made does, or refuses it in words as that opening does. A failing
+// case names its seed, which GenerateOutline turns into the same outline
+// again.
 #include "planner/Mac/Sources/OutlineLinkDoors.h"
 #include "Support/ScratchFolder.h"
 #include "Support/TestData.h"
@@ -9,10 +11,20 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +33,8 @@ namespace {
 
 class OutlineLinkDoorsTest : public ScratchFolder {
 protected:
+    static void TearDownTestSuite() { TestSupport::EndDoorsPort(); }
+
     void SetUp() override {
         // In memory where the system has room for it: every door writes
         // and syncs SQLite files, thousands of times.
@@ -31,21 +45,25 @@ protected:
             ScratchFolder::SetUp();
         }
         mTemporary.emplace("TMPDIR", mFolder.c_str());
+        std::filesystem::create_directories(PathOf("data"));
+        mData.emplace("XDG_DATA_HOME", PathOf("data").c_str());
     }
     void TearDown() override {
+        mData.reset();
         mTemporary.reset();
         ScratchFolder::TearDown();
     }
 
-    // The seeds from 1 to `cases` through the doors; the first few that
-    // differ are reported.
+    // The seeds from 1 to `cases` through the doors, every fifth through the
+    // phone's port too (each case there starts curl three times a door);
+    // the first few that differ are reported.
     void Sweep(std::uint64_t cases) {
         int failures = 0;
         for (std::uint64_t seed = 1; seed <= cases && failures < 5; ++seed) {
             TestSupport::SeededOutlineChoices choices(seed);
             const TestSupport::GeneratedOutline outline = TestSupport::GenerateOutline(choices);
-            const std::string differences =
-                TestSupport::DoorsThatDiffer(outline, mFolder, "seed " + std::to_string(seed));
+            const std::string differences = TestSupport::DoorsThatDiffer(
+                outline, mFolder, "seed " + std::to_string(seed), seed % 5 == 0);
             if (!differences.empty()) {
                 ++failures;
                 ADD_FAILURE() << "seed " << seed << ": " << outline.Describe() << differences;
@@ -54,6 +72,7 @@ protected:
     }
 
     std::optional<ScopedEnvironment> mTemporary;
+    std::optional<ScopedEnvironment> mData;
 };
 
 // Files the generator found, and a deep one: through every door each ends
@@ -84,14 +103,210 @@ TEST_F(OutlineLinkDoorsTest, TheFuzzCorpusComesInWhole) {
     EXPECT_GT(count, 0u);
 }
 
-// Seeds 1 to 3,000 through every door; a sanitized build, several times
-// slower, sweeps the first 1,000.
+// Seeds 1 to 3,000 through every door (every fifth through the phone's
+// port); a sanitized build, several times slower, sweeps the first 1,000.
 TEST_F(OutlineLinkDoorsTest, SweepEveryDoor) {
 #if defined(__SANITIZE_ADDRESS__)
     Sweep(1000);
 #else
     Sweep(3000);
 #endif
+}
+
+// The generator's figures per door, for a person to read: each door of each
+// seed runs in a process of its own, so that a crash or a hang is counted
+// rather than ending the count. MERROW_DOOR_FIGURES names the number of
+// seeds (from 1, or from MERROW_DOOR_FIGURES_FIRST), MERROW_DOOR_FIGURES_JOBS
+// how many doors run at once (3) and MERROW_DOOR_FIGURES_BOUND the seconds
+// after which a door counts as hung (30).
+// The disagreements of a figures run's details, as the doors are held to
+// now: MERROW_DOOR_FIGURES_REPLAY names the output of a run with
+// MERROW_DOOR_FIGURES_DETAILS set (an earlier build's, say); each seed it
+// lists is generated again and its doors' results, as the run printed them,
+// are compared afresh. Crashes and hangs are counted as the run counted
+// them.
+TEST_F(OutlineLinkDoorsTest, DISABLED_FiguresReplayed) {
+    const char* replayed = std::getenv("MERROW_DOOR_FIGURES_REPLAY");
+    ASSERT_NE(replayed, nullptr);
+    std::ifstream in(replayed);
+    const std::vector<std::string>& names = TestSupport::DoorNames();
+    std::map<long, std::vector<std::string>> results;
+    long seed = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("seed ")) {
+            seed = std::atol(line.c_str() + 5);
+            results[seed].assign(names.size(), "");
+            continue;
+        }
+        for (std::size_t door = 0; seed != 0 && door < names.size(); ++door) {
+            if (line.starts_with("  " + names[door] + ": ")) {
+                results[seed][door] = line.substr(names[door].size() + 4);
+            }
+        }
+    }
+    std::vector<long> disagreements(names.size());
+    for (const auto& [listed, doorResults] : results) {
+        TestSupport::SeededOutlineChoices choices(static_cast<std::uint64_t>(listed));
+        const TestSupport::GeneratedOutline outline = TestSupport::GenerateOutline(choices);
+        const std::string lines = TestSupport::Disagreements(outline, doorResults);
+        for (std::size_t door = 0; door < names.size(); ++door) {
+            if (!doorResults[door].starts_with("(") &&
+                lines.find("\n" + names[door] + " brought ") != std::string::npos) {
+                ++disagreements[door];
+            }
+        }
+    }
+    for (std::size_t door = 0; door < names.size(); ++door) {
+        std::printf("%-32s %14ld\n", names[door].c_str(), disagreements[door]);
+    }
+}
+
+TEST_F(OutlineLinkDoorsTest, DISABLED_FiguresPerDoor) {
+    const auto number = [](const char* name, long fallback) {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::atol(value) : fallback;
+    };
+    const long seeds = number("MERROW_DOOR_FIGURES", 100);
+    const long first = number("MERROW_DOOR_FIGURES_FIRST", 1);
+    const long jobs = number("MERROW_DOOR_FIGURES_JOBS", 3);
+    const auto bound = std::chrono::seconds(number("MERROW_DOOR_FIGURES_BOUND", 30));
+    const std::size_t doors = TestSupport::DoorNames().size();
+
+    struct Running {
+        long seed;
+        std::size_t door;
+        int pipe;
+        std::chrono::steady_clock::time_point started;
+        std::string output;
+    };
+    std::map<pid_t, Running> running;
+    std::map<long, std::vector<std::string>> results;
+    std::map<long, TestSupport::GeneratedOutline> outlines;
+    const auto finish = [&](pid_t pid, bool hung) {
+        Running& run = running.at(pid);
+        if (hung) {
+            ::kill(pid, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(run.pipe);
+        std::string result = run.output;
+        if (hung) {
+            result = "(hung)";
+        } else if (WIFSIGNALED(status)) {
+            result = "(crashed, signal " + std::to_string(WTERMSIG(status)) + ")";
+        } else if (result.empty()) {
+            result = "(no result)";
+        }
+        results[run.seed][run.door] = result;
+        running.erase(pid);
+    };
+    const auto reap = [&] {
+        std::vector<pollfd> fds;
+        std::vector<pid_t> pids;
+        for (const auto& [pid, run] : running) {
+            fds.push_back({run.pipe, POLLIN, 0});
+            pids.push_back(pid);
+        }
+        ::poll(fds.data(), fds.size(), 200);
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            Running& run = running.at(pids[i]);
+            if ((fds[i].revents & (POLLIN | POLLHUP)) != 0) {
+                char block[4096];
+                const ssize_t count = ::read(run.pipe, block, sizeof block);
+                if (count > 0) {
+                    run.output.append(block, static_cast<std::size_t>(count));
+                    continue;
+                }
+                finish(pids[i], false);
+            } else if (std::chrono::steady_clock::now() - run.started > bound) {
+                finish(pids[i], true);
+            }
+        }
+    };
+    for (long seed = first; seed < first + seeds; ++seed) {
+        TestSupport::SeededOutlineChoices choices(static_cast<std::uint64_t>(seed));
+        outlines[seed] = TestSupport::GenerateOutline(choices);
+        const std::filesystem::path folder = PathOf(std::to_string(seed));
+        std::filesystem::create_directories(folder);
+        TestSupport::WriteDoorFiles(outlines[seed], folder);
+        results[seed].assign(doors, "");
+        for (std::size_t door = 0; door < doors; ++door) {
+            while (static_cast<long>(running.size()) >= jobs) {
+                reap();
+            }
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(ends[0]);
+                const rlimit memory{5L << 29, 5L << 29};
+                ::setrlimit(RLIMIT_AS, &memory);
+                const std::filesystem::path own = folder / std::to_string(door);
+                std::filesystem::create_directories(own);
+                for (const char* name : {"outline.mwsql", "outline.mwd"}) {
+                    std::filesystem::copy_file(folder / name, own / name);
+                }
+                const std::string result = TestSupport::RunDoor(door, own);
+                const ssize_t written = ::write(ends[1], result.data(), result.size());
+                ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+            }
+            ::close(ends[1]);
+            running[pid] = {seed, door, ends[0], std::chrono::steady_clock::now(), {}};
+        }
+        while (running.size() > static_cast<std::size_t>(jobs) * 4) {
+            reap();
+        }
+    }
+    while (!running.empty()) {
+        reap();
+    }
+    std::vector<long> crashes(doors), hangs(doors), disagreements(doors);
+    std::vector<std::string> examples(doors);
+    for (const auto& [seed, doorResults] : results) {
+        const std::string lines = TestSupport::Disagreements(outlines[seed], doorResults);
+        for (std::size_t door = 0; door < doors; ++door) {
+            const std::string& result = doorResults[door];
+            const std::string name = TestSupport::DoorNames()[door];
+            std::string* counted = nullptr;
+            if (result.starts_with("(crashed")) {
+                ++crashes[door];
+            } else if (result == "(hung)") {
+                ++hangs[door];
+            } else if (lines.find("\n" + name + " brought ") != std::string::npos) {
+                ++disagreements[door];
+            } else {
+                continue;
+            }
+            counted = &examples[door];
+            if (std::count(counted->begin(), counted->end(), ' ') < 8) {
+                *counted += " " + std::to_string(seed);
+            }
+        }
+    }
+    std::printf("%-32s %6s %8s %6s %14s  seeds\n", "door", "files", "crashes", "hangs",
+                "disagreements");
+    for (std::size_t door = 0; door < doors; ++door) {
+        std::printf("%-32s %6ld %8ld %6ld %14ld %s\n", TestSupport::DoorNames()[door].c_str(),
+                    seeds, crashes[door], hangs[door], disagreements[door], examples[door].c_str());
+    }
+    if (std::getenv("MERROW_DOOR_FIGURES_DETAILS") != nullptr) {
+        for (const auto& [seed, doorResults] : results) {
+            const std::string lines = TestSupport::Disagreements(outlines[seed], doorResults);
+            bool bad = !lines.empty();
+            for (const std::string& result : doorResults) {
+                bad = bad || result.starts_with("(");
+            }
+            if (bad) {
+                std::printf("seed %ld: %s", seed, outlines[seed].Describe().c_str());
+                for (std::size_t door = 0; door < doors; ++door) {
+                    std::printf("  %s: %s\n", TestSupport::DoorNames()[door].c_str(),
+                                doorResults[door].c_str());
+                }
+            }
+        }
+    }
 }
 
 } // namespace

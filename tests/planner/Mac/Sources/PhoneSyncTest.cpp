@@ -311,9 +311,11 @@ TEST_F(PhoneSync, APostedFileWhoseLinksGoRoundComesInWhole) {
 }
 
 // Files whose outline links once held the program for good (or lost a task,
-// or hid tasks deeper than the outline's levels), posted to the phone's
-// port: the new document and the merge end, each with every task in an
-// outline whose links hold, the deep tasks moved up and the person told.
+// or hid tasks deeper than the outline's levels), whose odd identities ended
+// it or lost tasks, or whose definitions of another program froze it,
+// posted to the phone's port: the new document and the merge end, each with
+// every task in an outline whose links hold, the deep tasks moved up and
+// the person told; a file refused for what it holds is answered 400.
 TEST_F(PhoneSync, PostedFilesWhoseLinksTheGeneratorFoundComeInWhole) {
     for (const TestSupport::NamedOutline& found : TestSupport::FoundOutlines()) {
         SCOPED_TRACE(found.mName);
@@ -329,6 +331,15 @@ TEST_F(PhoneSync, PostedFilesWhoseLinksTheGeneratorFoundComeInWhole) {
         };
         TestSupport::WriteGeneratedOutline(found.mOutline, PathOf("links.mwsql"));
         mNewDocuments.clear();
+        if (found.mOutline.RefusedForForeign()) {
+            // Refused, and the phone told so; nothing made or changed.
+            const std::string dump = TestSupport::DumpDataSet(mDocument->mContext);
+            EXPECT_EQ(CurlToFile(PostFile(PathOf("links.mwsql")), "/open/", "reply"), "400");
+            EXPECT_EQ(CurlToFile(PostFile(PathOf("links.mwsql")), DocumentPath(), "reply"), "400");
+            EXPECT_TRUE(mNewDocuments.empty());
+            EXPECT_EQ(TestSupport::DumpDataSet(mDocument->mContext), dump);
+            continue;
+        }
         EXPECT_EQ(CurlToFile(PostFile(PathOf("links.mwsql")), "/open/", "reply"), "200");
         ASSERT_EQ(mNewDocuments.size(), 1u);
         inWhole(mNewDocuments.front()->mContext);

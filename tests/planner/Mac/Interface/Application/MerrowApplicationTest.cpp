@@ -11,7 +11,9 @@
 #include "Interface/Documents/DocumentWindow.h"
 #include "Mac/Interface/Application/RecentFilesMenu.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
+#include "Mac/Sources/MacDocumentDelegate.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Mac/Sources/SyncServer.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/DocumentLock.h"
 #include "Platform/FileSpecification.h"
@@ -34,6 +36,7 @@
 #include "storage/SQLiteContext.h"
 
 #include <Carbon/Compositing.h>
+#include <Carbon/EventClock.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <Carbon/Pasteboard.h>
@@ -45,9 +48,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +63,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Vantrell::Merrow::Interface::MerrowApplication;
@@ -591,11 +600,87 @@ TEST_F(MerrowApplicationTest, ADamagedSQLiteDocumentAsksBeforeItsRepairs) {
                   "The file you just opened is readable, but contains data that is not "
                   "self-consistent.  Would you like Merrow to attempt to repair it?");
         ASSERT_EQ(Documents().size(), 1u);
-        EXPECT_EQ(Documents()[0]->CountExistingWishes(), tasks);
+        // A task stored twice is kept under a new identity.
+        EXPECT_EQ(Documents()[0]->CountExistingWishes(),
+                  tasks + (std::string(c.name) == "a task stored twice" ? 1 : 0));
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
         EXPECT_TRUE(Read(path) == before);
     }
     EXPECT_EQ(CountTemporaryFiles(), 0);
+}
+
+// The whole reply of an HTTP/1.0 GET of the path from the port on loopback,
+// asked by a thread of its own while this (the main) thread serves the
+// server's hand-offs; empty when nothing came for 30 seconds.
+std::string GetFromPort(std::uint16_t port, const std::string& path) {
+    std::string reply;
+    std::atomic<bool> done{false};
+    std::thread phone([&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const timeval watch{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &watch, sizeof watch);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
+            ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            char block[4096];
+            ssize_t count = 0;
+            while ((count = ::recv(fd, block, sizeof block, 0)) > 0) {
+                reply.append(block, static_cast<std::size_t>(count));
+            }
+        }
+        ::close(fd);
+        done = true;
+        Carbon::WakeEventLoop();
+    });
+    // The test's clock stands still: the loop runs until the reply is in,
+    // not for a time.
+    Carbon::RunEventLoopUntil([&done] { return done.load(); });
+    phone.join();
+    return reply;
+}
+
+// While the question about a damaged document's repairs is up, the phone is
+// offered nothing of it: the document is not listed, and a request for it
+// is told to come again (503 with Retry-After). It was listed and served
+// empty, its tasks not yet copied in. Once open, it is listed and served
+// whole.
+TEST_F(MerrowApplicationTest, ADocumentIsOfferedToThePhoneOnlyOnceOpen) {
+    const std::filesystem::path path = PathOf("Damaged.mwsql");
+    {
+        SQLiteContext file(path.c_str(), true);
+        file.GetDatabase().Execute(
+            ("UPDATE wishes SET nextID = " +
+             std::to_string(static_cast<std::int64_t>(file.GetFirstWishID())) +
+             " WHERE wishID = " + std::to_string(static_cast<std::int64_t>(file.GetLastWishID())))
+                .c_str());
+    }
+    const auto delegate = std::make_shared<http::server::MacDocumentDelegate>(
+        []() -> Vantrell::Merrow::SyncedDocument& { throw std::logic_error("no new document"); });
+    Vantrell::Merrow::SyncServer server("127.0.0.1", "0", delegate);
+    std::string listing;
+    std::string served;
+    std::string target;
+    mDriver.AnswerNextAlert(kAlertStdAlertOKButton);
+    mDriver.OnNextModalLoop([&](WindowRef) {
+        ASSERT_EQ(Documents().size(), 1u);
+        target = "/open/" + std::to_string(Documents()[0]->GetContextID());
+        listing = GetFromPort(server.GetPort(), "/open/");
+        served = GetFromPort(server.GetPort(), target);
+    });
+    mApplication->GetDocumentOpener().OpenFile(path, false, String());
+    ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+    EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, "Damaged data file");
+    EXPECT_EQ(listing.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << listing;
+    EXPECT_EQ(listing.find(target), std::string::npos) << listing;
+    EXPECT_EQ(served.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0), 0u) << served;
+    EXPECT_NE(served.find("\r\nRetry-After: 1\r\n"), std::string::npos) << served;
+
+    EXPECT_NE(GetFromPort(server.GetPort(), "/open/").find(target), std::string::npos);
+    EXPECT_EQ(GetFromPort(server.GetPort(), target).rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
 }
 
 // A document whose outline links go round opens whatever the answer to the
