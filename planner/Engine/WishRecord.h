@@ -426,6 +426,9 @@ private:
     }
 
     void ReadDataSlot(DataInputStream& stream, std::uint32_t end);
+    // The start of the task's "task" element and all it holds but the
+    // tasks nested in it; the element is left open.
+    void WriteOwnXML(VantXML::XMLWriter& writer, std::uint32_t flags) const;
     // The task's existing appointments, each as an xCal "vevent" element.
     void WriteEventsXML(VantXML::XMLWriter& writer, std::uint32_t flags) const;
     void ChangeSectionExistence(RecordExistence to, bool transferCredits);
