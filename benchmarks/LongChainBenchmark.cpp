@@ -12,7 +12,9 @@
 // Repair and with Cancel.
 //
 // The deep chain's file stores each task's true depth as its level, deeper
-// than a level can be read: the question about repairs is asked.
+// than a level can be read: the question about repairs is asked, of the
+// 100,000 tasks' file only. The check also takes a deep chain whose stored
+// levels were all lost (each 1), so that both sizes repair every level.
 //
 //   build/release/benchmarks/LongChainBenchmarks
 #include "GeneratedDocument.h"
@@ -51,7 +53,7 @@ using Vantrell::Merrow::Interface::MerrowApplication;
 
 namespace {
 
-enum Shape : std::int64_t { kDeep = 0, kFlat = 1, kSections = 2 };
+enum Shape : std::int64_t { kDeep = 0, kFlat = 1, kSections = 2, kDeepLevelsLost = 3 };
 
 // The file of the shape and size, made once by writing its rows.
 const std::filesystem::path& ChainFile(int tasks, std::int64_t shape) {
@@ -81,8 +83,8 @@ const std::filesystem::path& ChainFile(int tasks, std::int64_t shape) {
             std::int64_t parent = 0;
             std::int64_t nextSection = next;
             std::int32_t bullet = 0;
-            if (shape == kDeep) {
-                level = id;
+            if (shape == kDeep || shape == kDeepLevelsLost) {
+                level = shape == kDeep ? id : 1;
                 parent = id - 1;
                 nextSection = 0;
                 bullet = next != 0 ? 1 : 0;
@@ -286,7 +288,7 @@ BENCHMARK(BM_ChainCopy)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ChainCheck)
-    ->ArgsProduct({{10000, 100000}, {kDeep, kFlat, kSections}})
+    ->ArgsProduct({{10000, 100000}, {kDeep, kFlat, kSections, kDeepLevelsLost}})
     ->ArgNames({"tasks", "shape"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)

@@ -178,7 +178,7 @@ std::uint32_t Context::MoveUpTasksBelowDeepestLevel() {
     }
     for (const Move& move : moves) {
         const Wish& task = move.mTask;
-        task->SetWishLevel(static_cast<short>(move.mLevel));
+        task->SetWishLevel(move.mLevel);
         task->SetParentID(move.mParent.GetWishID());
         if (move.mParent) {
             move.mParent->SetWishHasChildren();

@@ -31,7 +31,6 @@
 #include "STL/AppointmentRecord.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
@@ -108,7 +107,7 @@ public:
     std::vector<std::uint32_t> mPrev;
     std::vector<std::uint32_t> mParent;
     // Each record's level as CheckLinks saw it.
-    std::vector<short> mLevel;
+    std::vector<int> mLevel;
 
 private:
     const Context& mContext;
@@ -375,9 +374,9 @@ void CheckLevels(SanityChecker& checker, const WishTable& table) {
         for (auto it = path.rbegin(); it != path.rend(); ++it) {
             ancestors[*it] = ++count;
         }
-        const std::int32_t level = std::min<std::int32_t>(ancestors[i] + 1, SHRT_MAX);
+        const int level = ancestors[i] + 1;
         if (table[i].GetLevel() != level && checker.RepairWishProblem("Incorrect task level")) {
-            table[i].SetWishLevel(static_cast<short>(level));
+            table[i].SetWishLevel(level);
         }
     }
 }
@@ -442,7 +441,7 @@ std::vector<std::uint32_t> BuildCleanOutline(SanityChecker& checker, const WishT
     std::vector<std::uint32_t> parentOf(table.Size(), kNoWish);
     bool tree = true;
     for (std::uint32_t index : chain) {
-        const short level = table[index].GetLevel();
+        const int level = table[index].GetLevel();
         if (level == 1) {
             continue;
         }
@@ -518,7 +517,7 @@ std::vector<std::uint32_t> BuildCleanOutline(SanityChecker& checker, const WishT
     for (const std::uint32_t index : byLevel) {
         checker.YieldCycles();
         // Records placed at a lower level belong to no run of this one.
-        const short level = table[index].GetLevel();
+        const int level = table[index].GetLevel();
         const auto inRun = [&](std::uint32_t at) {
             return at != kNoWish && table[at].GetLevel() == level;
         };

@@ -27,7 +27,6 @@
 
 #include <MacErrors.h>
 
-#include <climits>
 #include <optional>
 #include <unordered_set>
 
@@ -123,9 +122,9 @@ public:
                 }
                 // The outline still ends as LocateAtEnd needs it to when the
                 // copy is a child of the task before it or of one of its
-                // ancestors, at a level that can be held.
+                // ancestors.
                 const int level = placement->mLevel;
-                if (level >= 1 && level <= SHRT_MAX && (!mLast || level <= mLast->GetLevel() + 1)) {
+                if (level >= 1 && (!mLast || level <= mLast->GetLevel() + 1)) {
                     mLast = copy;
                     if (level == 1) {
                         mTop = copy;

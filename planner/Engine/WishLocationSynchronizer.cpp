@@ -10,7 +10,6 @@
 #include "Engine/WishRecord.h"
 #include "Platform/DualChannel.h"
 
-#include <climits>
 #include <memory>
 #include <optional>
 
@@ -169,7 +168,7 @@ bool WishLocationSynchronizer::PutInAtEnd(Side& side, const Wish& wish, const Wi
         side.mContext.GetWishDualChannel().Broadcast(&WishMonitor::MovedWishSection, wish);
     }
     const int level = placement->mLevel;
-    if (level >= 1 && level <= SHRT_MAX && (!side.mLast || level <= side.mLast->GetLevel() + 1)) {
+    if (level >= 1 && (!side.mLast || level <= side.mLast->GetLevel() + 1)) {
         side.mLast = wish;
         if (level == 1) {
             side.mTop = wish;

@@ -17,6 +17,9 @@
 
 #include <CoreFoundation/CFData.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -131,7 +134,7 @@ void WishRecord::SetWishImportance(double importance) {
     channel.Broadcast(&WishMonitor::ChangedWishImportance, Wish(this));
 }
 
-void WishRecord::SetWishLevel(short level) {
+void WishRecord::SetWishLevel(int level) {
     StoreLevel(level);
 }
 
@@ -415,8 +418,14 @@ void WishRecord::StorePrevWishID(WishID id) {
 void WishRecord::StoreImportance(double importance) {
     mImportance = importance;
 }
-void WishRecord::StoreLevel(short level) {
+void WishRecord::StoreLevel(int level) {
     mLevel = level;
+}
+
+std::int16_t WishRecord::GetStoredLevel() const {
+    return static_cast<std::int16_t>(std::clamp<int>(mLevel,
+                                                     std::numeric_limits<std::int16_t>::min(),
+                                                     std::numeric_limits<std::int16_t>::max()));
 }
 void WishRecord::StoreBulletType(BulletType bullet) {
     mBulletType = bullet;
@@ -665,7 +674,7 @@ void WishRecord::ReadDataSlot(DataInputStream& stream, std::uint32_t end) {
 void WishRecord::WriteSlots(DataOutputStream& stream) {
     {
         SlotWriter slot(stream, kDataSlot);
-        stream << mWishID << mNextWish << mPrevWish << mImportance << std::int16_t(mLevel) << mDone
+        stream << mWishID << mNextWish << mPrevWish << mImportance << GetStoredLevel() << mDone
                << mStaged << std::uint16_t(mScheduleType) << mPlace << mScheduledTime << mLastDone
                << mPrevDone << mLeadTime << mPeriod << mCredits << mPrevCredits << mDesiredCredits
                << mParent << mNextSection << mCreditIncrement << std::uint16_t(0) << mHue

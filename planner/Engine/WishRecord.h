@@ -71,7 +71,12 @@ public:
     // consistency check repairs an importance to; the importance action
     // stores the same, so no edit leaves a value the check would change.
     double ValidImportance(double importance) const;
-    short GetLevel() const { return mLevel; }
+    // A level read from a file is one of 16 bits; one the outline's links
+    // make (a chain of parents) can be deeper.
+    int GetLevel() const { return mLevel; }
+    // The level as the files' 16-bit field holds it: a deeper one is held
+    // as the deepest the field can hold, never wrapped round.
+    std::int16_t GetStoredLevel() const;
     bool IsDone() const { return mDone; }
     bool IsStaged() const { return mStaged; }
     BulletType GetBulletType() const { return mBulletType; }
@@ -107,7 +112,7 @@ public:
     virtual void SetName(MacFramework::String name);
     virtual void SetWishImportance(double importance);
     // Always stores; no stamp, no broadcast.
-    virtual void SetWishLevel(short level);
+    virtual void SetWishLevel(int level);
     // No stamp, no broadcast.
     virtual void SetWishBulletType(BulletType bullet);
     virtual void SetWishPlaceID(PlaceID place);
@@ -158,7 +163,7 @@ public:
     virtual void StoreNextWishID(WishID id);
     virtual void StorePrevWishID(WishID id);
     virtual void StoreImportance(double importance);
-    virtual void StoreLevel(short level);
+    virtual void StoreLevel(int level);
     virtual void StoreBulletType(BulletType bullet);
     virtual void StoreIsDone(bool done);
     virtual void StoreIsStaged(bool staged);
@@ -421,6 +426,9 @@ private:
     }
 
     void ReadDataSlot(DataInputStream& stream, std::uint32_t end);
+    // The start of the task's "task" element and all it holds but the
+    // tasks nested in it; the element is left open.
+    void WriteOwnXML(VantXML::XMLWriter& writer, std::uint32_t flags) const;
     // The task's existing appointments, each as an xCal "vevent" element.
     void WriteEventsXML(VantXML::XMLWriter& writer, std::uint32_t flags) const;
     void ChangeSectionExistence(RecordExistence to, bool transferCredits);
@@ -450,7 +458,7 @@ private:
     RecordExistence mExistence = kRecordExists;
     Time mScheduledTime;
     Minutes mLeadTime = 480;
-    short mLevel = 1;
+    int mLevel = 1;
     bool mDone = false;
     bool mStaged = false;
     mutable std::uint8_t mLinkedKnown = 0;

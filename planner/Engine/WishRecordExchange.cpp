@@ -18,6 +18,7 @@
 #include <VantXML/XMLWriter.h>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Vantrell::Merrow;
 
@@ -103,6 +104,30 @@ Place FindOrCreatePlace(Context& context, const MacFramework::String& name,
 } // namespace
 
 void WishRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const {
+    // The descendants in outline order, each inside the element of its
+    // parent, with the levels of the elements still open: a loop, not a
+    // call per level, so that a chain of parents nested however deep takes
+    // no stack. The walk skips every section that does not exist, so a
+    // task it meets exists when this one does.
+    WriteOwnXML(writer, flags);
+    if (Exists()) {
+        std::vector<int> open{mLevel};
+        for (OutlineWalk w(NextExisting()); w && w->GetLevel() > mLevel;
+             w.MoveTo(w->NextExisting())) {
+            for (; open.back() >= w->GetLevel(); open.pop_back()) {
+                writer.EndElement();
+            }
+            w->WriteOwnXML(writer, flags & ~kXMLOutputHead);
+            open.push_back(w->GetLevel());
+        }
+        for (; open.size() > 1; open.pop_back()) {
+            writer.EndElement();
+        }
+    }
+    writer.EndElement();
+}
+
+void WishRecord::WriteOwnXML(VantXML::XMLWriter& writer, std::uint32_t flags) const {
     const bool head = (flags & kXMLOutputHead) != 0;
     const Wish parent = Parent();
     writer.StartElement("task");
@@ -165,11 +190,6 @@ void WishRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const
         writer.WriteString(notes);
         writer.EndElement();
     }
-    for (OutlineWalk child(NextExisting()); child && child->Exists() && child->GetLevel() > mLevel;
-         child.MoveTo(child->NextExistingSection())) {
-        child->WriteXML(writer, flags & ~kXMLOutputHead);
-    }
-    writer.EndElement();
 }
 
 void WishRecord::WriteEventsXML(VantXML::XMLWriter& writer, std::uint32_t flags) const {

@@ -310,10 +310,10 @@ void WishRecord::SpliceIn(Wish after, int level) {
     }
     const int delta = level - mLevel;
     if (delta != 0) {
-        SetWishLevel(static_cast<short>(level));
+        SetWishLevel(level);
         if (!(last == self)) {
             for (OutlineWalk r(Next()); r; r.MoveTo(r->Next())) {
-                r->SetWishLevel(static_cast<short>(r->mLevel + delta));
+                r->SetWishLevel(r->mLevel + delta);
                 if (*r == last) {
                     break;
                 }
@@ -359,7 +359,7 @@ void WishRecord::JoinOutlineEnd(const Wish& wish, const Wish& last, int level) {
         if (parent) {
             parent->SetWishHasChildren();
         }
-        wish->SetWishLevel(static_cast<short>(level));
+        wish->SetWishLevel(level);
         wish->SetParentID(parent ? parent->mWishID : 0);
         SetNextSectionBefore(level, wish, 0);
     }
@@ -566,7 +566,7 @@ bool WishRecord::SectionFollowsParents() const {
     // reads each as it is reached), so none is held by its address.
     struct Step {
         WishID mID;
-        short mLevel;
+        int mLevel;
     };
     std::vector<Step> path{{mWishID, mLevel}};
     WishID before = mWishID;

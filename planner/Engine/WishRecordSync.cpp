@@ -253,7 +253,7 @@ void WishRecord::DescribeChangesSince(std::uint32_t stamp) const {
     if (!ContainsModificationsSince(stamp)) {
         return;
     }
-    std::string line(std::size_t(std::max<short>(mLevel, 0)) * 2, ' ');
+    std::string line(std::size_t(std::max(mLevel, 0)) * 2, ' ');
     line += mName.to_utf8();
     switch (mExistence) {
     case kRecordDeleted:

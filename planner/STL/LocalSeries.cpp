@@ -363,7 +363,9 @@ bool SameInstants(const AppointmentRepeatRule& there, const AppointmentRepeatRul
     bool located = false;
     bool nearChange = false;
     Time stretchEnd;
-    std::optional<Minutes> apart;
+    // How far apart the clocks lie in the stretch, once known.
+    Minutes apart;
+    bool apartKnown = false;
     bool steppedOver = false;
     for (std::size_t checked = 0; theirs.IsSet() && theirs < horizon && checked < kMostCompared;
          ++checked) {
@@ -377,7 +379,7 @@ bool SameInstants(const AppointmentRepeatRule& there, const AppointmentRepeatRul
             stretchEnd = !stretch     ? horizon
                          : nearChange ? stretch->last
                                       : stretch->first - Minutes(1);
-            apart.reset();
+            apartKnown = false;
             steppedOver = false;
         }
         if (nearChange) {
@@ -385,13 +387,14 @@ bool SameInstants(const AppointmentRepeatRule& there, const AppointmentRepeatRul
                 return false;
             }
         } else {
-            if (!apart) {
+            if (!apartKnown) {
                 apart = moved(theirs) - theirs;
+                apartKnown = true;
             }
-            if (ours - theirs != *apart) {
+            if (ours - theirs != apart) {
                 return false;
             }
-            if (stepsOver && !steppedOver && *apart == shift) {
+            if (stepsOver && !steppedOver && apart == shift) {
                 // The rest of the stretch, in one step.
                 steppedOver = true;
                 const Time last = there.PrevOccurrence(std::min(stretchEnd + Minutes(1), horizon),

@@ -101,7 +101,7 @@ struct WishFields {
     WishID mNext;
     WishID mPrev;
     double mImportance;
-    short mLevel;
+    int mLevel;
     BulletType mBullet;
     bool mDone;
     bool mStaged;

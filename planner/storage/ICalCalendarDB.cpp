@@ -524,7 +524,7 @@ void ICalCalendarDB::DeleteTasksWithAppointments(WishRecord* wish, bool inValidG
     if (ProjectToGroupNumber(wish->GetWishID()) > 0) {
         inValidGroup = IsInValidSyncGroup(wish->GetWishID());
     }
-    const short level = wish->GetLevel();
+    const int level = wish->GetLevel();
     // The next section is taken before the child's own may be deleted.
     for (OutlineWalk child(wish->NextExisting()); child && child->GetLevel() > level;) {
         const Wish next = child->NextExistingSection();

@@ -4,6 +4,10 @@
 #include "storage/SQLiteContext.h"
 #include "storage/SQLiteValues.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 using namespace SQLiteValues;
 using Vantrell::SQLite::PreparedStatement;
 
@@ -136,7 +140,12 @@ void SQLiteWishRecord::ReadRow(sqlite3_stmt* row) {
     WishRecord::StoreNextWishID(next);
     WishRecord::StorePrevWishID(prev);
     WishRecord::StoreImportance(sqlite3_column_double(row, 4));
-    WishRecord::StoreLevel(static_cast<short>(sqlite3_column_int(row, 5)));
+    // The level is a 16-bit field in every kind of document: a larger number
+    // is read as the deepest level the field holds, never wrapped round (the
+    // check counts the true depth from the parent links).
+    WishRecord::StoreLevel(static_cast<int>(std::clamp<sqlite3_int64>(
+        sqlite3_column_int64(row, 5), std::numeric_limits<std::int16_t>::min(),
+        std::numeric_limits<std::int16_t>::max())));
     WishRecord::StoreIsDone(sqlite3_column_int(row, 6) != 0);
     WishRecord::StoreIsStaged(sqlite3_column_int(row, 7) != 0);
     WishRecord::StoreBulletType(static_cast<BulletType>(sqlite3_column_int(row, 8)));
@@ -275,7 +284,7 @@ MERROW_STORE(StoreNotes, const MacFramework::String&, kUpdateNotes, BindText(s, 
 MERROW_STORE(StoreNextWishID, WishID, kUpdateNextID, BindID(s, 1, value))
 MERROW_STORE(StorePrevWishID, WishID, kUpdatePrevID, BindID(s, 1, value))
 MERROW_STORE(StoreImportance, double, kUpdateImportance, s.Bind(1, value))
-MERROW_STORE(StoreLevel, short, kUpdateLevel, s.Bind(1, static_cast<std::int32_t>(value)))
+MERROW_STORE(StoreLevel, int, kUpdateLevel, s.Bind(1, static_cast<std::int32_t>(value)))
 MERROW_STORE(StoreBulletType, BulletType, kUpdateBulletType,
              s.Bind(1, static_cast<std::int32_t>(value)))
 MERROW_STORE(StoreIsDone, bool, kUpdateIsDone, s.Bind(1, static_cast<std::int32_t>(value)))

@@ -53,7 +53,7 @@ public:
     void StoreNextWishID(WishID id) override;
     void StorePrevWishID(WishID id) override;
     void StoreImportance(double importance) override;
-    void StoreLevel(short level) override;
+    void StoreLevel(int level) override;
     void StoreBulletType(BulletType bullet) override;
     void StoreIsDone(bool done) override;
     void StoreIsStaged(bool staged) override;

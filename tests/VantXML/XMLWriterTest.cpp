@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +129,35 @@ TEST(XMLWriter, CallsOutsideTheirStateWriteNothing) {
         writer.EndElement();
     });
     EXPECT_EQ(text, "\n<a>\n  <b/>\n</a>\n");
+}
+
+// Indentation stops growing past a depth no ordinary document reaches: a
+// chain of elements 100,000 deep takes a few bytes per element, not a line
+// of spaces as long as its depth, and reads back whole.
+TEST(XMLWriter, ADeepDocumentGrowsWithItsDepthOnly) {
+    constexpr int kDepth = 100000;
+    const std::string text = Written([](XMLWriter& writer) {
+        for (int i = 0; i < kDepth; ++i) {
+            writer.StartElement("e");
+        }
+        for (int i = 0; i < kDepth; ++i) {
+            writer.EndElement();
+        }
+    });
+    const std::string deepest(2 * XMLWriter::kDeepestIndentation, ' ');
+    EXPECT_NE(text.find("\n" + deepest + "<e>"), std::string::npos);
+    EXPECT_EQ(text.find("\n" + deepest + " "), std::string::npos);
+    EXPECT_LT(text.size(), std::size_t{kDepth} * (2 * deepest.size() + 16));
+    VantXML::StringInputStream input(text);
+    VantXML::XMLReader reader(input, TextEncoding::UTF8());
+    int starts = 0;
+    int ends = 0;
+    while (reader.Read()) {
+        starts += reader.GetNodeType() == VantXML::XMLReader::kNodeElement ? 1 : 0;
+        ends += reader.GetNodeType() == VantXML::XMLReader::kNodeEndElement ? 1 : 0;
+    }
+    EXPECT_EQ(starts, kDepth);
+    EXPECT_EQ(ends, kDepth - 1); // the deepest is an empty element
 }
 
 TEST(XMLWriter, ByteTextInAnotherEncodingBecomesUTF8) {

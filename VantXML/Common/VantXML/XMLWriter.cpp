@@ -102,7 +102,11 @@ void XMLWriter::Write(const char* bytes, std::size_t length) {
 
 void XMLWriter::WriteNewline(std::size_t indentation) {
     Write(kNewline);
-    for (std::size_t i = 0; i < indentation; ++i) {
+    // Past a depth no ordinary document reaches the indentation stops
+    // growing: a document nested tens of thousands deep (a chain of tasks)
+    // would otherwise be mostly spaces, its size growing with the square of
+    // its depth.
+    for (std::size_t i = 0; i < std::min(indentation, kDeepestIndentation); ++i) {
         Write(kIndent);
     }
 }

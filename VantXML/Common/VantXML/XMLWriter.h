@@ -9,6 +9,7 @@
 #include <VantXML/TextEncoding.h>
 #include <VantXML/UnicodeString.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ class XMLWriter {
 public:
     static const char* const kNewline;
     static const char* const kIndent;
+    // The most indents a line gets, however deep the element.
+    static constexpr std::size_t kDeepestIndentation = 64;
     static const char* const kQuote;
     static const char* const kAmpersand;
     static const char* const kLessThan;

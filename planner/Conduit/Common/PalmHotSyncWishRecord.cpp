@@ -187,7 +187,7 @@ std::uint32_t PalmHotSyncWishRecord::WriteRawRecord(ByteOutputStream& stream,
                                                     std::uint16_t dataVersion) {
     stream << GetWishID() << GetNextWishID() << GetPrevWishID();
     stream << ToPalmFixedPoint(GetImportance());
-    stream << static_cast<std::int16_t>(GetLevel());
+    stream << GetStoredLevel();
     RefreshAttributes();
     stream << mAttributes.Pack();
     stream << GetPlaceID();
@@ -234,7 +234,7 @@ void PalmHotSyncWishRecord::SetName(MacFramework::String name) {
     mNameAtMaximum = false;
 }
 
-void PalmHotSyncWishRecord::SetWishLevel(short level) {
+void PalmHotSyncWishRecord::SetWishLevel(int level) {
     if (level != GetLevel()) {
         WishRecord::SetWishLevel(level);
         mChanged = true;

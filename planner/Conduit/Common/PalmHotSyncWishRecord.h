@@ -67,7 +67,7 @@ public:
 
     void SetWishIsDone(bool done) override;
     void SetName(MacFramework::String name) override;
-    void SetWishLevel(short level) override;
+    void SetWishLevel(int level) override;
     void SetWishPlaceID(PlaceID place) override;
     void SetWishPlaceIDWithoutModification(PlaceID place) override;
     void SetNotes(MacFramework::String notes) override;

@@ -162,7 +162,7 @@ void AETask::GetProperty(std::uint32_t code, Stream& stream, std::uint32_t reque
         stream << task.GetImportance();
         return;
     case pLevel:
-        stream << static_cast<std::int16_t>(task.GetLevel());
+        stream << task.GetStoredLevel();
         return;
     case pEffort:
         stream << task.GetCreditIncrement();

@@ -492,7 +492,7 @@ void ICalCalendarSynchronizer::PushRecordsChangedSince(ICalRecordType type, Wish
         // Parents and projects are no calendar tasks.
         PushDeletionForWishAndAppointments(type, task);
     }
-    const short level = task->GetLevel();
+    const int level = task->GetLevel();
     for (OutlineWalk child(task->Next()); child && child->GetLevel() > level;
          child.MoveTo(child->NextSection())) {
         PushRecordsChangedSince(type, (*child).Get(), since, group, deleted);
@@ -801,7 +801,7 @@ void ICalCalendarSynchronizer::CollectTasksWithAppointments(WishRecord* wish, bo
     if (mDatabase.ProjectToGroupNumber(wish->GetWishID()) > 0) {
         inValidGroup = mDatabase.IsInValidSyncGroup(wish->GetWishID());
     }
-    const short level = wish->GetLevel();
+    const int level = wish->GetLevel();
     for (OutlineWalk child(wish->NextExisting()); child && child->GetLevel() > level;
          child.MoveTo(child->NextExistingSection())) {
         CollectTasksWithAppointments((*child).Get(), inValidGroup);

@@ -5,6 +5,7 @@
 // outline holds afterwards, in either storage and in a file received from
 // elsewhere.
 #include "Engine/Context.h"
+#include "Engine/SanityChecker.h"
 #include "Engine/WishRecord.h"
 #include "Support/ScratchFolder.h"
 #include "planner/support/GeneratedOutlines.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,6 +105,48 @@ TEST_F(DeepTasksTest, AReceivedFileFiveThousandDeepComesInWhole) {
         ++shown;
     }
     EXPECT_EQ(shown, 5000);
+}
+
+// A chain of parents 40,000 deep, deeper than a 16-bit level counts, with a
+// section deleted 35,000 deep: the check counts every level from the parent
+// links, and moving up keeps the chain's order and the deleted section's
+// tasks deleted.
+TEST_F(DeepTasksTest, AChainDeeperThanSixteenBitsMovesUpWithItsDeletedSection) {
+    constexpr WishID kDepth = 40000;
+    constexpr WishID kDeleted = 35000;
+    DesktopContext context(false);
+    {
+        Context::ToplevelColorBatch colors(context);
+        for (WishID id = 1; id <= kDepth; ++id) {
+            context.CreateBlankWish(id);
+        }
+    }
+    for (WishID id = 1; id <= kDepth; ++id) {
+        const Wish task = context.FindWish(id);
+        task->SetNextWish(id < kDepth ? id + 1 : 0);
+        task->SetPrevWish(id - 1);
+        task->SetParentID(id - 1);
+        task->SetNextSectionID(0);
+        // As a 16-bit field holds the depth.
+        task->SetWishLevel(static_cast<int>(std::min<WishID>(id, 32767)));
+        task->SetWishBulletType(id < kDepth ? kBulletExpanded : kBulletNoChildren);
+    }
+    context.SetFirstWishID(1);
+    context.SetLastWishID(kDepth);
+    context.FindWish(kDeleted)->SetRecordExistence(kRecordDeleted);
+    SanityChecker checker;
+    context.SanityCheck(checker);
+    EXPECT_EQ(context.FindWish(kDepth)->GetLevel(), static_cast<int>(kDepth));
+    EXPECT_EQ(context.MoveUpTasksBelowDeepestLevel(), kDepth - 8);
+    EXPECT_EQ(TestSupport::OutlineProblems(context), "");
+    WishID expected = 1;
+    for (Wish w = context.FindFirstWish(); w && expected <= kDepth; w = w->Next(), ++expected) {
+        ASSERT_EQ(w->GetWishID(), expected);
+        ASSERT_EQ(w->GetLevel(), static_cast<int>(std::min<WishID>(expected, 8)));
+        ASSERT_EQ(w->GetRecordExistence(), expected >= kDeleted ? kRecordDeleted : kRecordExists)
+            << "task " << expected;
+    }
+    EXPECT_EQ(expected, kDepth + 1);
 }
 
 } // namespace
