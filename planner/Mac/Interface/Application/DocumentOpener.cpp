@@ -4,6 +4,7 @@
 #include "Engine/PlaceRecord.h"
 #include "Engine/TasksMovedUp.h"
 #include "Engine/WishRecord.h"
+#include "Interface/AppleEvents/ObjectReference.h"
 #include "Interface/Documents/DocumentWindow.h"
 #include "Interface/Documents/NavigationDialog.h"
 #include "Interface/Windows/StdAlert.h"
@@ -464,12 +465,22 @@ MerrowDocument* DocumentOpener::OpenMerrowDocument(const FileSpecification& file
         return nullptr;
     }
     auto* document = new MerrowDocument(false);
+    const Held held(document);
     document->SetReadOnly(access == DocumentAccess::kReadOnly);
     MacFramework::DocumentWindow* window = nullptr;
     try {
         window = mApplication.CreateMainWindow(document, fromAutoSave);
-    } catch (...) {
+    } catch (const std::exception& error) {
+        ReportOpenFailure(file.GetAnsiPath(),
+                          "its window could not be made: " + Vantrell::DescribeErrorForLog(error));
         document->Close();
+        Vantrell::DisplayErrorAlert(OpenActionText(file), error);
+        return nullptr;
+    } catch (...) {
+        ReportOpenFailure(file.GetAnsiPath(), "its window could not be made");
+        document->Close();
+        Vantrell::DisplayErrorAlert(
+            OpenActionText(file), ErrorCodeException(ErrorCodeException::kUnknown, 0, nullptr, 0));
         return nullptr;
     }
     bool partial = false;
@@ -608,6 +619,7 @@ void DocumentOpener::OfferManualCalendarSync(MerrowDocument& document) {
 MerrowDocument* DocumentOpener::OpenExchangeFile(const FileSpecification& file,
                                                  const String& name) {
     auto* document = new MerrowDocument(false);
+    const Held held(document);
     try {
         VantXML::FileInputStream input(file.GetAnsiPath().c_str());
         VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
@@ -666,6 +678,7 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
         return nullptr;
     }
     auto* document = new MerrowDocument(false);
+    const Held held(document);
     try {
         bool changed = false;
         {
@@ -782,6 +795,7 @@ void DocumentOpener::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
 
 MerrowDocument* DocumentOpener::MakeNewDocument(bool withSampleData) {
     auto* document = new MerrowDocument(withSampleData);
+    const Held held(document);
     try {
         MakeNewWindow(document);
     } catch (...) {
@@ -817,6 +831,7 @@ void DocumentOpener::OpenFileDialog() {
 void DocumentOpener::NewDocumentFromCalendars() {
     if (Vantrell::SyncServices::SyncClient::IsEnabled()) {
         auto* document = new MerrowDocument(false);
+        const Held held(document);
         try {
             document->ImportFromICal();
             MacFramework::DocumentWindow* window = mApplication.CreateMainWindow(document, true);
