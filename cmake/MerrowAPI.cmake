@@ -222,6 +222,8 @@ function(merrow_add_slow_cases name)
     message(FATAL_ERROR "merrow_add_slow_cases(${name}): SUFFIX and FILTER are needed")
   endif()
   get_test_property(${name} ENVIRONMENT environment)
+  # The main entry's filter of the slow cases taken out before is its own.
+  list(FILTER environment EXCLUDE REGEX "^GTEST_FILTER=")
   get_test_property(${name} LABELS labels)
   set(slow ${name}${ARG_SUFFIX})
   add_test(NAME ${slow} COMMAND ${name} --gtest_filter=${ARG_FILTER})
@@ -233,8 +235,15 @@ function(merrow_add_slow_cases name)
   set_tests_properties(${slow} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
                                           COST 1000)
   # GoogleTest reads the filter from the environment when the command line
-  # has none; the main entry's command has none.
-  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${ARG_FILTER}")
+  # has none; the main entry's command has none. It leaves out the slow
+  # cases of every entry made for it.
+  get_property(excluded TEST ${name} PROPERTY MERROW_SLOW_CASES)
+  if(excluded)
+    string(APPEND excluded ":")
+  endif()
+  string(APPEND excluded "${ARG_FILTER}")
+  set_property(TEST ${name} PROPERTY MERROW_SLOW_CASES "${excluded}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment};GTEST_FILTER=-${excluded}")
 endfunction()
 
 function(merrow_add_fuzzer name)

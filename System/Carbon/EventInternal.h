@@ -49,5 +49,11 @@ void LogFault(const char* what);
 void ServeWhileTracking(const EventTypeSpec& kind);
 // The kinds so served.
 std::vector<EventTypeSpec> KindsServedWhileTracking();
+// Whether the loop leaves the queued input event where it is for now: keys
+// and clicks meant for a window the person turned to while a progress
+// window keeps the program's windows from input (Carbon::
+// SetWindowShowsProgress). They are taken, in their order, once it goes.
+// Main thread.
+bool InputWaits(EventRef event);
 
 } // namespace Carbon::Internal

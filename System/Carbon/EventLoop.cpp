@@ -84,13 +84,17 @@ void NotifyAll(LoopState& state) {
     }
 }
 
-bool QueueEmpty(const LoopState& state) {
+// Whether the queue holds an event the loop takes now: input that waits
+// for a progress window to go is left where it is.
+bool HasReadyEvent(const LoopState& state) {
     for (const auto& queue : state.queues) {
-        if (!queue.empty()) {
-            return false;
+        for (EventRef event : queue) {
+            if (!Carbon::Internal::InputWaits(event)) {
+                return true;
+            }
         }
     }
-    return true;
+    return false;
 }
 
 // The earliest fire time of the armed timers.
@@ -148,9 +152,12 @@ bool ProcessOne() {
     std::unique_lock lock(state.mutex);
     for (int priority = kEventPriorityHigh; priority >= kEventPriorityLow; --priority) {
         auto& queue = state.queues[priority];
-        if (!queue.empty()) {
-            EventRef event = queue.front();
-            queue.pop_front();
+        for (auto it = queue.begin(); it != queue.end(); ++it) {
+            if (Carbon::Internal::InputWaits(*it)) {
+                continue;
+            }
+            EventRef event = *it;
+            queue.erase(it);
             event->inQueue = false;
             lock.unlock();
             Carbon::Internal::DispatchPostedEvent(event);
@@ -168,7 +175,7 @@ bool ProcessOne() {
 void Wait(Frame& frame, std::optional<EventTime> deadline, unsigned long wakeups) {
     LoopState& state = State();
     std::unique_lock lock(state.mutex);
-    auto woken = [&] { return frame.quit || !QueueEmpty(state) || state.wakeups != wakeups; };
+    auto woken = [&] { return frame.quit || HasReadyEvent(state) || state.wakeups != wakeups; };
     if (woken()) {
         return;
     }

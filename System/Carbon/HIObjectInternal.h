@@ -77,6 +77,9 @@ struct OpaqueWindowPtr : OpaqueHIObjectRef {
     // The group whose layer the window takes; null: its class's group.
     WindowGroupRef group = nullptr;
     WindowActivationScope scope = kWindowActivationScopeAll;
+    // A modal window that shows how far long work is
+    // (Carbon::SetWindowShowsProgress).
+    bool progress = false;
     bool collapsed = false;
     bool modified = false;
     // The content's background; none: the theme's.

@@ -207,7 +207,7 @@ void LayOutRoot(WindowRef window) {
 WindowRef ComputeActive() {
     for (WindowRef window : Windows()) {
         if (OnScreen(window) && IsMainClass(window) && AwaitsAnswer(window) &&
-            !window->sheetParent) {
+            !window->sheetParent && !window->progress) {
             return window;
         }
     }
@@ -911,7 +911,8 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
             SelectWindow(window); // the first click brings the window forward
             // A floating window's first click also acts: it floats in
             // front already, and a person who clicks its button means it.
-            if (!IsFloater(window)) {
+            // So does a progress window's (its Stop).
+            if (!IsFloater(window) && !window->progress) {
                 if (part == inDrag) {
                     TrackDrag(window, global); // and a title bar moves with the mouse
                 }
@@ -1743,6 +1744,12 @@ std::uint64_t Carbon::GetWindowSerial(WindowRef window) {
     return window ? window->serial : 0;
 }
 
+namespace {
+
+bool AcceptsInput(WindowRef window, bool pastProgress);
+
+} // namespace
+
 bool Carbon::WindowComesForward(WindowRef window) {
     if (!window) {
         return false;
@@ -1751,7 +1758,86 @@ bool Carbon::WindowComesForward(WindowRef window) {
     while (asking->sheet && asking->sheet->visible) {
         asking = asking->sheet;
     }
-    return Carbon::WindowAcceptsInput(asking);
+    // A progress window does not keep the window the person turns to back;
+    // the input for it waits until the work is done (Internal::InputWaits).
+    return AcceptsInput(asking, true);
+}
+
+OSStatus Carbon::SetWindowShowsProgress(WindowRef window, bool progress) {
+    if (!window || !Listed(window)) {
+        return errInvalidWindowRef;
+    }
+    window->progress = progress;
+    UpdateActivation();
+    return noErr;
+}
+
+namespace {
+constexpr EventParamName kEventParamInputWindow = 'iwin';
+constexpr EventParamName kEventParamInputWindowSerial = 'iwsr';
+} // namespace
+
+void Carbon::NoteInputWindow(EventRef event, WindowRef window) {
+    if (event && window) {
+        PutParam(event, kEventParamInputWindow, typeWindowRef, window);
+        PutParam(event, kEventParamInputWindowSerial, typeSInt64,
+                 static_cast<SInt64>(window->serial));
+    }
+}
+
+bool Carbon::Internal::InputWaits(EventRef event) {
+    const UInt32 eventClass = GetEventClass(event);
+    const UInt32 kind = GetEventKind(event);
+    const bool keys =
+        eventClass == kEventClassKeyboard &&
+        (kind == kEventRawKeyDown || kind == kEventRawKeyRepeat || kind == kEventRawKeyUp);
+    const bool presses = eventClass == kEventClassMouse &&
+                         (kind == kEventMouseDown || kind == kEventMouseUp ||
+                          kind == kEventMouseDragged || kind == kEventMouseWheelMoved);
+    if (!keys && !presses) {
+        return false;
+    }
+    const bool progressShows = std::any_of(Windows().begin(), Windows().end(),
+                                           [](WindowRef w) { return w->progress && OnScreen(w); });
+    if (!progressShows) {
+        return false;
+    }
+    // The window the input is for: the one that takes the keys, or the one
+    // under the mouse. Input for the progress window itself, or for a
+    // question in front of it, is taken as always.
+    WindowRef window = nullptr;
+    if (keys) {
+        // The window it was typed into, while it is there; else the one that
+        // takes the keys now.
+        WindowRef typedInto = nullptr;
+        SInt64 serial = 0;
+        if (GetParam(event, kEventParamInputWindow, typeWindowRef, typedInto) &&
+            GetParam(event, kEventParamInputWindowSerial, typeSInt64, serial) &&
+            Listed(typedInto) && typedInto->serial == static_cast<std::uint64_t>(serial) &&
+            OnScreen(typedInto)) {
+            window = typedInto;
+        } else {
+            window = GetUserFocusWindow();
+        }
+    } else {
+        HIPoint global{0, 0};
+        if (GetParam(event, kEventParamMouseLocation, typeHIPoint, global)) {
+            FindWindow(Point{static_cast<short>(global.y), static_cast<short>(global.x)}, &window);
+        }
+    }
+    if (!window) {
+        return false;
+    }
+    WindowRef owner = window;
+    while (owner->sheetParent) {
+        owner = owner->sheetParent;
+    }
+    return !owner->progress && !AwaitsAnswer(owner) && IsMainClass(owner) &&
+           !Carbon::WindowAcceptsInput(window) && AcceptsInput(window, true);
+}
+
+bool Carbon::WindowAcceptsInput(WindowRef window) {
+    return AcceptsInput(window, false);
 }
 
 void Carbon::PostWindowManagerClose(WindowRef window, std::uint64_t serial) {
@@ -1769,7 +1855,11 @@ void Carbon::PostWindowManagerClose(WindowRef window, std::uint64_t serial) {
     ReleaseEvent(event);
 }
 
-bool Carbon::WindowAcceptsInput(WindowRef window) {
+namespace {
+
+// Whether the window takes input; pastProgress: whether it would, but for
+// the progress windows that show.
+bool AcceptsInput(WindowRef window, bool pastProgress) {
     if (!window) {
         return false;
     }
@@ -1814,12 +1904,14 @@ bool Carbon::WindowAcceptsInput(WindowRef window) {
         }
         if ((other->modality == kWindowModalityAppModal ||
              other->modality == kWindowModalitySystemModal) &&
-            owner != other && !behind) {
+            owner != other && !behind && !(pastProgress && other->progress)) {
             return false;
         }
     }
     return true;
 }
+
+} // namespace
 
 OSStatus RunAppModalLoopForWindow(WindowRef window) {
     if (!window || !Listed(window)) {

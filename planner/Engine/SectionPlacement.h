@@ -18,7 +18,8 @@ void PlaceSectionAfter(const Wish& wish, const Wish& previous, int level);
 
 // Where a created section's head sat in the outline after Do: undoing
 // earlier moves may carry tasks past it while it lies deleted, so redo puts
-// it back before undeleting it.
+// it back before undeleting it. It is kept as the nearest task before it
+// that existed then; deleted tasks between stay between.
 class SectionPlacement {
 public:
     void Save(const Wish& head);

@@ -5,7 +5,11 @@
 
 #include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFString.h>
+#include <CoreFoundation/CFURL.h>
 #include <MacErrors.h>
+
+#include <filesystem>
+#include <system_error>
 
 namespace MacFramework {
 
@@ -30,6 +34,18 @@ Bundle::Bundle(CFBundleRef bundle)
 Bundle::Bundle(CFStringRef identifier)
     : mBundle(RetainedCFTypeRef<CFBundleRef>::Retain(
           Found(CFBundleGetBundleWithIdentifier(identifier)))) {}
+
+bool Bundle::MainBundleFilesGone() {
+    const RetainedCFTypeRef<CFURLRef> folder(CFBundleCopyBundleURL(CFBundleGetMainBundle()));
+    UInt8 path[4096];
+    if (folder.Get() == nullptr ||
+        !CFURLGetFileSystemRepresentation(folder.Get(), true, path, sizeof path)) {
+        return true;
+    }
+    std::error_code error;
+    return !std::filesystem::is_regular_file(
+        std::filesystem::path(reinterpret_cast<const char*>(path)) / "Info.plist", error);
+}
 
 URL Bundle::GetSharedSupportFolder() const {
     return URL::AlreadyRetained(CFBundleCopySharedSupportURL(*this));

@@ -24,6 +24,11 @@ public:
     // The living bundle with the identifier; -43 when there is none.
     explicit Bundle(CFStringRef identifier);
 
+    // Whether the program's own files (its resources folder with the Info
+    // dictionary) are gone from where it found them at start: its package
+    // removed, or the folder moved away, while it runs.
+    static bool MainBundleFilesGone();
+
     URL GetSharedSupportFolder() const;
     std::uint32_t GetVersionNumber() const;
     // The Info.plist's CFBundleVersion when it is a string; "" otherwise.

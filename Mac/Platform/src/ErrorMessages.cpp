@@ -1,5 +1,6 @@
 #include "Platform/ErrorMessages.h"
 
+#include "Platform/Bundle.h"
 #include "Platform/DataFormatError.h"
 #include "Platform/DebuggingHooks.h"
 #include "Platform/DocumentLock.h"
@@ -46,6 +47,9 @@ const char* CauseOfCode(std::int32_t code) {
         return "a folder stands where a file was expected";
     case errFSNotAFolder:
         return "a file stands where a folder was expected";
+    case resNotFound:
+        return "one of its own files is missing from where Merrow was installed. Install Merrow "
+               "again";
     default:
         return nullptr;
     }
@@ -105,9 +109,41 @@ String CauseOfDocumentLock(const std::exception& error) {
     return String();
 }
 
+// Whether the failure comes from the program's own files having gone while
+// it runs (its package removed or moved away): a file of its own not found,
+// or a failure nothing else explains, while its resources folder is gone.
+bool CausedByProgramFilesGone(const std::exception& error) {
+    if (!CauseOfDocumentLock(error).empty()) {
+        return false;
+    }
+    if (const auto* exception = dynamic_cast<const ErrorCodeException*>(&error)) {
+        const std::int32_t code = exception->GetErrorCode();
+        if (code != resNotFound && code != fnfErr && CauseOfCode(code) != nullptr) {
+            return false;
+        }
+        if (code == afpAccessDenied || code == permErr || code == wrPermErr || code == memFullErr) {
+            return false;
+        }
+    } else if (dynamic_cast<const std::bad_alloc*>(&error) ||
+               dynamic_cast<const VantXML::XMLException*>(&error) ||
+               dynamic_cast<const DataFormatError*>(&error)) {
+        return false;
+    }
+    return MacFramework::Bundle::MainBundleFilesGone();
+}
+
 } // namespace
 
 String CreateErrorMessage(String action, const std::exception& error) {
+    if (CausedByProgramFilesGone(error)) {
+        return String::Format(
+            String::Localized("Merrow was unable to %@ because its own files (its menus, windows "
+                              "and texts) are no longer where it was installed: it may have been "
+                              "removed or updated while it was running. Save your documents, "
+                              "quit Merrow and start it again, or install it again.",
+                              "a failure while the program's own files are gone"),
+            action);
+    }
     if (const String cause = CauseOfDocumentLock(error); !cause.empty()) {
         return String::Format(String::Localized("Merrow was unable to %@ because %@."), action,
                               cause);
@@ -154,6 +190,11 @@ String CreateErrorMessage(String action, const std::exception& error) {
 }
 
 String DescribeErrorCause(const std::exception& error) {
+    if (CausedByProgramFilesGone(error)) {
+        return String::Localized("Merrow's own files are no longer where it was installed: it may "
+                                 "have been removed or updated while it was running",
+                                 "the cause of a failure while the program's own files are gone");
+    }
     if (String cause = CauseOfDocumentLock(error); !cause.empty()) {
         return cause;
     }

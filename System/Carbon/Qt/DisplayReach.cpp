@@ -148,6 +148,21 @@ std::string Carbon::DisplayProblem() {
             }
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         }
+        // What is wrong is said of the first platform named: a Wayland
+        // compositor that is not there is no X display that cannot be
+        // reached, and an X display that answers is worth knowing of.
+        const std::string_view first =
+            std::string_view(platforms).substr(0, std::string_view(platforms).find_first_of(";:"));
+        if (first.rfind("wayland", 0) == 0) {
+            std::string problem = "The Wayland display " +
+                                  (wayland.empty() ? std::string("wayland-0") : wayland) +
+                                  " cannot be reached (QT_QPA_PLATFORM=" + platforms + ")";
+            if (!display.empty() && XDisplayAnswers()) {
+                problem += "; the X display " + display +
+                           " answers: leave QT_QPA_PLATFORM unset, or set it to xcb";
+            }
+            return problem;
+        }
         if (display.empty() && wayland.empty()) {
             return "No display is set";
         }

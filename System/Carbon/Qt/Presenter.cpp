@@ -574,6 +574,7 @@ private:
             char mac = units[0].unicode() < 0x80 ? static_cast<char>(units[0].unicode()) : '?';
             SetEventParameter(event, kEventParamKeyMacCharCodes, typeChar, sizeof(mac), &mac);
         }
+        Carbon::NoteInputWindow(event, mWindow);
         Post(event);
     }
 

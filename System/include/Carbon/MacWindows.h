@@ -358,6 +358,17 @@ std::string GetWindowTitle(WindowRef window);
 WindowRef GetWindowSheet(WindowRef parent);
 // False while a sheet or a modal window blocks the window's input.
 bool WindowAcceptsInput(WindowRef window);
+// Marks an application-modal window as one that only shows how far long
+// work is. It keeps the program's other windows from input while it shows,
+// but does not keep the activation: a window the person turns to (through
+// the window manager) comes forward and takes the keys, and the keys and
+// clicks for it wait in the queue, in their order, until the progress
+// window goes. Input for the progress window itself is taken as always.
+OSStatus SetWindowShowsProgress(WindowRef window, bool progress);
+// Notes on a key event the window the windowing system gave it to (the one
+// the person typed into), which decides where it goes while a progress
+// window shows.
+void NoteInputWindow(EventRef event, WindowRef window);
 // Whether a click on the window or its activation by the window manager
 // brings it forward: it takes input, or only its own sheet holds it (the
 // sheet comes forward with it and takes the input).

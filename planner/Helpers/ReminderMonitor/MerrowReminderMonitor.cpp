@@ -183,6 +183,20 @@ MerrowDocument& MerrowReminderMonitor::OpenDocumentFile(const std::filesystem::p
     return *document;
 }
 
+namespace {
+
+// The document's file as last known: its path, also once the file or its
+// folder has gone.
+std::filesystem::path FileOf(const Document& document) {
+    try {
+        return FileSpecification(document.GetFile()).AsPath();
+    } catch (const std::exception&) {
+        return std::filesystem::path(document.GetFile().path);
+    }
+}
+
+} // namespace
+
 void MerrowReminderMonitor::Run() {
     RestartSyncServer();
     MacFramework::Application::Run();
@@ -206,7 +220,9 @@ void MerrowReminderMonitor::ShutDown() {
             }
         } catch (const std::exception& error) {
             // The safe save kept the old file; the document goes unsaved.
-            Log("Could not save \"" + document->GetDisplayName().to_utf8() + "\": " + error.what());
+            const std::string name = document->HasFile() ? FileOf(*document).filename().string()
+                                                         : document->GetDisplayName().to_utf8();
+            Log("Could not save \"" + EscapedForLog(name) + "\": " + EscapedForLog(error.what()));
             mExitStatus = 1;
         }
         document->Close();
@@ -230,7 +246,7 @@ MerrowReminderMonitor::FileStamp MerrowReminderMonitor::StampOf(const std::files
 }
 
 void MerrowReminderMonitor::SaveFavourite(MerrowDocument& document) {
-    const std::filesystem::path path = FileSpecification(document.GetFile()).AsPath();
+    const std::filesystem::path path = FileOf(document);
     std::string elsewhere;
     if (document.IsReadOnly()) {
         elsewhere = "another program held it when it was opened";
@@ -242,6 +258,10 @@ void MerrowReminderMonitor::SaveFavourite(MerrowDocument& document) {
             held = VantPlatform::DocumentLock::Acquire(path);
         } catch (const VantPlatform::DocumentInUse& error) {
             elsewhere = std::string("it is open elsewhere: ") + error.what();
+        } catch (const std::exception& error) {
+            // Its folder gone or moved (a disk taken away): what the phone
+            // brought is kept all the same.
+            elsewhere = std::string("it could not be reached: ") + error.what();
         }
         if (held != nullptr) {
             const auto read = mReadStamps.find(path);
@@ -250,8 +270,13 @@ void MerrowReminderMonitor::SaveFavourite(MerrowDocument& document) {
             } else if (FileHoldsContent(document)) {
                 return;
             } else {
-                document.Save();
-                return;
+                try {
+                    document.Save();
+                    return;
+                } catch (const std::exception& error) {
+                    // The safe save kept the old file.
+                    elsewhere = std::string("it could not be written: ") + error.what();
+                }
             }
         }
     }
@@ -276,19 +301,54 @@ bool MerrowReminderMonitor::FileHoldsContent(Document& document) {
 }
 
 void MerrowReminderMonitor::SaveReceivedDocument(Document& document) {
-    // "From phone.mwd", else the generator's next free "From phone-N.mwd".
+    // A favourite the monitor could not write keeps the phone's change
+    // beside it, as "<its name> from phone.mwd"; a document the phone sent
+    // with no file of its own goes to the Documents folder as "From
+    // phone.mwd". A folder that takes no file (gone, read-only, full)
+    // leaves it to the Documents folder. The generator's next free name
+    // ("… from phone-1.mwd") when the name is taken.
     const VantPlatform::FileType& type = document.GetDefaultFileType();
-    FileSpecification file = FileSpecification::UserDocumentsFolder();
+    std::vector<std::pair<std::filesystem::path, std::string>> places;
+    if (document.HasFile()) {
+        const std::filesystem::path path = FileOf(document);
+        const std::string name = path.stem().string() + " from phone";
+        places.emplace_back(path.parent_path(), name);
+        places.emplace_back(std::filesystem::path(), name);
+    } else {
+        places.emplace_back(std::filesystem::path(), "From phone");
+    }
+    std::exception_ptr failure;
+    for (const auto& [folder, name] : places) {
+        try {
+            SaveAside(document, folder, name, type);
+            return;
+        } catch (const std::exception& error) {
+            Log("Could not keep what the phone brought in \"" +
+                EscapedForLog(folder.empty() ? "Documents" : folder.string()) +
+                "\": " + EscapedForLog(error.what()));
+            failure = std::current_exception();
+        }
+    }
+    std::rethrow_exception(failure);
+}
+
+void MerrowReminderMonitor::SaveAside(Document& document, const std::filesystem::path& folder,
+                                      const std::string& name, const VantPlatform::FileType& type) {
+    const auto in = [&folder] {
+        return folder.empty() ? FileSpecification::UserDocumentsFolder()
+                              : FileSpecification(folder);
+    };
+    FileSpecification file = in();
     try {
-        file.CreateFile(MacFramework::String("From phone.mwd", kCFStringEncodingUTF8),
+        file.CreateFile(MacFramework::String(name + ".mwd", kCFStringEncodingUTF8),
                         type.GetCreator(), type.GetType());
     } catch (const ErrorCodeException& error) {
         if (error.GetErrorCode() != dupFNErr) {
             throw;
         }
-        VantPlatform::FileNameGenerator generator(
-            MacFramework::String("From phone", kCFStringEncodingUTF8), type);
-        file = FileSpecification::UserDocumentsFolder();
+        VantPlatform::FileNameGenerator generator(MacFramework::String(name, kCFStringEncodingUTF8),
+                                                  type);
+        file = in();
         file.CreateFile(generator);
     }
     try {
@@ -303,7 +363,10 @@ void MerrowReminderMonitor::SaveReceivedDocument(Document& document) {
     }
     const std::string path = file.AsPath().string();
     // The application opens it next time with the other favourites.
-    Vantrell::Merrow::MWFavoriteDocumentsList().Add(file);
+    Vantrell::Merrow::MWFavoriteDocumentsList favourites;
+    if (!favourites.Contains(file)) {
+        favourites.Add(file);
+    }
     Log("Document received from the phone saved as \"" + EscapedForLog(path) +
         "\" and added to the favourites");
 }

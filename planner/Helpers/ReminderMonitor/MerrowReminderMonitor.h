@@ -28,6 +28,10 @@ namespace Vantrell::Merrow {
 class PhoneSyncControl;
 }
 
+namespace VantPlatform {
+class FileType;
+}
+
 class MerrowDocument;
 
 // The text as the monitor writes it to its log or its messages: control
@@ -86,6 +90,10 @@ protected:
 private:
     void OpenFavourites();
     void SaveReceivedDocument(MacFramework::Document& document);
+    // Saves the document as a new file of the name in the folder (the
+    // Documents folder for none), and makes it a favourite.
+    void SaveAside(MacFramework::Document& document, const std::filesystem::path& folder,
+                   const std::string& name, const VantPlatform::FileType& type);
     // Whether the document's file already holds what a save would write.
     static bool FileHoldsContent(MacFramework::Document& document);
 

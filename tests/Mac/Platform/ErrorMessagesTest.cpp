@@ -46,6 +46,7 @@ TEST(ErrorMessages, OneSentencePerKindOfCause) {
     const ErrorCodeException notFound(ErrorCodeException::kUnknown, -43, "Find.cpp", 9);
     const ErrorCodeException full(ErrorCodeException::kUnknown, -34, "Write.cpp", 10);
     const ErrorCodeException damaged(ErrorCodeException::kUnknown, -39, "Read.cpp", 11);
+    const ErrorCodeException resource(ErrorCodeException::kUnknown, -192, "URL.cpp", 34);
     const ErrorCodeException parameter(ErrorCodeException::kOSStatus, -50, "Picker.cpp", 29);
     const ErrorCodeException worded(-50, "CFStringCreateWithBytes returned nil", "String.cpp", 3);
     const std::bad_alloc memory;
@@ -66,6 +67,9 @@ TEST(ErrorMessages, OneSentencePerKindOfCause) {
         {"-39", damaged,
          "Merrow was unable to open the document because the file ended sooner than expected. It "
          "may be damaged, or it may not be a Merrow document."},
+        {"-192, the program's files in place", resource,
+         "Merrow was unable to open the document because one of its own files is missing from "
+         "where Merrow was installed. Install Merrow again."},
         {"-50", parameter, kUnexpected},
         {"a raiser's message", worded, kUnexpected},
         {"bad_alloc", memory,

@@ -902,6 +902,77 @@ TEST_F(WindowServerTest, AClickBringsAWindowForwardWithItsSheet) {
     HideSheetWindow(sheet);
 }
 
+// A key typed into a window, as the windowing system delivers it.
+void TypeInto(WindowRef window, UniChar character, UInt32 modifiers = 0) {
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyDown, GetCurrentEventTime(),
+                kEventAttributeUserEvent, &event);
+    const UInt32 code = 0;
+    SetEventParameter(event, kEventParamKeyCode, typeUInt32, sizeof code, &code);
+    SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof modifiers, &modifiers);
+    SetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, sizeof character, &character);
+    Carbon::NoteInputWindow(event, window);
+    PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+    ReleaseEvent(event);
+}
+
+// A progress window (an import's) keeps the other windows from input but
+// not the activation: the window the person turns to comes forward and
+// takes the keys typed into it, which wait, in their order, until the
+// progress window goes; the progress window's own Stop answers its first
+// click, and keys typed into it are its own.
+TEST_F(WindowServerTest, AProgressWindowLetsTheWindowTurnedToKeepTheKeys) {
+    WindowRef importing = NewWindow(100, 100, 400, 300);
+    WindowRef other = NewWindow(600, 150, 400, 300);
+    SelectWindow(importing);
+    WindowRef progress = NewWindow(300, 300, 300, 120, kMovableModalWindowClass, 0);
+    ASSERT_EQ(SetWindowModality(progress, kWindowModalityAppModal, nullptr), noErr);
+    ASSERT_EQ(Carbon::SetWindowShowsProgress(progress, true), noErr);
+    SelectWindow(progress);
+    int progressKeys = 0;
+    int otherKeys = 0;
+    int importingKeys = 0;
+    int progressClicks = 0;
+    CountEvents(progress, kEventClassKeyboard, kEventRawKeyDown, &progressKeys);
+    CountEvents(other, kEventClassKeyboard, kEventRawKeyDown, &otherKeys);
+    CountEvents(importing, kEventClassKeyboard, kEventRawKeyDown, &importingKeys);
+    CountEvents(progress, kEventClassWindow, kEventWindowClickContentRgn, &progressClicks);
+    EXPECT_EQ(GetUserFocusWindow(), progress);
+    TypeInto(progress, 27);
+    mDriver.Pump();
+    EXPECT_EQ(progressKeys, 1);
+
+    // The person turns to the other window (the window manager activates
+    // it): it comes forward and has the keys, the importing one stays back.
+    EXPECT_TRUE(Carbon::WindowComesForward(other));
+    EXPECT_FALSE(Carbon::WindowAcceptsInput(other));
+    SelectWindow(other);
+    EXPECT_EQ(GetUserFocusWindow(), other);
+    EXPECT_TRUE(IsWindowActive(other));
+    EXPECT_FALSE(IsWindowActive(importing));
+    TypeInto(other, 'k', cmdKey);
+    TypeInto(other, 'a');
+    TypeInto(other, 27);
+    mDriver.ClickAt(Centre(Bounds(other, kWindowContentRgn)));
+    EXPECT_EQ(otherKeys, 0) << "taken while the work goes on";
+    EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 5u);
+    // A click on the progress window acts at once; the keys typed into the
+    // other window still wait for it.
+    mDriver.ClickAt(Centre(Bounds(progress, kWindowContentRgn)));
+    EXPECT_EQ(progressClicks, 1);
+    EXPECT_EQ(progressKeys, 1);
+
+    // The work is done: the waiting keys reach the window the person
+    // turned to, in their order.
+    SelectWindow(other);
+    HideWindow(progress);
+    mDriver.Pump();
+    EXPECT_EQ(otherKeys, 3);
+    EXPECT_EQ(importingKeys, 0);
+    EXPECT_EQ(FrontNonFloatingWindow(), other);
+    EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 0u);
+}
+
 TEST_F(WindowServerTest, CloseWidgetClosesAStandardWindowAndMarksModified) {
     WindowRef window = NewWindow(100, 100, 300, 200);
     EXPECT_FALSE(IsWindowModified(window));

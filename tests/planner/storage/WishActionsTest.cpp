@@ -8,6 +8,7 @@
 #include "Engine/ContextMonitor.h"
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
+#include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/MoveTaskAction.h"
 #include "Engine/NewPlaceAction.h"
 #include "Engine/NewWishAction.h"
@@ -18,12 +19,16 @@
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
 #include "STL/AppointmentRecord.h"
+#include "Support/ScratchFolder.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/WishRecorder.h"
 #include "storage/DesktopContext.h"
+#include "storage/InsertExchangeFileAction.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -210,6 +215,76 @@ struct PostponeRow {
     ScheduleType mTypeAfter;
     size_t mEventsAfter; // existing events
 };
+
+// A task made after another, then a file's tasks imported after that same
+// task, which puts them before the made one; both undone and redone, the
+// outline is as it was: the made task after the imported ones, not moved
+// back next to the task it was made after.
+class MadeThenImported : public ScratchFolder {};
+
+TEST_F(MadeThenImported, RedoneTheyKeepTheirOrder) {
+    const ScopedEnvironment temporary("TMPDIR", mFolder.c_str());
+    FixedClock clock(kNow);
+    DesktopContext context(false);
+    OutlineFixture fixture(context, "Keep1 Last1");
+    context.Perform(
+        std::make_unique<NewWishAction>(context, fixture["Keep"], String::UTF8("Made"), 0));
+    const std::filesystem::path file =
+        Write("In.mwe", "<?xml version=\"1.0\"?><merrow-exchange "
+                        "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\"><outline>"
+                        "<task><name>In</name></task><task><name>Also</name></task>"
+                        "</outline></merrow-exchange>");
+    struct Quiet : InsertExchangeFileErrorHandler {
+        void XCalError(const String&, const String&, const String&, const String&) override {}
+    } quiet;
+    context.Select(fixture["Keep"]);
+    context.Perform(std::make_unique<InsertExchangeFileAction>(context, file, quiet));
+    const std::string done = TestSupport::DescribeExisting(context);
+    ASSERT_EQ(done, "Keep In Also Made Last");
+    ActionQueue& queue = context.GetActionQueue();
+    queue.Undo();
+    queue.Undo();
+    EXPECT_EQ(TestSupport::DescribeExisting(context), "Keep Last");
+    queue.Redo();
+    EXPECT_EQ(TestSupport::DescribeExisting(context), "Keep Made Last");
+    queue.Redo();
+    EXPECT_EQ(TestSupport::DescribeExisting(context), done);
+    EXPECT_EQ(OutlineProblems(context), "");
+}
+
+// A task made right after a deleted one (a child of the task it was made
+// after), undone and redone after that deletion was committed, which
+// destroys the deleted task: the redone task comes back in its place, in
+// the outline's links.
+TEST(NewWishAction, RedoneAfterTheDeletionBeforeItWasCommitted) {
+    FixedClock clock(kNow);
+    DesktopContext context(false);
+    OutlineFixture fixture(context, "Keep1 Gone2 Last1");
+    ActionQueue& queue = context.GetActionQueue();
+    context.Perform(String(), std::make_unique<DeleteWishSectionAction>(context, fixture["Gone"]));
+    context.Perform(
+        std::make_unique<NewWishAction>(context, fixture["Keep"], String::UTF8("Made"), 0));
+    // Steps after it to fill the history: the deletion is committed.
+    const int steps = queue.GetMaximumQueueSize() - 1;
+    for (int i = 0; i < steps; ++i) {
+        context.Perform(
+            std::make_unique<NewWishAction>(context, fixture["Last"], String::UTF8("Filler"), 0));
+    }
+    ASSERT_EQ(fixture["Gone"]->GetRecordExistence(), kRecordDestroyed);
+    const std::string done = TestSupport::DescribeExisting(context);
+    for (int i = 0; i <= steps; ++i) {
+        queue.Undo();
+    }
+    EXPECT_EQ(TestSupport::DescribeExisting(context), "Keep Last");
+    queue.Redo();
+    EXPECT_EQ(TestSupport::DescribeExisting(context), "Keep Made Last");
+    EXPECT_EQ(OutlineProblems(context), "");
+    for (int i = 0; i < steps; ++i) {
+        queue.Redo();
+    }
+    EXPECT_EQ(TestSupport::DescribeExisting(context), done);
+    EXPECT_EQ(OutlineProblems(context), "");
+}
 
 TEST(PostponeAction, EachScheduleAndOccurrence) {
     const PostponeRow rows[] = {

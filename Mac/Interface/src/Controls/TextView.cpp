@@ -219,6 +219,15 @@ void TextView::CommitFieldChanges(Control* field) {
         // next burst starts from the text as it is now.
         const TypingFilter typing(*this);
         mQueue.FoldRun(typing);
+        // An edit of this view still pending ends here, and its finish
+        // commits the text through the owner, once. Committed beside it,
+        // the owner's step would first finish the edit, which commits too:
+        // two steps for one edit, the later undoing past the earlier.
+        auto* pending = dynamic_cast<TextViewAction*>(mQueue.GetPendingAction());
+        if (pending != nullptr && pending->GetView() == this) {
+            mQueue.FinishPendingAction(nullptr);
+            return;
+        }
         if (!typing(mQueue.GetPendingAction())) {
             RecordInitialStateForUndo();
         }

@@ -4,6 +4,7 @@
 #include "Engine/PlaceRecord.h"
 #include "Engine/TasksMovedUp.h"
 #include "Engine/WishRecord.h"
+#include "Interface/AppleEvents/ObjectReference.h"
 #include "Interface/Documents/DocumentWindow.h"
 #include "Interface/Documents/NavigationDialog.h"
 #include "Interface/Windows/StdAlert.h"
@@ -466,12 +467,22 @@ MerrowDocument* DocumentOpener::OpenMerrowDocument(const FileSpecification& file
     auto* document = new MerrowDocument(false);
     // Nothing outside lists it until it is read, checked and shown.
     document->SetOpening(true);
+    const Held held(document);
     document->SetReadOnly(access == DocumentAccess::kReadOnly);
     MacFramework::DocumentWindow* window = nullptr;
     try {
         window = mApplication.CreateMainWindow(document, fromAutoSave);
-    } catch (...) {
+    } catch (const std::exception& error) {
+        ReportOpenFailure(file.GetAnsiPath(),
+                          "its window could not be made: " + Vantrell::DescribeErrorForLog(error));
         document->Close();
+        Vantrell::DisplayErrorAlert(OpenActionText(file), error);
+        return nullptr;
+    } catch (...) {
+        ReportOpenFailure(file.GetAnsiPath(), "its window could not be made");
+        document->Close();
+        Vantrell::DisplayErrorAlert(
+            OpenActionText(file), ErrorCodeException(ErrorCodeException::kUnknown, 0, nullptr, 0));
         return nullptr;
     }
     bool partial = false;
@@ -613,6 +624,7 @@ MerrowDocument* DocumentOpener::OpenExchangeFile(const FileSpecification& file,
     auto* document = new MerrowDocument(false);
     // Nothing outside lists it while the file is read into it.
     document->SetOpening(true);
+    const Held held(document);
     try {
         VantXML::FileInputStream input(file.GetAnsiPath().c_str());
         VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
@@ -675,6 +687,7 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
     // Nothing outside lists it while it is empty, a question about the
     // file's repairs up: the phone would be served an empty document.
     document->SetOpening(true);
+    const Held held(document);
     try {
         bool changed = false;
         {
@@ -792,6 +805,7 @@ void DocumentOpener::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
 
 MerrowDocument* DocumentOpener::MakeNewDocument(bool withSampleData) {
     auto* document = new MerrowDocument(withSampleData);
+    const Held held(document);
     try {
         MakeNewWindow(document);
     } catch (...) {
@@ -827,6 +841,7 @@ void DocumentOpener::OpenFileDialog() {
 void DocumentOpener::NewDocumentFromCalendars() {
     if (Vantrell::SyncServices::SyncClient::IsEnabled()) {
         auto* document = new MerrowDocument(false);
+        const Held held(document);
         try {
             document->ImportFromICal();
             MacFramework::DocumentWindow* window = mApplication.CreateMainWindow(document, true);

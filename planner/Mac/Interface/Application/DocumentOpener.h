@@ -14,6 +14,9 @@
 class MerrowDocument;
 class OpenDocumentInfo;
 
+namespace AppleEventWrappers {
+class ObjectReference;
+} // namespace AppleEventWrappers
 namespace MacFramework {
 class DocumentWindow;
 } // namespace MacFramework
@@ -56,6 +59,10 @@ public:
 
     // ---- Files ----
 
+    // Each file in turn (the open panel's, a recent file): a failure is
+    // shown, naming the file, and the others still open.
+    void OpenFiles(const std::vector<std::filesystem::path>& paths,
+                   const MacFramework::String& searchText);
     // Opens the file by what it holds, whatever its name (its name decides
     // only when its first bytes show no document); a failure to open is
     // shown, except that exchange and SQLite files pass their exception on. With recordRecent
@@ -119,9 +126,6 @@ private:
         DocumentOpener& mOpener;
     };
 
-    // Each file in turn; a failure is shown and the others still open.
-    void OpenFiles(const std::vector<std::filesystem::path>& paths,
-                   const MacFramework::String& searchText);
     // The open-error alert for a file that is no document and that no
     // conversion takes.
     static void ShowUnreadableFileAlert(const std::filesystem::path& path);
@@ -131,6 +135,10 @@ private:
                                   const VantPlatform::FileSpecification* bindTo);
     // Closes the document, or its window when it has one.
     static void Discard(MerrowDocument* document);
+    // Holds a document being opened while its window is made: a window that
+    // fails part way closes the document as it goes, and the document must
+    // stay for the clean-up after it (Discard), which then lets it go.
+    using Held = AppleEventWrappers::ObjectReference;
     void OfferManualCalendarSync(MerrowDocument& document);
 
     MerrowApplication& mApplication;

@@ -3,6 +3,7 @@
 #include "Engine/MWApplicationPrefs.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
+#include "Interface/AppleEvents/ObjectReference.h"
 #include "Interface/Documents/DocumentWindow.h"
 #include "Interface/Menus/NibReference.h"
 #include "Interface/Windows/StdAlert.h"
@@ -24,6 +25,7 @@
 #include "Platform/AEParameter.h"
 #include "Platform/AERecordWrapper.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/Bundle.h"
 #include "Platform/DocumentLock.h"
 #include "Platform/EndRequest.h"
 #include "Platform/ErrorCodeException.h"
@@ -48,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -107,9 +110,23 @@ MerrowApplication::MerrowApplication()
               return std::make_shared<http::server::MacWindowedDocumentDelegate>(
                   []() -> Vantrell::Merrow::SyncedDocument& { return *new MerrowDocument(false); },
                   [this](MerrowDocument& document, bool modified) -> MacFramework::Window& {
-                      MacFramework::DocumentWindow* window = CreateMainWindow(&document, modified);
-                      UpdateMainWindowToDoList(*window, false);
-                      document.EnableReminders();
+                      // A window that cannot be made leaves no document
+                      // behind without one; one that fails part way has
+                      // closed it already.
+                      const AppleEventWrappers::ObjectReference held(&document);
+                      MacFramework::DocumentWindow* window = nullptr;
+                      try {
+                          window = CreateMainWindow(&document, modified);
+                          UpdateMainWindowToDoList(*window, false);
+                          document.EnableReminders();
+                      } catch (...) {
+                          if (window != nullptr) {
+                              window->Close();
+                          } else {
+                              document.Close();
+                          }
+                          throw;
+                      }
                       return *window;
                   });
           },
@@ -186,7 +203,25 @@ void MerrowApplication::QuitReminderMonitor() {
 }
 
 void MerrowApplication::LaunchReminderMonitor() {
-    Vantrell::LaunchBundleRelativeApplication(kReminderMonitorPath, false, true);
+    if (Vantrell::LaunchBundleRelativeApplication(kReminderMonitorPath, false, true)) {
+        return;
+    }
+    // Reminders would silently stop coming once Merrow has quit: the person
+    // hears it before the program ends.
+    MacFramework::StdAlert alert;
+    alert.DisplayAlert(
+        kAlertCautionAlert,
+        String::Localized("Merrow could not start its reminder monitor.",
+                          "the reminder monitor did not start at quit"),
+        MacFramework::Bundle::MainBundleFilesGone()
+            ? String::Localized("Its files are no longer where Merrow was installed: Merrow may "
+                                "have been removed or updated while it was running. Reminders "
+                                "come again once Merrow is installed and started.",
+                                "the reminder monitor's files are gone")
+            : String::Localized("Reminders do not come until Merrow is started again. If this "
+                                "happens again, start Merrow from a terminal to read the details "
+                                "it writes there.",
+                                "the reminder monitor did not start"));
 }
 
 bool MerrowApplication::IsHotSyncLibraryAvailable() {
@@ -380,10 +415,21 @@ OSStatus MerrowApplication::UpdateMenuCommandStatus(const HICommand& command) {
     return Application::UpdateMenuCommandStatus(command);
 }
 
+void MerrowApplication::MakeNewDocumentTellingFailure(const std::function<void()>& make) {
+    // The new document and its window are gone again; the other windows
+    // and their work are as they were.
+    try {
+        make();
+    } catch (const std::exception& error) {
+        Vantrell::DisplayErrorAlert(
+            String::Localized("make a new document", "the action of a failed File > New"), error);
+    }
+}
+
 OSStatus MerrowApplication::ProcessCommand(const HICommand& command, UInt32 modifiers) {
     switch (command.commandID) {
     case 'new ':
-        mOpener.MakeNewDocument(false);
+        MakeNewDocumentTellingFailure([this] { mOpener.MakeNewDocument(false); });
         return noErr;
     case 'open':
         mOpener.OpenFileDialog();
@@ -391,7 +437,7 @@ OSStatus MerrowApplication::ProcessCommand(const HICommand& command, UInt32 modi
     case Vantrell::Merrow::Interface::RecentFilesMenu::kOpenRecentFileCommand:
         if (mRecentFilesMenu) {
             const FileSpecification file = mRecentFilesMenu->GetFile(command.menu.menuItemIndex);
-            mOpener.OpenFile(file.AsPath(), true, String());
+            mOpener.OpenFiles({file.AsPath()}, String());
         }
         return noErr;
     case 'CRFi':
@@ -426,10 +472,10 @@ OSStatus MerrowApplication::ProcessCommand(const HICommand& command, UInt32 modi
         Vantrell::InstallPalmSoftwareWindow::Open(false);
         return noErr;
     case 'NSmp':
-        mOpener.OpenSampleData();
+        MakeNewDocumentTellingFailure([this] { mOpener.OpenSampleData(); });
         return noErr;
     case 'NiCl':
-        mOpener.NewDocumentFromCalendars();
+        MakeNewDocumentTellingFailure([this] { mOpener.NewDocumentFromCalendars(); });
         return noErr;
     case 'iPss':
         Vantrell::PhoneSyncWindow::Open(*mPhoneSync);
@@ -528,9 +574,7 @@ void MerrowApplication::ChooseFile(NavReplyRecord& reply) {
         const AppleEventWrappers::Desc item(&reply.selection, i, typeFSRef);
         paths.push_back(FileSpecification(&item).AsPath());
     }
-    for (const std::filesystem::path& path : paths) {
-        mOpener.OpenFile(path, true, String());
-    }
+    mOpener.OpenFiles(paths, String());
 }
 
 AppleEventWrappers::Object* MerrowApplication::CreateElement(std::uint32_t elementClass,

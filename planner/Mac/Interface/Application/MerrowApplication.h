@@ -14,6 +14,7 @@
 #include "Platform/String.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -201,6 +202,9 @@ private:
     void BeginOpening();
     void EndOpening();
     void QuitHeld();
+    // Makes a new document with its window (File > New and the like); a
+    // failure at any step is told in an alert and leaves nothing behind.
+    static void MakeNewDocumentTellingFailure(const std::function<void()>& make);
 
     EventTypes mEventTypes;
     Vantrell::Merrow::HotSyncMenu mHotSyncMenu;

@@ -549,10 +549,12 @@ void AppointmentList::PlaceTheRest(const CGRect& bounds) {
     // start of the next one, or else takes that box's place (and counts it
     // too).
     const TextStrategy& text = *GetStrategies()[mStrategyIndex].mText;
+    const float room = float(bounds.size.width) - 2.0f * mTextInset;
     for (mShownCount = shown;; --mShownCount) {
+        mMoreText = MoreText(text, room);
         float width = 0;
         float height = 0;
-        text.Measure(MoreText().Get(), float(bounds.size.width) - 2.0f * mTextInset, width, height);
+        text.Measure(mMoreText.Get(), room, width, height);
         width += 2.0f * mTextInset;
         height += 4.0f;
         CGPoint at = bounds.origin;
@@ -571,8 +573,28 @@ void AppointmentList::PlaceTheRest(const CGRect& bounds) {
     }
 }
 
-String AppointmentList::MoreText() const {
-    return String::Format(Localized("+%d"), int(mOccurrenceCount - mShownCount));
+String AppointmentList::MoreText(const TextStrategy& text, float room) const {
+    // The count whole when it fits the cell; else in thousands or millions
+    // ("+104k"), rounded down, so that no digit is cut off to read as
+    // another number ("+104…" of 104,165).
+    const auto more = static_cast<long long>(mOccurrenceCount - mShownCount);
+    std::vector<String> forms{String::Format(Localized("+%d"), int(more))};
+    if (more >= 1000) {
+        forms.push_back(String::Format(Localized("+%dk"), int(more / 1000)));
+    }
+    if (more >= 1000000) {
+        forms.push_back(String::Format(Localized("+%dM"), int(more / 1000000)));
+    }
+    constexpr float kUnbounded = 100000.0f;
+    for (const String& form : forms) {
+        float width = 0;
+        float height = 0;
+        text.Measure(form.Get(), kUnbounded, width, height);
+        if (width <= room) {
+            return form;
+        }
+    }
+    return forms.back();
 }
 
 const String& AppointmentList::GetContent(const Strategy& strategy, std::size_t index) {
@@ -660,7 +682,7 @@ void AppointmentList::DrawCustomControl(const CGRect& bounds, CGContextRef conte
         FillRoundRect(context, box, mCornerRadius, QuartzColor(grey, 0.5f));
         StrokeInsideRoundRect(context, box, mCornerRadius, QuartzColor(grey, 1.0f), 1.0f);
         CGContextSetGrayFillColor(context, 0, 1);
-        strategy.mText->Draw(MoreText().Get(), CGRectInset(mMoreFrame, mTextInset, 2.0), context);
+        strategy.mText->Draw(mMoreText.Get(), CGRectInset(mMoreFrame, mTextInset, 2.0), context);
     }
     if (mDragHighlight) {
         DrawStandardDragHilite(context);

@@ -165,6 +165,7 @@ public:
     // null, otherwise.
     std::size_t GetShownCount() const { return mShownCount; }
     CGRect GetMoreFrame() const { return mMoreFrame; }
+    const MacFramework::String& GetMoreText() const { return mMoreText; }
     // How many occurrences overlap the range. The layout infos hold the
     // first of them in time order, those the bounds could show and at
     // least one more where some do not show; the others are only counted.
@@ -239,7 +240,8 @@ private:
     // sight, and puts in the last place that holds it a box telling how
     // many events do not show.
     void PlaceTheRest(const CGRect& bounds);
-    MacFramework::String MoreText() const;
+    // The count of the events that do not show, as the room for it takes it.
+    MacFramework::String MoreText(const TextStrategy& text, float room) const;
     MacFramework::String HelpTextOf(const LayoutInfo& info) const;
 
     MerrowDocument& mDocument;
@@ -260,6 +262,8 @@ private:
     std::optional<Occurrences> mCollectedAhead;
     std::shared_ptr<const std::vector<AppointmentList*>> mTogether;
     CGRect mMoreFrame = CGRectNull;
+    // The text of that count, as laid out.
+    MacFramework::String mMoreText;
     struct ContentTexts {
         std::vector<MacFramework::String> mTexts;
         std::vector<bool> mMade;

@@ -56,6 +56,9 @@ public:
                 *mButtons, String::Localized("Stop", "stop a long import").Get(), kHICommandCancel,
                 false);
             SetWindowModality(GetWindowRef(), kWindowModalityAppModal, nullptr);
+            // The window the person turns to meanwhile keeps the keys, which
+            // reach it once the reading is done.
+            Carbon::SetWindowShowsProgress(GetWindowRef(), true);
         } catch (...) {
             Close();
             throw;

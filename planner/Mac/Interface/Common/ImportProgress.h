@@ -8,8 +8,11 @@
 // window's close box or a quit end the reading there, keeping what was read,
 // as Stop in the reading's alerts does (standard error says so); a quit
 // then goes on. Stopped, the window leaves the screen at once, and the keys
-// typed while the program finishes go to the document's window. What the file holds that cannot be
-// read goes on to the handler given.
+// typed while the program finishes go to the document's window. A window
+// the person turns to meanwhile comes forward and keeps the keys: what is
+// typed there reaches it once the reading is done, and the reading raises
+// no window again. What the file holds that cannot be read goes on to the
+// handler given.
 #pragma once
 
 #include "Engine/InsertExchangeFileErrorHandler.h"

@@ -19,7 +19,13 @@ MacWindowedDocumentDelegate::NewDocumentInternal(const std::filesystem::path& pa
     Vantrell::Merrow::SyncedDocument& document = MacDocumentDelegate::NewDocumentInternal(path);
     if (auto* merrow = dynamic_cast<MerrowDocument*>(&document)) {
         MacFramework::Window& window = mWindows(*merrow, true);
-        window.InitialDisplay(kWindowCascadeOnMainScreen, true);
+        try {
+            window.InitialDisplay(kWindowCascadeOnMainScreen, true);
+        } catch (...) {
+            // Not shown, it goes with its document.
+            window.Close();
+            throw;
+        }
     }
     return document;
 }

@@ -295,7 +295,7 @@ void MerrowWindow::EditWishNameInOutline(const Wish& wish) {
     Outline& outline = mOutlinePanel.GetOutline();
     outline.GrabKeyboardFocus();
     if (outline.MakeWishVisible(wish)) {
-        outline.ShowField(wish);
+        outline.ShowNewWishField(wish);
         outline.GetTextField().GrabKeyboardFocus();
     }
 }

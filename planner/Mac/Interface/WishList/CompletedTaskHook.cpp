@@ -38,17 +38,24 @@ bool MessageText(const AEDesc& error, MacFramework::String& text) {
     return true;
 }
 
-void ShowError(const MacFramework::String& message, WindowRef window) {
+void ShowError(const MacFramework::String& message, const VantPlatform::FileSpecification& script,
+               WindowRef window) {
     if (window == nullptr) {
         return;
     }
     MacFramework::StdAlert alert;
     alert.DisplaySheet(
-        kAlertStopAlert, MacFramework::String::Localized("Error executing AppleScript", ""),
+        kAlertStopAlert,
+        MacFramework::String::Localized("Your script for ticked tasks reported an error.",
+                                        "the title of the sheet shown when the user's "
+                                        "completed-task script fails"),
         MacFramework::String::Format(
             MacFramework::String::Localized(
-                "An error occurred while executing the AppleScript function CompletedTask: %@", ""),
-            message),
+                "The script \u201C%@\u201D, which Merrow runs whenever a task is ticked, ended "
+                "with this message:\n\n%@\nThe task stays ticked. Change the script, or remove "
+                "it, to stop this message.",
+                "the explanation of that sheet, with the script's path and its own message"),
+            MacFramework::String::UTF8(script.AsPath().string()), message),
         GetWindowEventTarget(window), window);
 }
 
@@ -82,7 +89,7 @@ void Run(const Wish& wish, WindowRef window) {
         }
         MacFramework::String message;
         if (MessageText(error, message)) {
-            ShowError(message, window);
+            ShowError(message, script, window);
         }
     } catch (...) {
         // The check-off is complete whatever became of the user's script.

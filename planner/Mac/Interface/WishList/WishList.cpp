@@ -1021,7 +1021,6 @@ bool WishList::FilterKey(MacFramework::Control& target, std::u16string& keys, UI
             }
             break;
         case kBackspaceCharCode:
-        case kEscapeCharCode:
         case kDeleteCharCode:
             DeleteSelectedWish();
             break;
@@ -1071,7 +1070,7 @@ void WishList::NewWish(int levelOffset) {
         mNewWishPlacer(created, after);
     }
     if (MakeWishVisible(created)) {
-        ShowField(created);
+        ShowNewWishField(created);
         GetTextField().GrabKeyboardFocus();
     } else if (mWindow != nullptr) {
         // A list that cannot show the task (the accomplishments, a place

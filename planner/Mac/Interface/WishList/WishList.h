@@ -224,6 +224,9 @@ public:
     void SelectPreviousWish();
     // The name's editing, done by the list's name editor.
     void ShowField(const Wish& wish) { mNameEditor.Show(wish); }
+    // Opens the name of a task made just now for it to be typed: giving the
+    // edit up (Escape) takes the task again.
+    void ShowNewWishField(const Wish& wish) { mNameEditor.Show(wish, true); }
     void HideField() { mNameEditor.Hide(); }
     void SelectAndShowField(const Wish& wish) { mNameEditor.SelectAndShow(wish); }
     void SelectAndHideField(const Wish& wish) { mNameEditor.SelectAndHide(wish); }

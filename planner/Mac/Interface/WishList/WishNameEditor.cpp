@@ -65,8 +65,9 @@ String WishNameEditor::GetWishName(const Wish& wish) {
     return wish->GetName();
 }
 
-void WishNameEditor::Show(const Wish& wish) {
+void WishNameEditor::Show(const Wish& wish, bool made) {
     mEditingWish = wish;
+    mMadeAt = made ? mList.GetContext().GetActionQueue().GetCurrentSerialNumber() : 0;
     mTextHeight = 0;
     mField.Hide();
     mField.SetBackgroundColor(Vantrell::Graphics::Color(255, 255, 255));
@@ -100,6 +101,30 @@ void WishNameEditor::Hide() {
     mField.Hide();
     mList.InvalidateRow(mEditingWish);
     mEditingWish = Wish();
+    mMadeAt = 0;
+}
+
+void WishNameEditor::CancelEdit() {
+    if (!mEditingWish || !HasFocus()) {
+        return;
+    }
+    ActionQueue& queue = mList.GetContext().GetActionQueue();
+    // The typing goes: the name was never changed, and the field shows it
+    // again, so that the keys leaving the field change nothing either.
+    queue.RemovePendingAction(EditFilter(mField));
+    const Wish editing = mEditingWish;
+    const bool made = mMadeAt != 0 && queue.GetCurrentSerialNumber() == mMadeAt &&
+                      editing == mList.GetContext().GetSelectedWish();
+    mField.SetText(editing->GetName().Get());
+    mField.RecordInitialStateForUndo();
+    TakeFocus();
+    mField.Hide();
+    mList.InvalidateRow(editing);
+    mEditingWish = Wish();
+    mMadeAt = 0;
+    if (made) {
+        queue.Undo();
+    }
 }
 
 void WishNameEditor::SelectAndHide(const Wish& wish) {
@@ -183,7 +208,9 @@ void WishNameEditor::LostFocus(MacFramework::Control* control) {
 void WishNameEditor::FilterKeys(std::u16string& keys, UInt32& modifiers) {
     std::u16string left;
     for (char16_t key : keys) {
-        if (key == kTabCharCode) {
+        if (key == kEscapeCharCode) {
+            CancelEdit();
+        } else if (key == kTabCharCode) {
             // Tab means nothing in the list: it ends the edit as Return does
             // and the keys stay in the list, so that the Task menu goes on
             // acting on it.

@@ -3,7 +3,9 @@
 // typed becomes one undoable "Change Name" step when the edit ends (Return,
 // Tab, a click elsewhere, the focus leaving). Of the keys typed into the
 // field, Return, Enter and Tab end the edit, Shift-Return makes a new task,
-// and Option- or Control-Return puts a line break in the name.
+// Option- or Control-Return puts a line break in the name, and Escape gives
+// the edit up: the name stays as it was, and a task made for this very
+// edit (New Task) goes again, as its Undo would take it.
 #pragma once
 
 #include "Engine/Wish.h"
@@ -43,8 +45,9 @@ public:
     void SetTextHeight(std::int32_t height) { mTextHeight = height; }
 
     // Opens the field on the task's row, its name all selected; the field
-    // takes the focus when the list has it.
-    void Show(const Wish& wish);
+    // takes the focus when the list has it. made: the task was made just
+    // now for this edit (New Task), so that giving the edit up takes it.
+    void Show(const Wish& wish, bool made = false);
     // Ends the edit, keeping what was typed, and hides the field.
     void Hide();
     void SelectAndShow(const Wish& wish);
@@ -54,6 +57,10 @@ public:
     void TakeFocus();
     // Turns the field's pending typing into one "Change Name" step.
     void CommitTyping();
+    // Gives the edit up (Escape): the typing goes, the field closes, and a
+    // task made for this edit goes too while nothing else was done since it
+    // was made.
+    void CancelEdit();
 
     // ---- The list's part in the field's events ----
 
@@ -81,6 +88,11 @@ private:
     WishList& mList;
     MacFramework::TextView mField;
     Wish mEditingWish;
+    // The undo history's state right after the task of this edit was made;
+    // 0 when the edit opened on a task that was there before. Any other
+    // step (an undo, a redo, another change) moves the history on, and the
+    // task is no longer the edit's own to take.
+    std::uint32_t mMadeAt = 0;
     // The list is taking the focus back itself: no hiding on focus loss.
     bool mChangingFocus = false;
     std::int32_t mTextHeight = 0;

@@ -63,6 +63,13 @@ public:
             return line.find(part) != std::string::npos;
         });
     }
+    std::string Text() const {
+        std::string text;
+        for (const std::string& line : mLines) {
+            text += line + "\n";
+        }
+        return text;
+    }
 
 protected:
     void WriteLine(Vantrell::Debugging::DebugMessageTypes, const std::string& line) override {
@@ -336,7 +343,7 @@ TEST_F(ReminderMonitorTest, AFavouriteAnotherProgramHoldsIsNeverWritten) {
     EXPECT_EQ(SendQuit(), noErr);
     EXPECT_TRUE(Read(held) == heldBefore);
     EXPECT_TRUE(Read(free) != freeBefore);
-    EXPECT_TRUE(fs::exists(PathOf("Documents/From phone.mwd")));
+    EXPECT_TRUE(fs::exists(mFavourites / "Held from phone.mwd")) << Listing(mFavourites);
     EXPECT_FALSE(fs::exists(mFavourites / ".Free.mwd.lock"));
     EXPECT_EQ(mMonitor->GetExitStatus(), 0);
 }
@@ -382,7 +389,10 @@ TEST_F(ReminderMonitorTest, ItHoldsNoFavouriteAndWritesNoneChangedOrHeldElsewher
     EXPECT_TRUE(Read(free) != freeBefore);
     EXPECT_TRUE(Read(changed) == changedElsewhere);
     EXPECT_TRUE(Read(taken) == takenBefore);
-    EXPECT_EQ(Listing(PathOf("Documents")), "From phone-1.mwd From phone.mwd");
+    // Beside each, named after it.
+    EXPECT_TRUE(fs::exists(mFavourites / "Changed from phone.mwd")) << Listing(mFavourites);
+    EXPECT_TRUE(fs::exists(mFavourites / "Taken from phone.mwd")) << Listing(mFavourites);
+    EXPECT_EQ(Listing(PathOf("Documents")), "");
     EXPECT_TRUE(mLog.Has("Changed.mwd\" not written: it was changed elsewhere"));
     EXPECT_TRUE(mLog.Has("Taken.mwd\" not written: it is open elsewhere"));
     EXPECT_FALSE(fs::exists(VantPlatform::DocumentLock::LockFileOf(free)));
@@ -448,8 +458,27 @@ TEST_F(ReminderMonitorTest, AFailedSaveAtQuitLeavesItsFileAndSavesTheRest) {
     EXPECT_TRUE(Open().empty());
     EXPECT_TRUE(Read(failing) == failingBefore);
     EXPECT_TRUE(Read(other) != otherBefore);
-    EXPECT_TRUE(mLog.Has("Could not save"));
-    EXPECT_EQ(mMonitor->GetExitStatus(), 1);
+    // What the phone brought into it is kept beside it.
+    const fs::path aside = mFavourites / (failing.stem().string() + " from phone.mwd");
+    EXPECT_TRUE(fs::exists(aside)) << Listing(mFavourites);
+    EXPECT_TRUE(mLog.Has("not written: it could not be written"));
+    EXPECT_EQ(mMonitor->GetExitStatus(), 0);
+}
+
+// A favourite whose folder is gone at quit (moved, its disk taken away)
+// keeps what the phone brought in the Documents folder, named after it.
+TEST_F(ReminderMonitorTest, AFavouriteWhoseFolderWentKeepsThePhonesChangeInDocuments) {
+    const fs::path far = SaveSample(PathOf("elsewhere/Far.mwd"));
+    Vantrell::Merrow::MWFavoriteDocumentsList().Add(FileSpecification(far));
+    Start();
+    ASSERT_EQ(Open().size(), 1u);
+    Modify(*OpenFor(far));
+    fs::rename(PathOf("elsewhere"), PathOf("moved"));
+
+    EXPECT_EQ(SendQuit(), noErr);
+    EXPECT_TRUE(fs::exists(PathOf("Documents/Far from phone.mwd"))) << mLog.Text();
+    EXPECT_TRUE(mLog.Has("Far.mwd\" not written: it could not be reached"));
+    EXPECT_EQ(mMonitor->GetExitStatus(), 0);
 }
 
 TEST_F(ReminderMonitorTest, TheConduitSeesTheWindowlessDocumentsAndOpensOne) {

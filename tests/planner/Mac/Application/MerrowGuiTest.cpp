@@ -885,6 +885,26 @@ TEST_F(MerrowGuiTest, AStartShowsItsWindowOrSaysWhyNot) {
         EXPECT_EQ(errors.find("Merrow: :"), std::string::npos) << errors;
     }
     {
+        // Wayland asked for where only the X display answers: said so, with
+        // what to do.
+        const ScopedEnvironment platform("QT_QPA_PLATFORM", "wayland");
+        const ScopedEnvironment compositor("WAYLAND_DISPLAY", nullptr);
+        SpawnedProgram program({Merrow(), plans.string()}, PathOf("wayland.out"),
+                               PathOf("wayland.err"));
+        ASSERT_TRUE(program.Started());
+        EXPECT_EQ(program.WaitForExit(std::chrono::seconds(20)), 1) << program.Errors();
+        const std::string errors = program.Errors();
+        EXPECT_NE(errors.find("Merrow: The Wayland display wayland-0 cannot be reached "
+                              "(QT_QPA_PLATFORM=wayland); the X display " +
+                              std::string(std::getenv("DISPLAY")) +
+                              " answers: leave QT_QPA_PLATFORM unset, or set it to xcb"),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(errors.find("The display " + std::string(std::getenv("DISPLAY"))),
+                  std::string::npos)
+            << errors;
+    }
+    {
         // A platform Qt does not have ends the start the same way, not in
         // an abort.
         const ScopedEnvironment bogus("QT_QPA_PLATFORM", "bogus");

@@ -210,6 +210,29 @@ TEST_F(AppointmentListLayoutTest, WhatDoesNotFitIsCounted) {
         << mList.GetHelpText().to_utf8();
 }
 
+// A count too wide for its cell is told in thousands, rounded down ("+1k"),
+// never cut to another number; with room, whole.
+TEST_F(AppointmentListLayoutTest, ACountTooWideForItsCellIsToldInThousands) {
+    Wish task = NewCalendarTask("Tick", Now());
+    for (int i = 0; i < 1200; ++i) {
+        NewEvent(task, At(2026, 3, 3) + Minutes(i));
+    }
+    struct Row {
+        CGRect bounds;
+        bool whole;
+    };
+    for (const Row row :
+         {Row{CGRectMake(0, 0, 32, 16), false}, Row{CGRectMake(0, 0, 400, 16), true}}) {
+        SCOPED_TRACE(row.bounds.size.width);
+        mList.PerformLayout(row.bounds);
+        const std::size_t more = mList.GetOccurrenceCount() - mList.GetShownCount();
+        ASSERT_GE(more, 1000U);
+        EXPECT_EQ(mList.GetMoreText().to_utf8(),
+                  row.whole ? "+" + std::to_string(more) : "+" + std::to_string(more / 1000) + "k");
+        EXPECT_TRUE(CGRectContainsRect(row.bounds, mList.GetMoreFrame()));
+    }
+}
+
 // What each kind of strategy writes: an all-day event, one cut at
 // midnight, a zero-length one.
 TEST_F(AppointmentListLayoutTest, TheContentOfEachStrategy) {

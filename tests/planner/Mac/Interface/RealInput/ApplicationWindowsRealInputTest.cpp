@@ -58,6 +58,7 @@
 #include "planner/Mac/Interface/RealInput/RealInputFixture.h"
 #include "planner/support/OutlineFixture.h"
 #include "storage/DesktopContext.h"
+#include "storage/InsertExchangeFileAction.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
 
@@ -2818,6 +2819,91 @@ TEST_F(ApplicationWindows, AStoppedImportsWindowLeavesAtOnceAndTheKeysWaitForThe
     EXPECT_TRUE(gone) << "the import's window stayed on the screen while the program stopped";
     EXPECT_TRUE(typed);
     EXPECT_TRUE(Drive({}, [&] { return Holds(kErrands, kTyped); }));
+}
+
+} // namespace
+
+namespace {
+
+// While a long import into the front window shows how far it is, the
+// person turns to the other window (an activation request, as a task bar
+// or Alt+Tab sends) and makes a task there by its keys. That window stays
+// active on the screen and in front in the program, the import raises
+// neither its own window nor its document's again, and once the import is
+// done the task typed is in the window turned to, not among the imports.
+TEST_F(ApplicationWindows, TheWindowTurnedToDuringAnImportKeepsTheKeys) {
+    using Vantrell::Merrow::Interface::ImportProgress;
+    const std::string title = "Importing \u201Cdaily.mwe\u201D";
+    constexpr const char* kTyped = "Typed into Plans meanwhile";
+    std::string tasks;
+    for (int i = 0; i < 400; ++i) {
+        tasks += "<task><name>Imported " + std::to_string(i) + "</name></task>";
+    }
+    const fs::path file = mHome / "documents" / "daily.mwe";
+    std::ofstream(file) << "<?xml version=\"1.0\"?><merrow-exchange "
+                           "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\"><outline>"
+                        << tasks << "</outline></merrow-exchange>";
+    // The reading goes slowly until the person is done, so that all of it
+    // happens while the import's window shows. From the reading's own
+    // thread it notes whether the program has Plans in front.
+    struct Slow : InsertExchangeFileErrorHandler {
+        std::atomic<bool>* done;
+        std::atomic<bool>* plansInFront;
+        void XCalError(const MacFramework::String&, const MacFramework::String&,
+                       const MacFramework::String&, const MacFramework::String&) override {}
+        void TaskRead(std::uint64_t) override {
+            *plansInFront = GetUserFocusWindow() == Document(kPlans) &&
+                            FrontNonFloatingWindow() == Document(kPlans);
+            if (!*done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+    };
+    std::atomic<bool> done = false, plansInFront = false, shown = false, turned = false,
+                      typed = false;
+    Slow slow;
+    slow.done = &done;
+    slow.plansInFront = &plansInFront;
+    auto comes = [](const std::function<bool()>& holds) {
+        for (int turn = 0; turn < 400 && !holds(); ++turn) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return holds();
+    };
+    const xcb_window_t plans = mDesktop.Named(kPlans);
+    ASSERT_NE(plans, 0u);
+    std::thread person([&] {
+        shown = comes([&] {
+            const xcb_window_t progress = mDesktop.Named(title);
+            return progress != 0 && mDesktop.Active() == progress;
+        });
+        if (shown && RunXdotool({"windowactivate", "--sync", std::to_string(plans)})) {
+            // The program has taken the turn, and the desktop still shows
+            // Plans active.
+            turned = comes([&] { return plansInFront.load(); }) &&
+                     comes([&] { return mDesktop.Active() == plans; });
+            typed = turned && RunXdotool({"key", "ctrl+k"}) && RunXdotool({"type", kTyped}) &&
+                    RunXdotool({"key", "Return"});
+        }
+        done = true;
+    });
+    MerrowDocument& errands = MainWindow(kErrands)->GetMerrowDocument();
+    {
+        ImportProgress progress(slow, MacFramework::String::UTF8(title));
+        errands.Perform(MacFramework::String::UTF8("Insert File"),
+                        std::make_unique<InsertExchangeFileAction>(errands, file, progress));
+    }
+    person.join();
+    EXPECT_TRUE(shown) << "the import's window never showed";
+    EXPECT_TRUE(turned) << "Plans did not stay in front while the import went on";
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(Drive({}, [&] { return Holds(kPlans, kTyped); }))
+        << "the task typed into Plans did not reach it";
+    EXPECT_FALSE(Holds(kErrands, kTyped));
+    EXPECT_TRUE(Holds(kErrands, "Imported 399"));
+    EXPECT_EQ(FrontNonFloatingWindow(), Document(kPlans));
+    EXPECT_TRUE(Eventually([&] { return mDesktop.Active() == plans; }))
+        << "the import's end raised its window again";
 }
 
 } // namespace

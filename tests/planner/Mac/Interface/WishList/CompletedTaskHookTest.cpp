@@ -77,9 +77,7 @@ TEST_F(CompletedTaskHookTest, OnlyAScriptsOwnMessageShowsASheet) {
         {"no script", nullptr, true, nullptr},
         {"not executable", "", false, nullptr},
         {"fails silently", "exit 3", true, nullptr},
-        {"fails with a message", "echo 'No such list' >&2; exit 1", true,
-         "An error occurred while executing the AppleScript function CompletedTask: No such "
-         "list\n"},
+        {"fails with a message", "echo 'No such list' >&2; exit 1", true, "No such list\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,8 +99,14 @@ TEST_F(CompletedTaskHookTest, OnlyAScriptsOwnMessageShowsASheet) {
         }
         ASSERT_EQ(sheets.size(), before + 1);
         EXPECT_EQ(sheets.back().type, kAlertStopAlert);
-        EXPECT_EQ(sheets.back().message, "Error executing AppleScript");
-        EXPECT_EQ(sheets.back().explanation, c.explanation);
+        EXPECT_EQ(sheets.back().message, "Your script for ticked tasks reported an error.");
+        EXPECT_EQ(sheets.back().explanation,
+                  "The script \u201C" + PathOf("Merrow/Actions.scpt").string() +
+                      "\u201D, which Merrow runs whenever a task is ticked, ended with this "
+                      "message:\n\n" +
+                      c.explanation +
+                      "\nThe task stays ticked. Change the script, or remove it, to stop this "
+                      "message.");
         EXPECT_TRUE(mDriver.AnswerSheet(mWindow->GetWindowRef(), kAlertStdAlertOKButton));
     }
 }

@@ -140,12 +140,12 @@ TEST(WishListEditing, ShiftReturnCommitsTheNameAndStartsANewTask) {
 }
 
 TEST(WishListEditing, DeleteKeysOnTheListDeleteTheSelectedTask) {
-    for (UInt32 key : {kBackspaceCode, kEscapeCode, kForwardDeleteCode}) {
+    for (UInt32 key : {kBackspaceCode, kForwardDeleteCode}) {
         SCOPED_TRACE(key);
         WishListFixture f("A1 B1 C2 D1");
         f.Click(f.WidgetPoint(f["B"], WishList::kColorStrip));
         ASSERT_EQ(f.Data().GetSelectedWish(), f["B"]);
-        const UniChar character = key == kBackspaceCode ? 8 : key == kEscapeCode ? 27 : 127;
+        const UniChar character = key == kBackspaceCode ? 8 : 127;
         f.mDriver.PressKey(key, character);
         EXPECT_FALSE(f["B"]->Exists());
         EXPECT_FALSE(f["C"]->Exists()) << "with its subtasks";
@@ -153,6 +153,18 @@ TEST(WishListEditing, DeleteKeysOnTheListDeleteTheSelectedTask) {
         f.Data().GetActionQueue().Undo();
         EXPECT_TRUE(f["B"]->Exists());
     }
+}
+
+// Escape gives up; it deletes nothing on the list.
+TEST(WishListEditing, EscapeOnTheListDeletesNothing) {
+    WishListFixture f("A1 B1 C2 D1");
+    f.Click(f.WidgetPoint(f["B"], WishList::kColorStrip));
+    ASSERT_EQ(f.Data().GetSelectedWish(), f["B"]);
+    f.mDriver.PressKey(kEscapeCode, 27);
+    EXPECT_TRUE(f["B"]->Exists());
+    EXPECT_TRUE(f["C"]->Exists());
+    EXPECT_EQ(f.Data().GetSelectedWish(), f["B"]);
+    EXPECT_EQ(UndoName(f.Data()), "(none)");
 }
 
 TEST(WishListEditing, ArrowsAndTheirCommandsStopAtTheEnds) {

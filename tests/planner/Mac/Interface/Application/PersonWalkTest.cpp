@@ -1,0 +1,845 @@
+// A seeded random walk of a person's actions through the whole program: the
+// application with its menu bar and main windows, driven through the event
+// queue, the standard handlers and the command chain that a person's keys,
+// clicks and menu choices take. After every step each document is checked
+// against what the walk knows of it:
+// - its content follows its undo history: whenever the history is back at a
+//   state it was in before (by Undo, Redo, or an edit given up), the
+//   document holds what it held then;
+// - a step that made a new state lost no task, unless it was a Delete or a
+//   Cut, which took the selected task's section and no more;
+// - after a window was brought forward, the keys typed reach it;
+// - nothing the walk does ends in an alert.
+// Now and then, and at the end, Undo of everything goes back through every
+// state the history holds to its oldest (the document's start while the
+// history reaches that far), and Redo of everything comes back to the end,
+// each state as it was.
+#include "Engine/WishRecord.h"
+#include "Interface/Controls/TabsControl.h"
+#include "Interface/Documents/DocumentWindow.h"
+#include "Mac/Interface/Application/DocumentOpener.h"
+#include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Interface/Balance/BalancePanel.h"
+#include "Mac/Interface/Calendar/MonthPanel.h"
+#include "Mac/Interface/MainWindow/MerrowWindow.h"
+#include "Mac/Interface/Outline/OutlinePanel.h"
+#include "Mac/Interface/WishList/ToDoListPanel.h"
+#include "Mac/Interface/WishList/WishList.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/ActionQueue.h"
+#include "Support/CarbonDriver.h"
+#include "Support/ScratchFolder.h"
+#include "planner/support/DataSetDump.h"
+#include "planner/support/OutlineFixture.h"
+
+#include <Carbon/Compositing.h>
+#include <Carbon/GuiApplication.h>
+#include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
+#include <Carbon/Navigation.h>
+#include <Carbon/TextEditing.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using Vantrell::Merrow::Interface::MerrowApplication;
+using Vantrell::Merrow::Interface::MerrowWindow;
+using Vantrell::Merrow::Interface::WishList;
+
+namespace {
+
+constexpr UInt32 kKeyZ = 0x06;
+constexpr UInt32 kKeyX = 0x07;
+constexpr UInt32 kKeyV = 0x09;
+constexpr UInt32 kKeyE = 0x0E;
+constexpr UInt32 kKeyK = 0x28;
+constexpr UInt32 kKeyN = 0x2D;
+constexpr UInt32 kKeyBackspace = 0x33;
+
+// What a person does, one step at a time.
+enum class Act {
+    kNewTask,         // Ctrl-K
+    kNewTaskFromMenu, // Task > New Task
+    kType,            // a word typed
+    kEscape,
+    kReturn,
+    kTab,
+    kUndo,         // Ctrl-Z
+    kRedo,         // Ctrl-Shift-Z
+    kMarkAsDone,   // Ctrl-E
+    kPostpone,     // Task > Postpone…, then Postpone (Return) or Cancel (Escape)
+    kDelete,       // Task > Delete Task
+    kBackspace,    // the Backspace key
+    kCut,          // Ctrl-X
+    kPaste,        // Ctrl-V
+    kSwitchPanel,  // a click on a tab of the left side
+    kClickTask,    // a click on a task's name in the list on view
+    kNewWindow,    // Ctrl-N
+    kBringForward, // a click on another window's title bar, then a task typed
+    kImport,       // File > Import Exchange File… of a small file
+};
+
+struct Weighted {
+    Act act;
+    int weight;
+    const char* name;
+};
+constexpr Weighted kActs[] = {
+    {Act::kNewTask, 8, "Ctrl-K"},
+    {Act::kNewTaskFromMenu, 3, "Task > New Task"},
+    {Act::kType, 12, "type"},
+    {Act::kEscape, 8, "Escape"},
+    {Act::kReturn, 8, "Return"},
+    {Act::kTab, 4, "Tab"},
+    {Act::kUndo, 9, "Ctrl-Z"},
+    {Act::kRedo, 5, "Ctrl-Shift-Z"},
+    {Act::kMarkAsDone, 5, "Ctrl-E"},
+    {Act::kPostpone, 4, "Task > Postpone…"},
+    {Act::kDelete, 3, "Task > Delete Task"},
+    {Act::kBackspace, 2, "Backspace"},
+    {Act::kCut, 3, "Ctrl-X"},
+    {Act::kPaste, 3, "Ctrl-V"},
+    {Act::kSwitchPanel, 4, "click a tab"},
+    {Act::kClickTask, 9, "click a task's name"},
+    {Act::kNewWindow, 1, "Ctrl-N"},
+    {Act::kBringForward, 3, "bring a window forward"},
+    {Act::kImport, 2, "File > Import Exchange File…"},
+};
+
+const char* const kWords[] = {"Oat milk", "Call Ann", "Dentist", "Pay rent", "Walk", "Read"};
+
+// What the walk knows of one document: its content at each state of its
+// undo history, by the history's serial number, and the step that first
+// reached that state. A watcher on the history records each state as it is
+// reached, also the ones a step passes through (New Task, then the typing),
+// which an Undo may come back to.
+struct Known {
+    struct Watcher : ActionQueueMonitor {
+        std::function<void()> changed;
+        void ActionQueueSerialNumberChanged() override { changed(); }
+    };
+    std::map<std::uint32_t, std::string> states;
+    std::map<std::uint32_t, int> firstStep;
+    std::uint32_t first = 0;
+    std::unique_ptr<Watcher> watcher;
+};
+
+// The first lines where two dumps differ, to read in a finding.
+std::string Difference(const std::string& was, const std::string& now) {
+    std::istringstream a(was);
+    std::istringstream b(now);
+    std::string lineA;
+    std::string lineB;
+    std::string text;
+    int shown = 0;
+    while (shown < 3) {
+        const bool moreA = static_cast<bool>(std::getline(a, lineA));
+        const bool moreB = static_cast<bool>(std::getline(b, lineB));
+        if (!moreA && !moreB) {
+            break;
+        }
+        if (!moreA || !moreB || lineA != lineB) {
+            text += "\n    was: " + (moreA ? lineA : "(end)") +
+                    "\n    now: " + (moreB ? lineB : "(end)");
+            ++shown;
+        }
+    }
+    return text;
+}
+
+// Credits as the dump writes them, amount@stamp, in a form that is the same
+// for the same credits whenever they were stamped: they halve every
+// half-life, so an amount stamped later is the same credits decayed. None
+// are none.
+std::string SameCredits(const std::string& written, double halfLife) {
+    const std::size_t at = written.find('@');
+    const double amount = std::strtod(written.c_str(), nullptr);
+    if (at == std::string::npos || amount <= 0 || halfLife <= 0) {
+        return written.substr(0, at);
+    }
+    const double stamp = std::strtod(written.c_str() + at + 1, nullptr);
+    char text[32];
+    std::snprintf(text, sizeof text, "~%.4f", std::log2(amount) + stamp / halfLife);
+    return text;
+}
+
+// What the document holds for a person: a task undone after it was made
+// stays in the store as a deleted record, which nothing shows; credits
+// compare as credits, whenever they were stamped (an undo stamps a
+// section's parent's anew); and the colours the program spreads over the
+// sections by itself are left out (an undo does not always spread them
+// again).
+std::string Content(Context& data) {
+    std::istringstream dump(TestSupport::DumpDataSet(data));
+    std::string content;
+    double halfLife = 0;
+    for (std::string line; std::getline(dump, line);) {
+        if (line.rfind("settings ", 0) == 0) {
+            const std::size_t at = line.find("half-life=");
+            halfLife = at == std::string::npos ? 0 : std::strtod(line.c_str() + at + 10, nullptr);
+        }
+        if (line.find(" in a deleted part") != std::string::npos) {
+            continue;
+        }
+        if (const std::size_t hue = line.rfind(" hue=");
+            hue != std::string::npos && line.back() != '!') {
+            line.erase(hue);
+        }
+        for (std::size_t at = line.find("redits="); at != std::string::npos;
+             at = line.find("redits=", at + 7)) {
+            const std::size_t from = at + 7;
+            const std::size_t to = std::min(line.find(' ', from), line.size());
+            line.replace(from, to - from, SameCredits(line.substr(from, to - from), halfLife));
+        }
+        content += line + '\n';
+    }
+    return content;
+}
+
+std::set<WishID> ExistingTasks(Context& data) {
+    std::set<WishID> ids;
+    std::size_t guard = data.CountWishes() + 1;
+    for (Wish w = data.FindFirstExistingWish(); w && guard-- > 0; w = w->NextExisting()) {
+        ids.insert(w.GetWishID());
+    }
+    return ids;
+}
+
+// The selected task and the deeper tasks after it: what a Delete or a Cut
+// takes.
+std::set<WishID> SelectedSection(Context& data) {
+    std::set<WishID> ids;
+    const Wish selected = data.GetSelectedWish();
+    if (!selected) {
+        return ids;
+    }
+    ids.insert(selected.GetWishID());
+    std::size_t guard = data.CountWishes() + 1;
+    for (Wish w = selected->NextExisting();
+         w && w->GetLevel() > selected->GetLevel() && guard-- > 0; w = w->NextExisting()) {
+        ids.insert(w.GetWishID());
+    }
+    return ids;
+}
+
+class PersonWalk : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        Carbon::EnsureGuiApplication();
+        mApplication = std::make_unique<MerrowApplication>();
+        ASSERT_TRUE(mApplication->Initialize());
+        mImport =
+            Write("Errands.mwe", "<?xml version=\"1.0\"?><merrow-exchange "
+                                 "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\"><outline>"
+                                 "<task><name>Renew the passport</name></task>"
+                                 "<task><name>Return the books</name></task>"
+                                 "</outline></merrow-exchange>")
+                .string();
+    }
+    void TearDown() override {
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        mDriver.Pump();
+        mApplication.reset();
+        ScratchFolder::TearDown();
+    }
+
+    static std::vector<MerrowWindow*> MainWindows() {
+        std::vector<MerrowWindow*> windows;
+        for (MacFramework::DocumentWindow* window :
+             MacFramework::DocumentWindow::GetOpenDocumentWindows()) {
+            if (auto* main = dynamic_cast<MerrowWindow*>(window)) {
+                windows.push_back(main);
+            }
+        }
+        return windows;
+    }
+    static MerrowWindow* FrontMainWindow() {
+        return dynamic_cast<MerrowWindow*>(
+            MacFramework::Window::GetWindowObject(FrontNonFloatingWindow()));
+    }
+
+    // A point of the window's title bar that no other window covers, as
+    // the screen shows it; false when there is none.
+    static bool TitleBarPoint(MerrowWindow& window, HIPoint& point) {
+        Rect structure{};
+        Rect content{};
+        GetWindowBounds(window.GetWindowRef(), kWindowStructureRgn, &structure);
+        GetWindowBounds(window.GetWindowRef(), kWindowContentRgn, &content);
+        const short y = static_cast<short>((structure.top + content.top) / 2);
+        for (short x = static_cast<short>(structure.left + 1); x < structure.right - 1; x += 3) {
+            WindowRef hit = nullptr;
+            if (FindWindow(Point{y, x}, &hit) == inDrag && hit == window.GetWindowRef()) {
+                point = HIPoint{static_cast<CGFloat>(x), static_cast<CGFloat>(y)};
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A click on a tab of the left side, as a person switches pages.
+    void ClickTab(MerrowWindow& window, int page) {
+        HIViewRef tabs = window.GetLeftTabs().GetControlRef();
+        HIRect bounds{};
+        HIViewGetBounds(tabs, &bounds);
+        for (float y = 0; y < 40; y += 2) {
+            for (float x = 0; x < bounds.size.width; x += 4) {
+                const HIPoint point = CGPointMake(x, y);
+                ControlPartCode part = kControlNoPart;
+                if (HIViewGetPartHit(tabs, &point, &part) == noErr && part == page + 1) {
+                    mDriver.Click(tabs, point);
+                    return;
+                }
+            }
+        }
+    }
+
+    // The task list on view in the window's left side, or null (the places).
+    static WishList* ListOnView(MerrowWindow& window) {
+        switch (MerrowWindow::GetShownPage(window.GetLeftTabs())) {
+        case MerrowWindow::kOutlinePage:
+            return &window.GetOutlinePanel().GetOutline();
+        case MerrowWindow::kToDoListPage:
+            return &window.GetToDoListPanel().GetWishList();
+        case MerrowWindow::kBalancePage:
+            return &window.GetBalancePanel().GetWishList();
+        default:
+            return nullptr;
+        }
+    }
+
+    // A click on the name of a task the list shows, picked at random.
+    void ClickTaskName(MerrowWindow& window, std::mt19937& random) {
+        WishList* list = ListOnView(window);
+        if (list == nullptr || list->GetCursor() == nullptr) {
+            return;
+        }
+        HIRect view{};
+        HIViewGetBounds(list->GetControlRef(), &view);
+        std::vector<std::pair<Wish, CGRect>> shown;
+        Context& data = window.GetMerrowDocument().GetDataSet();
+        std::size_t guard = data.CountWishes() + 1;
+        for (Wish w = data.FindFirstExistingWish(); w && guard-- > 0; w = w->NextExisting()) {
+            const CGRect row = list->GetWishBounds(w.GetWishID());
+            CGRect name = CGRectNull;
+            if (!CGRectIsEmpty(row) && CGRectContainsRect(view, row) &&
+                list->GetWidgetBounds(w, row, WishList::kName, name) && !CGRectIsEmpty(name)) {
+                shown.emplace_back(w, name);
+            }
+        }
+        if (shown.empty()) {
+            return;
+        }
+        const CGRect name = shown[random() % shown.size()].second;
+        mDriver.Click(list->GetControlRef(),
+                      CGPointMake(name.origin.x + 4, name.origin.y + name.size.height / 2));
+    }
+
+    // Answers a sheet a step left open (a place's deletion asks): Escape,
+    // then Return. Whether one was left.
+    bool CloseLeftSheets() {
+        bool left = false;
+        for (MerrowWindow* window : MainWindows()) {
+            for (int attempt = 0; attempt < 2 && GetSheet(*window) != nullptr; ++attempt) {
+                left = true;
+                SelectWindow(window->GetWindowRef());
+                mDriver.PressKey(attempt == 0 ? kVK_Escape : kVK_Return, attempt == 0 ? 27 : '\r');
+                mDriver.Pump();
+            }
+        }
+        return left;
+    }
+    static WindowRef GetSheet(MerrowWindow& window) {
+        WindowRef sheet = Carbon::GetWindowSheet(window.GetWindowRef());
+        return sheet != nullptr && IsWindowVisible(sheet) ? sheet : nullptr;
+    }
+
+    // Checks each document after a step; what is wrong goes into the
+    // findings.
+    struct Before {
+        std::set<WishID> tasks;
+        std::set<WishID> section;
+    };
+    std::map<MerrowDocument*, Before> Look() {
+        std::map<MerrowDocument*, Before> before;
+        for (MerrowWindow* window : MainWindows()) {
+            Context& data = window->GetMerrowDocument().GetDataSet();
+            before[&window->GetMerrowDocument()] = {ExistingTasks(data), SelectedSection(data)};
+        }
+        return before;
+    }
+    // Records the document's state, or compares it with what it held when
+    // its history was last at that state.
+    void Record(MerrowDocument& document, std::vector<std::string>& findings) {
+        Context& data = document.GetDataSet();
+        const std::uint32_t serial = data.GetActionQueue().GetCurrentSerialNumber();
+        const std::string now = Content(data);
+        Known& known = mKnown[&document];
+        if (!known.watcher) {
+            known.first = serial;
+            known.watcher = std::make_unique<Known::Watcher>();
+            known.watcher->changed = [this, &document] { Record(document, mMidStep); };
+            data.GetActionQueue().AddMonitor(known.watcher.get());
+        }
+        if (mTrace) {
+            MacFramework::String undo;
+            data.GetActionQueue().CurrentUndoActionName(undo);
+            std::printf("  state %u of %p (Undo %s): %s\n", serial, static_cast<void*>(&document),
+                        undo.to_utf8().c_str(), TestSupport::DescribeOutline(data).c_str());
+        }
+        if (const std::string problems = TestSupport::OutlineProblems(data); !problems.empty()) {
+            findings.push_back("the outline's links are broken: " + problems);
+        }
+        const auto state = known.states.find(serial);
+        if (state == known.states.end()) {
+            known.states[serial] = now;
+            known.firstStep[serial] = mStep;
+        } else if (state->second != now) {
+            findings.push_back("the document differs from what it held at the same state of "
+                               "its undo history" +
+                               Difference(state->second, now));
+        }
+    }
+    void Check(Act act, const std::map<MerrowDocument*, Before>& before,
+               std::vector<std::string>& findings) {
+        for (const std::string& finding : mMidStep) {
+            findings.push_back(finding + " (during the step)");
+        }
+        mMidStep.clear();
+        for (MerrowWindow* window : MainWindows()) {
+            MerrowDocument* document = &window->GetMerrowDocument();
+            Record(*document, findings);
+            Context& data = document->GetDataSet();
+            const std::uint32_t serial = data.GetActionQueue().GetCurrentSerialNumber();
+            // A state reached before: compared. A new one (the step changed
+            // the document) lost no task but to a delete or a cut.
+            const auto was = before.find(document);
+            if (mKnown[document].firstStep[serial] != mStep || was == before.end()) {
+                continue;
+            }
+            const std::set<WishID> tasks = ExistingTasks(data);
+            std::vector<WishID> lost;
+            std::set_difference(was->second.tasks.begin(), was->second.tasks.end(), tasks.begin(),
+                                tasks.end(), std::back_inserter(lost));
+            if (lost.empty()) {
+                continue;
+            }
+            const bool deletes = act == Act::kDelete || act == Act::kBackspace || act == Act::kCut;
+            const bool inSection = std::all_of(lost.begin(), lost.end(), [&](WishID id) {
+                return was->second.section.count(id) != 0;
+            });
+            if (!deletes || !inSection) {
+                findings.push_back(std::to_string(lost.size()) +
+                                   " task(s) went without a delete or a cut");
+            }
+        }
+    }
+
+    // Undo of everything in the window's document, then Redo of everything,
+    // each state compared with what it held before.
+    void UndoAndRedoEverything(MerrowWindow& window, std::vector<std::string>& findings) {
+        SelectWindow(window.GetWindowRef());
+        mDriver.Pump();
+        // A click on the calendar ends the edit under way, as a person's
+        // click elsewhere does: the end is what the document then holds, not
+        // a name half typed.
+        HIRect month{};
+        HIViewGetBounds(window.GetMonthPanel().GetControlRef(), &month);
+        mDriver.Click(window.GetMonthPanel().GetControlRef(),
+                      CGPointMake(month.origin.x + month.size.width / 2,
+                                  month.origin.y + month.size.height - 20));
+        mDriver.Pump();
+        Record(window.GetMerrowDocument(), findings);
+        Context& data = window.GetMerrowDocument().GetDataSet();
+        Known& known = mKnown[&window.GetMerrowDocument()];
+        const std::uint32_t end = data.GetActionQueue().GetCurrentSerialNumber();
+        const std::string endState = Content(data);
+        const auto compare = [&](const char* what) {
+            const std::uint32_t serial = data.GetActionQueue().GetCurrentSerialNumber();
+            const auto state = known.states.find(serial);
+            if (state != known.states.end() && state->second != Content(data)) {
+                findings.push_back(std::string(what) + " gave a state other than it was" +
+                                   Difference(state->second, Content(data)));
+            }
+        };
+        int undone = 0;
+        for (; undone < 100 && mDriver.ChooseMenuCommand('undo'); ++undone) {
+            mDriver.Pump();
+            compare("Undo of everything");
+        }
+        if (data.GetActionQueue().GetCurrentSerialNumber() == known.first &&
+            Content(data) != known.states[known.first]) {
+            findings.push_back("Undo of everything did not give back the starting document");
+        }
+        mUndoneToStart += data.GetActionQueue().GetCurrentSerialNumber() == known.first ? 1 : 0;
+        for (int redone = 0; redone < undone && mDriver.ChooseMenuCommand('redo'); ++redone) {
+            mDriver.Pump();
+            compare("Redo of everything");
+        }
+        // The document as it was at the end. (The history may stop a step
+        // short of it: a field's typing that changed nothing, once its
+        // field is gone, is not redone.)
+        if (Content(data) != endState) {
+            findings.push_back("Redo of everything did not give back the end (history at " +
+                               std::to_string(data.GetActionQueue().GetCurrentSerialNumber()) +
+                               ", not " + std::to_string(end) + ")" +
+                               Difference(endState, Content(data)));
+        }
+        findings.insert(findings.end(), mMidStep.begin(), mMidStep.end());
+        mMidStep.clear();
+    }
+
+    // One walk; its findings, each with the steps that led to it.
+    std::vector<std::string> Walk(unsigned seed, int steps) {
+        std::mt19937 random(seed);
+        std::vector<int> weights;
+        for (const Weighted& w : kActs) {
+            weights.push_back(w.weight);
+        }
+        std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+        std::vector<std::string> findings;
+        std::deque<std::string> trail;
+        mKnown.clear();
+        mMidStep.clear();
+        mStep = -1;
+        // Each walk starts with an empty clipboard, so that a seed walks the
+        // same alone or after others.
+        ClearCurrentScrap();
+
+        EXPECT_TRUE(mDriver.ChooseMenuCommand('NSmp'));
+        mDriver.Pump();
+        Check(Act::kNewWindow, {}, findings);
+        for (int step = 0; step < steps; ++step) {
+            mStep = step;
+            const Weighted& chosen = kActs[pick(random)];
+            MerrowWindow* front = FrontMainWindow();
+            if (front == nullptr) {
+                findings.push_back("no window in front");
+                break;
+            }
+            std::string said = chosen.name;
+            const std::map<MerrowDocument*, Before> before = Look();
+            mDriver.ForgetShownAlerts();
+            std::vector<std::string> stepFindings;
+            switch (chosen.act) {
+            case Act::kNewTask:
+                mDriver.PressKey(kKeyK, 'k', cmdKey);
+                break;
+            case Act::kNewTaskFromMenu:
+                mDriver.ChooseMenuCommand('NewT');
+                break;
+            case Act::kType: {
+                const char* word = kWords[random() % std::size(kWords)];
+                said += std::string(" \"") + word + "\"";
+                mDriver.Type(word);
+                break;
+            }
+            case Act::kEscape:
+                mDriver.PressKey(kVK_Escape, 27);
+                break;
+            case Act::kReturn:
+                mDriver.PressKey(kVK_Return, '\r');
+                break;
+            case Act::kTab:
+                mDriver.PressKey(kVK_Tab, '\t');
+                break;
+            case Act::kUndo:
+                mDriver.PressKey(kKeyZ, 'z', cmdKey);
+                break;
+            case Act::kRedo:
+                mDriver.PressKey(kKeyZ, 'Z', cmdKey | shiftKey);
+                break;
+            case Act::kMarkAsDone:
+                mDriver.PressKey(kKeyE, 'e', cmdKey);
+                break;
+            case Act::kPostpone:
+                if (mDriver.ChooseMenuCommand('Post')) {
+                    mDriver.Pump();
+                    const bool postpone = random() % 2 == 0;
+                    said += postpone ? ", Postpone" : ", Cancel";
+                    if (GetSheet(*front) == nullptr) {
+                        stepFindings.push_back("Postpone showed no sheet");
+                    }
+                    mDriver.PressKey(postpone ? kVK_Return : kVK_Escape, postpone ? '\r' : 27);
+                    if (GetSheet(*front) != nullptr) {
+                        stepFindings.push_back("the Postpone sheet stayed");
+                    }
+                }
+                break;
+            case Act::kDelete:
+                mDriver.ChooseMenuCommand('Dele');
+                break;
+            case Act::kBackspace:
+                mDriver.PressKey(kKeyBackspace, 8);
+                break;
+            case Act::kCut:
+                mDriver.PressKey(kKeyX, 'x', cmdKey);
+                break;
+            case Act::kPaste:
+                mDriver.PressKey(kKeyV, 'v', cmdKey);
+                break;
+            case Act::kSwitchPanel: {
+                const int page = static_cast<int>(random() % 4);
+                said += " " + std::to_string(page);
+                ClickTab(*front, page);
+                break;
+            }
+            case Act::kClickTask:
+                ClickTaskName(*front, random);
+                break;
+            case Act::kNewWindow:
+                if (MainWindows().size() < 3) {
+                    mDriver.PressKey(kKeyN, 'n', cmdKey);
+                }
+                break;
+            case Act::kBringForward: {
+                std::vector<MerrowWindow*> others;
+                for (MerrowWindow* window : MainWindows()) {
+                    if (window != front) {
+                        others.push_back(window);
+                    }
+                }
+                if (others.empty()) {
+                    break;
+                }
+                MerrowWindow* target = others[random() % others.size()];
+                HIPoint point{};
+                if (!TitleBarPoint(*target, point)) {
+                    break;
+                }
+                mDriver.ClickAt(point);
+                mDriver.Pump();
+                if (FrontMainWindow() != target || GetUserFocusWindow() != target->GetWindowRef()) {
+                    stepFindings.push_back("the window clicked did not come forward");
+                    break;
+                }
+                // The keys typed now reach it.
+                std::map<MerrowDocument*, std::uint32_t> serials;
+                for (MerrowWindow* window : MainWindows()) {
+                    serials[&window->GetMerrowDocument()] =
+                        window->GetMerrowDocument().GetActionQueue().GetCurrentSerialNumber();
+                }
+                mDriver.PressKey(kKeyK, 'k', cmdKey);
+                mDriver.Type("Brought forward");
+                mDriver.PressKey(kVK_Return, '\r');
+                mDriver.Pump();
+                for (MerrowWindow* window : MainWindows()) {
+                    MerrowDocument& document = window->GetMerrowDocument();
+                    const bool changed =
+                        serials[&document] != document.GetActionQueue().GetCurrentSerialNumber();
+                    if (changed != (window == target)) {
+                        stepFindings.push_back(changed ? "the keys reached a window behind"
+                                                       : "the keys did not reach the window "
+                                                         "brought forward");
+                    }
+                }
+                break;
+            }
+            case Act::kImport:
+                mDriver.AnswerNextNav(kNavUserActionChoose, mImport);
+                mDriver.ChooseMenuCommand(MerrowWindow::kImportExchangeCommand);
+                break;
+            }
+            mDriver.Pump();
+            mDriver.AdvanceClock(0.5);
+            // A question the step asked (a place's deletion) is answered.
+            if (CloseLeftSheets()) {
+                said += ", its question answered";
+            }
+            for (const CarbonDriver::ShownAlert& alert : mDriver.GetShownAlerts()) {
+                stepFindings.push_back("an alert: " + alert.description.message + " " +
+                                       alert.description.explanation);
+            }
+            Check(chosen.act, before, stepFindings);
+            trail.push_back(std::to_string(step) + ": " + said);
+            if (mTrace) {
+                std::printf("step %s\n", trail.back().c_str());
+            }
+            if (trail.size() > 12) {
+                trail.pop_front();
+            }
+            if ((step + 1) % 40 == 0 || step + 1 == steps) {
+                for (MerrowWindow* window : MainWindows()) {
+                    UndoAndRedoEverything(*window, stepFindings);
+                }
+                trail.push_back("(Undo and Redo of everything)");
+            }
+            for (const std::string& finding : stepFindings) {
+                std::ostringstream text;
+                text << "seed " << seed << ", step " << step << ": " << finding << "\n  after:";
+                for (const std::string& line : trail) {
+                    text << "\n    " << line;
+                }
+                findings.push_back(text.str());
+            }
+            mSteps += 1;
+            // A walk gone wrong goes on wrong: the first finding is the one
+            // to read.
+            if (!findings.empty()) {
+                break;
+            }
+        }
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        mDriver.Pump();
+        mKnown.clear();
+        return findings;
+    }
+
+    // MERROW_WALK="first count steps" walks other seeds (to follow one up).
+    void WalkSeeds(unsigned first, unsigned count, int steps) {
+        if (const char* chosen = std::getenv("MERROW_WALK")) {
+            std::istringstream(chosen) >> first >> count >> steps;
+        }
+        int failed = 0;
+        for (unsigned seed = first; seed < first + count; ++seed) {
+            const std::vector<std::string> findings = Walk(seed, steps);
+            failed += findings.empty() ? 0 : 1;
+            for (const std::string& finding : findings) {
+                ADD_FAILURE() << finding;
+            }
+        }
+        std::printf("walked %u seeds from %u, %d steps in all, %d undone to the start, %d with "
+                    "findings\n",
+                    count, first, mSteps, mUndoneToStart, failed);
+    }
+
+    CarbonDriver mDriver;
+    std::unique_ptr<MerrowApplication> mApplication;
+    std::string mImport;
+    std::map<MerrowDocument*, Known> mKnown;
+    // What the watchers found while a step ran, and the step.
+    std::vector<std::string> mMidStep;
+    int mStep = -1;
+    int mSteps = 0;
+    int mUndoneToStart = 0;
+    // MERROW_WALK_TRACE=1 prints each step and each state it reaches.
+    const bool mTrace = std::getenv("MERROW_WALK_TRACE") != nullptr;
+};
+
+// Escape gives up the edit under way. It takes a task only while the
+// edit that made it lasts; after any other way out of that edit, or on a
+// task that was there before, it takes nothing. Each row runs on the
+// sample with "Meditate" clicked first (its name opens) or on a task made
+// by Ctrl-K, and says whether the task is there at the end.
+TEST_F(PersonWalk, EscapeTakesOnlyATaskMadeForTheEditItGivesUp) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"Meditate done, undone", {"click", "Ctrl-E", "Ctrl-Z", "Escape"}, true},
+        {"Meditate postponed, undone", {"click", "postpone", "Ctrl-Z", "Escape"}, true},
+        {"Meditate clicked", {"click", "Escape"}, true},
+        {"Meditate renamed, given up", {"click", "type", "Escape"}, true},
+        {"made, given up", {"Ctrl-K", "Escape"}, false},
+        {"made and named, given up", {"Ctrl-K", "type", "Escape"}, false},
+        {"made in the To Do list, given up", {"To Do", "Ctrl-K", "type", "Escape"}, false},
+        {"made, Return", {"Ctrl-K", "type", "Return", "Escape"}, true},
+        {"made, Return, edited again", {"Ctrl-K", "Return", "Return", "Escape"}, true},
+        {"made, Tab", {"Ctrl-K", "Tab", "Escape"}, true},
+        {"made, another task clicked", {"Ctrl-K", "click", "Escape"}, true},
+        {"made, marked done", {"Ctrl-K", "Ctrl-E", "Escape"}, true},
+        {"made, undone, redone", {"Ctrl-K", "Ctrl-Z", "Ctrl-Shift-Z", "Escape"}, true},
+        {"made, the To Do list shown", {"Ctrl-K", "To Do", "Escape"}, true},
+        // A window keeps its edit open while another is in front.
+        {"made, another window in front and back", {"Ctrl-K", "Ctrl-N", "back", "Escape"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(mDriver.ChooseMenuCommand('NSmp'));
+        mDriver.Pump();
+        MerrowWindow* window = FrontMainWindow();
+        ASSERT_NE(window, nullptr);
+        MerrowDocument& document = window->GetMerrowDocument();
+        WishList& outline = window->GetOutlinePanel().GetOutline();
+        const std::uint32_t before = document.CountExistingWishes();
+        Wish task;
+        for (const std::string& key : c.keys) {
+            if (key == "click") {
+                const Wish meditate = document.FindWishByName("Meditate");
+                ASSERT_TRUE(meditate);
+                CGRect name = CGRectNull;
+                const CGRect row = outline.GetWishBounds(meditate.GetWishID());
+                ASSERT_TRUE(outline.GetWidgetBounds(meditate, row, WishList::kName, name));
+                mDriver.Click(outline.GetControlRef(),
+                              CGPointMake(name.origin.x + 4, name.origin.y + name.size.height / 2));
+                if (!task) {
+                    task = meditate;
+                }
+            } else if (key == "Ctrl-K") {
+                mDriver.PressKey(kKeyK, 'k', cmdKey);
+                task = document.GetSelectedWish();
+            } else if (key == "Ctrl-E") {
+                mDriver.PressKey(kKeyE, 'e', cmdKey);
+            } else if (key == "Ctrl-Z") {
+                mDriver.PressKey(kKeyZ, 'z', cmdKey);
+            } else if (key == "Ctrl-Shift-Z") {
+                mDriver.PressKey(kKeyZ, 'Z', cmdKey | shiftKey);
+            } else if (key == "Ctrl-N") {
+                mDriver.PressKey(kKeyN, 'n', cmdKey);
+            } else if (key == "back") {
+                HIPoint point{};
+                ASSERT_TRUE(TitleBarPoint(*window, point));
+                mDriver.ClickAt(point);
+            } else if (key == "postpone") {
+                ASSERT_TRUE(mDriver.ChooseMenuCommand('Post'));
+                mDriver.Pump();
+                mDriver.PressKey(kVK_Return, '\r');
+            } else if (key == "To Do") {
+                ClickTab(*window, MerrowWindow::kToDoListPage);
+            } else if (key == "type") {
+                mDriver.Type("Walk the dog");
+            } else if (key == "Escape") {
+                mDriver.PressKey(kVK_Escape, 27);
+            } else if (key == "Return") {
+                mDriver.PressKey(kVK_Return, '\r');
+            } else if (key == "Tab") {
+                mDriver.PressKey(kVK_Tab, '\t');
+            }
+            mDriver.Pump();
+        }
+        ASSERT_TRUE(task);
+        EXPECT_EQ(task->Exists(), c.kept);
+        EXPECT_EQ(document.CountExistingWishes(),
+                  before + (c.kept && c.keys[0] == "Ctrl-K" ? 1 : 0));
+        if (document.FindWishByName("Meditate")) {
+            EXPECT_NE(document.FindWishByName("Meditate")->GetName().to_utf8(), "Walk the dog");
+        } else {
+            ADD_FAILURE() << "Meditate went";
+        }
+        MacFramework::String undo;
+        document.GetActionQueue().CurrentUndoActionName(undo);
+        EXPECT_NE(undo.to_utf8(), "Delete Task");
+        EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        mDriver.Pump();
+    }
+}
+
+TEST_F(PersonWalk, AShortWalkOfEachSeedKeepsEveryTaskAndItsUndoHistory) {
+    WalkSeeds(1, 6, 120);
+}
+
+// Longer walks of more seeds, in an entry of their own (label slow).
+class PersonWalkSlow : public PersonWalk {};
+
+TEST_F(PersonWalkSlow, LongWalksOfManySeedsKeepEveryTaskAndItsUndoHistory) {
+    WalkSeeds(101, 30, 300);
+}
+
+} // namespace
