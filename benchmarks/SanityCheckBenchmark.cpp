@@ -49,7 +49,7 @@ struct Links {
     WishID mPrev;
     WishID mParent;
     WishID mNextSection;
-    short mLevel;
+    int mLevel;
 };
 
 std::vector<Links> SaveLinks(Context& context) {
