@@ -141,7 +141,7 @@ void DamageGeneratedDocument(DesktopContext& context) {
             wish->StoreImportance(1.0 + (index % 50) / 33.0);
         }
         if (wish->GetLevel() > 1 && index % 12 == 5) {
-            wish->StoreLevel(static_cast<short>(wish->GetLevel() + 1));
+            wish->StoreLevel(wish->GetLevel() + 1);
         }
     }
 }

@@ -98,7 +98,7 @@ void DumpPlaces(Context& context, std::ostream& sorted) {
 void DumpOutline(Context& context, std::ostream& out) {
     for (Wish wish = context.FindFirstWish(); wish; wish = wish->Next()) {
         const WishRecord& w = *wish;
-        out << std::string(std::size_t(std::max<short>(w.GetLevel(), 1)) * 2, ' ') << w.GetWishID();
+        out << std::string(std::size_t(std::max(w.GetLevel(), 1)) * 2, ' ') << w.GetWishID();
         if (w.GetGoverningExistence() == kRecordDeleted) {
             out << ExistenceTag(w.GetRecordExistence()) << " in a deleted part\n";
             continue;
