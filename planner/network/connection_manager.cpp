@@ -97,6 +97,7 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer,
         }
         if (givesWay.empty()) {
             note_cut(peer, host, now);
+            c->log_closed("it was answered 503, every waiting place being taken");
             refuse(c);
             return;
         }
@@ -105,6 +106,8 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer,
         const connection_ptr given_up = last->c;
         note_cut(last->peer, last->host, now);
         mWaiting.erase(std::next(last).base());
+        given_up->log_closed("it was answered 503, its waiting place going to an address that "
+                             "held fewer");
         refuse(given_up);
     }
     mWaiting.push_back(arrived);
@@ -771,6 +774,7 @@ void connection_manager::waited_too_long(const connection_ptr& c) {
     if (found != mWaiting.end()) {
         note_cut(found->peer, found->host, now);
         mWaiting.erase(found);
+        c->log_closed("it was answered 503, having waited too long for a place");
         refuse(c);
         return;
     }
@@ -778,6 +782,7 @@ void connection_manager::waited_too_long(const connection_ptr& c) {
     if (std::find(mPaused.begin(), mPaused.end(), c) != mPaused.end()) {
         note_cut_of(c, now);
         if (unserve(c)) {
+            c->log_closed("it was answered 503, its body having waited too long for room");
             refuse(c);
             rebalance();
         }

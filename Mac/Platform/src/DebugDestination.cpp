@@ -1,5 +1,7 @@
 #include "Platform/DebugDestination.h"
 
+#include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 namespace Vantrell::Debugging {
@@ -37,16 +39,61 @@ ThreadDataTable& ThreadDataMap() {
 }
 } // namespace
 
+namespace {
+// Guards the list of destinations: threads write lines side by side,
+// holding it shared, and a destination joins or leaves only between
+// lines. Never destroyed, so that threads still writing at exit find it.
+std::shared_mutex& ListMutex() {
+    static auto& mutex = *new std::shared_mutex;
+    return mutex;
+}
+
+// How deep the calling thread is in writing: a line written while writing
+// another takes no second hold of the list.
+thread_local int tWriting = 0;
+
+class WritingLines {
+public:
+    WritingLines() {
+        if (tWriting++ == 0) {
+            ListMutex().lock_shared();
+        }
+    }
+    ~WritingLines() {
+        if (--tWriting == 0) {
+            ListMutex().unlock_shared();
+        }
+    }
+    WritingLines(const WritingLines&) = delete;
+    WritingLines& operator=(const WritingLines&) = delete;
+};
+} // namespace
+
 DebugDestination::DebugDestination(DebugMessageTypes mask)
     : mSerialNumber(sNextSerialNumber.fetch_add(1))
-    , mMask(mask) {
-    if (mMask != 0) {
-        mNext = sFirstDebugDestination.load();
-        sFirstDebugDestination.store(this);
+    , mMask(mask) {}
+
+void DebugDestination::List() {
+    const std::lock_guard list(ListMutex());
+    if (mMask == 0 || mListed) {
+        return;
     }
+    mNext = sFirstDebugDestination.load();
+    sFirstDebugDestination.store(this);
+    mListed = true;
 }
 
 DebugDestination::~DebugDestination() {
+    Unlist();
+    ThreadDataMap().erase(mSerialNumber);
+}
+
+void DebugDestination::Unlist() {
+    const std::lock_guard list(ListMutex());
+    if (!mListed) {
+        return;
+    }
+    mListed = false;
     // Destinations normally end in the reverse order of their construction,
     // so this one is the head; unlink it wherever it is all the same, so that
     // the list never holds a destroyed destination.
@@ -60,10 +107,10 @@ DebugDestination::~DebugDestination() {
             }
         }
     }
-    ThreadDataMap().erase(mSerialNumber);
 }
 
 void DebugDestination::Write(DebugMessageTypes type, const std::string& text) {
+    const WritingLines writing;
     for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext) {
         if (d->mMask & type) {
             d->WriteIndentedLine(type, text);
@@ -72,24 +119,28 @@ void DebugDestination::Write(DebugMessageTypes type, const std::string& text) {
 }
 
 void DebugDestination::OpenBlock(std::uint32_t category, DebugBlock* block) {
+    const WritingLines writing;
     for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext) {
         d->OpenBlockInternal(category, block);
     }
 }
 
 void DebugDestination::CloseBlock(DebugBlock* block) {
+    const WritingLines writing;
     for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext) {
         d->CloseBlockInternal(block);
     }
 }
 
 void DebugDestination::WriteContext() {
+    const WritingLines writing;
     for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext) {
         d->WriteContextInternal();
     }
 }
 
 void DebugDestination::Trace(const std::string& text) {
+    const WritingLines writing;
     for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext) {
         d->TraceInternal(text);
     }

@@ -44,7 +44,8 @@ public:
     };
 
     // A destination with a mask of 0 is never listed and receives nothing;
-    // any other goes in front of the list.
+    // any other goes in front of the list when its own constructor calls
+    // List, once it is whole.
     explicit DebugDestination(DebugMessageTypes mask);
     // Destinations leave the list in the reverse order of their construction.
     virtual ~DebugDestination();
@@ -78,6 +79,14 @@ protected:
     // Called with the destination's mutex held, so lines never interleave.
     virtual void WriteLine(DebugMessageTypes type, const std::string& line) = 0;
     std::recursive_mutex& GetMutex() { return mMutex; }
+    // Puts the destination in front of the list: the last thing its own
+    // constructor does, so that no thread writes to it before it is whole.
+    void List();
+    // Takes the destination off the list, waiting for any line another
+    // thread is writing: a destination's own destructor calls it first, so
+    // that no thread writes to it once its members start to go. The base
+    // destructor calls it too; a second call does nothing.
+    void Unlist();
 
 private:
     void WriteIndentedLine(DebugMessageTypes type, const std::string& text);
@@ -96,6 +105,7 @@ private:
     // never reused by a later destination.
     std::uint64_t mSerialNumber;
     DebugDestination* mNext = nullptr;
+    bool mListed = false;
     DebugMessageTypes mMask;
     // Written open block levels, shared by all threads.
     std::int32_t mIndent = 0;

@@ -7,12 +7,15 @@ namespace Vantrell::Debugging {
 
 LogFileDestination::LogFileDestination(DebugMessageTypes mask, const std::filesystem::path& path)
     : DebugDestination(mask)
-    , mPath(path) {}
+    , mPath(path) {
+    List();
+}
 
 LogFileDestination::LogFileDestination(DebugMessageTypes mask, const char* path)
     : LogFileDestination(mask, std::filesystem::path(path ? path : "")) {}
 
 LogFileDestination::~LogFileDestination() {
+    Unlist();
     if (mFile) {
         std::fclose(mFile);
     }

@@ -8,7 +8,9 @@ namespace Vantrell::Debugging {
 
 StdErrDestination::StdErrDestination(DebugMessageTypes mask, const char* name)
     : DebugDestination(mask)
-    , mName(name ? name : "") {}
+    , mName(name ? name : "") {
+    List();
+}
 
 std::string StdErrDestination::FormatLine(const std::string& line, std::int32_t systemVersion,
                                           std::time_t now) const {

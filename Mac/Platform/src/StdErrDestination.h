@@ -12,6 +12,9 @@ public:
     // The name is the program's, shown in front of time-stamped lines; it is
     // not copied, so the caller passes a literal.
     StdErrDestination(DebugMessageTypes mask, const char* name);
+    ~StdErrDestination() override { Unlist(); }
+    StdErrDestination(const StdErrDestination&) = delete;
+    StdErrDestination& operator=(const StdErrDestination&) = delete;
 
     // The line as written: on systems before 0x1050 "date time name: line",
     // on later ones the line alone. The time stamp is local time as "%F %T".

@@ -3,7 +3,9 @@
 namespace Vantrell::Debugging {
 
 StringDestination::StringDestination(DebugMessageTypes mask)
-    : DebugDestination(mask) {}
+    : DebugDestination(mask) {
+    List();
+}
 
 std::string StringDestination::GetText() {
     std::lock_guard lock(GetMutex());

@@ -8,6 +8,9 @@ namespace Vantrell::Debugging {
 class StringDestination : public DebugDestination {
 public:
     explicit StringDestination(DebugMessageTypes mask);
+    ~StringDestination() override { Unlist(); }
+    StringDestination(const StringDestination&) = delete;
+    StringDestination& operator=(const StringDestination&) = delete;
 
     std::string GetText();
 

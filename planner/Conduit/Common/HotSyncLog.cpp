@@ -6,9 +6,13 @@
 namespace Vantrell::Debugging {
 
 HotSyncLog::HotSyncLog(DebugMessageTypes mask)
-    : DebugDestination(mask) {}
+    : DebugDestination(mask) {
+    List();
+}
 
-HotSyncLog::~HotSyncLog() = default;
+HotSyncLog::~HotSyncLog() {
+    Unlist();
+}
 
 void HotSyncLog::WriteLine(DebugMessageTypes type, const std::string& line) {
     const bool warning =

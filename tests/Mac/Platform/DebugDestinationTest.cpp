@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -153,6 +155,34 @@ TEST(DebugDestination, LinesFromManyThreadsAreAllPresentAndWhole) {
                                     " " + std::string(40, 'x')));
         }
     }
+}
+
+// A destination made or ended while other threads write (a capture of a
+// server's log, a conduit's log at the end of a sync) is written to only
+// while it is whole: not before its constructor has ended, nor once its
+// destructor has begun (a write then calls a pure function, or one the
+// sanitizers see after its end).
+TEST(DebugDestination, ADestinationEndsSafelyWhileOtherThreadsWrite) {
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t) {
+        writers.emplace_back([&stop] {
+            while (!stop) {
+                DebugDestination::Write(kAllMessages, std::string(200, 'x'));
+            }
+        });
+    }
+    for (int i = 0; i < 2000; ++i) {
+        // On the heap, where the sanitizer sees a write after its end.
+        auto capture = std::make_unique<StringDestination>(kAllMessages);
+        DebugDestination::Write(kAllMessages, "mine");
+        EXPECT_NE(capture->GetText().find("mine\n"), std::string::npos);
+    }
+    stop = true;
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    EXPECT_EQ(DebugDestination::GetFirstDebugDestination(), nullptr);
 }
 
 TEST(LogFileDestination, AppendsPlainLinesToTheFile) {

@@ -132,7 +132,13 @@ public:
 class LogLines : public Vantrell::Debugging::DebugDestination {
 public:
     LogLines()
-        : DebugDestination(Vantrell::Debugging::kAllMessages) {}
+        : DebugDestination(Vantrell::Debugging::kAllMessages) {
+        List();
+    }
+    // The server's thread may still be writing.
+    ~LogLines() override { Unlist(); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
     std::string Text() {
         const std::lock_guard lock(GetMutex());
         return mText;

@@ -56,7 +56,12 @@ constexpr std::uint32_t kDocumentClass = 'docu';
 class LogLines : public Vantrell::Debugging::DebugDestination {
 public:
     LogLines()
-        : DebugDestination(0xCB) {}
+        : DebugDestination(0xCB) {
+        List();
+    }
+    ~LogLines() override { Unlist(); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
     std::vector<std::string> mLines;
     bool Has(const std::string& part) const {
         return std::any_of(mLines.begin(), mLines.end(), [&](const std::string& line) {
