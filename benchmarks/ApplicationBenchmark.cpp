@@ -280,7 +280,7 @@ void BM_ExchangeInsertUndoRedo(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ExchangeInsertUndoRedo)
-    ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{10000, 30000, 100000}, {0, 1}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
