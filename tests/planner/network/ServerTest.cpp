@@ -1,6 +1,7 @@
 // The server's life and its bounds: binding, stopping with connections
 // half-read, and many peers at once beside slow and stuck ones.
 #include "planner/network/ServerFixture.h"
+#include "planner/support/AlertHooks.h"
 
 #include "Platform/DebuggingHooks.h"
 #include "network/buffer_pool.h"
@@ -15,6 +16,8 @@
 #include <sstream>
 
 namespace {
+
+using TestSupport::CapturedAlerts;
 
 std::size_t OpenDescriptors() {
     std::size_t count = 0;
@@ -64,34 +67,7 @@ TEST_F(ServerLife, StoppingClosesHalfReadConnectionsWithoutAReply) {
     EXPECT_TRUE(mDelegate->received.empty());
 }
 
-namespace {
-
-// The alerts shown while it is current, from any thread.
-class CapturedAlerts : public DebuggingHooks::Hooks {
-public:
-    int vsnprintf(char* buffer, std::uint32_t size, const char* format,
-                  va_list arguments) override {
-        return std::vsnprintf(buffer, size, format, arguments);
-    }
-    void AssertionFailed(const char*, std::int32_t) override {}
-    void DisplayAlert(const char*, const char* message, DebuggingHooks::AlertType) override {
-        const std::lock_guard lock(mMutex);
-        mMessages.emplace_back(message);
-    }
-    void Abort(const char*, std::int32_t, const char*, const char*, std::int32_t) override {
-        std::abort();
-    }
-    std::vector<std::string> Messages() {
-        const std::lock_guard lock(mMutex);
-        return mMessages;
-    }
-
-private:
-    std::mutex mMutex;
-    std::vector<std::string> mMessages;
-};
-
-} // namespace
+namespace {} // namespace
 
 // Stopping while peers keep connecting, some half-way through a request, is
 // a normal stop: no alert, and no peer accepted after it is served.

@@ -18,6 +18,7 @@
 #include "Support/ScratchFolder.h"
 #include "network/WebDAVSync.h"
 #include "planner/network/WebDAVSyncSupport.h"
+#include "planner/support/AlertHooks.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/TestDocument.h"
 #include "storage/DesktopContext.h"
@@ -46,6 +47,8 @@
 #include <vector>
 
 namespace {
+
+using TestSupport::SilentHooks;
 
 using TestSupport::TestDocument;
 
@@ -253,20 +256,6 @@ public:
                    const MacFramework::String&, const MacFramework::String&) override {}
     void TasksMovedUp(std::uint32_t count) override { mMovedUp = count; }
     std::uint32_t mMovedUp = 0;
-};
-
-// Alerts go nowhere: the phone's doors tell their note in one.
-class SilentHooks : public DebuggingHooks::Hooks {
-public:
-    int vsnprintf(char* buffer, std::uint32_t size, const char* format,
-                  va_list arguments) override {
-        return std::vsnprintf(buffer, size, format, arguments);
-    }
-    void AssertionFailed(const char*, std::int32_t) override {}
-    void DisplayAlert(const char*, const char*, DebuggingHooks::AlertType) override {}
-    void Abort(const char*, std::int32_t, const char*, const char*, std::int32_t) override {
-        std::abort();
-    }
 };
 
 class DeepChainDoorsTest : public ScratchFolder {

@@ -18,6 +18,7 @@
 #include "STL/AppointmentRecord.h"
 #include "network/WebDAVSync.h"
 #include "planner/network/WebDAVSyncSupport.h"
+#include "planner/support/AlertHooks.h"
 #include "planner/support/GeneratedOutlines.h"
 #include "planner/support/TestDocument.h"
 #include "storage/DesktopContext.h"
@@ -51,6 +52,8 @@ extern char** environ;
 namespace TestSupport {
 
 namespace {
+
+using TestSupport::SilentHooks;
 
 // The outline's deepest level: a task below it is shown nowhere.
 constexpr int kDeepestShownLevel = 8;
@@ -124,21 +127,6 @@ class QuietImport : public InsertExchangeFileErrorHandler {
 public:
     void XCalError(const MacFramework::String&, const MacFramework::String&,
                    const MacFramework::String&, const MacFramework::String&) override {}
-};
-
-// Alerts go nowhere: a failed phone request shows one on the main thread,
-// and the door's result says what failed.
-class SilentHooks : public DebuggingHooks::Hooks {
-public:
-    int vsnprintf(char* buffer, std::uint32_t size, const char* format,
-                  va_list arguments) override {
-        return std::vsnprintf(buffer, size, format, arguments);
-    }
-    void AssertionFailed(const char*, std::int32_t) override {}
-    void DisplayAlert(const char*, const char*, DebuggingHooks::AlertType) override {}
-    void Abort(const char*, std::int32_t, const char*, const char*, std::int32_t) override {
-        std::abort();
-    }
 };
 
 std::string Joined(std::vector<std::string> words) {

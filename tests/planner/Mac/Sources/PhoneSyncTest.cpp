@@ -12,6 +12,7 @@
 #include "Platform/DualChannel.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/ScratchFolder.h"
+#include "planner/support/AlertHooks.h"
 #include "planner/support/DamagedIndex.h"
 #include "planner/support/DataSetDump.h"
 #include "planner/support/FaultyVFS.h"
@@ -47,30 +48,7 @@ using TestSupport::TestDocument;
 
 namespace {
 
-// Alerts shown while it is current, from any thread.
-class CapturedAlerts : public DebuggingHooks::Hooks {
-public:
-    int vsnprintf(char* buffer, std::uint32_t size, const char* format,
-                  va_list arguments) override {
-        return std::vsnprintf(buffer, size, format, arguments);
-    }
-    void AssertionFailed(const char*, std::int32_t) override {}
-    void DisplayAlert(const char*, const char* message, DebuggingHooks::AlertType) override {
-        const std::lock_guard lock(mMutex);
-        mMessages.emplace_back(message);
-    }
-    void Abort(const char*, std::int32_t, const char*, const char*, std::int32_t) override {
-        std::abort();
-    }
-    std::vector<std::string> Messages() {
-        const std::lock_guard lock(mMutex);
-        return mMessages;
-    }
-
-private:
-    std::mutex mMutex;
-    std::vector<std::string> mMessages;
-};
+using TestSupport::CapturedAlerts;
 
 struct Heard : public WishMonitor {
     void ChangedWishes() override { ++mSummaries; }
