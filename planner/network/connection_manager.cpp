@@ -513,8 +513,16 @@ connection_manager::newcomer_victim(const waiter& newcomer, const std::string* w
         // A request being answered, or a reply that has not yet shown its
         // pace, is no transfer to weigh.
         const double lately = recently(s.peer, now);
+        // What the address has had of the server lately: each half-life
+        // its place has been held counts as one more coming, so that a
+        // long transfer of an address that came once is sheltered from a
+        // phone making its second or third request no more than one of an
+        // address that came as often; a steady transfer that came once and
+        // is soon done is still sheltered from peers that come again and
+        // again.
+        const double had = lately + std::chrono::duration<double>(now - s.placed) / kRecentHalfLife;
         if (c->time_left(now) > std::chrono::steady_clock::duration::zero() &&
-            (s.returned || 2 * lately >= newcomer.lately)) {
+            (s.returned || 2 * had >= newcomer.lately)) {
             const cost price{!s.returned, lately < newcomerLately, c->pace(now), s.placed};
             if (!cheapest || price < least) {
                 cheapest = c;

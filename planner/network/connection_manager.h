@@ -167,7 +167,8 @@ private:
     // pace.
     // A newcomer whose address had come before lately takes only the place
     // of a host that came back, or of an address that came at least half as
-    // often as its own had. When there is none, of those whose requests
+    // often as its own had, each half-life its place has been held counting
+    // as one more coming. When there is none, of those whose requests
     // wait for their answers (within a network, only those of hosts that
     // came back), the one whose address came the most lately, if at least
     // half as often as the newcomer's; none when there is no such

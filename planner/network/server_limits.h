@@ -60,7 +60,8 @@ struct server_limits {
     // came the most). It first waits, up to twice crowded_body_grace, for a
     // place that will be free within crowded_body_grace; and an address
     // that came before lately takes no place of one that came half as
-    // often: however many addresses share the places, a newcomer is served
+    // often (each ten seconds a place has been held counting as one more
+    // coming): however many addresses share the places, a newcomer is served
     // within moments, and a transfer that keeps above the least rate is
     // never cut for peers that keep coming back. A host of a /64 whose
     // network holds places, held by its other hosts, takes one of those
