@@ -275,8 +275,7 @@ void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uin
         if (id == 0 || mRecordsByID.Find(id) != nullptr) {
             wish->StoreWishID(GetContext().NewWishID());
             IdentityGivenOnRead("task", wish->GetName().to_utf8(), id);
-            if (id == 0) {
-                ++mTasksReadWithout;
+            if (id == 0 && mGivenToTaskWithout == 0) {
                 mGivenToTaskWithout = wish->GetWishID();
             }
         }

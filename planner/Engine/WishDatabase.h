@@ -109,12 +109,11 @@ public:
     // be refused.
     void CheckOutlineLinks() const;
 
-    // The identity given, as it was read, to the one task of the file stored
-    // without one; 0 when there was none, or more than one (the events that
-    // name no task then belong to none of them).
-    WishID GetIdentityGivenToTaskWithout() const {
-        return mTasksReadWithout == 1 ? mGivenToTaskWithout : 0;
-    }
+    // The identity given, as it was read, to the first task of the file
+    // stored without one (the events that name no task belong to it, as
+    // the first of tasks sharing an identity keeps what names it); 0 when
+    // there was none.
+    WishID GetIdentityGivenToTaskWithout() const { return mGivenToTaskWithout; }
 
 protected:
     void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
@@ -133,7 +132,6 @@ protected:
 private:
     using AnnotationMap = std::multimap<WishID, Wish>;
 
-    std::size_t mTasksReadWithout = 0;
     WishID mGivenToTaskWithout = 0;
 
     // A new record in the index, with the default importance, linked to

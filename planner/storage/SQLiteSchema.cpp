@@ -488,8 +488,9 @@ std::int64_t FreeIdentity(Vantrell::SQLite::Database& database, const RecordTabl
 // Gives each record of the table (not a partner's copy) that cannot keep its
 // identity a new one that no row has, and names it in the log: a record
 // stored under an identity none may have, which nothing could find, takes
-// the rows that belong to that identity with it; a record stored under the
-// identity of an earlier one leaves them, and the links and references that
+// the rows that belong to that identity with it (the first such record,
+// where several share it); a record stored under the identity of an
+// earlier one leaves them, and the links and references that
 // name the identity, to that one. Either way no record is lost: the reading
 // and the check place it. Returns how many were given one.
 // Which records GiveRecordsIdentities looks at: those under an identity none
@@ -516,7 +517,7 @@ std::size_t GiveRecordsIdentities(Vantrell::SQLite::Database& database, const Re
                                        : std::string();
         const std::string sql = "SELECT rowid, " + key + ", " + table.mName + ", " + reserved +
                                 " FROM " + tableName + " WHERE contextID = 0 AND (" + reserved +
-                                shared + ")";
+                                shared + ") ORDER BY rowid";
         Vantrell::SQLite::Statement statement(database, sql.c_str());
         while (statement.Step()) {
             rows.push_back({sqlite3_column_int64(statement.GetHandle(), 0),
@@ -525,10 +526,8 @@ std::size_t GiveRecordsIdentities(Vantrell::SQLite::Database& database, const Re
                             sqlite3_column_int(statement.GetHandle(), 3) != 0});
         }
     }
-    std::map<std::int64_t, int> heldBy;
-    for (const Row& row : rows) {
-        ++heldBy[row.id];
-    }
+    // The reserved identities whose rows a record has taken.
+    std::set<std::int64_t> taken;
     for (const Row& row : rows) {
         const std::int64_t id = FreeIdentity(database, table);
         {
@@ -538,9 +537,10 @@ std::size_t GiveRecordsIdentities(Vantrell::SQLite::Database& database, const Re
             update.Bind(2, row.rowid);
             update.Step();
         }
-        // Only the one record under an identity none may have takes what
-        // belongs to it.
-        if (row.reserved && heldBy[row.id] == 1) {
+        // The first record under an identity none may have takes what
+        // belongs to it, as the first of records sharing an identity keeps
+        // it.
+        if (row.reserved && taken.insert(row.id).second) {
             for (const RecordTable::Child& child : table.mChildren) {
                 const std::string sql =
                     std::string("UPDATE ") + child.mTable + " SET " + child.mKey + " = ? WHERE " +

@@ -378,6 +378,15 @@ const std::vector<NamedOutline>& FoundOutlines() {
             found.push_back({"the first task under identity 0", outline});
         }
         {
+            // Two tasks under identity 0, the first with an event: the event
+            // went with neither, without a word, at every door.
+            GeneratedOutline outline = plain();
+            outline.mTasks[0].mIdentity.mIdentity = Identity::kZero;
+            outline.mTasks[1].mIdentity.mIdentity = Identity::kZero;
+            outline.mEvents.push_back({0, 5, {}});
+            found.push_back({"two tasks under identity 0, the first with an event", outline});
+        }
+        {
             GeneratedOutline outline = plain();
             outline.mEvents[0].mIdentity.mIdentity = Identity::kZero;
             found.push_back({"an event under identity 0", outline});
