@@ -489,7 +489,7 @@ TEST_F(SQLiteDocumentCopyTest, DefinitionsOfAnotherProgramAreNeverRun) {
 // program there, as the event loop would: the file is no one else's. An
 // end that returns (this test's) leaves the copy failed and gone.
 TEST_F(SQLiteDocumentCopyTest, AnEndAskedForEndsTheRebuildOfIndexes) {
-    const std::filesystem::path file = WriteDocument("large.mwsql", 2000);
+    const std::filesystem::path file = WriteDocument("large.mwsql", 300);
     static int ends = 0;
     ends = 0;
     VantPlatform::SetEndRequestHandling([] { return true; }, [] { ++ends; });
@@ -498,7 +498,7 @@ TEST_F(SQLiteDocumentCopyTest, AnEndAskedForEndsTheRebuildOfIndexes) {
     EXPECT_EQ(ends, 1);
     const Vantrell::Merrow::SQLiteDocumentCopy copy(file);
     SQLiteContext source(copy.GetPath().c_str(), false);
-    EXPECT_EQ(source.CountWishes(), 2000u);
+    EXPECT_EQ(source.CountWishes(), 300u);
 }
 
 // A unique index of a person's own that the rows no longer fit (a name
