@@ -31,8 +31,9 @@ bool LogFileDestination::IsOpen() {
             ::open(mPath.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             mFile = ::fdopen(fd, "a+");
-            if (mFile == nullptr)
+            if (mFile == nullptr) {
                 ::close(fd);
+            }
         }
     }
     return mFile != nullptr;
