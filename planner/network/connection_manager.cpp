@@ -222,6 +222,16 @@ bool connection_manager::unserve(const connection_ptr& c) {
         return false;
     }
     mHeldBodyBytes -= found->second.held;
+    // The time the place was held counts towards how often its address
+    // came lately, each half-life as one more coming: an address whose
+    // long transfers come seldom is, once they end, no newcomer beside a
+    // phone that made two short requests.
+    const auto now = std::chrono::steady_clock::now();
+    const double held = std::chrono::duration<double>(now - found->second.placed) / kRecentHalfLife;
+    if (held > 0) {
+        const double weight = recently(found->second.peer, now) + held;
+        mRecent[found->second.peer] = {weight, now};
+    }
     const auto peer = mPerPeer.find(found->second.peer);
     if (--peer->second == 0) {
         mPerPeer.erase(peer);
