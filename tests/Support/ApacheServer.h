@@ -57,12 +57,6 @@ public:
     // server; Started() tells whether it answers.
     explicit ApacheServer(const std::filesystem::path& folder)
         : mFolder(folder) {
-        mPort = FreePort();
-        // A port just released may be handed out again at once: the two
-        // hosts must not share one, or Apache refuses the configuration.
-        for (int tries = 0; tries < 100 && (mOtherPort == 0 || mOtherPort == mPort); ++tries) {
-            mOtherPort = FreePort();
-        }
         std::filesystem::create_directories(mFolder / "dav");
         std::filesystem::create_directories(mFolder / "other");
         std::filesystem::create_directories(mFolder / "run");
@@ -76,7 +70,6 @@ public:
         // "user:realm:MD5(user:realm:password)".
         std::ofstream(mFolder / "htdigest")
             << kUser << ":Merrow:9173c9b720538ef84f9481cb7caa39eb\n";
-        WriteConfiguration();
         const bool root = ::geteuid() == 0;
         if (root) {
             // The server's children run as nobody and must reach the folder.
@@ -95,30 +88,13 @@ public:
                 ::chmod((mFolder / "htdigest").c_str(), 0644);
             }
         }
-        const std::string program = Program().string();
-        const std::string configuration = (mFolder / "httpd.conf").string();
-        std::vector<std::string> arguments = {program, "-f", configuration, "-DFOREGROUND"};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        if (::posix_spawn(&mPid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-            mPid = -1;
-            return;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(mPid, &status, WNOHANG) == mPid) {
-                mPid = -1;
+        // The ports are free when chosen but another program may take one
+        // before the server binds it; the server then ends at once, and is
+        // started again on other ports.
+        for (int attempt = 0; attempt < 5 && !mStarted; ++attempt) {
+            if (!StartOnFreePorts()) {
                 return;
             }
-            if (Answers(mPort) && Answers(mOtherPort)) {
-                mStarted = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
     ~ApacheServer() {
@@ -163,6 +139,46 @@ public:
 
 private:
     static constexpr const char* kModules = "/usr/lib/apache2/modules/";
+
+    // Chooses two free ports, writes the configuration and starts the
+    // server; false when it could not be started at all, true when it
+    // answers (mStarted) or ended at once, as when a port was taken.
+    bool StartOnFreePorts() {
+        mPort = FreePort();
+        // A port just released may be handed out again at once: the two
+        // hosts must not share one, or Apache refuses the configuration.
+        mOtherPort = 0;
+        for (int tries = 0; tries < 100 && (mOtherPort == 0 || mOtherPort == mPort); ++tries) {
+            mOtherPort = FreePort();
+        }
+        WriteConfiguration();
+        const std::string program = Program().string();
+        const std::string configuration = (mFolder / "httpd.conf").string();
+        std::vector<std::string> arguments = {program, "-f", configuration, "-DFOREGROUND"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        if (::posix_spawn(&mPid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            mPid = -1;
+            return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(mPid, &status, WNOHANG) == mPid) {
+                mPid = -1;
+                return true;
+            }
+            if (Answers(mPort) && Answers(mOtherPort)) {
+                mStarted = true;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
 
     static std::string URLOn(int port, const std::string& path) {
         return "http://127.0.0.1:" + std::to_string(port) + path;
