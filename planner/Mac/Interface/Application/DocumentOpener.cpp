@@ -772,8 +772,11 @@ void DocumentOpener::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
             kAlertStdAlertOKButton) {
             recover(nullptr);
         } else {
-            // Discarded changes are not offered again.
-            autoSaveFile.Delete();
+            // Discarded changes are not offered again, but the copy stays on
+            // disk: Escape and the close key answer Discard, and one key must
+            // not destroy the only copy of a session's work.
+            std::fprintf(stderr, "Merrow: the discarded changes of the last session stay in %s\n",
+                         autoSaveFile.AsPath().c_str());
             settled();
         }
         return;

@@ -143,12 +143,12 @@ TEST_F(InterruptionGuiTest, TheStartsQuestionKeepsWhatItAsksAboutUntilAnswered) 
         {"untitled, Ctrl-Q, Recover", false, Interruption::kCtrlQ, 0, Answer::kRecover, true,
          false},
         {"untitled, Ctrl-Q, Discard", false, Interruption::kCtrlQ, 0, Answer::kDiscard, false,
-         false},
+         true},
         // The window manager's close key (Alt-F4) answers as Escape does:
         // Cancel for a saved document (the changes stay aside for the next
-        // start), Discard for an untitled one.
+        // start), Discard for an untitled one, whose copy stays on disk.
         {"saved, Alt-F4", true, Interruption::kClose, 0, Answer::kByTheCloseKey, false, true},
-        {"untitled, Alt-F4", false, Interruption::kClose, 0, Answer::kByTheCloseKey, false, false},
+        {"untitled, Alt-F4", false, Interruption::kClose, 0, Answer::kByTheCloseKey, false, true},
         // Ctrl-W closes nothing; the answer then works as without it.
         // A second start hands the document over: it opens once the
         // question is answered, asked once, in one window.
@@ -160,7 +160,7 @@ TEST_F(InterruptionGuiTest, TheStartsQuestionKeepsWhatItAsksAboutUntilAnswered) 
         {"untitled, Ctrl-W, Recover", false, Interruption::kCtrlW, 0, Answer::kRecover, true,
          false},
         {"untitled, Ctrl-W, Discard", false, Interruption::kCtrlW, 0, Answer::kDiscard, false,
-         false},
+         true},
     };
     int number = 0;
     for (const Case& c : cases) {

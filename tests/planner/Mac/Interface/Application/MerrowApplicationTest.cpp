@@ -831,7 +831,7 @@ TEST_F(MerrowApplicationTest, ADamagedDocumentOffersItsReadPartUntitled) {
     }
 }
 
-TEST_F(MerrowApplicationTest, RecoveryOpensWhatTheAnswerSaysAndDropsUnwantedChanges) {
+TEST_F(MerrowApplicationTest, RecoveryOpensWhatTheAnswerSaysAndKeepsWhatEscapeLeaves) {
     struct Case {
         const char* name;
         bool titled;
@@ -843,8 +843,9 @@ TEST_F(MerrowApplicationTest, RecoveryOpensWhatTheAnswerSaysAndDropsUnwantedChan
     };
     for (const Case& c : {
              Case{"untitled, Recover", false, kAlertStdAlertOKButton, true, false, true, true},
+             // Escape answers Discard: the copy stays on disk.
              Case{"untitled, Discard", false, kAlertStdAlertCancelButton, false, false, false,
-                  false},
+                  true},
              Case{"titled, Recover", true, kAlertStdAlertOKButton, true, true, true, true},
              Case{"titled, Revert", true, kAlertStdAlertCancelButton, true, true, false, false},
              Case{"titled, Cancel", true, kAlertStdAlertOtherButton, false, false, false, true},
