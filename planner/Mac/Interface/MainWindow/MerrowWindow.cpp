@@ -1279,7 +1279,10 @@ void MerrowWindow::WriteAutoSaveFile() {
     // named after it, when its folder takes it; else, as for a document
     // never saved, into the program's own data folder. Either way it is
     // written as a save is, so that a crash on the way leaves no part-file
-    // under the auto-save's name.
+    // under the auto-save's name. The name is taken, empty, and recorded in
+    // the preferences before the copy is written into it: a program ended
+    // in between leaves the record of an empty file, which the next start
+    // removes unasked, never a whole copy that no start offers.
     String baseName = String::Localized("Merrow auto", "filename prefix for autosave file");
     std::vector<std::function<VantPlatform::FileSpecification()>> folders;
     if (mDocument->HasFile()) {
@@ -1301,11 +1304,20 @@ void MerrowWindow::WriteAutoSaveFile() {
         try {
             const VantPlatform::FileSpecification folder = folders[i]();
             VantPlatform::FileNameGenerator name(baseName, type);
-            const std::filesystem::path path = folder.AsPath() / FreeName(folder, name).to_utf8();
-            mDocument->GetDataSet().WriteAutoSave(path);
-            const VantPlatform::FileSpecification written(path);
-            mOpenDocumentInfo->SetAutoSaveAlias(VantPlatform::FileSystemAlias(written.GetFSRef()));
+            VantPlatform::FileSpecification file(folder);
+            file.CreateFile(FreeName(folder, name), type.GetCreator(), type.GetType());
+            mOpenDocumentInfo->SetAutoSaveAlias(VantPlatform::FileSystemAlias(file.GetFSRef()));
             MWUserPrefs::Get().Save();
+            try {
+                mDocument->GetDataSet().WriteAutoSave(file.AsPath());
+            } catch (const std::exception&) {
+                // Neither the empty file nor its record is left behind.
+                mOpenDocumentInfo->SetAutoSaveAlias(VantPlatform::FileSystemAlias());
+                MWUserPrefs::Get().Save();
+                std::error_code ignored;
+                std::filesystem::remove(file.AsPath(), ignored);
+                throw;
+            }
             return;
         } catch (const std::exception& e) {
             if (i + 1 == folders.size()) {

@@ -25,11 +25,13 @@
 #include "storage/OpenDocumentInfo.h"
 
 #include <Carbon/Dialogs.h>
+#include <CoreServices/FilesFaultInjection.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -390,6 +392,74 @@ TEST_F(MerrowWindowAutoSaveTest, AFailureIsShownOnceAndLeavesClosingFree) {
     EXPECT_TRUE(mDriver.AnswerNav(kNavUserActionDontSaveChanges));
     mDriver.Pump();
     mWindow = nullptr; // closed without saving
+}
+
+// A program ended at any moment of the first auto-save leaves no whole
+// copy that the next start would not offer: before each change the file
+// system sees, and after the last, every copy that holds anything is named
+// in the preferences file. A failure at any of those changes leaves neither
+// a file nor a record, is shown, and the next auto-save succeeds.
+TEST_F(MerrowWindowAutoSaveTest, TheFirstCopyIsRecordedBeforeItHoldsAnything) {
+    Open();
+    Show();
+    const fs::path preferences =
+        fs::path(std::getenv("XDG_CONFIG_HOME")) / "Merrow" / "Merrow user prefs";
+    // The copies in the data folder that hold something and that the
+    // preferences file on disk does not name.
+    const auto unrecorded = [&] {
+        std::ifstream in(preferences, std::ios::binary);
+        const std::string recorded{std::istreambuf_iterator<char>(in), {}};
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(DataFolder(), error)) {
+            if (entry.path().extension() == ".mwd" && fs::file_size(entry.path(), error) > 0 &&
+                recorded.find(entry.path().string()) == std::string::npos) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
+    };
+    // Before every change of the first auto-save.
+    std::vector<std::string> seen;
+    int changes = 0;
+    std::function<void()> check = [&] {
+        ++changes;
+        for (const std::string& name : unrecorded()) {
+            seen.push_back("before change " + std::to_string(changes) + ": " + name);
+        }
+        SystemFiles::RunBeforeNthFileChange(1, check);
+    };
+    Change();
+    SystemFiles::RunBeforeNthFileChange(1, check);
+    mDriver.AdvanceClock(MerrowWindow::kAutoSaveInterval);
+    SystemFiles::RunBeforeNthFileChange(0, nullptr);
+    ASSERT_TRUE(HasAutoSaveAlias());
+    EXPECT_GT(changes, 1);
+    EXPECT_EQ(seen, std::vector<std::string>{});
+    EXPECT_EQ(unrecorded(), std::vector<std::string>{});
+
+    // Each change of a first auto-save failing in turn (the copy removed,
+    // the next auto-save is a first one again).
+    for (int n = 1; n <= changes; ++n) {
+        SCOPED_TRACE("change " + std::to_string(n) + " fails");
+        fs::remove_all(DataFolder());
+        Change();
+        const std::size_t sheets = mDriver.GetShownSheets().size();
+        SystemFiles::FailNthFileChange(static_cast<UInt32>(n), ioErr);
+        mDriver.AdvanceClock(MerrowWindow::kAutoSaveInterval);
+        SystemFiles::FailNthFileChange(0, noErr);
+        if (mDriver.GetShownSheets().size() > sheets) {
+            mDriver.AnswerSheet(mWindow->GetWindowRef(), kAlertStdAlertOKButton);
+        }
+        EXPECT_EQ(unrecorded(), std::vector<std::string>{});
+        if (!HasAutoSaveAlias()) {
+            EXPECT_FALSE(fs::exists(DataFolder() / "Merrow auto-1.mwd"));
+        }
+        Change();
+        mDriver.AdvanceClock(MerrowWindow::kAutoSaveInterval);
+        EXPECT_TRUE(HasAutoSaveAlias());
+        EXPECT_GT(fs::file_size(DataFolder() / "Merrow auto-1.mwd"), 0u);
+    }
 }
 
 // Revert drops the changes and their auto-save file, and shows the file
