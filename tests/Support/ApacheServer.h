@@ -12,6 +12,8 @@
 // Without apache2 the server is not available and tests skip.
 #pragma once
 
+#include "Support/FreePort.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -144,12 +146,12 @@ private:
     // server; false when it could not be started at all, true when it
     // answers (mStarted) or ended at once, as when a port was taken.
     bool StartOnFreePorts() {
-        mPort = FreePort();
-        // A port just released may be handed out again at once: the two
-        // hosts must not share one, or Apache refuses the configuration.
+        mPort = TestSupport::FreePort();
+        // Two draws may give one port: the two hosts must not share one, or
+        // Apache refuses the configuration.
         mOtherPort = 0;
         for (int tries = 0; tries < 100 && (mOtherPort == 0 || mOtherPort == mPort); ++tries) {
-            mOtherPort = FreePort();
+            mOtherPort = TestSupport::FreePort();
         }
         WriteConfiguration();
         const std::string program = Program().string();
@@ -182,21 +184,6 @@ private:
 
     static std::string URLOn(int port, const std::string& path) {
         return "http://127.0.0.1:" + std::to_string(port) + path;
-    }
-
-    static int FreePort() {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        int port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port = ntohs(address.sin_port);
-        }
-        ::close(fd);
-        return port;
     }
 
     static bool Answers(int port) {

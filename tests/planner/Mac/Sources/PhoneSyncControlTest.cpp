@@ -4,6 +4,7 @@
 
 #include "Mac/Sources/MacDocumentDelegate.h"
 #include "Platform/Preferences.h"
+#include "Support/FreePort.h"
 #include "Support/ScratchFolder.h"
 
 #include <arpa/inet.h>
@@ -60,14 +61,6 @@ std::uint16_t PortOf(int fd) {
     return address.ss_family == AF_INET6
                ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
                : ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-}
-
-// A port no one listens on now.
-std::uint16_t FreePort() {
-    const int fd = Listen(AF_INET, 0);
-    const std::uint16_t port = PortOf(fd);
-    ::close(fd);
-    return port;
 }
 
 // Whether something accepts connections on the loopback address and port.
@@ -141,7 +134,7 @@ TEST_F(PhoneSyncControlTest, TheSettingTurnsTheServerOnAndOff) {
 
 TEST_F(PhoneSyncControlTest, TheServerListensOnTheStoredPortAndMovesWithIt) {
     mControl->SetEnabled(true);
-    const std::uint16_t first = FreePort();
+    const std::uint16_t first = TestSupport::FreePort();
     mControl->SetPortSetting(std::to_string(first));
     mControl->RestartSyncServer();
     EXPECT_EQ(mControl->GetPort(), first);
@@ -151,7 +144,7 @@ TEST_F(PhoneSyncControlTest, TheServerListensOnTheStoredPortAndMovesWithIt) {
     mControl->RestartSyncServer();
     EXPECT_EQ(mControl->GetPort(), first);
 
-    const std::uint16_t second = FreePort();
+    const std::uint16_t second = TestSupport::FreePort();
     mControl->SetPortSetting(std::to_string(second));
     mControl->RestartSyncServer();
     EXPECT_EQ(mControl->GetPort(), second);

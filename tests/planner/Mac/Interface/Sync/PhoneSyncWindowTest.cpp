@@ -14,6 +14,7 @@
 #include "Mac/Sources/PhoneSyncControl.h"
 #include "Platform/Preferences.h"
 #include "Support/CarbonDriver.h"
+#include "Support/FreePort.h"
 #include "Support/ScratchFolder.h"
 #include "planner/support/TestMainWindow.h"
 
@@ -77,13 +78,6 @@ std::uint16_t PortOf(int fd) {
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     return ntohs(address.sin_port);
-}
-
-std::uint16_t FreePort() {
-    const int fd = Listen(AF_INET, 0);
-    const std::uint16_t port = PortOf(fd);
-    ::close(fd);
-    return port;
 }
 
 class PhoneSyncWindowTest : public ScratchFolder {
@@ -229,7 +223,7 @@ TEST_F(PhoneSyncWindowTest, EachWayOfLeavingThePortFieldMovesTheServer) {
             ToggleAdvanced(window);
         }
         const std::uint16_t old = mControl->GetPort();
-        const std::uint16_t port = FreePort();
+        const std::uint16_t port = TestSupport::FreePort();
         TypePort(window, std::to_string(port));
         EXPECT_EQ(mControl->GetPort(), old); // typing alone commits nothing
         c.leave(window);
