@@ -227,7 +227,7 @@ bool connection_manager::unserve(const connection_ptr& c) {
     // long transfers come seldom is, once they end, no newcomer beside a
     // phone that made two short requests.
     const auto now = std::chrono::steady_clock::now();
-    const double held = std::chrono::duration<double>(now - found->second.placed) / kRecentHalfLife;
+    const double held = found->second.comings_held(now);
     if (held > 0) {
         const double weight = recently(found->second.peer, now) + held;
         mRecent[found->second.peer] = {weight, now};
@@ -530,7 +530,7 @@ connection_manager::newcomer_victim(const waiter& newcomer, const std::string* w
         // address that came as often; a steady transfer that came once and
         // is soon done is still sheltered from peers that come again and
         // again.
-        const double had = lately + std::chrono::duration<double>(now - s.placed) / kRecentHalfLife;
+        const double had = lately + s.comings_held(now);
         if (c->time_left(now) > std::chrono::steady_clock::duration::zero() &&
             (s.returned || 2 * had >= newcomer.lately)) {
             const cost price{!s.returned, lately < newcomerLately, c->pace(now), s.placed};

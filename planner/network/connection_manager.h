@@ -105,6 +105,11 @@ private:
         bool returned = false;
         // When it was given its place.
         std::chrono::steady_clock::time_point placed;
+        // How long it has held its place, in comings of its address: each
+        // half-life held counts as one more.
+        double comings_held(std::chrono::steady_clock::time_point now) const {
+            return std::chrono::duration<double>(now - placed) / kRecentHalfLife;
+        }
         // The body bytes counted for it, and those it waits for.
         std::size_t held = 0;
         std::size_t wanted = 0;

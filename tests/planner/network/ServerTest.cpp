@@ -67,8 +67,6 @@ TEST_F(ServerLife, StoppingClosesHalfReadConnectionsWithoutAReply) {
     EXPECT_TRUE(mDelegate->received.empty());
 }
 
-namespace {} // namespace
-
 // Stopping while peers keep connecting, some half-way through a request, is
 // a normal stop: no alert, and no peer accepted after it is served.
 TEST_F(ServerLife, StoppingWhilePeersKeepConnectingIsSilent) {
