@@ -535,7 +535,7 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishUnderEachAttack) {
         StartServer(ScaledLimits(), "::");
         {
             LogLines log;
-            Attack attack(mServer->port(), attackCase.peers);
+            Attack attack(Port(), attackCase.peers);
             ASSERT_TRUE(attack.Settled(std::chrono::milliseconds(600)));
             for (std::size_t row = 0; row < std::size(honest); ++row) {
                 SCOPED_TRACE(honest[row].name);
@@ -543,7 +543,7 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishUnderEachAttack) {
                 std::string failures;
                 for (int i = 0; i < tries; ++i) {
                     const std::string from = honest[row].from(i);
-                    const Outcome outcome = honest[row].run(from, mServer->port());
+                    const Outcome outcome = honest[row].run(from, Port());
                     finished += outcome.finished ? 1 : 0;
                     if (!outcome.finished) {
                         failures += "\n  from " + from + ": " + outcome.how;
