@@ -249,8 +249,7 @@ protected:
     // and returns what it prints: the reply with its headers.
     std::string Curl(const std::string& options, const std::string& path) const {
         const std::string command = "curl -sS -i --http1.0 " + options +
-                                    " 'http://127.0.0.1:" + std::to_string(Port()) + path +
-                                    "'";
+                                    " 'http://127.0.0.1:" + std::to_string(Port()) + path + "'";
         std::string output;
         FILE* pipe = ::popen(command.c_str(), "r");
         char block[4096];

@@ -1010,8 +1010,8 @@ TEST_F(ServerLife, SlowReadersOfALargeDocumentHoldNeitherPlacesNorMemory) {
 
     std::vector<std::unique_ptr<SlowReader>> readers;
     for (std::size_t i = 0; i < kReaders; ++i) {
-        readers.push_back(std::make_unique<SlowReader>("127.0.3." + std::to_string(1 + i),
-                                                       Port(), "/open/7"));
+        readers.push_back(
+            std::make_unique<SlowReader>("127.0.3." + std::to_string(1 + i), Port(), "/open/7"));
     }
     // Every place has been held for the crowded grace.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
