@@ -297,7 +297,8 @@ void connection_manager::resume_paused(std::chrono::steady_clock::time_point now
         c->resume();
     }
     // When every body that holds bytes waits for room, none would ever get
-    // it: the youngest of those of the address holding the most gives way.
+    // it: the cheapest to cut of those of addresses holding more than
+    // their share (of any, when none does) gives way.
     if (mPaused.empty()) {
         return;
     }
@@ -311,19 +312,26 @@ void connection_manager::resume_paused(std::chrono::steady_clock::time_point now
         }
         perAddress[s.peer] += s.held;
     }
-    const auto richest =
-        std::max_element(perAddress.begin(), perAddress.end(),
-                         [](const auto& a, const auto& b) { return a.second < b.second; });
-    connection_ptr youngest;
+    if (perAddress.empty()) {
+        return;
+    }
+    const std::size_t share = mMaxHeldBodyBytes / perAddress.size();
+    connection_ptr cheapest;
+    bool cheapestOver = false;
     for (const connection_ptr& c : mPaused) {
         const served& s = mConnections.at(c);
-        if (richest != perAddress.end() && s.peer == richest->first &&
-            (!youngest || s.placed > mConnections.at(youngest).placed)) {
-            youngest = c;
+        if (s.held == 0) {
+            continue;
+        }
+        const bool over = perAddress[s.peer] > share;
+        if (!cheapest || (over && !cheapestOver) ||
+            (over == cheapestOver && cheaper_to_cut(c, cheapest, now))) {
+            cheapest = c;
+            cheapestOver = over;
         }
     }
-    if (youngest) {
-        cut_off(youngest, false, "its bytes went to bodies that came before it");
+    if (cheapest) {
+        cut_off(cheapest, false, "its bytes went to bodies that came before it");
     }
 }
 
@@ -587,9 +595,27 @@ connection_ptr connection_manager::slowest_of(const std::string& peer, bool bodi
     return slowest;
 }
 
+std::size_t connection_manager::free_for(const connection_ptr& c) const {
+    std::size_t reserved = 0;
+    for (const connection_ptr& waiting : mPaused) {
+        if (waiting == c) {
+            break;
+        }
+        const served& s = mConnections.at(waiting);
+        reserved += s.wanted > s.held ? s.wanted - s.held : 0;
+    }
+    const std::size_t free = free_bytes();
+    return free > reserved ? free - reserved : 0;
+}
+
 bool connection_manager::make_room(const connection_ptr& c, std::size_t need,
                                    std::chrono::steady_clock::time_point now) {
-    std::size_t room = free_bytes();
+    if (need <= free_for(c)) {
+        return true;
+    }
+    // Storage kept for later bodies is the first to go.
+    mBuffers.release(need - free_for(c));
+    std::size_t room = free_for(c);
     if (need <= room) {
         return true;
     }
@@ -620,48 +646,129 @@ bool connection_manager::make_room(const connection_ptr& c, std::size_t need,
         room += mConnections.at(other).held;
         ++behindCount;
     }
+    bool bySameNetwork = false;
     if (room < need) {
-        // The bytes each address holds, but for those already to be cut.
-        std::map<std::string, std::size_t> perAddress;
-        for (const auto& [other, s] : mConnections) {
-            if (s.held != 0 && !contains(planned, other)) {
-                perAddress[s.peer] += s.held;
-            }
-        }
-        const std::string& own = self->second.peer;
-        while (room < need) {
-            // The address holding the most, when it holds more than c's.
-            const std::size_t ownHeld = perAddress[own];
-            auto richest = perAddress.end();
-            for (auto it = perAddress.begin(); it != perAddress.end(); ++it) {
-                if (it->second > ownHeld &&
-                    (richest == perAddress.end() || it->second > richest->second)) {
-                    richest = it;
-                }
-            }
-            const connection_ptr victim =
-                richest == perAddress.end() ? nullptr : slowest_of(richest->first, true, planned);
-            if (!victim) {
-                break;
-            }
-            const served& s = mConnections.at(victim);
-            planned.push_back(victim);
-            room += s.held;
-            perAddress[s.peer] -= s.held;
-        }
+        share_victims(c, need, room, planned, bySameNetwork, now);
     }
     if (room < need) {
         return false;
     }
-    for (std::size_t i = 0; i < planned.size() && free_bytes() < need; ++i) {
+    for (std::size_t i = 0; i < planned.size() && free_for(c) < need; ++i) {
         if (i < behindCount) {
             cut_off(planned[i], true, "its bytes went to another request");
+        } else if (bySameNetwork) {
+            cut_off(planned[i], false,
+                    "its bytes went to a request from an address of its network that held less "
+                    "than its share");
         } else {
             cut_off(planned[i], false,
-                    "its bytes went to a request from an address that held fewer");
+                    "its bytes went to a request from an address that held less than its share");
         }
     }
-    return free_bytes() >= need;
+    return free_for(c) >= need;
+}
+
+bool connection_manager::cheaper_to_cut(const connection_ptr& a, const connection_ptr& b,
+                                        std::chrono::steady_clock::time_point now) const {
+    const served& first = mConnections.at(a);
+    const served& second = mConnections.at(b);
+    if (first.returned != second.returned) {
+        return first.returned;
+    }
+    const auto firstLeft = a->time_left(now);
+    const auto secondLeft = b->time_left(now);
+    if (firstLeft != secondLeft) {
+        return firstLeft > secondLeft;
+    }
+    return first.placed > second.placed;
+}
+
+void connection_manager::share_victims(const connection_ptr& c, std::size_t need, std::size_t& room,
+                                       victims& planned, bool& bySameNetwork,
+                                       std::chrono::steady_clock::time_point now) const {
+    const served& self = mConnections.at(c);
+    // The bytes each address holding any holds, and each host of c's
+    // network, but for those already to be cut; c's own count as wanting.
+    std::map<std::string, std::size_t> perAddress;
+    std::map<std::string, std::size_t> perHost;
+    perAddress[self.peer];
+    perHost[self.host];
+    for (const auto& [other, s] : mConnections) {
+        if (s.held == 0 || contains(planned, other)) {
+            continue;
+        }
+        perAddress[s.peer] += s.held;
+        if (s.peer == self.peer) {
+            perHost[s.host] += s.held;
+        }
+    }
+    // A body is cut for c only when it has at least as many bytes still to
+    // come as c has of its own (those waiting in the system's buffers to be
+    // read count as come): a transfer nearer its end is not cut for one that
+    // has further to go. Bytes, not the times they would take: a body that
+    // waited for room reads what waited at once, and its pace looks far
+    // better than it is.
+    const std::size_t ownToCome = c->body_still_to_come();
+    const auto endsSooner = [&](const connection_ptr& other) {
+        return other->body_still_to_come() < ownToCome;
+    };
+    // Cuts, cheapest first, bodies of the keys (addresses, or hosts of c's
+    // network) that hold more than the share, each only while its key
+    // still does.
+    const auto plan = [&](std::map<std::string, std::size_t>& held, std::size_t share,
+                          bool byHost) {
+        victims candidates;
+        for (const auto& [other, s] : mConnections) {
+            const std::string& key = byHost ? s.host : s.peer;
+            if (other == c || s.held == 0 || contains(planned, other) ||
+                (byHost && s.peer != self.peer) || held[key] <= share || endsSooner(other)) {
+                continue;
+            }
+            candidates.push_back(other);
+        }
+        std::sort(candidates.begin(), candidates.end(),
+                  [&](const connection_ptr& a, const connection_ptr& b) {
+                      return cheaper_to_cut(a, b, now);
+                  });
+        for (const connection_ptr& other : candidates) {
+            if (room >= need) {
+                return;
+            }
+            const served& s = mConnections.at(other);
+            std::size_t& holds = held[byHost ? s.host : s.peer];
+            if (holds <= share) {
+                continue;
+            }
+            planned.push_back(other);
+            room += s.held;
+            holds -= s.held;
+        }
+    };
+    // Every address holding bytes has an equal share of all bodies may
+    // hold; the hosts of a network share what their network holds.
+    const std::size_t share = mMaxHeldBodyBytes / perAddress.size();
+    if (perAddress[self.peer] + need <= share) {
+        plan(perAddress, share, false);
+        return;
+    }
+    if (self.peer == self.host || perHost.size() < 2) {
+        return;
+    }
+    const std::size_t hostShare = perAddress[self.peer] / perHost.size();
+    if (perHost[self.host] + need <= hostShare) {
+        bySameNetwork = true;
+        plan(perHost, hostShare, true);
+    }
+}
+
+std::string connection_manager::take_storage(std::size_t at_most) {
+    return mBuffers.take(at_most);
+}
+
+void connection_manager::keep_storage(std::string storage) {
+    if (storage.capacity() <= free_for(nullptr)) {
+        mBuffers.give(std::move(storage));
+    }
 }
 
 void connection_manager::watch_for_bodies_behind(std::chrono::steady_clock::time_point now) {

@@ -70,23 +70,34 @@ public:
     // The connections being served from the peer address.
     std::size_t count_from(const std::string& peer) const;
 
-    // The served connection is to hold total body bytes: those it has and
-    // those its next read may bring. True when it holds them, after closing
-    // bodies behind the least rate or of an address that holds more when
-    // that makes room. Otherwise it waits, keeping its place, until the
-    // manager resumes it with the bytes held, or refuses it at the wait
-    // deadline.
+    // The served connection's body is to hold storage of total bytes, room
+    // for its next read. True when it holds them, taken from the bytes free
+    // (those bodies that wait for room, in the order they began to wait,
+    // are not left to), from storage kept for later bodies, from bodies
+    // behind the least rate, or from addresses that hold more than their
+    // share (see max_held_body_bytes) when c's holds less. Otherwise it
+    // waits, keeping its place, until the manager resumes it with the bytes
+    // held, or refuses it at the wait deadline.
     bool hold_body(const connection_ptr& c, std::size_t total);
-    // Body bytes that came before any were asked for (with the headers)
-    // count from now on.
+    // The body's storage, now total bytes, counts from now on: what holds
+    // the bytes that came with the headers, or what the allocator gave
+    // beyond what was asked.
     void body_arrived(const connection_ptr& c, std::size_t total);
     // The request's body is no longer needed: its bytes go to others.
     void body_done(const connection_ptr& c);
     // A served connection has begun to write its reply.
     void reply_begun();
 
-    // The bodies' storage the connections pass on to one another.
-    buffer_pool& buffers() { return mBuffers; }
+    // Storage that an earlier body left, of at most the bytes asked for, or
+    // an empty string; its bytes are the taker's to count (body_arrived).
+    std::string take_storage(std::size_t at_most);
+    // Keeps a body's storage, emptied, for a later body while the bytes all
+    // bodies may hold have room for it beside what they hold and what
+    // bodies that wait for room still need; else frees it.
+    void keep_storage(std::string storage);
+    // The bytes the bodies' storage holds, that kept for later bodies with
+    // it.
+    std::size_t held_body_bytes() const { return mHeldBodyBytes + mBuffers.held_bytes(); }
 
     // The memory a reply being written holds, from when it is built to
     // when its connection ends; read from any thread.
@@ -189,15 +200,34 @@ private:
                               bool host_only = false) const;
     // The connections being served from the host.
     std::size_t count_host(const std::string& host) const;
-    // Makes room for need more body bytes for c: the bytes free, else those
-    // of bodies behind the least rate, else those of the addresses that
-    // hold more than c's (the richest first); cuts nothing and returns false
-    // when all of those would not be enough.
+    // Makes room for need more body bytes for c: the bytes free to it, else
+    // storage kept for later bodies, else the bytes of bodies behind the
+    // least rate, else, when c's address holds less than its share, those
+    // of addresses that hold more (share_victims); cuts nothing and returns
+    // false when all of those would not be enough.
     bool make_room(const connection_ptr& c, std::size_t need,
                    std::chrono::steady_clock::time_point now);
+    // Plans the bodies to cut so that c, whose address (or, within its
+    // network, whose host) holds less than its share of the bytes with need
+    // more, has them: of the addresses (hosts) holding more than their share,
+    // the bodies cheapest to cut, each only while its address still holds
+    // more, and none that would end sooner than c's. Adds what they hold to
+    // room. bySameNetwork tells which kind was planned.
+    void share_victims(const connection_ptr& c, std::size_t need, std::size_t& room,
+                       victims& planned, bool& bySameNetwork,
+                       std::chrono::steady_clock::time_point now) const;
+    // Whether a's body is cheaper to cut than b's: of a host that came back
+    // after being cut off or turned away first, then the one with the
+    // longer still to go at its pace, then the younger.
+    bool cheaper_to_cut(const connection_ptr& a, const connection_ptr& b,
+                        std::chrono::steady_clock::time_point now) const;
     std::size_t free_bytes() const {
-        return mHeldBodyBytes >= mMaxHeldBodyBytes ? 0 : mMaxHeldBodyBytes - mHeldBodyBytes;
+        const std::size_t held = held_body_bytes();
+        return held >= mMaxHeldBodyBytes ? 0 : mMaxHeldBodyBytes - held;
     }
+    // The bytes free that no body waiting for room before c (any, when c
+    // does not wait) still needs.
+    std::size_t free_for(const connection_ptr& c) const;
     // Looks again when the next body a waiting request could take the place
     // or the bytes of falls behind.
     void watch_for_bodies_behind(std::chrono::steady_clock::time_point now);

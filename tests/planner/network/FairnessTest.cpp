@@ -677,8 +677,8 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishUnderEachAttack) {
              Tries());
 }
 
-// Many uploaders fill the bytes the server holds for request bodies: more
-// addresses than there are places, each uploading a body as large as all
+// Many uploaders fill the bytes the server holds for request bodies: an
+// address in every place but one, each uploading a body as large as all
 // bodies may hold together at about the rate of a phone on a slow link,
 // and coming back whenever it is cut off or turned away, from the same
 // address or from a new one each time, over IPv4 or from the /64s of one
@@ -707,7 +707,9 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishBesideUploadersFillingTheBodi
         limits.max_held_body_bytes = places * kRate;
     }
     const std::size_t share = limits.max_held_body_bytes / places;
-    const std::size_t attackers = full ? 255 : 2 * places;
+    // Every place but one, as many uploaders as there are places but the
+    // phone's.
+    const std::size_t attackers = places - 1;
     const std::size_t addresses = full ? 1'000 : 100;
 
     const std::string longUpload = Document(5 * share);

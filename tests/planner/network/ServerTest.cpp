@@ -1368,7 +1368,7 @@ TEST_F(ServerLife, StorageKeptBetweenRequestsNeverShowsEarlierBytes) {
 
 TEST(BufferPool, KeepsTheLargestStorageWithinItsBoundsAndHandsItOutEmpty) {
     http::server::buffer_pool pool(2, 1000);
-    EXPECT_EQ(pool.take().capacity(), std::string().capacity());
+    EXPECT_EQ(pool.take(1000).capacity(), std::string().capacity());
 
     const auto filled = [](std::size_t size) { return std::string(size, 'x'); };
     pool.give(filled(100));
@@ -1382,16 +1382,22 @@ TEST(BufferPool, KeepsTheLargestStorageWithinItsBoundsAndHandsItOutEmpty) {
     EXPECT_GE(pool.held_bytes(), 1200u);
     EXPECT_LT(pool.held_bytes(), 2000u);
 
-    std::string first = pool.take();
+    // The largest that is no larger than asked, or none.
+    EXPECT_EQ(pool.take(400).capacity(), std::string().capacity());
+    std::string first = pool.take(1000);
     EXPECT_TRUE(first.empty());
     EXPECT_GE(first.capacity(), 700u);
     const char* storage = first.data();
     first.append("abc");
     pool.give(std::move(first));
-    std::string again = pool.take();
+    std::string again = pool.take(std::numeric_limits<std::size_t>::max());
     EXPECT_EQ(again.data(), storage);
     EXPECT_EQ(again, "");
-    EXPECT_GE(pool.take().capacity(), 500u);
+    pool.give(std::move(again));
+    // Released the largest first.
+    pool.release(1);
+    EXPECT_EQ(pool.size(), 1u);
+    EXPECT_GE(pool.take(600).capacity(), 500u);
     EXPECT_EQ(pool.size(), 0u);
     EXPECT_EQ(pool.held_bytes(), 0u);
 }
