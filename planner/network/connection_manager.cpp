@@ -293,6 +293,7 @@ void connection_manager::resume_paused(std::chrono::steady_clock::time_point now
         resumed.held += need;
         resumed.wanted = 0;
         mHeldBodyBytes += need;
+        note_body_bytes();
         mPaused.remove(c);
         c->resume();
     }
@@ -768,6 +769,7 @@ std::string connection_manager::take_storage(std::size_t at_most) {
 void connection_manager::keep_storage(std::string storage) {
     if (storage.capacity() <= free_for(nullptr)) {
         mBuffers.give(std::move(storage));
+        note_body_bytes();
     }
 }
 
@@ -963,6 +965,7 @@ bool connection_manager::hold_body(const connection_ptr& c, std::size_t total) {
     if (room) {
         s.held += need;
         mHeldBodyBytes += need;
+        note_body_bytes();
     } else {
         s.wanted = total;
         if (std::find(mPaused.begin(), mPaused.end(), c) == mPaused.end()) {
@@ -985,6 +988,15 @@ void connection_manager::body_arrived(const connection_ptr& c, std::size_t total
     if (found != mConnections.end() && total > found->second.held) {
         mHeldBodyBytes += total - found->second.held;
         found->second.held = total;
+        note_body_bytes();
+    }
+}
+
+void connection_manager::note_body_bytes() {
+    // Only the server's thread changes them.
+    const std::size_t now = held_body_bytes();
+    if (now > mMostBodyBytes) {
+        mMostBodyBytes = now;
     }
 }
 

@@ -98,6 +98,8 @@ public:
     // The bytes the bodies' storage holds, that kept for later bodies with
     // it.
     std::size_t held_body_bytes() const { return mHeldBodyBytes + mBuffers.held_bytes(); }
+    // The most they have held at once; read from any thread.
+    std::size_t most_body_bytes() const { return mMostBodyBytes; }
 
     // The memory a reply being written holds, from when it is built to
     // when its connection ends; read from any thread.
@@ -275,6 +277,8 @@ private:
     buffer_pool mBuffers;
     std::atomic<std::size_t> mReplyBytes = 0;
     std::atomic<std::size_t> mMostReplyBytes = 0;
+    std::atomic<std::size_t> mMostBodyBytes = 0;
+    void note_body_bytes();
     std::function<void()> mOnRoom;
     // rebalance runs, or is held back while bytes are made room for.
     bool mBalancing = false;

@@ -542,14 +542,17 @@ protected:
                     std::snprintf(line, sizeof line,
                                   "%-44s | %-46s | %5d | %8d | %3d | %5d | %7.2f | %7.2f\n",
                                   attackCase.name, row.name, tries, finished, tries - finished,
-                                  voided, seconds.empty() ? 0.0 : seconds[seconds.size() / 2],
+                                  voided, seconds.empty() ? 0.0 : seconds.front(),
                                   seconds.empty() ? 0.0 : seconds.back());
                     table += line;
                 }
             }
+            // The storage of bodies, and that kept for later ones, never
+            // held more than all bodies may hold.
+            EXPECT_LE(mServer->most_body_bytes(), limits.max_held_body_bytes);
             StopServer();
         }
-        std::printf("%-44s | %-46s | tries | finished | cut | again | median  | longest\n%s",
+        std::printf("%-44s | %-46s | tries | finished | cut | again | fastest | longest\n%s",
                     "attack", "honest transfer", table.c_str());
     }
 

@@ -669,7 +669,7 @@ TEST_F(ServerLife, PeersThatKeepUpHoldNoOtherAddressOut) {
     };
     const Attack attacks[] = {
         {"two bodies from one address hold the bytes", 1, 2, 0, 4, 32 * 1024, 30 * 1024, 256,
-         64 * 1024, 1, "its bytes went to a request from an address that held fewer"},
+         64 * 1024, 1, "its bytes went to a request from an address that held less than its share"},
         // The POST takes the place the GET left.
         {"bodies from four addresses hold every place", 4, 4, 0, 4, 64 * 1024, 2 * 1024, 16,
          16 * 64 * 1024, 1, "its place went to a request from an address that held fewer"},
