@@ -501,7 +501,12 @@ protected:
     void RunTable(const http::server::server_limits& limits, const std::vector<Honest>& honest,
                   const std::vector<AttackCase>& attacks, int tries) {
         std::string table;
+        // MERROW_FAIRNESS_ATTACK runs only the attacks whose names hold it.
+        const char* only = std::getenv("MERROW_FAIRNESS_ATTACK");
         for (const AttackCase& attackCase : attacks) {
+            if (only != nullptr && std::strstr(attackCase.name, only) == nullptr) {
+                continue;
+            }
             SCOPED_TRACE(attackCase.name);
             StartServer(limits, "::");
             {
@@ -751,7 +756,8 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishBesideUploadersFillingTheBodi
 
     // Rates of 0.8 to 1.2 times the phone's, in turn.
     const auto rate = [&](std::size_t i) { return kRate * (8 + i % 5) / 10; };
-    const std::size_t endless = limits.max_held_body_bytes;
+    // As large a body as the server takes.
+    const std::size_t endless = std::min(limits.max_body, limits.max_held_body_bytes);
     std::vector<Attack::Peer> fixed;
     std::vector<Attack::Peer> fresh;
     std::vector<Attack::Peer> networks;
