@@ -8,6 +8,7 @@
 // that peers may come from any address of a /64 and from link-local ones.
 #include "planner/network/ServerFixture.h"
 
+#include "Support/AllocatedBytes.h"
 #include "Support/NetworkNamespace.h"
 
 #include <fcntl.h>
@@ -273,6 +274,32 @@ private:
     std::thread mThread;
 };
 
+// The most the process held from the heap while it lived, looked at every
+// tenth of a second: the server's memory, and the little the test's peers
+// hold beside it.
+class MostAllocated {
+public:
+    MostAllocated()
+        : mThread([this] {
+            while (!mStop) {
+                mMost = std::max(mMost.load(), AllocatedBytes());
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }) {}
+    ~MostAllocated() {
+        mStop = true;
+        mThread.join();
+    }
+    MostAllocated(const MostAllocated&) = delete;
+    MostAllocated& operator=(const MostAllocated&) = delete;
+    std::size_t Most() const { return mMost; }
+
+private:
+    std::atomic<bool> mStop = false;
+    std::atomic<std::size_t> mMost = 0;
+    std::thread mThread;
+};
+
 // What became of one honest try: finished, or how it ended; how long it
 // took; and whether the machine held the peer itself back (a wait of a few
 // milliseconds that took half a second or more), so that the server, which
@@ -501,6 +528,7 @@ protected:
     void RunTable(const http::server::server_limits& limits, const std::vector<Honest>& honest,
                   const std::vector<AttackCase>& attacks, int tries) {
         std::string table;
+        std::string memoryLines;
         // MERROW_FAIRNESS_ATTACK runs only the attacks whose names hold it.
         const char* only = std::getenv("MERROW_FAIRNESS_ATTACK");
         for (const AttackCase& attackCase : attacks) {
@@ -509,6 +537,7 @@ protected:
             }
             SCOPED_TRACE(attackCase.name);
             StartServer(limits, "::");
+            MostAllocated memory;
             {
                 LogLines log;
                 Attack attack(Port(), attackCase.peers);
@@ -555,10 +584,14 @@ protected:
             // The storage of bodies, and that kept for later ones, never
             // held more than all bodies may hold.
             EXPECT_LE(mServer->most_body_bytes(), limits.max_held_body_bytes);
+            char heap[160];
+            std::snprintf(heap, sizeof heap, "%-44s | the most held from the heap: %.1f MB\n",
+                          attackCase.name, static_cast<double>(memory.Most()) / (1024 * 1024));
+            memoryLines += heap;
             StopServer();
         }
-        std::printf("%-44s | %-46s | tries | finished | cut | again | fastest | longest\n%s",
-                    "attack", "honest transfer", table.c_str());
+        std::printf("%-44s | %-46s | tries | finished | cut | again | fastest | longest\n%s%s",
+                    "attack", "honest transfer", table.c_str(), memoryLines.c_str());
     }
 
     // What the server's log says of the address.
