@@ -440,9 +440,6 @@ void connection::handle_read(const boost::system::error_code& error, std::size_t
     if (result != request_parser::indeterminate) {
         mHeadComplete = true;
     }
-    if (mReadingBody) {
-        mManager.body_arrived(shared_from_this(), body_storage());
-    }
     if (mPhase == phase::waiting) {
         if (result == request_parser::indeterminate && !head_complete()) {
             read_some();
@@ -465,11 +462,11 @@ void connection::handle_read(const boost::system::error_code& error, std::size_t
 void connection::proceed(request_parser::result_type result) {
     if ((result == request_parser::good || result == request_parser::indeterminate) &&
         mParser.body_length() != 0 && !mBodyBegun) {
-        // The body's storage counts against the bytes all bodies may hold,
-        // what holds the bytes that came with the headers from now. Storage
-        // a body before this one left, no larger than this body, takes its
-        // place: it costs nothing more, and a large body need not touch
-        // memory afresh.
+        // Storage a body before this one left, no larger than this body,
+        // takes the place of what holds the bytes that came with the
+        // headers (a read's worth, which the connection holds as it holds
+        // its read buffer, until the body's storage first grows): it costs
+        // nothing more, and a large body need not touch memory afresh.
         mBodyBegun = true;
         mReadingBody = true;
         mBodyStart = std::chrono::steady_clock::now();
@@ -477,8 +474,8 @@ void connection::proceed(request_parser::result_type result) {
         if (kept.capacity() > mRequest.body.capacity()) {
             kept.append(mRequest.body);
             kept.swap(mRequest.body);
+            mManager.body_arrived(shared_from_this(), body_storage());
         }
-        mManager.body_arrived(shared_from_this(), body_storage());
         mManager.keep_storage(std::move(kept));
     }
     // The headers are in and the body is still to come: a peer that asked

@@ -298,12 +298,11 @@ void connection_manager::resume_paused(std::chrono::steady_clock::time_point now
         c->resume();
     }
     // When every body that holds bytes waits for room, none would ever get
-    // it: the cheapest to cut of those of addresses holding more than
-    // their share (of any, when none does) gives way.
+    // it: the cheapest to cut gives way.
     if (mPaused.empty()) {
         return;
     }
-    std::map<std::string, std::size_t> perAddress;
+    connection_ptr cheapest;
     for (const auto& [c, s] : mConnections) {
         if (s.held == 0) {
             continue;
@@ -311,24 +310,8 @@ void connection_manager::resume_paused(std::chrono::steady_clock::time_point now
         if (std::find(mPaused.begin(), mPaused.end(), c) == mPaused.end()) {
             return;
         }
-        perAddress[s.peer] += s.held;
-    }
-    if (perAddress.empty()) {
-        return;
-    }
-    const std::size_t share = mMaxHeldBodyBytes / perAddress.size();
-    connection_ptr cheapest;
-    bool cheapestOver = false;
-    for (const connection_ptr& c : mPaused) {
-        const served& s = mConnections.at(c);
-        if (s.held == 0) {
-            continue;
-        }
-        const bool over = perAddress[s.peer] > share;
-        if (!cheapest || (over && !cheapestOver) ||
-            (over == cheapestOver && cheaper_to_cut(c, cheapest, now))) {
+        if (!cheapest || cheaper_to_cut(c, cheapest)) {
             cheapest = c;
-            cheapestOver = over;
         }
     }
     if (cheapest) {
@@ -649,7 +632,7 @@ bool connection_manager::make_room(const connection_ptr& c, std::size_t need,
     }
     bool bySameNetwork = false;
     if (room < need) {
-        share_victims(c, need, room, planned, bySameNetwork, now);
+        share_victims(c, need, room, planned, bySameNetwork);
     }
     if (room < need) {
         return false;
@@ -669,24 +652,22 @@ bool connection_manager::make_room(const connection_ptr& c, std::size_t need,
     return free_for(c) >= need;
 }
 
-bool connection_manager::cheaper_to_cut(const connection_ptr& a, const connection_ptr& b,
-                                        std::chrono::steady_clock::time_point now) const {
+bool connection_manager::cheaper_to_cut(const connection_ptr& a, const connection_ptr& b) const {
     const served& first = mConnections.at(a);
     const served& second = mConnections.at(b);
     if (first.returned != second.returned) {
         return first.returned;
     }
-    const auto firstLeft = a->time_left(now);
-    const auto secondLeft = b->time_left(now);
-    if (firstLeft != secondLeft) {
-        return firstLeft > secondLeft;
+    const std::size_t firstToCome = a->body_still_to_come();
+    const std::size_t secondToCome = b->body_still_to_come();
+    if (firstToCome != secondToCome) {
+        return firstToCome > secondToCome;
     }
     return first.placed > second.placed;
 }
 
 void connection_manager::share_victims(const connection_ptr& c, std::size_t need, std::size_t& room,
-                                       victims& planned, bool& bySameNetwork,
-                                       std::chrono::steady_clock::time_point now) const {
+                                       victims& planned, bool& bySameNetwork) const {
     const served& self = mConnections.at(c);
     // The bytes each address holding any holds, and each host of c's
     // network, but for those already to be cut; c's own count as wanting.
@@ -727,10 +708,9 @@ void connection_manager::share_victims(const connection_ptr& c, std::size_t need
             }
             candidates.push_back(other);
         }
-        std::sort(candidates.begin(), candidates.end(),
-                  [&](const connection_ptr& a, const connection_ptr& b) {
-                      return cheaper_to_cut(a, b, now);
-                  });
+        std::sort(
+            candidates.begin(), candidates.end(),
+            [&](const connection_ptr& a, const connection_ptr& b) { return cheaper_to_cut(a, b); });
         for (const connection_ptr& other : candidates) {
             if (room >= need) {
                 return;

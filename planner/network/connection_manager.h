@@ -79,8 +79,8 @@ public:
     // waits, keeping its place, until the manager resumes it with the bytes
     // held, or refuses it at the wait deadline.
     bool hold_body(const connection_ptr& c, std::size_t total);
-    // The body's storage, now total bytes, counts from now on: what holds
-    // the bytes that came with the headers, or what the allocator gave
+    // The body's storage, now total bytes, counts from now on: storage
+    // taken from that kept for later bodies, or what the allocator gave
     // beyond what was asked.
     void body_arrived(const connection_ptr& c, std::size_t total);
     // The request's body is no longer needed: its bytes go to others.
@@ -216,13 +216,11 @@ private:
     // more, and none that would end sooner than c's. Adds what they hold to
     // room. bySameNetwork tells which kind was planned.
     void share_victims(const connection_ptr& c, std::size_t need, std::size_t& room,
-                       victims& planned, bool& bySameNetwork,
-                       std::chrono::steady_clock::time_point now) const;
+                       victims& planned, bool& bySameNetwork) const;
     // Whether a's body is cheaper to cut than b's: of a host that came back
-    // after being cut off or turned away first, then the one with the
-    // longer still to go at its pace, then the younger.
-    bool cheaper_to_cut(const connection_ptr& a, const connection_ptr& b,
-                        std::chrono::steady_clock::time_point now) const;
+    // after being cut off or turned away first, then the one with the more
+    // bytes still to come, then the younger.
+    bool cheaper_to_cut(const connection_ptr& a, const connection_ptr& b) const;
     std::size_t free_bytes() const {
         const std::size_t held = held_body_bytes();
         return held >= mMaxHeldBodyBytes ? 0 : mMaxHeldBodyBytes - held;
