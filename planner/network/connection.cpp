@@ -369,17 +369,20 @@ bool connection::hold_next_read() {
     return true;
 }
 
-std::size_t connection::body_still_to_come() const {
+std::size_t connection::body_to_come() const {
     if (!mReadingBody) {
         return 0;
     }
+    return mParser.body_length() - std::min(mParser.body_length(), mRequest.body.size());
+}
+
+std::size_t connection::body_waiting() const {
     int waiting = 0;
-    if (mSocketFD < 0 || ::ioctl(mSocketFD, FIONREAD, &waiting) != 0 || waiting < 0) {
-        waiting = 0;
+    if (!mReadingBody || mSocketFD < 0 || ::ioctl(mSocketFD, FIONREAD, &waiting) != 0 ||
+        waiting < 0) {
+        return 0;
     }
-    const std::size_t left =
-        mParser.body_length() - std::min(mParser.body_length(), mRequest.body.size());
-    return left - std::min(left, static_cast<std::size_t>(waiting));
+    return static_cast<std::size_t>(waiting);
 }
 
 void connection::arm_deadline() {

@@ -85,10 +85,11 @@ public:
     // left of it at once.
     bool ends_within(std::chrono::steady_clock::time_point now,
                      std::chrono::steady_clock::duration within) const;
-    // While the body is being read or waits for room: the bytes of it that
-    // are still to come, neither read nor waiting in the system's buffers
-    // to be read; zero otherwise.
-    std::size_t body_still_to_come() const;
+    // While the body is being read or waits for room: the bytes of it not
+    // read yet, and those of them waiting in the system's buffers to be
+    // read; zero otherwise.
+    std::size_t body_to_come() const;
+    std::size_t body_waiting() const;
     // The pace of the transfer under way: the bytes of its body a second
     // since the body began (its waits for room not counted), or of its
     // reply that have reached the peer a second since writing began. Zero

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -221,7 +222,7 @@ bool connection_manager::unserve(const connection_ptr& c) {
     if (found == mConnections.end()) {
         return false;
     }
-    mHeldBodyBytes -= found->second.held;
+    drop_held(found->second);
     // The time the place was held counts towards how often its address
     // came lately, each half-life as one more coming: an address whose
     // long transfers come seldom is, once they end, no newcomer beside a
@@ -240,8 +241,10 @@ bool connection_manager::unserve(const connection_ptr& c) {
     if (--host->second == 0) {
         mPerHost.erase(host);
     }
+    if (found->second.paused) {
+        mPaused.remove(c);
+    }
     mConnections.erase(found);
-    mPaused.remove(c);
     return true;
 }
 
@@ -278,22 +281,27 @@ void connection_manager::rebalance_soon() {
 }
 
 void connection_manager::resume_paused(std::chrono::steady_clock::time_point now) {
-    // Bodies may be cut off while others are given room.
+    // Bodies may be cut off while others are given room. The bytes free go
+    // to them in the order they began to wait: those a body does not get
+    // stay for it.
     const std::vector<connection_ptr> paused(mPaused.begin(), mPaused.end());
+    std::size_t reserved = 0;
     for (const connection_ptr& c : paused) {
-        if (std::find(mPaused.begin(), mPaused.end(), c) == mPaused.end()) {
+        const auto found = mConnections.find(c);
+        if (found == mConnections.end() || !found->second.paused) {
             continue;
         }
-        const served& s = mConnections.at(c);
-        const std::size_t need = s.wanted > s.held ? s.wanted - s.held : 0;
-        if (need != 0 && !make_room(c, need, now)) {
+        const std::size_t need = found->second.wanted > found->second.held
+                                     ? found->second.wanted - found->second.held
+                                     : 0;
+        if (need != 0 && !make_room(c, need, now, reserved)) {
+            reserved += need;
             continue;
         }
         served& resumed = mConnections.at(c);
-        resumed.held += need;
+        add_held(resumed, need);
         resumed.wanted = 0;
-        mHeldBodyBytes += need;
-        note_body_bytes();
+        resumed.paused = false;
         mPaused.remove(c);
         c->resume();
     }
@@ -307,7 +315,7 @@ void connection_manager::resume_paused(std::chrono::steady_clock::time_point now
         if (s.held == 0) {
             continue;
         }
-        if (std::find(mPaused.begin(), mPaused.end(), c) == mPaused.end()) {
+        if (!s.paused) {
             return;
         }
         if (!cheapest || cheaper_to_cut(c, cheapest)) {
@@ -579,7 +587,7 @@ connection_ptr connection_manager::slowest_of(const std::string& peer, bool bodi
     return slowest;
 }
 
-std::size_t connection_manager::free_for(const connection_ptr& c) const {
+std::size_t connection_manager::reserved_before(const connection_ptr& c) const {
     std::size_t reserved = 0;
     for (const connection_ptr& waiting : mPaused) {
         if (waiting == c) {
@@ -588,18 +596,51 @@ std::size_t connection_manager::free_for(const connection_ptr& c) const {
         const served& s = mConnections.at(waiting);
         reserved += s.wanted > s.held ? s.wanted - s.held : 0;
     }
-    const std::size_t free = free_bytes();
-    return free > reserved ? free - reserved : 0;
+    return reserved;
+}
+
+void connection_manager::add_held(served& s, std::size_t bytes) {
+    if (bytes == 0) {
+        return;
+    }
+    s.held += bytes;
+    mHeldBodyBytes += bytes;
+    mHeldByPeer[s.peer] += bytes;
+    mHeldByHost[s.host] += bytes;
+    note_body_bytes();
+}
+
+void connection_manager::drop_held(served& s) {
+    if (s.held == 0) {
+        return;
+    }
+    mHeldBodyBytes -= s.held;
+    const auto lessen = [&](std::map<std::string, std::size_t>& held, const std::string& key) {
+        const auto found = held.find(key);
+        found->second -= s.held;
+        if (found->second == 0) {
+            held.erase(found);
+        }
+    };
+    lessen(mHeldByPeer, s.peer);
+    lessen(mHeldByHost, s.host);
+    s.held = 0;
 }
 
 bool connection_manager::make_room(const connection_ptr& c, std::size_t need,
-                                   std::chrono::steady_clock::time_point now) {
-    if (need <= free_for(c)) {
+                                   std::chrono::steady_clock::time_point now,
+                                   std::optional<std::size_t> reservedBefore) {
+    const std::size_t reserved = reservedBefore ? *reservedBefore : reserved_before(c);
+    const auto available = [&] {
+        const std::size_t free = free_bytes();
+        return free > reserved ? free - reserved : 0;
+    };
+    if (need <= available()) {
         return true;
     }
     // Storage kept for later bodies is the first to go.
-    mBuffers.release(need - free_for(c));
-    std::size_t room = free_for(c);
+    mBuffers.release(need - available());
+    std::size_t room = available();
     if (need <= room) {
         return true;
     }
@@ -637,7 +678,7 @@ bool connection_manager::make_room(const connection_ptr& c, std::size_t need,
     if (room < need) {
         return false;
     }
-    for (std::size_t i = 0; i < planned.size() && free_for(c) < need; ++i) {
+    for (std::size_t i = 0; i < planned.size() && available() < need; ++i) {
         if (i < behindCount) {
             cut_off(planned[i], true, "its bytes went to another request");
         } else if (bySameNetwork) {
@@ -649,7 +690,7 @@ bool connection_manager::make_room(const connection_ptr& c, std::size_t need,
                     "its bytes went to a request from an address that held less than its share");
         }
     }
-    return free_for(c) >= need;
+    return available() >= need;
 }
 
 bool connection_manager::cheaper_to_cut(const connection_ptr& a, const connection_ptr& b) const {
@@ -658,8 +699,8 @@ bool connection_manager::cheaper_to_cut(const connection_ptr& a, const connectio
     if (first.returned != second.returned) {
         return first.returned;
     }
-    const std::size_t firstToCome = a->body_still_to_come();
-    const std::size_t secondToCome = b->body_still_to_come();
+    const std::size_t firstToCome = a->body_to_come();
+    const std::size_t secondToCome = b->body_to_come();
     if (firstToCome != secondToCome) {
         return firstToCome > secondToCome;
     }
@@ -669,19 +710,43 @@ bool connection_manager::cheaper_to_cut(const connection_ptr& a, const connectio
 void connection_manager::share_victims(const connection_ptr& c, std::size_t need, std::size_t& room,
                                        victims& planned, bool& bySameNetwork) const {
     const served& self = mConnections.at(c);
-    // The bytes each address holding any holds, and each host of c's
-    // network, but for those already to be cut; c's own count as wanting.
-    std::map<std::string, std::size_t> perAddress;
-    std::map<std::string, std::size_t> perHost;
-    perAddress[self.peer];
-    perHost[self.host];
-    for (const auto& [other, s] : mConnections) {
-        if (s.held == 0 || contains(planned, other)) {
-            continue;
+    const auto heldBy = [](const std::map<std::string, std::size_t>& held, const std::string& key) {
+        const auto found = held.find(key);
+        return found == held.end() ? std::size_t{0} : found->second;
+    };
+    // Every address holding bytes has an equal share of all bodies may
+    // hold, c's counting as one; the hosts of a network share what their
+    // network holds. Most bodies that wait for room hold more than their
+    // share: they are done with at once.
+    const std::size_t ownHeld = heldBy(mHeldByPeer, self.peer);
+    const std::size_t share = mMaxHeldBodyBytes / (mHeldByPeer.size() + (ownHeld == 0 ? 1 : 0));
+    bool byHost = false;
+    std::size_t limit = share;
+    if (ownHeld + need > share) {
+        // Within its network, by host, when other hosts of it hold bytes.
+        if (self.peer == self.host) {
+            return;
         }
-        perAddress[s.peer] += s.held;
-        if (s.peer == self.peer) {
-            perHost[s.host] += s.held;
+        std::size_t hosts = 0;
+        for (const auto& [other, s] : mConnections) {
+            hosts += s.peer == self.peer && s.held != 0 && s.host != self.host ? 1 : 0;
+        }
+        const std::size_t ownHostHeld = heldBy(mHeldByHost, self.host);
+        if (hosts == 0) {
+            return;
+        }
+        limit = ownHeld / (hosts + 1);
+        if (ownHostHeld + need > limit) {
+            return;
+        }
+        byHost = true;
+    }
+    // What each address (host of c's network) holds, but for those already
+    // to be cut.
+    std::map<std::string, std::size_t> held;
+    for (const auto& [other, s] : mConnections) {
+        if (s.held != 0 && !contains(planned, other) && (!byHost || s.peer == self.peer)) {
+            held[byHost ? s.host : s.peer] += s.held;
         }
     }
     // A body is cut for c only when it has at least as many bytes still to
@@ -690,56 +755,43 @@ void connection_manager::share_victims(const connection_ptr& c, std::size_t need
     // has further to go. Bytes, not the times they would take: a body that
     // waited for room reads what waited at once, and its pace looks far
     // better than it is.
-    const std::size_t ownToCome = c->body_still_to_come();
-    const auto endsSooner = [&](const connection_ptr& other) {
-        return other->body_still_to_come() < ownToCome;
-    };
-    // Cuts, cheapest first, bodies of the keys (addresses, or hosts of c's
-    // network) that hold more than the share, each only while its key
-    // still does.
-    const auto plan = [&](std::map<std::string, std::size_t>& held, std::size_t share,
-                          bool byHost) {
-        victims candidates;
-        for (const auto& [other, s] : mConnections) {
-            const std::string& key = byHost ? s.host : s.peer;
-            if (other == c || s.held == 0 || contains(planned, other) ||
-                (byHost && s.peer != self.peer) || held[key] <= share || endsSooner(other)) {
-                continue;
-            }
-            candidates.push_back(other);
+    const std::size_t ownToCome =
+        c->body_to_come() - std::min(c->body_to_come(), c->body_waiting());
+    std::vector<std::pair<connection_ptr, std::size_t>> candidates;
+    for (const auto& [other, s] : mConnections) {
+        const std::string& key = byHost ? s.host : s.peer;
+        if (other == c || s.held == 0 || contains(planned, other) ||
+            (byHost && s.peer != self.peer) || held[key] <= limit) {
+            continue;
         }
-        std::sort(
-            candidates.begin(), candidates.end(),
-            [&](const connection_ptr& a, const connection_ptr& b) { return cheaper_to_cut(a, b); });
-        for (const connection_ptr& other : candidates) {
-            if (room >= need) {
-                return;
-            }
-            const served& s = mConnections.at(other);
-            std::size_t& holds = held[byHost ? s.host : s.peer];
-            if (holds <= share) {
-                continue;
-            }
-            planned.push_back(other);
-            room += s.held;
-            holds -= s.held;
+        const std::size_t toCome = other->body_to_come();
+        if (toCome >= ownToCome) {
+            candidates.emplace_back(other, toCome);
         }
-    };
-    // Every address holding bytes has an equal share of all bodies may
-    // hold; the hosts of a network share what their network holds.
-    const std::size_t share = mMaxHeldBodyBytes / perAddress.size();
-    if (perAddress[self.peer] + need <= share) {
-        plan(perAddress, share, false);
-        return;
     }
-    if (self.peer == self.host || perHost.size() < 2) {
-        return;
+    // The cheapest to cut first: of a host that came back, then the one
+    // with the most still to come, then the youngest.
+    std::sort(candidates.begin(), candidates.end(), [&](const auto& a, const auto& b) {
+        const served& first = mConnections.at(a.first);
+        const served& second = mConnections.at(b.first);
+        return std::tuple{!first.returned, b.second, second.placed} <
+               std::tuple{!second.returned, a.second, first.placed};
+    });
+    for (const auto& [other, toCome] : candidates) {
+        if (room >= need) {
+            break;
+        }
+        const served& s = mConnections.at(other);
+        std::size_t& holds = held[byHost ? s.host : s.peer];
+        // Each only while its address (host) still holds more.
+        if (holds <= limit) {
+            continue;
+        }
+        planned.push_back(other);
+        room += s.held;
+        holds -= s.held;
     }
-    const std::size_t hostShare = perAddress[self.peer] / perHost.size();
-    if (perHost[self.host] + need <= hostShare) {
-        bySameNetwork = true;
-        plan(perHost, hostShare, true);
-    }
+    bySameNetwork = byHost;
 }
 
 std::string connection_manager::take_storage(std::size_t at_most) {
@@ -747,7 +799,9 @@ std::string connection_manager::take_storage(std::size_t at_most) {
 }
 
 void connection_manager::keep_storage(std::string storage) {
-    if (storage.capacity() <= free_for(nullptr)) {
+    const std::size_t free = free_bytes();
+    const std::size_t reserved = reserved_before(nullptr);
+    if (storage.capacity() <= (free > reserved ? free - reserved : 0)) {
         mBuffers.give(std::move(storage));
         note_body_bytes();
     }
@@ -886,7 +940,8 @@ void connection_manager::waited_too_long(const connection_ptr& c) {
         return;
     }
     // A body that waited for room gives up its place and its bytes.
-    if (std::find(mPaused.begin(), mPaused.end(), c) != mPaused.end()) {
+    const auto waitingForRoom = mConnections.find(c);
+    if (waitingForRoom != mConnections.end() && waitingForRoom->second.paused) {
         note_cut_of(c, now);
         if (unserve(c)) {
             c->log_closed("it was answered 503, its body having waited too long for room");
@@ -914,6 +969,8 @@ void connection_manager::stop_all() {
     mPerHost.clear();
     mWaiting.clear();
     mPaused.clear();
+    mHeldByPeer.clear();
+    mHeldByHost.clear();
     mRefusing.clear();
     mHeldBodyBytes = 0;
 }
@@ -943,12 +1000,11 @@ bool connection_manager::hold_body(const connection_ptr& c, std::size_t total) {
     const bool room = make_room(c, need, std::chrono::steady_clock::now());
     served& s = mConnections.at(c);
     if (room) {
-        s.held += need;
-        mHeldBodyBytes += need;
-        note_body_bytes();
+        add_held(s, need);
     } else {
         s.wanted = total;
-        if (std::find(mPaused.begin(), mPaused.end(), c) == mPaused.end()) {
+        if (!s.paused) {
+            s.paused = true;
             mPaused.push_back(c);
         }
     }
@@ -966,9 +1022,7 @@ bool connection_manager::hold_body(const connection_ptr& c, std::size_t total) {
 void connection_manager::body_arrived(const connection_ptr& c, std::size_t total) {
     const auto found = mConnections.find(c);
     if (found != mConnections.end() && total > found->second.held) {
-        mHeldBodyBytes += total - found->second.held;
-        found->second.held = total;
-        note_body_bytes();
+        add_held(found->second, total - found->second.held);
     }
 }
 
@@ -1004,8 +1058,7 @@ void connection_manager::body_done(const connection_ptr& c) {
     if (found == mConnections.end() || found->second.held == 0) {
         return;
     }
-    mHeldBodyBytes -= found->second.held;
-    found->second.held = 0;
+    drop_held(found->second);
     found->second.wanted = 0;
     rebalance_soon();
 }

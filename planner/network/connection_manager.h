@@ -16,6 +16,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -126,6 +127,8 @@ private:
         // The body bytes counted for it, and those it waits for.
         std::size_t held = 0;
         std::size_t wanted = 0;
+        // Its body waits for room (in mPaused).
+        bool paused = false;
     };
     // A connection that waits for a place, with what it was when it came:
     // whether its network, and its host, had been cut off or turned away
@@ -207,14 +210,17 @@ private:
     // least rate, else, when c's address holds less than its share, those
     // of addresses that hold more (share_victims); cuts nothing and returns
     // false when all of those would not be enough.
+    // What bodies that wait before c still need is left to them: the
+    // caller may know it (reservedBefore).
     bool make_room(const connection_ptr& c, std::size_t need,
-                   std::chrono::steady_clock::time_point now);
+                   std::chrono::steady_clock::time_point now,
+                   std::optional<std::size_t> reservedBefore = std::nullopt);
     // Plans the bodies to cut so that c, whose address (or, within its
     // network, whose host) holds less than its share of the bytes with need
     // more, has them: of the addresses (hosts) holding more than their share,
     // the bodies cheapest to cut, each only while its address still holds
-    // more, and none that would end sooner than c's. Adds what they hold to
-    // room. bySameNetwork tells which kind was planned.
+    // more, and none with fewer bytes still to come than c's. Adds what they
+    // hold to room. bySameNetwork tells which kind was planned.
     void share_victims(const connection_ptr& c, std::size_t need, std::size_t& room,
                        victims& planned, bool& bySameNetwork) const;
     // Whether a's body is cheaper to cut than b's: of a host that came back
@@ -225,9 +231,13 @@ private:
         const std::size_t held = held_body_bytes();
         return held >= mMaxHeldBodyBytes ? 0 : mMaxHeldBodyBytes - held;
     }
-    // The bytes free that no body waiting for room before c (any, when c
-    // does not wait) still needs.
-    std::size_t free_for(const connection_ptr& c) const;
+    // The bytes that bodies waiting for room before c (every one, when c
+    // does not wait) still need.
+    std::size_t reserved_before(const connection_ptr& c) const;
+    // Counts bytes more for the served connection's body, and all of them
+    // no more.
+    void add_held(served& s, std::size_t bytes);
+    void drop_held(served& s);
     // Looks again when the next body a waiting request could take the place
     // or the bytes of falls behind.
     void watch_for_bodies_behind(std::chrono::steady_clock::time_point now);
@@ -272,6 +282,10 @@ private:
     std::list<connection_ptr> mRefusing;
     std::size_t mMaxHeldBodyBytes;
     std::size_t mHeldBodyBytes = 0;
+    // The body bytes each address, and each host, holds; those holding
+    // none are not listed.
+    std::map<std::string, std::size_t> mHeldByPeer;
+    std::map<std::string, std::size_t> mHeldByHost;
     buffer_pool mBuffers;
     std::atomic<std::size_t> mReplyBytes = 0;
     std::atomic<std::size_t> mMostReplyBytes = 0;
