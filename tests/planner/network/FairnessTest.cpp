@@ -467,6 +467,7 @@ Outcome SmallRequests(const std::string& from, std::uint16_t port, std::size_t p
     if (fd < 0) {
         return {false, "could not connect"};
     }
+    const double connectSeconds = SecondsSince(began);
     const std::string get = "GET /open/ HTTP/1.0\r\n\r\n";
     ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
     const std::string listing = Rest(fd);
@@ -478,8 +479,9 @@ Outcome SmallRequests(const std::string& from, std::uint16_t port, std::size_t p
     Outcome post =
         Upload(from, port, "/backups/", Document(postSize), 64 * 1024 * 1024, "201 Created");
     if (times != nullptr) {
-        char text[64];
-        std::snprintf(text, sizeof text, "GET %.2f s, POST %.2f s", getSeconds, post.seconds);
+        char text[96];
+        std::snprintf(text, sizeof text, "GET %.2f s (connected in %.2f s), POST %.2f s",
+                      getSeconds, connectSeconds, post.seconds);
         *times = text;
     }
     post.seconds += getSeconds;
