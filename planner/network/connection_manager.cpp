@@ -749,12 +749,13 @@ void connection_manager::share_victims(const connection_ptr& c, std::size_t need
             held[byHost ? s.host : s.peer] += s.held;
         }
     }
-    // A body is cut for c only when it has at least as many bytes still to
-    // come as c has of its own (those waiting in the system's buffers to be
-    // read count as come): a transfer nearer its end is not cut for one that
-    // has further to go. Bytes, not the times they would take: a body that
-    // waited for room reads what waited at once, and its pace looks far
-    // better than it is.
+    // A body is cut for c only when it has about as many bytes still to
+    // come as c has of its own, three quarters of them or more (those
+    // waiting in the system's buffers to be read count as come): a transfer
+    // nearer its end is not cut for one that has further to go, while
+    // bodies alike take each other's bytes. Bytes, not the times they would
+    // take: a body that waited for room reads what waited at once, and its
+    // pace looks far better than it is.
     const std::size_t ownToCome =
         c->body_to_come() - std::min(c->body_to_come(), c->body_waiting());
     std::vector<std::pair<connection_ptr, std::size_t>> candidates;
@@ -765,7 +766,7 @@ void connection_manager::share_victims(const connection_ptr& c, std::size_t need
             continue;
         }
         const std::size_t toCome = other->body_to_come();
-        if (toCome >= ownToCome) {
+        if (toCome >= ownToCome - ownToCome / 4) {
             candidates.emplace_back(other, toCome);
         }
     }

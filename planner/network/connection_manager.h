@@ -219,8 +219,9 @@ private:
     // network, whose host) holds less than its share of the bytes with need
     // more, has them: of the addresses (hosts) holding more than their share,
     // the bodies cheapest to cut, each only while its address still holds
-    // more, and none with fewer bytes still to come than c's. Adds what they
-    // hold to room. bySameNetwork tells which kind was planned.
+    // more, and none with fewer than three quarters of the bytes c has still
+    // to come. Adds what they hold to room. bySameNetwork tells which kind
+    // was planned.
     void share_victims(const connection_ptr& c, std::size_t need, std::size_t& room,
                        victims& planned, bool& bySameNetwork) const;
     // Whether a's body is cheaper to cut than b's: of a host that came back
