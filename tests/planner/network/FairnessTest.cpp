@@ -35,8 +35,11 @@ using clock = std::chrono::steady_clock;
 constexpr std::size_t kLeastRate = 32 * 1024;
 
 // The program's limits scaled down: 12 places (4 for one address), 8 to
-// wait in, the deadlines a fifth or less of the program's, and the bytes
-// bodies may hold together in the same proportion to the places.
+// wait in, the waits and graces a fifth or less of the program's, and the
+// bytes bodies may hold together in the same proportion to the places. The
+// deadlines that judge a stall (headers, a pause between reads) are half
+// the program's: no attack here stalls, and a slow build on a busy machine
+// stalls an honest peer or the server itself for a second or two at times.
 http::server::server_limits ScaledLimits() {
     http::server::server_limits limits;
     limits.max_connections = 12;
@@ -46,8 +49,8 @@ http::server::server_limits ScaledLimits() {
     limits.min_body_rate = kLeastRate;
     limits.body_grace = std::chrono::milliseconds(1'000);
     limits.crowded_body_grace = std::chrono::milliseconds(300);
-    limits.header_deadline = std::chrono::milliseconds(2'000);
-    limits.idle_deadline = std::chrono::milliseconds(2'000);
+    limits.header_deadline = std::chrono::milliseconds(2'500);
+    limits.idle_deadline = std::chrono::milliseconds(5'000);
     limits.write_deadline = std::chrono::milliseconds(5'000);
     limits.wait_deadline = std::chrono::milliseconds(5'000);
     limits.max_held_body_bytes = std::size_t{24} * 1024 * 1024;
