@@ -798,8 +798,12 @@ TEST_F(ServerLife, UploadsFromManyAddressesHoldNoNewcomerOut) {
         StartServer(limits);
         LogLines log;
 
-        // Twice the least rate: 200 bytes every tenth of a second.
+        // Twice the least rate: 200 bytes every tenth of a second, after 4
+        // KB sent with the headers, so that a thread held back on a busy
+        // machine does not let them fall behind: they keep up, and only
+        // the newcomer's right takes their places.
         const std::string body = Document(1024 * 1024);
+        const std::string start = PostHead(body.size()) + body.substr(0, 4096);
         std::vector<int> uploads;
         std::vector<std::string> from;
         for (std::size_t i = 0; i < attack.each; ++i) {
@@ -807,7 +811,7 @@ TEST_F(ServerLife, UploadsFromManyAddressesHoldNoNewcomerOut) {
                 from.push_back("127.0.1." + std::to_string(1 + a));
                 const int fd = ConnectFrom(from.back().c_str(), Port());
                 ASSERT_GE(fd, 0);
-                SendAll(fd, PostHead(body.size()));
+                SendAll(fd, start);
                 uploads.push_back(fd);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -822,8 +826,7 @@ TEST_F(ServerLife, UploadsFromManyAddressesHoldNoNewcomerOut) {
                     if (attack.comeBack && ::poll(&answered, 1, 0) == 1) {
                         ::close(uploads[i]);
                         uploads[i] = ConnectFrom(from[i].c_str(), Port());
-                        const std::string head = PostHead(body.size());
-                        ::send(uploads[i], head.data(), head.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                        ::send(uploads[i], start.data(), start.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
                     }
                     if (tick % 20 == 0) {
                         ::send(uploads[i], &body[tick / 20 * 200], 200,
