@@ -55,15 +55,10 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer,
         // The waiting places are shared as the others are: the address with
         // the most of them gives up the one it took last when it has at
         // least two more than this peer, else this one is refused.
-        std::map<std::string, std::size_t> waitingFrom;
-        for (const waiter& w : mWaiting) {
-            ++waitingFrom[w.peer];
-        }
         const auto most =
-            std::max_element(waitingFrom.begin(), waitingFrom.end(),
+            std::max_element(mWaitingFrom.begin(), mWaitingFrom.end(),
                              [](const auto& a, const auto& b) { return a.second < b.second; });
-        const auto own = waitingFrom.find(peer);
-        const std::size_t ownCount = own == waitingFrom.end() ? 0 : own->second;
+        const std::size_t ownCount = waiting_from(peer);
         std::string givesWay;
         if (ownCount == 0 && count_from(peer) == 0) {
             // An address that holds nothing takes the waiting place of the
@@ -76,7 +71,7 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer,
             // out by the next.
             std::size_t mostHeld = 1;
             for (const waiter& w : mWaiting) {
-                const std::size_t held = waitingFrom[w.peer] + count_from(w.peer);
+                const std::size_t held = waiting_from(w.peer) + count_from(w.peer);
                 if (held > mostHeld) {
                     mostHeld = held;
                     givesWay = w.peer;
@@ -92,7 +87,7 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer,
                     }
                 }
             }
-        } else if (most != waitingFrom.end() && most->first != peer &&
+        } else if (most != mWaitingFrom.end() && most->first != peer &&
                    most->second >= ownCount + 2) {
             givesWay = most->first;
         }
@@ -106,12 +101,13 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer,
                                        [&](const waiter& w) { return w.peer == givesWay; });
         const connection_ptr given_up = last->c;
         note_cut(last->peer, last->host, now);
-        mWaiting.erase(std::next(last).base());
+        drop_waiting(given_up);
         given_up->log_closed("it was answered 503, its waiting place going to an address that "
                              "held fewer");
         refuse(given_up);
     }
     mWaiting.push_back(arrived);
+    ++mWaitingFrom[peer];
     c->wait(now + mLimits.wait_deadline);
 }
 
@@ -381,7 +377,7 @@ void connection_manager::place_waiting(std::chrono::steady_clock::time_point now
                 }
                 continue;
             }
-            mWaiting.remove_if([&](const waiter& waiting) { return waiting.c == w.c; });
+            drop_waiting(w.c);
             start(w);
         }
     }
@@ -615,7 +611,8 @@ void connection_manager::drop_held(served& s) {
         return;
     }
     mHeldBodyBytes -= s.held;
-    const auto lessen = [&](std::map<std::string, std::size_t>& held, const std::string& key) {
+    const auto lessen = [&](std::unordered_map<std::string, std::size_t>& held,
+                            const std::string& key) {
         const auto found = held.find(key);
         found->second -= s.held;
         if (found->second == 0) {
@@ -710,7 +707,8 @@ bool connection_manager::cheaper_to_cut(const connection_ptr& a, const connectio
 void connection_manager::share_victims(const connection_ptr& c, std::size_t need, std::size_t& room,
                                        victims& planned, bool& bySameNetwork) const {
     const served& self = mConnections.at(c);
-    const auto heldBy = [](const std::map<std::string, std::size_t>& held, const std::string& key) {
+    const auto heldBy = [](const std::unordered_map<std::string, std::size_t>& held,
+                           const std::string& key) {
         const auto found = held.find(key);
         return found == held.end() ? std::size_t{0} : found->second;
     };
@@ -892,7 +890,7 @@ void connection_manager::cut(const connection_ptr& c) {
 void connection_manager::stop(const connection_ptr& c) {
     const bool served = unserve(c);
     mRefusing.remove(c);
-    std::erase_if(mWaiting, [&](const waiter& waiting) { return waiting.c == c; });
+    drop_waiting(c);
     c->stop();
     if (served) {
         rebalance();
@@ -922,7 +920,26 @@ void connection_manager::trim_when_idle() {
 }
 
 void connection_manager::leave_waiting(const connection_ptr& c) {
-    std::erase_if(mWaiting, [&](const waiter& waiting) { return waiting.c == c; });
+    drop_waiting(c);
+}
+
+bool connection_manager::drop_waiting(const connection_ptr& c) {
+    const auto found =
+        std::find_if(mWaiting.begin(), mWaiting.end(), [&](const waiter& w) { return w.c == c; });
+    if (found == mWaiting.end()) {
+        return false;
+    }
+    const auto from = mWaitingFrom.find(found->peer);
+    if (--from->second == 0) {
+        mWaitingFrom.erase(from);
+    }
+    mWaiting.erase(found);
+    return true;
+}
+
+std::size_t connection_manager::waiting_from(const std::string& peer) const {
+    const auto found = mWaitingFrom.find(peer);
+    return found == mWaitingFrom.end() ? 0 : found->second;
 }
 
 void connection_manager::headers_in(const connection_ptr&) {
@@ -935,7 +952,7 @@ void connection_manager::waited_too_long(const connection_ptr& c) {
                                     [&](const waiter& waiting) { return waiting.c == c; });
     if (found != mWaiting.end()) {
         note_cut(found->peer, found->host, now);
-        mWaiting.erase(found);
+        drop_waiting(c);
         c->log_closed("it was answered 503, having waited too long for a place");
         refuse(c);
         return;
@@ -969,6 +986,7 @@ void connection_manager::stop_all() {
     mPerPeer.clear();
     mPerHost.clear();
     mWaiting.clear();
+    mWaitingFrom.clear();
     mPaused.clear();
     mHeldByPeer.clear();
     mHeldByHost.clear();

@@ -265,8 +265,8 @@ private:
     server_limits mLimits;
     boost::asio::io_context& mIOContext;
     std::map<connection_ptr, served> mConnections;
-    std::map<std::string, std::size_t> mPerPeer;
-    std::map<std::string, std::size_t> mPerHost;
+    std::unordered_map<std::string, std::size_t> mPerPeer;
+    std::unordered_map<std::string, std::size_t> mPerHost;
     struct arrivals {
         double weight = 0;
         std::chrono::steady_clock::time_point at;
@@ -274,8 +274,13 @@ private:
     std::unordered_map<std::string, arrivals> mRecent;
     // When each network and host was last cut off or turned away.
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> mCut;
-    // In the order they came.
+    // In the order they came, and how many of them each address has.
     std::list<waiter> mWaiting;
+    std::unordered_map<std::string, std::size_t> mWaitingFrom;
+    // Removes the connection from those waiting for a place; false when it
+    // did not wait.
+    bool drop_waiting(const connection_ptr& c);
+    std::size_t waiting_from(const std::string& peer) const;
     // Served connections whose bodies wait for room, in the order they
     // began to wait.
     std::list<connection_ptr> mPaused;
@@ -285,8 +290,8 @@ private:
     std::size_t mHeldBodyBytes = 0;
     // The body bytes each address, and each host, holds; those holding
     // none are not listed.
-    std::map<std::string, std::size_t> mHeldByPeer;
-    std::map<std::string, std::size_t> mHeldByHost;
+    std::unordered_map<std::string, std::size_t> mHeldByPeer;
+    std::unordered_map<std::string, std::size_t> mHeldByHost;
     buffer_pool mBuffers;
     std::atomic<std::size_t> mReplyBytes = 0;
     std::atomic<std::size_t> mMostReplyBytes = 0;
