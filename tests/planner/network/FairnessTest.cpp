@@ -589,9 +589,15 @@ protected:
             // The storage of bodies, and that kept for later ones, never
             // held more than all bodies may hold.
             EXPECT_LE(mServer->most_body_bytes(), limits.max_held_body_bytes);
-            char heap[160];
-            std::snprintf(heap, sizeof heap, "%-44s | the most held from the heap: %.1f MB\n",
-                          attackCase.name, static_cast<double>(memory.Most()) / (1024 * 1024));
+            // The heap holds the test's own peers and its copy of the log
+            // besides the server.
+            char heap[200];
+            std::snprintf(heap, sizeof heap,
+                          "%-44s | bodies' storage at most %.1f MB; the process's heap at most "
+                          "%.1f MB\n",
+                          attackCase.name,
+                          static_cast<double>(mServer->most_body_bytes()) / (1024 * 1024),
+                          static_cast<double>(memory.Most()) / (1024 * 1024));
             memoryLines += heap;
             StopServer();
         }
