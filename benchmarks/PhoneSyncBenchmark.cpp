@@ -69,13 +69,17 @@ void BM_ParseLargeBodyIn8KiBReads(benchmark::State& state) {
         "POST /open/1 HTTP/1.0\r\nHost: phone\r\nContent-Length: " + std::to_string(kBody) +
         "\r\n\r\n" + std::string(kBody, 'x');
     // As the server's connections do it: each request's body goes into the
-    // storage the one before left in the server's pool.
+    // storage the one before left in the server's pool, which the server
+    // grew to just the body's size.
     const http::server::server_limits limits;
     http::server::buffer_pool buffers(limits.max_spare_buffers, limits.max_spare_buffer_bytes);
     const auto serve = [&] {
         http::server::request_parser parser(limits);
         http::server::request req;
-        req.body = buffers.take();
+        req.body = buffers.take(kBody);
+        if (req.body.capacity() < kBody) {
+            req.body.reserve(kBody);
+        }
         auto result = http::server::request_parser::indeterminate;
         for (std::size_t at = 0;
              at < request.size() && result == http::server::request_parser::indeterminate;

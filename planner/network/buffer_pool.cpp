@@ -1,6 +1,7 @@
 #include "network/buffer_pool.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace http::server {
 
@@ -10,13 +11,26 @@ buffer_pool::buffer_pool(std::size_t max_buffers, std::size_t max_buffer_bytes)
     mBuffers.reserve(max_buffers);
 }
 
-std::string buffer_pool::take() {
-    if (mBuffers.empty()) {
+std::string buffer_pool::take(std::size_t at_most) {
+    // The first held buffer larger than at_most; the one before it fits.
+    const auto larger = std::upper_bound(
+        mBuffers.begin(), mBuffers.end(), at_most,
+        [](std::size_t wanted, const std::string& held) { return wanted < held.capacity(); });
+    if (larger == mBuffers.begin()) {
         return {};
     }
-    std::string buffer = std::move(mBuffers.back());
-    mBuffers.pop_back();
+    const auto fits = std::prev(larger);
+    std::string buffer = std::move(*fits);
+    mBuffers.erase(fits);
     return buffer;
+}
+
+void buffer_pool::release(std::size_t bytes) {
+    std::size_t freed = 0;
+    while (freed < bytes && !mBuffers.empty()) {
+        freed += mBuffers.back().capacity();
+        mBuffers.pop_back();
+    }
 }
 
 void buffer_pool::give(std::string buffer) {

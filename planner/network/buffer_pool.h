@@ -18,12 +18,17 @@ public:
     buffer_pool(const buffer_pool&) = delete;
     buffer_pool& operator=(const buffer_pool&) = delete;
 
-    // An empty string with the largest storage held, or a new one.
-    std::string take();
+    // An empty string with the largest storage held of at most at_most
+    // bytes, or a new one.
+    std::string take(std::size_t at_most);
     // Empties the buffer and keeps its storage for a later take, when it is
     // within the cap and there is room (a larger buffer takes the place of
     // the smallest held).
     void give(std::string buffer);
+
+    // Frees the storage held, the largest first, until at least bytes of it
+    // are gone or none is left.
+    void release(std::size_t bytes);
 
     std::size_t size() const { return mBuffers.size(); }
     // The storage held, in bytes.

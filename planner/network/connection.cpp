@@ -72,8 +72,8 @@ void connection::begin() {
     }
     mBegun = true;
     mPeer = peer_address(mSocket);
+    mSocketFD = mSocket.native_handle();
     mHeadDeadline = std::chrono::steady_clock::now() + mLimits.header_deadline;
-    mRequest.body = mManager.buffers().take();
 }
 
 void connection::wait(std::chrono::steady_clock::time_point until) {
@@ -90,6 +90,8 @@ void connection::wait(std::chrono::steady_clock::time_point until) {
 }
 
 void connection::refuse() {
+    // Refused as it came: the log still names its address.
+    begin();
     mPhase = phase::refusing;
     mReadingBody = false;
     mPaused = false;
@@ -98,7 +100,7 @@ void connection::refuse() {
     boost::system::error_code ignored;
     mSocket.cancel(ignored);
     // What came of the body is not needed to refuse it.
-    mManager.buffers().give(std::move(mRequest.body));
+    mManager.keep_storage(std::move(mRequest.body));
     mRequest.body.clear();
     mReply = reply::stock_reply(reply::service_unavailable);
     mReply.headers.push_back({"Retry-After", "1"});
@@ -159,7 +161,7 @@ void connection::stop() {
     mPaused = false;
     // The socket is closed, so no write still reads the reply: the
     // request's storage serves the next connection.
-    mManager.buffers().give(std::move(mRequest.body));
+    mManager.keep_storage(std::move(mRequest.body));
     mRequest.body.clear();
     mReply.body = std::string();
     // The file and the piece of it held go as soon as the peer is gone.
@@ -333,22 +335,54 @@ void connection::resume() {
     read_some();
 }
 
+std::size_t connection::body_storage() const {
+    // A string's own small storage is part of the connection.
+    return mRequest.body.capacity() > std::string().capacity() ? mRequest.body.capacity() : 0;
+}
+
 bool connection::hold_next_read() {
     const std::size_t length = mParser.body_length();
     const std::size_t total =
         mRequest.body.size() + std::min(mBuffer.size(), length - mRequest.body.size());
-    if (!mManager.hold_body(shared_from_this(), total)) {
+    if (body_storage() >= total) {
+        return true;
+    }
+    // The storage grows by half at a time, at least by a read's bytes, and
+    // never beyond the length announced: what it holds that no byte fills
+    // yet is a third of it at most, and counts as held.
+    const std::size_t grown =
+        std::min(length, std::max(total, body_storage() + body_storage() / 2));
+    if (!mManager.hold_body(shared_from_this(), grown)) {
         mPaused = true;
         mPausedAt = std::chrono::steady_clock::now();
         arm_deadline();
         return false;
     }
-    // The storage grows with the bytes granted, twice over at a time, and
-    // never beyond the length announced.
-    if (mRequest.body.capacity() < total) {
-        mRequest.body.reserve(std::min(length, std::max(total, 2 * mRequest.body.capacity())));
-    }
+    // Storage of just that size: a string asked to reserve more than it has
+    // may take twice what it had.
+    std::string storage;
+    storage.reserve(grown);
+    storage.append(mRequest.body);
+    storage.swap(mRequest.body);
+    // What the allocator gave beyond it counts too.
+    mManager.body_arrived(shared_from_this(), body_storage());
     return true;
+}
+
+std::size_t connection::body_to_come() const {
+    if (!mReadingBody) {
+        return 0;
+    }
+    return mParser.body_length() - std::min(mParser.body_length(), mRequest.body.size());
+}
+
+std::size_t connection::body_waiting() const {
+    int waiting = 0;
+    if (!mReadingBody || mSocketFD < 0 || ::ioctl(mSocketFD, FIONREAD, &waiting) != 0 ||
+        waiting < 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(waiting);
 }
 
 void connection::arm_deadline() {
@@ -409,9 +443,6 @@ void connection::handle_read(const boost::system::error_code& error, std::size_t
     if (result != request_parser::indeterminate) {
         mHeadComplete = true;
     }
-    if (mReadingBody) {
-        mManager.body_arrived(shared_from_this(), mRequest.body.size());
-    }
     if (mPhase == phase::waiting) {
         if (result == request_parser::indeterminate && !head_complete()) {
             read_some();
@@ -434,12 +465,21 @@ void connection::handle_read(const boost::system::error_code& error, std::size_t
 void connection::proceed(request_parser::result_type result) {
     if ((result == request_parser::good || result == request_parser::indeterminate) &&
         mParser.body_length() != 0 && !mBodyBegun) {
-        // The body's bytes count against the bytes all bodies may hold as
-        // they come, those that came with the headers from now.
+        // Storage a body before this one left, no larger than this body,
+        // takes the place of what holds the bytes that came with the
+        // headers (a read's worth, which the connection holds as it holds
+        // its read buffer, until the body's storage first grows): it costs
+        // nothing more, and a large body need not touch memory afresh.
         mBodyBegun = true;
         mReadingBody = true;
         mBodyStart = std::chrono::steady_clock::now();
-        mManager.body_arrived(shared_from_this(), mRequest.body.size());
+        std::string kept = mManager.take_storage(mParser.body_length());
+        if (kept.capacity() > mRequest.body.capacity()) {
+            kept.append(mRequest.body);
+            kept.swap(mRequest.body);
+            mManager.body_arrived(shared_from_this(), body_storage());
+        }
+        mManager.keep_storage(std::move(kept));
     }
     // The headers are in and the body is still to come: a peer that asked
     // to hear first is told to go on.
@@ -543,7 +583,7 @@ void connection::answered_by_worker() {
     }
     mRequest.body = std::move(job->req.body);
     if (!mSocket.is_open() || mPhase != phase::answering) {
-        mManager.buffers().give(std::move(mRequest.body));
+        mManager.keep_storage(std::move(mRequest.body));
         mRequest.body.clear();
         return;
     }
@@ -552,9 +592,9 @@ void connection::answered_by_worker() {
 }
 
 void connection::finish_request() {
-    mManager.buffers().give(std::move(mRequest.body));
-    mRequest.body.clear();
     mManager.body_done(shared_from_this());
+    mManager.keep_storage(std::move(mRequest.body));
+    mRequest.body.clear();
     write_reply();
 }
 

@@ -85,6 +85,11 @@ public:
     // left of it at once.
     bool ends_within(std::chrono::steady_clock::time_point now,
                      std::chrono::steady_clock::duration within) const;
+    // While the body is being read or waits for room: the bytes of it not
+    // read yet, and those of them waiting in the system's buffers to be
+    // read; zero otherwise.
+    std::size_t body_to_come() const;
+    std::size_t body_waiting() const;
     // The pace of the transfer under way: the bytes of its body a second
     // since the body began (its waits for room not counted), or of its
     // reply that have reached the peer a second since writing began. Zero
@@ -124,6 +129,9 @@ private:
     // storage with it; false, waiting for the manager to resume it, when
     // there is none.
     bool hold_next_read();
+    // The body's storage as the manager counts it: what it holds from the
+    // heap.
+    std::size_t body_storage() const;
     // What the request and its body have come to, for the log.
     std::string describe() const;
     // Writes the reply a piece at a time, counting what the system took.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -54,15 +55,10 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer,
         // The waiting places are shared as the others are: the address with
         // the most of them gives up the one it took last when it has at
         // least two more than this peer, else this one is refused.
-        std::map<std::string, std::size_t> waitingFrom;
-        for (const waiter& w : mWaiting) {
-            ++waitingFrom[w.peer];
-        }
         const auto most =
-            std::max_element(waitingFrom.begin(), waitingFrom.end(),
+            std::max_element(mWaitingFrom.begin(), mWaitingFrom.end(),
                              [](const auto& a, const auto& b) { return a.second < b.second; });
-        const auto own = waitingFrom.find(peer);
-        const std::size_t ownCount = own == waitingFrom.end() ? 0 : own->second;
+        const std::size_t ownCount = waiting_from(peer);
         std::string givesWay;
         if (ownCount == 0 && count_from(peer) == 0) {
             // An address that holds nothing takes the waiting place of the
@@ -75,7 +71,7 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer,
             // out by the next.
             std::size_t mostHeld = 1;
             for (const waiter& w : mWaiting) {
-                const std::size_t held = waitingFrom[w.peer] + count_from(w.peer);
+                const std::size_t held = waiting_from(w.peer) + count_from(w.peer);
                 if (held > mostHeld) {
                     mostHeld = held;
                     givesWay = w.peer;
@@ -91,7 +87,7 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer,
                     }
                 }
             }
-        } else if (most != waitingFrom.end() && most->first != peer &&
+        } else if (most != mWaitingFrom.end() && most->first != peer &&
                    most->second >= ownCount + 2) {
             givesWay = most->first;
         }
@@ -105,12 +101,13 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer,
                                        [&](const waiter& w) { return w.peer == givesWay; });
         const connection_ptr given_up = last->c;
         note_cut(last->peer, last->host, now);
-        mWaiting.erase(std::next(last).base());
+        drop_waiting(given_up);
         given_up->log_closed("it was answered 503, its waiting place going to an address that "
                              "held fewer");
         refuse(given_up);
     }
     mWaiting.push_back(arrived);
+    ++mWaitingFrom[peer];
     c->wait(now + mLimits.wait_deadline);
 }
 
@@ -221,7 +218,7 @@ bool connection_manager::unserve(const connection_ptr& c) {
     if (found == mConnections.end()) {
         return false;
     }
-    mHeldBodyBytes -= found->second.held;
+    drop_held(found->second);
     // The time the place was held counts towards how often its address
     // came lately, each half-life as one more coming: an address whose
     // long transfers come seldom is, once they end, no newcomer beside a
@@ -240,8 +237,10 @@ bool connection_manager::unserve(const connection_ptr& c) {
     if (--host->second == 0) {
         mPerHost.erase(host);
     }
+    if (found->second.paused) {
+        mPaused.remove(c);
+    }
     mConnections.erase(found);
-    mPaused.remove(c);
     return true;
 }
 
@@ -278,52 +277,49 @@ void connection_manager::rebalance_soon() {
 }
 
 void connection_manager::resume_paused(std::chrono::steady_clock::time_point now) {
-    // Bodies may be cut off while others are given room.
+    // Bodies may be cut off while others are given room. The bytes free go
+    // to them in the order they began to wait: those a body does not get
+    // stay for it.
     const std::vector<connection_ptr> paused(mPaused.begin(), mPaused.end());
+    std::size_t reserved = 0;
     for (const connection_ptr& c : paused) {
-        if (std::find(mPaused.begin(), mPaused.end(), c) == mPaused.end()) {
+        const auto found = mConnections.find(c);
+        if (found == mConnections.end() || !found->second.paused) {
             continue;
         }
-        const served& s = mConnections.at(c);
-        const std::size_t need = s.wanted > s.held ? s.wanted - s.held : 0;
-        if (need != 0 && !make_room(c, need, now)) {
+        const std::size_t need = found->second.wanted > found->second.held
+                                     ? found->second.wanted - found->second.held
+                                     : 0;
+        if (need != 0 && !make_room(c, need, now, reserved)) {
+            reserved += need;
             continue;
         }
         served& resumed = mConnections.at(c);
-        resumed.held += need;
+        add_held(resumed, need);
         resumed.wanted = 0;
-        mHeldBodyBytes += need;
+        resumed.paused = false;
         mPaused.remove(c);
         c->resume();
     }
     // When every body that holds bytes waits for room, none would ever get
-    // it: the youngest of those of the address holding the most gives way.
+    // it: the cheapest to cut gives way.
     if (mPaused.empty()) {
         return;
     }
-    std::map<std::string, std::size_t> perAddress;
+    connection_ptr cheapest;
     for (const auto& [c, s] : mConnections) {
         if (s.held == 0) {
             continue;
         }
-        if (std::find(mPaused.begin(), mPaused.end(), c) == mPaused.end()) {
+        if (!s.paused) {
             return;
         }
-        perAddress[s.peer] += s.held;
-    }
-    const auto richest =
-        std::max_element(perAddress.begin(), perAddress.end(),
-                         [](const auto& a, const auto& b) { return a.second < b.second; });
-    connection_ptr youngest;
-    for (const connection_ptr& c : mPaused) {
-        const served& s = mConnections.at(c);
-        if (richest != perAddress.end() && s.peer == richest->first &&
-            (!youngest || s.placed > mConnections.at(youngest).placed)) {
-            youngest = c;
+        if (!cheapest || cheaper_to_cut(c, cheapest)) {
+            cheapest = c;
         }
     }
-    if (youngest) {
-        cut_off(youngest, false, "its bytes went to bodies that came before it");
+    if (cheapest) {
+        cut_off(cheapest, false, "its bytes went to bodies that came before it");
     }
 }
 
@@ -381,7 +377,7 @@ void connection_manager::place_waiting(std::chrono::steady_clock::time_point now
                 }
                 continue;
             }
-            mWaiting.remove_if([&](const waiter& waiting) { return waiting.c == w.c; });
+            drop_waiting(w.c);
             start(w);
         }
     }
@@ -587,9 +583,61 @@ connection_ptr connection_manager::slowest_of(const std::string& peer, bool bodi
     return slowest;
 }
 
+std::size_t connection_manager::reserved_before(const connection_ptr& c) const {
+    std::size_t reserved = 0;
+    for (const connection_ptr& waiting : mPaused) {
+        if (waiting == c) {
+            break;
+        }
+        const served& s = mConnections.at(waiting);
+        reserved += s.wanted > s.held ? s.wanted - s.held : 0;
+    }
+    return reserved;
+}
+
+void connection_manager::add_held(served& s, std::size_t bytes) {
+    if (bytes == 0) {
+        return;
+    }
+    s.held += bytes;
+    mHeldBodyBytes += bytes;
+    mHeldByPeer[s.peer] += bytes;
+    mHeldByHost[s.host] += bytes;
+    note_body_bytes();
+}
+
+void connection_manager::drop_held(served& s) {
+    if (s.held == 0) {
+        return;
+    }
+    mHeldBodyBytes -= s.held;
+    const auto lessen = [&](std::unordered_map<std::string, std::size_t>& held,
+                            const std::string& key) {
+        const auto found = held.find(key);
+        found->second -= s.held;
+        if (found->second == 0) {
+            held.erase(found);
+        }
+    };
+    lessen(mHeldByPeer, s.peer);
+    lessen(mHeldByHost, s.host);
+    s.held = 0;
+}
+
 bool connection_manager::make_room(const connection_ptr& c, std::size_t need,
-                                   std::chrono::steady_clock::time_point now) {
-    std::size_t room = free_bytes();
+                                   std::chrono::steady_clock::time_point now,
+                                   std::optional<std::size_t> reservedBefore) {
+    const std::size_t reserved = reservedBefore ? *reservedBefore : reserved_before(c);
+    const auto available = [&] {
+        const std::size_t free = free_bytes();
+        return free > reserved ? free - reserved : 0;
+    };
+    if (need <= available()) {
+        return true;
+    }
+    // Storage kept for later bodies is the first to go.
+    mBuffers.release(need - available());
+    std::size_t room = available();
     if (need <= room) {
         return true;
     }
@@ -620,48 +668,142 @@ bool connection_manager::make_room(const connection_ptr& c, std::size_t need,
         room += mConnections.at(other).held;
         ++behindCount;
     }
+    bool bySameNetwork = false;
     if (room < need) {
-        // The bytes each address holds, but for those already to be cut.
-        std::map<std::string, std::size_t> perAddress;
-        for (const auto& [other, s] : mConnections) {
-            if (s.held != 0 && !contains(planned, other)) {
-                perAddress[s.peer] += s.held;
-            }
-        }
-        const std::string& own = self->second.peer;
-        while (room < need) {
-            // The address holding the most, when it holds more than c's.
-            const std::size_t ownHeld = perAddress[own];
-            auto richest = perAddress.end();
-            for (auto it = perAddress.begin(); it != perAddress.end(); ++it) {
-                if (it->second > ownHeld &&
-                    (richest == perAddress.end() || it->second > richest->second)) {
-                    richest = it;
-                }
-            }
-            const connection_ptr victim =
-                richest == perAddress.end() ? nullptr : slowest_of(richest->first, true, planned);
-            if (!victim) {
-                break;
-            }
-            const served& s = mConnections.at(victim);
-            planned.push_back(victim);
-            room += s.held;
-            perAddress[s.peer] -= s.held;
-        }
+        share_victims(c, need, room, planned, bySameNetwork);
     }
     if (room < need) {
         return false;
     }
-    for (std::size_t i = 0; i < planned.size() && free_bytes() < need; ++i) {
+    for (std::size_t i = 0; i < planned.size() && available() < need; ++i) {
         if (i < behindCount) {
             cut_off(planned[i], true, "its bytes went to another request");
+        } else if (bySameNetwork) {
+            cut_off(planned[i], false,
+                    "its bytes went to a request from an address of its network that held less "
+                    "than its share");
         } else {
             cut_off(planned[i], false,
-                    "its bytes went to a request from an address that held fewer");
+                    "its bytes went to a request from an address that held less than its share");
         }
     }
-    return free_bytes() >= need;
+    return available() >= need;
+}
+
+bool connection_manager::cheaper_to_cut(const connection_ptr& a, const connection_ptr& b) const {
+    const served& first = mConnections.at(a);
+    const served& second = mConnections.at(b);
+    if (first.returned != second.returned) {
+        return first.returned;
+    }
+    const std::size_t firstToCome = a->body_to_come();
+    const std::size_t secondToCome = b->body_to_come();
+    if (firstToCome != secondToCome) {
+        return firstToCome > secondToCome;
+    }
+    return first.placed > second.placed;
+}
+
+void connection_manager::share_victims(const connection_ptr& c, std::size_t need, std::size_t& room,
+                                       victims& planned, bool& bySameNetwork) const {
+    const served& self = mConnections.at(c);
+    const auto heldBy = [](const std::unordered_map<std::string, std::size_t>& held,
+                           const std::string& key) {
+        const auto found = held.find(key);
+        return found == held.end() ? std::size_t{0} : found->second;
+    };
+    // Every address holding bytes has an equal share of all bodies may
+    // hold, c's counting as one; the hosts of a network share what their
+    // network holds. Most bodies that wait for room hold more than their
+    // share: they are done with at once.
+    const std::size_t ownHeld = heldBy(mHeldByPeer, self.peer);
+    const std::size_t share = mMaxHeldBodyBytes / (mHeldByPeer.size() + (ownHeld == 0 ? 1 : 0));
+    bool byHost = false;
+    std::size_t limit = share;
+    if (ownHeld + need > share) {
+        // Within its network, by host, when other hosts of it hold bytes.
+        if (self.peer == self.host) {
+            return;
+        }
+        std::size_t hosts = 0;
+        for (const auto& [other, s] : mConnections) {
+            hosts += s.peer == self.peer && s.held != 0 && s.host != self.host ? 1 : 0;
+        }
+        const std::size_t ownHostHeld = heldBy(mHeldByHost, self.host);
+        if (hosts == 0) {
+            return;
+        }
+        limit = ownHeld / (hosts + 1);
+        if (ownHostHeld + need > limit) {
+            return;
+        }
+        byHost = true;
+    }
+    // What each address (host of c's network) holds, but for those already
+    // to be cut.
+    std::map<std::string, std::size_t> held;
+    for (const auto& [other, s] : mConnections) {
+        if (s.held != 0 && !contains(planned, other) && (!byHost || s.peer == self.peer)) {
+            held[byHost ? s.host : s.peer] += s.held;
+        }
+    }
+    // A body is cut for c only when it has about as many bytes still to
+    // come as c has of its own, three quarters of them or more (those
+    // waiting in the system's buffers to be read count as come): a transfer
+    // nearer its end is not cut for one that has further to go, while
+    // bodies alike take each other's bytes. Bytes, not the times they would
+    // take: a body that waited for room reads what waited at once, and its
+    // pace looks far better than it is.
+    const std::size_t ownToCome =
+        c->body_to_come() - std::min(c->body_to_come(), c->body_waiting());
+    std::vector<std::pair<connection_ptr, std::size_t>> candidates;
+    for (const auto& [other, s] : mConnections) {
+        const std::string& key = byHost ? s.host : s.peer;
+        if (other == c || s.held == 0 || contains(planned, other) ||
+            (byHost && s.peer != self.peer) || held[key] <= limit) {
+            continue;
+        }
+        const std::size_t toCome = other->body_to_come();
+        if (toCome >= ownToCome - ownToCome / 4) {
+            candidates.emplace_back(other, toCome);
+        }
+    }
+    // The cheapest to cut first: of a host that came back, then the one
+    // with the most still to come, then the youngest.
+    std::sort(candidates.begin(), candidates.end(), [&](const auto& a, const auto& b) {
+        const served& first = mConnections.at(a.first);
+        const served& second = mConnections.at(b.first);
+        return std::tuple{!first.returned, b.second, second.placed} <
+               std::tuple{!second.returned, a.second, first.placed};
+    });
+    for (const auto& [other, toCome] : candidates) {
+        if (room >= need) {
+            break;
+        }
+        const served& s = mConnections.at(other);
+        std::size_t& holds = held[byHost ? s.host : s.peer];
+        // Each only while its address (host) still holds more.
+        if (holds <= limit) {
+            continue;
+        }
+        planned.push_back(other);
+        room += s.held;
+        holds -= s.held;
+    }
+    bySameNetwork = byHost;
+}
+
+std::string connection_manager::take_storage(std::size_t at_most) {
+    return mBuffers.take(at_most);
+}
+
+void connection_manager::keep_storage(std::string storage) {
+    const std::size_t free = free_bytes();
+    const std::size_t reserved = reserved_before(nullptr);
+    if (storage.capacity() <= (free > reserved ? free - reserved : 0)) {
+        mBuffers.give(std::move(storage));
+        note_body_bytes();
+    }
 }
 
 void connection_manager::watch_for_bodies_behind(std::chrono::steady_clock::time_point now) {
@@ -748,7 +890,7 @@ void connection_manager::cut(const connection_ptr& c) {
 void connection_manager::stop(const connection_ptr& c) {
     const bool served = unserve(c);
     mRefusing.remove(c);
-    std::erase_if(mWaiting, [&](const waiter& waiting) { return waiting.c == c; });
+    drop_waiting(c);
     c->stop();
     if (served) {
         rebalance();
@@ -778,7 +920,26 @@ void connection_manager::trim_when_idle() {
 }
 
 void connection_manager::leave_waiting(const connection_ptr& c) {
-    std::erase_if(mWaiting, [&](const waiter& waiting) { return waiting.c == c; });
+    drop_waiting(c);
+}
+
+bool connection_manager::drop_waiting(const connection_ptr& c) {
+    const auto found =
+        std::find_if(mWaiting.begin(), mWaiting.end(), [&](const waiter& w) { return w.c == c; });
+    if (found == mWaiting.end()) {
+        return false;
+    }
+    const auto from = mWaitingFrom.find(found->peer);
+    if (--from->second == 0) {
+        mWaitingFrom.erase(from);
+    }
+    mWaiting.erase(found);
+    return true;
+}
+
+std::size_t connection_manager::waiting_from(const std::string& peer) const {
+    const auto found = mWaitingFrom.find(peer);
+    return found == mWaitingFrom.end() ? 0 : found->second;
 }
 
 void connection_manager::headers_in(const connection_ptr&) {
@@ -791,13 +952,14 @@ void connection_manager::waited_too_long(const connection_ptr& c) {
                                     [&](const waiter& waiting) { return waiting.c == c; });
     if (found != mWaiting.end()) {
         note_cut(found->peer, found->host, now);
-        mWaiting.erase(found);
+        drop_waiting(c);
         c->log_closed("it was answered 503, having waited too long for a place");
         refuse(c);
         return;
     }
     // A body that waited for room gives up its place and its bytes.
-    if (std::find(mPaused.begin(), mPaused.end(), c) != mPaused.end()) {
+    const auto waitingForRoom = mConnections.find(c);
+    if (waitingForRoom != mConnections.end() && waitingForRoom->second.paused) {
         note_cut_of(c, now);
         if (unserve(c)) {
             c->log_closed("it was answered 503, its body having waited too long for room");
@@ -824,7 +986,10 @@ void connection_manager::stop_all() {
     mPerPeer.clear();
     mPerHost.clear();
     mWaiting.clear();
+    mWaitingFrom.clear();
     mPaused.clear();
+    mHeldByPeer.clear();
+    mHeldByHost.clear();
     mRefusing.clear();
     mHeldBodyBytes = 0;
 }
@@ -854,11 +1019,11 @@ bool connection_manager::hold_body(const connection_ptr& c, std::size_t total) {
     const bool room = make_room(c, need, std::chrono::steady_clock::now());
     served& s = mConnections.at(c);
     if (room) {
-        s.held += need;
-        mHeldBodyBytes += need;
+        add_held(s, need);
     } else {
         s.wanted = total;
-        if (std::find(mPaused.begin(), mPaused.end(), c) == mPaused.end()) {
+        if (!s.paused) {
+            s.paused = true;
             mPaused.push_back(c);
         }
     }
@@ -876,8 +1041,15 @@ bool connection_manager::hold_body(const connection_ptr& c, std::size_t total) {
 void connection_manager::body_arrived(const connection_ptr& c, std::size_t total) {
     const auto found = mConnections.find(c);
     if (found != mConnections.end() && total > found->second.held) {
-        mHeldBodyBytes += total - found->second.held;
-        found->second.held = total;
+        add_held(found->second, total - found->second.held);
+    }
+}
+
+void connection_manager::note_body_bytes() {
+    // Only the server's thread changes them.
+    const std::size_t now = held_body_bytes();
+    if (now > mMostBodyBytes) {
+        mMostBodyBytes = now;
     }
 }
 
@@ -905,8 +1077,7 @@ void connection_manager::body_done(const connection_ptr& c) {
     if (found == mConnections.end() || found->second.held == 0) {
         return;
     }
-    mHeldBodyBytes -= found->second.held;
-    found->second.held = 0;
+    drop_held(found->second);
     found->second.wanted = 0;
     rebalance_soon();
 }

@@ -16,6 +16,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -70,23 +71,36 @@ public:
     // The connections being served from the peer address.
     std::size_t count_from(const std::string& peer) const;
 
-    // The served connection is to hold total body bytes: those it has and
-    // those its next read may bring. True when it holds them, after closing
-    // bodies behind the least rate or of an address that holds more when
-    // that makes room. Otherwise it waits, keeping its place, until the
-    // manager resumes it with the bytes held, or refuses it at the wait
-    // deadline.
+    // The served connection's body is to hold storage of total bytes, room
+    // for its next read. True when it holds them, taken from the bytes free
+    // (those bodies that wait for room, in the order they began to wait,
+    // are not left to), from storage kept for later bodies, from bodies
+    // behind the least rate, or from addresses that hold more than their
+    // share (see max_held_body_bytes) when c's holds less. Otherwise it
+    // waits, keeping its place, until the manager resumes it with the bytes
+    // held, or refuses it at the wait deadline.
     bool hold_body(const connection_ptr& c, std::size_t total);
-    // Body bytes that came before any were asked for (with the headers)
-    // count from now on.
+    // The body's storage, now total bytes, counts from now on: storage
+    // taken from that kept for later bodies, or what the allocator gave
+    // beyond what was asked.
     void body_arrived(const connection_ptr& c, std::size_t total);
     // The request's body is no longer needed: its bytes go to others.
     void body_done(const connection_ptr& c);
     // A served connection has begun to write its reply.
     void reply_begun();
 
-    // The bodies' storage the connections pass on to one another.
-    buffer_pool& buffers() { return mBuffers; }
+    // Storage that an earlier body left, of at most the bytes asked for, or
+    // an empty string; its bytes are the taker's to count (body_arrived).
+    std::string take_storage(std::size_t at_most);
+    // Keeps a body's storage, emptied, for a later body while the bytes all
+    // bodies may hold have room for it beside what they hold and what
+    // bodies that wait for room still need; else frees it.
+    void keep_storage(std::string storage);
+    // The bytes the bodies' storage holds, that kept for later bodies with
+    // it.
+    std::size_t held_body_bytes() const { return mHeldBodyBytes + mBuffers.held_bytes(); }
+    // The most they have held at once; read from any thread.
+    std::size_t most_body_bytes() const { return mMostBodyBytes; }
 
     // The memory a reply being written holds, from when it is built to
     // when its connection ends; read from any thread.
@@ -113,6 +127,8 @@ private:
         // The body bytes counted for it, and those it waits for.
         std::size_t held = 0;
         std::size_t wanted = 0;
+        // Its body waits for room (in mPaused).
+        bool paused = false;
     };
     // A connection that waits for a place, with what it was when it came:
     // whether its network, and its host, had been cut off or turned away
@@ -189,15 +205,40 @@ private:
                               bool host_only = false) const;
     // The connections being served from the host.
     std::size_t count_host(const std::string& host) const;
-    // Makes room for need more body bytes for c: the bytes free, else those
-    // of bodies behind the least rate, else those of the addresses that
-    // hold more than c's (the richest first); cuts nothing and returns false
-    // when all of those would not be enough.
+    // Makes room for need more body bytes for c: the bytes free to it, else
+    // storage kept for later bodies, else the bytes of bodies behind the
+    // least rate, else, when c's address holds less than its share, those
+    // of addresses that hold more (share_victims); cuts nothing and returns
+    // false when all of those would not be enough.
+    // What bodies that wait before c still need is left to them: the
+    // caller may know it (reservedBefore).
     bool make_room(const connection_ptr& c, std::size_t need,
-                   std::chrono::steady_clock::time_point now);
+                   std::chrono::steady_clock::time_point now,
+                   std::optional<std::size_t> reservedBefore = std::nullopt);
+    // Plans the bodies to cut so that c, whose address (or, within its
+    // network, whose host) holds less than its share of the bytes with need
+    // more, has them: of the addresses (hosts) holding more than their share,
+    // the bodies cheapest to cut, each only while its address still holds
+    // more, and none with fewer than three quarters of the bytes c has still
+    // to come. Adds what they hold to room. bySameNetwork tells which kind
+    // was planned.
+    void share_victims(const connection_ptr& c, std::size_t need, std::size_t& room,
+                       victims& planned, bool& bySameNetwork) const;
+    // Whether a's body is cheaper to cut than b's: of a host that came back
+    // after being cut off or turned away first, then the one with the more
+    // bytes still to come, then the younger.
+    bool cheaper_to_cut(const connection_ptr& a, const connection_ptr& b) const;
     std::size_t free_bytes() const {
-        return mHeldBodyBytes >= mMaxHeldBodyBytes ? 0 : mMaxHeldBodyBytes - mHeldBodyBytes;
+        const std::size_t held = held_body_bytes();
+        return held >= mMaxHeldBodyBytes ? 0 : mMaxHeldBodyBytes - held;
     }
+    // The bytes that bodies waiting for room before c (every one, when c
+    // does not wait) still need.
+    std::size_t reserved_before(const connection_ptr& c) const;
+    // Counts bytes more for the served connection's body, and all of them
+    // no more.
+    void add_held(served& s, std::size_t bytes);
+    void drop_held(served& s);
     // Looks again when the next body a waiting request could take the place
     // or the bytes of falls behind.
     void watch_for_bodies_behind(std::chrono::steady_clock::time_point now);
@@ -224,8 +265,8 @@ private:
     server_limits mLimits;
     boost::asio::io_context& mIOContext;
     std::map<connection_ptr, served> mConnections;
-    std::map<std::string, std::size_t> mPerPeer;
-    std::map<std::string, std::size_t> mPerHost;
+    std::unordered_map<std::string, std::size_t> mPerPeer;
+    std::unordered_map<std::string, std::size_t> mPerHost;
     struct arrivals {
         double weight = 0;
         std::chrono::steady_clock::time_point at;
@@ -233,8 +274,13 @@ private:
     std::unordered_map<std::string, arrivals> mRecent;
     // When each network and host was last cut off or turned away.
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> mCut;
-    // In the order they came.
+    // In the order they came, and how many of them each address has.
     std::list<waiter> mWaiting;
+    std::unordered_map<std::string, std::size_t> mWaitingFrom;
+    // Removes the connection from those waiting for a place; false when it
+    // did not wait.
+    bool drop_waiting(const connection_ptr& c);
+    std::size_t waiting_from(const std::string& peer) const;
     // Served connections whose bodies wait for room, in the order they
     // began to wait.
     std::list<connection_ptr> mPaused;
@@ -242,9 +288,15 @@ private:
     std::list<connection_ptr> mRefusing;
     std::size_t mMaxHeldBodyBytes;
     std::size_t mHeldBodyBytes = 0;
+    // The body bytes each address, and each host, holds; those holding
+    // none are not listed.
+    std::unordered_map<std::string, std::size_t> mHeldByPeer;
+    std::unordered_map<std::string, std::size_t> mHeldByHost;
     buffer_pool mBuffers;
     std::atomic<std::size_t> mReplyBytes = 0;
     std::atomic<std::size_t> mMostReplyBytes = 0;
+    std::atomic<std::size_t> mMostBodyBytes = 0;
+    void note_body_bytes();
     std::function<void()> mOnRoom;
     // rebalance runs, or is held back while bytes are made room for.
     bool mBalancing = false;

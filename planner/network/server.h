@@ -46,6 +46,9 @@ public:
     // the server started; from any thread.
     std::size_t reply_bytes() const { return mConnectionManager.reply_bytes(); }
     std::size_t most_reply_bytes() const { return mConnectionManager.most_reply_bytes(); }
+    // The most the storage of request bodies has held at once, that kept
+    // for later bodies with it; from any thread.
+    std::size_t most_body_bytes() const { return mConnectionManager.most_body_bytes(); }
 
 private:
     void start_accept();

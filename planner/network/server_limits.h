@@ -91,21 +91,32 @@ struct server_limits {
     // closed unanswered.
     std::size_t max_refusing_connections = 64;
     std::chrono::milliseconds refusal_linger{2'000};
-    // The body bytes the served connections hold together: those that came
-    // and those their next reads may bring (a read at a time, never what is
-    // only announced). A body whose next read would go beyond takes the
-    // bytes of bodies behind the least rate (see crowded_body_grace), else
-    // those of the address holding the most body bytes when it holds more
-    // than the body's own address (its slowest bodies first, as for
-    // places). Else it waits, keeping its place, for bytes to be freed, its
-    // time waiting not counted against the least rate; it is answered 503
-    // with "Retry-After" at wait_deadline. When every body holding bytes
-    // waits so, the latest of those of the address holding the most is cut
-    // off.
+    // The memory the bodies of the served connections hold together: the
+    // storage each has (growing by half at a time, never beyond its
+    // announced length, never for what is only announced), and storage
+    // kept for later bodies, which is the first to go when room is needed.
+    // What a connection holds besides is bounded by the limits above (its
+    // headers, a read's worth of its body while it waits for a place). Each
+    // address holding body bytes has an equal share (the hosts of a /64
+    // share what their network holds in the same way). A body whose next
+    // read would go beyond takes the bytes of bodies behind the least rate
+    // (see crowded_body_grace), else, when its address (or, within its
+    // network, its host) holds less than its share, those of addresses
+    // (hosts) that hold more: of a host that came back first, then the
+    // body with the most still to come, then the youngest, never one with
+    // less than three quarters of what the body itself has still to come,
+    // and each address only while it holds more than its share. Else it
+    // waits, keeping its place, for bytes to be freed, its time waiting not
+    // counted against the least rate; bodies that wait get the bytes freed
+    // in the order they began to wait, and it is answered 503 with
+    // "Retry-After" at wait_deadline. When every body holding bytes waits
+    // so, the one cheapest to cut in that order is cut off.
     std::size_t max_held_body_bytes = std::size_t{512} * 1024 * 1024;
     // Request bodies' storage kept between requests: this many buffers,
     // each of at most this size; a larger one is freed when its connection
-    // ends. (A file a reply sends is read a piece at a time.)
+    // ends, and one that would take the bytes bodies may hold beyond their
+    // limit is freed at once. (A file a reply sends is read a piece at a
+    // time.)
     std::size_t max_spare_buffers = 2;
     std::size_t max_spare_buffer_bytes = 64 * 1024 * 1024;
     // After an accept error that may pass (no descriptor free, a peer that

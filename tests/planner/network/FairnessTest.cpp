@@ -8,6 +8,7 @@
 // that peers may come from any address of a /64 and from link-local ones.
 #include "planner/network/ServerFixture.h"
 
+#include "Support/AllocatedBytes.h"
 #include "Support/NetworkNamespace.h"
 
 #include <fcntl.h>
@@ -34,8 +35,11 @@ using clock = std::chrono::steady_clock;
 constexpr std::size_t kLeastRate = 32 * 1024;
 
 // The program's limits scaled down: 12 places (4 for one address), 8 to
-// wait in, the deadlines a fifth or less of the program's, and the bytes
-// bodies may hold together in the same proportion to the places.
+// wait in, the waits and graces a fifth or less of the program's, and the
+// bytes bodies may hold together in the same proportion to the places. The
+// deadlines that judge a stall (headers, a pause between reads) are half
+// the program's: no attack here stalls, and a slow build on a busy machine
+// stalls an honest peer or the server itself for a second or two at times.
 http::server::server_limits ScaledLimits() {
     http::server::server_limits limits;
     limits.max_connections = 12;
@@ -45,8 +49,8 @@ http::server::server_limits ScaledLimits() {
     limits.min_body_rate = kLeastRate;
     limits.body_grace = std::chrono::milliseconds(1'000);
     limits.crowded_body_grace = std::chrono::milliseconds(300);
-    limits.header_deadline = std::chrono::milliseconds(2'000);
-    limits.idle_deadline = std::chrono::milliseconds(2'000);
+    limits.header_deadline = std::chrono::milliseconds(2'500);
+    limits.idle_deadline = std::chrono::milliseconds(5'000);
     limits.write_deadline = std::chrono::milliseconds(5'000);
     limits.wait_deadline = std::chrono::milliseconds(5'000);
     limits.max_held_body_bytes = std::size_t{24} * 1024 * 1024;
@@ -73,7 +77,7 @@ std::string PostHead(const std::string& target, std::size_t length) {
 // be configured: the namespace routes their networks to the loopback
 // interface. Non-blocking sockets may still be connecting. -1 on failure.
 int Dial(const std::string& from, std::uint16_t port, bool nonblocking = false,
-         int receiveBuffer = 0) {
+         int receiveBuffer = 0, int sendBuffer = 0) {
     sockaddr_storage source{};
     sockaddr_storage target{};
     socklen_t length = 0;
@@ -108,6 +112,9 @@ int Dial(const std::string& from, std::uint16_t port, bool nonblocking = false,
     if (receiveBuffer > 0) {
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     }
+    if (sendBuffer > 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    }
     if (source.ss_family == AF_INET6) {
         ::setsockopt(fd, IPPROTO_IPV6, IPV6_FREEBIND, &on, sizeof on);
     }
@@ -120,13 +127,15 @@ int Dial(const std::string& from, std::uint16_t port, bool nonblocking = false,
     return fd;
 }
 
-// Peers that attack the server from a thread of their own, each from its
-// address, one connection at a time, coming back at once whenever their
-// connection ends: cut off, turned away or answered.
+// Peers that attack the server from a thread of their own, each one
+// connection at a time, coming back at once whenever their connection ends:
+// cut off, turned away or answered.
 class Attack {
 public:
     struct Peer {
-        std::string from;
+        // The addresses it comes from, in turn: one, or another each time
+        // it comes back.
+        std::vector<std::string> from;
         // An upload of a body of this size at this rate, or a reader of
         // /open/8 that takes a byte a tenth of a second.
         bool reader = false;
@@ -147,10 +156,10 @@ public:
 
     // Waits until every peer's first connection has ended or been under way
     // for the time given (the attack holds what it can hold by then); false
-    // after a minute.
+    // after two minutes.
     bool Settled(std::chrono::milliseconds lasting) {
         mLasting = lasting;
-        for (int i = 0; i < 1'200; ++i) {
+        for (int i = 0; i < 2'400; ++i) {
             if (mSettled >= mPeers.size()) {
                 return true;
             }
@@ -163,6 +172,7 @@ public:
 private:
     struct State {
         int fd = -1;
+        std::size_t turn = 0;
         clock::time_point began;
         std::size_t sent = 0;
         std::size_t taken = 0;
@@ -172,8 +182,11 @@ private:
     };
 
     void Open(const Peer& peer, State& state, clock::time_point now) {
-        // A reader's receive buffer is as small as the system allows.
-        state.fd = Dial(peer.from, mPort, true, peer.reader ? 1 : 0);
+        // A reader's receive buffer is as small as the system allows; an
+        // uploader's send buffer holds what a phone's would, not the
+        // megabytes the system grants a fast local peer.
+        state.fd = Dial(peer.from[state.turn++ % peer.from.size()], mPort, true,
+                        peer.reader ? 1 : 0, peer.reader ? 0 : 64 * 1024);
         state.began = now;
         state.sent = 0;
         state.taken = 0;
@@ -264,10 +277,56 @@ private:
     std::thread mThread;
 };
 
-// What became of one honest try: finished, or how it ended.
+// The most the process held from the heap while it lived, looked at every
+// tenth of a second: the server's memory, and the little the test's peers
+// hold beside it.
+class MostAllocated {
+public:
+    MostAllocated()
+        : mThread([this] {
+            while (!mStop) {
+                mMost = std::max(mMost.load(), AllocatedBytes());
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }) {}
+    ~MostAllocated() {
+        mStop = true;
+        mThread.join();
+    }
+    MostAllocated(const MostAllocated&) = delete;
+    MostAllocated& operator=(const MostAllocated&) = delete;
+    std::size_t Most() const { return mMost; }
+
+private:
+    std::atomic<bool> mStop = false;
+    std::atomic<std::size_t> mMost = 0;
+    std::thread mThread;
+};
+
+// What became of one honest try: finished, or how it ended; how long it
+// took; and whether the machine held the peer itself back (a wait of a few
+// milliseconds that took half a second or more), so that the server, which
+// judges a peer by the pace it keeps, may have seen it fall behind through
+// no fault of the server's.
 struct Outcome {
     bool finished = false;
     std::string how;
+    double seconds = 0;
+    bool heldBack = false;
+};
+
+// Notes how late the peer's short waits came back.
+class Lateness {
+public:
+    void Waited(clock::time_point before, std::chrono::milliseconds asked) {
+        if (clock::now() - before - asked >= std::chrono::milliseconds(500)) {
+            mHeldBack = true;
+        }
+    }
+    bool HeldBack() const { return mHeldBack; }
+
+private:
+    bool mHeldBack = false;
 };
 
 // Waits (at most a minute, a watch that names a hang) for the socket to be
@@ -298,17 +357,22 @@ std::string FirstLine(const std::string& reply) {
                          : reply.substr(0, reply.find("\r\n"));
 }
 
+double SecondsSince(clock::time_point began) {
+    return std::chrono::duration<double>(clock::now() - began).count();
+}
+
 // Posts the body to the target at the rate (bytes a second), as a phone on
 // a slow link does; finished when the answer has the status.
 Outcome Upload(const std::string& from, std::uint16_t port, const std::string& target,
                const std::string& body, std::size_t rate, const std::string& status) {
+    const auto began = clock::now();
     const int fd = Dial(from, port);
     if (fd < 0) {
         return {false, "could not connect"};
     }
     const std::string head = PostHead(target, body.size());
     const std::string request = head + body;
-    const auto began = clock::now();
+    Lateness lateness;
     std::size_t sent = 0;
     std::string reply;
     while (sent < request.size()) {
@@ -317,8 +381,12 @@ Outcome Upload(const std::string& from, std::uint16_t port, const std::string& t
             request.size(),
             head.size() + static_cast<std::size_t>(age.count() * static_cast<double>(rate)));
         pollfd ready{fd, static_cast<short>(POLLIN | (due > sent ? POLLOUT : 0)), 0};
+        const auto before = clock::now();
         if (::poll(&ready, 1, 10) < 0) {
             break;
+        }
+        if (ready.revents == 0) {
+            lateness.Waited(before, std::chrono::milliseconds(10));
         }
         if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             // The server answered or closed before the body was whole.
@@ -335,37 +403,41 @@ Outcome Upload(const std::string& from, std::uint16_t port, const std::string& t
         }
         if (clock::now() - began > std::chrono::minutes(2)) {
             ::close(fd);
-            return {false, "no end after two minutes"};
+            return {false, "no end after two minutes", SecondsSince(began), lateness.HeldBack()};
         }
     }
     reply = Rest(fd);
     ::close(fd);
     if (sent == request.size() && reply.rfind("HTTP/1.0 " + status, 0) == 0) {
-        return {true, ""};
+        return {true, "", SecondsSince(began), lateness.HeldBack()};
     }
-    return {false, FirstLine(reply) + " after " +
-                       std::to_string(sent - std::min(sent, head.size())) + " of " +
-                       std::to_string(body.size()) + " body bytes"};
+    return {false,
+            FirstLine(reply) + " after " + std::to_string(sent - std::min(sent, head.size())) +
+                " of " + std::to_string(body.size()) + " body bytes",
+            SecondsSince(began), lateness.HeldBack()};
 }
 
 // Fetches the target and reads the reply at the rate; finished when it is
 // the whole expected reply.
 Outcome Download(const std::string& from, std::uint16_t port, const std::string& target,
                  const std::string& expected, std::size_t rate) {
+    const auto began = clock::now();
     const int fd = Dial(from, port);
     if (fd < 0) {
         return {false, "could not connect"};
     }
     const std::string request = "GET " + target + " HTTP/1.0\r\n\r\n";
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    const auto began = clock::now();
+    Lateness lateness;
     std::string reply;
     std::vector<char> block(65536);
     for (;;) {
         const std::chrono::duration<double> age = clock::now() - began;
         const auto allowed = static_cast<std::size_t>(age.count() * static_cast<double>(rate));
         if (allowed <= reply.size()) {
+            const auto before = clock::now();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            lateness.Waited(before, std::chrono::milliseconds(10));
             continue;
         }
         if (!Ready(fd, POLLIN)) {
@@ -381,29 +453,43 @@ Outcome Download(const std::string& from, std::uint16_t port, const std::string&
     }
     ::close(fd);
     if (reply == expected) {
-        return {true, ""};
+        return {true, "", SecondsSince(began), lateness.HeldBack()};
     }
-    return {false, FirstLine(reply) + " after " + std::to_string(reply.size()) + " of " +
-                       std::to_string(expected.size()) + " reply bytes"};
+    return {false,
+            FirstLine(reply) + " after " + std::to_string(reply.size()) + " of " +
+                std::to_string(expected.size()) + " reply bytes",
+            SecondsSince(began), lateness.HeldBack()};
 }
 
-// A GET of the list of documents, then a document posted whole.
-Outcome SmallRequests(const std::string& from, std::uint16_t port, std::size_t postSize) {
+// A GET of the list of documents, then a document posted whole: the
+// seconds each took to be answered.
+Outcome SmallRequests(const std::string& from, std::uint16_t port, std::size_t postSize,
+                      std::string* times = nullptr) {
+    const auto began = clock::now();
     const int fd = Dial(from, port);
     if (fd < 0) {
         return {false, "could not connect"};
     }
+    const double connectSeconds = SecondsSince(began);
     const std::string get = "GET /open/ HTTP/1.0\r\n\r\n";
     ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
     const std::string listing = Rest(fd);
     ::close(fd);
+    const double getSeconds = SecondsSince(began);
     if (listing.rfind("HTTP/1.0 200 OK\r\n", 0) != 0) {
-        return {false, "GET /open/: " + FirstLine(listing)};
+        return {false, "GET /open/: " + FirstLine(listing), getSeconds};
     }
-    const Outcome post =
+    Outcome post =
         Upload(from, port, "/backups/", Document(postSize), 64 * 1024 * 1024, "201 Created");
+    if (times != nullptr) {
+        char text[96];
+        std::snprintf(text, sizeof text, "GET %.2f s (connected in %.2f s), POST %.2f s",
+                      getSeconds, connectSeconds, post.seconds);
+        *times = text;
+    }
+    post.seconds += getSeconds;
     if (!post.finished) {
-        return {false, "POST: " + post.how};
+        post.how = "POST: " + post.how;
     }
     return post;
 }
@@ -418,9 +504,123 @@ struct Honest {
 struct AttackCase {
     const char* name;
     std::vector<Attack::Peer> peers;
+    // The honest peers come over IPv6, from a network of their own.
+    bool honestOverIPv6 = false;
 };
 
-class PeerFairness : public ServerFixture {};
+class PeerFairness : public ServerFixture {
+protected:
+    // Makes every address of fd00::/48 and of fe80::/64 on the loopback
+    // interface this machine's.
+    void RouteTestNetworks() {
+        ASSERT_EQ(RunProgram({"ip", "link", "set", "lo", "up"}), 0);
+        ASSERT_EQ(RunProgram({"ip", "-6", "route", "add", "local", "fd00::/48", "dev", "lo",
+                              "table", "local"}),
+                  0);
+        ASSERT_EQ(RunProgram({"ip", "-6", "addr", "add", "fe80::1/64", "dev", "lo", "nodad"}), 0);
+        ASSERT_EQ(RunProgram({"ip", "-6", "route", "add", "local", "fe80::/64", "dev", "lo",
+                              "table", "local"}),
+                  0);
+    }
+
+    // Runs each honest transfer the given number of times under each
+    // attack, each attack against a server of its own with the limits, and
+    // prints the table. A try passes when its transfer finishes. One that
+    // does not is judged by what the server's log says of its address; it
+    // is tried again from another address, at most three times, when the
+    // machine held the peer itself back, so that a busy machine or a slow
+    // build is not taken for the server's fault.
+    void RunTable(const http::server::server_limits& limits, const std::vector<Honest>& honest,
+                  const std::vector<AttackCase>& attacks, int tries) {
+        std::string table;
+        std::string memoryLines;
+        // MERROW_FAIRNESS_ATTACK runs only the attacks whose names hold it.
+        const char* only = std::getenv("MERROW_FAIRNESS_ATTACK");
+        for (const AttackCase& attackCase : attacks) {
+            if (only != nullptr && std::strstr(attackCase.name, only) == nullptr) {
+                continue;
+            }
+            SCOPED_TRACE(attackCase.name);
+            StartServer(limits, "::");
+            MostAllocated memory;
+            {
+                LogLines log;
+                Attack attack(Port(), attackCase.peers);
+                ASSERT_TRUE(attack.Settled(std::chrono::milliseconds(600)));
+                for (const Honest& row : honest) {
+                    SCOPED_TRACE(row.name);
+                    int finished = 0;
+                    int voided = 0;
+                    std::vector<double> seconds;
+                    std::string failures;
+                    for (int i = 0; i < tries; ++i) {
+                        for (int attempt = 0; attempt < 4; ++attempt) {
+                            const int index =
+                                (attackCase.honestOverIPv6 ? 100 : 0) + i + attempt * tries;
+                            const std::string from = row.from(index);
+                            const Outcome outcome = row.run(from, Port());
+                            if (outcome.finished) {
+                                ++finished;
+                                seconds.push_back(outcome.seconds);
+                                break;
+                            }
+                            const std::string said = LinesOf(log.Text(), from);
+                            if (outcome.heldBack && attempt < 3) {
+                                ++voided;
+                                continue;
+                            }
+                            failures += "\n  from " + from + ": " + outcome.how +
+                                        (outcome.heldBack ? " (the peer was held back)" : "") +
+                                        said;
+                            break;
+                        }
+                    }
+                    EXPECT_EQ(finished, tries) << failures;
+                    std::sort(seconds.begin(), seconds.end());
+                    char line[320];
+                    std::snprintf(line, sizeof line,
+                                  "%-44s | %-46s | %5d | %8d | %3d | %5d | %7.2f | %7.2f\n",
+                                  attackCase.name, row.name, tries, finished, tries - finished,
+                                  voided, seconds.empty() ? 0.0 : seconds.front(),
+                                  seconds.empty() ? 0.0 : seconds.back());
+                    table += line;
+                }
+            }
+            // The storage of bodies, and that kept for later ones, never
+            // held more than all bodies may hold.
+            EXPECT_LE(mServer->most_body_bytes(), limits.max_held_body_bytes);
+            // The heap holds the test's own peers and its copy of the log
+            // besides the server.
+            char heap[200];
+            std::snprintf(heap, sizeof heap,
+                          "%-44s | bodies' storage at most %.1f MB; the process's heap at most "
+                          "%.1f MB\n",
+                          attackCase.name,
+                          static_cast<double>(mServer->most_body_bytes()) / (1024 * 1024),
+                          static_cast<double>(memory.Most()) / (1024 * 1024));
+            memoryLines += heap;
+            StopServer();
+        }
+        std::printf("%-44s | %-46s | tries | finished | cut | again | fastest | longest\n%s%s",
+                    "attack", "honest transfer", table.c_str(), memoryLines.c_str());
+    }
+
+    // What the server's log says of the address.
+    static std::string LinesOf(const std::string& log, const std::string& from) {
+        std::string said;
+        std::istringstream lines(log);
+        const std::string address = from.substr(0, from.find('%'));
+        for (std::string line; std::getline(lines, line);) {
+            // IPv4 peers as the server on IPv6 meets them.
+            if (line.find(" from " + address + " ") != std::string::npos ||
+                line.find(" from " + address + "%") != std::string::npos ||
+                line.find(" from ::ffff:" + address + " ") != std::string::npos) {
+                said += "\n    " + line;
+            }
+        }
+        return said;
+    }
+};
 
 // Whether the loopback interface is the only one, as in a network namespace
 // just made: only there may the test change the routes.
@@ -444,6 +644,13 @@ int Tries() {
     return tries > 0 ? tries : 2;
 }
 
+// The rows of many uploaders at the program's own limits and sizes rather
+// than scaled ones: minutes a row, for the figures a person asks for.
+bool FullSize() {
+    const char* text = std::getenv("MERROW_FAIRNESS_FULL_SIZE");
+    return text != nullptr && std::strcmp(text, "1") == 0;
+}
+
 } // namespace
 
 // Run by the next test inside a network namespace of its own.
@@ -451,16 +658,7 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishUnderEachAttack) {
     if (!OnlyLoopback()) {
         GTEST_SKIP() << "runs only in a network namespace of its own (see the next test)";
     }
-    ASSERT_EQ(RunProgram({"ip", "link", "set", "lo", "up"}), 0);
-    // Every address of fd00::/48 and of fe80::/64 on the loopback interface
-    // is this machine's.
-    ASSERT_EQ(RunProgram({"ip", "-6", "route", "add", "local", "fd00::/48", "dev", "lo", "table",
-                          "local"}),
-              0);
-    ASSERT_EQ(RunProgram({"ip", "-6", "addr", "add", "fe80::1/64", "dev", "lo", "nodad"}), 0);
-    ASSERT_EQ(RunProgram({"ip", "-6", "route", "add", "local", "fe80::/64", "dev", "lo", "table",
-                          "local"}),
-              0);
+    RouteTestNetworks();
 
     const std::string upload = Document(5 * 1024 * 1024);
     const std::string download = Document(20 * 1024 * 1024);
@@ -470,7 +668,7 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishUnderEachAttack) {
 
     // The steady transfers keep 32 times the least rate and more: a phone on
     // a slow link beside peers that keep just above it.
-    const Honest honest[] = {
+    const std::vector<Honest> honest = {
         {"steady upload, 5 MB at 1 MB/s", [](int i) { return "127.0.2." + std::to_string(1 + i); },
          [&](const std::string& from, std::uint16_t port) {
              return Upload(from, port, "/backups/", upload, 1024 * 1024, "201 Created");
@@ -506,69 +704,139 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishUnderEachAttack) {
     std::vector<Attack::Peer> longUploads;
     for (int i = 0; i < 24; ++i) {
         manyAddresses.push_back(
-            {"127.0.1." + std::to_string(1 + i), false, 64 * 1024, kLeastRate * 3 / 2});
+            {{"127.0.1." + std::to_string(1 + i)}, false, 64 * 1024, kLeastRate * 3 / 2});
         longUploads.push_back(
-            {"127.0.4." + std::to_string(1 + i), false, 1024 * 1024, kLeastRate * 3 / 2});
+            {{"127.0.4." + std::to_string(1 + i)}, false, 1024 * 1024, kLeastRate * 3 / 2});
     }
     std::vector<Attack::Peer> slowReaders;
     for (int i = 0; i < 20; ++i) {
-        slowReaders.push_back({"127.0.3." + std::to_string(1 + i), true, 0, 0});
+        slowReaders.push_back({{"127.0.3." + std::to_string(1 + i)}, true, 0, 0});
     }
     std::vector<Attack::Peer> crowded;
     for (int i = 0; i < 4; ++i) {
         crowded.push_back(
-            {"fd00::" + std::to_string(1 + i), false, 1024 * 1024, kLeastRate * 6 / 5});
+            {{"fd00::" + std::to_string(1 + i)}, false, 1024 * 1024, kLeastRate * 6 / 5});
         crowded.push_back(
-            {"fe80::" + std::to_string(2 + i) + "%lo", false, 1024 * 1024, kLeastRate * 6 / 5});
+            {{"fe80::" + std::to_string(2 + i) + "%lo"}, false, 1024 * 1024, kLeastRate * 6 / 5});
     }
-    const AttackCase attacks[] = {
-        {"24 addresses uploading, back when cut", manyAddresses},
-        {"24 addresses, long uploads, back when cut", longUploads},
-        {"20 slow readers, back when cut", slowReaders},
-        {"crowded /64 and link-local network", crowded},
+    RunTable(ScaledLimits(), honest,
+             {
+                 {"24 addresses uploading, back when cut", manyAddresses},
+                 {"24 addresses, long uploads, back when cut", longUploads},
+                 {"20 slow readers, back when cut", slowReaders},
+                 {"crowded /64 and link-local network", crowded},
+             },
+             Tries());
+}
+
+// Many uploaders fill the bytes the server holds for request bodies: an
+// address in every place but one, each uploading a body as large as all
+// bodies may hold together at about the rate of a phone on a slow link,
+// and coming back whenever it is cut off or turned away, from the same
+// address or from a new one each time, over IPv4 or from the /64s of one
+// home /56. Beside them, a phone's long upload at the same rate (five
+// places' share of the bytes, so that it comes to hold more than any of
+// them), a short one at ten times that rate, a download, and its small
+// requests. Then a thousand addresses with two uploads each, beside the
+// phone's GET and POST of 1 MB. At the program's own limits with
+// MERROW_FAIRNESS_FULL_SIZE=1: 256 places, 512 MB of bodies, 255
+// uploaders at 80 to 120 KB/s, a 10 MB upload at 100 KB/s and a 5 MB one
+// at 1 MB/s; otherwise scaled down to a twelfth of the places and the
+// least rate's multiple of them.
+TEST_F(PeerFairness, DISABLED_HonestTransfersFinishBesideUploadersFillingTheBodies) {
+    if (!OnlyLoopback()) {
+        GTEST_SKIP() << "runs only in a network namespace of its own (see the last test)";
+    }
+    RouteTestNetworks();
+
+    const bool full = FullSize();
+    http::server::server_limits limits = full ? http::server::server_limits{} : ScaledLimits();
+    const std::size_t kRate = full ? 100 * 1024 : 8 * kLeastRate;
+    const std::size_t places = limits.max_connections;
+    if (!full) {
+        // A place's share of the bytes is what a peer at the phone's rate
+        // brings in a second.
+        limits.max_held_body_bytes = places * kRate;
+    }
+    const std::size_t share = limits.max_held_body_bytes / places;
+    // Every place but one, as many uploaders as there are places but the
+    // phone's.
+    const std::size_t attackers = places - 1;
+    const std::size_t addresses = full ? 1'000 : 100;
+
+    const std::string longUpload = Document(5 * share);
+    const std::string shortUpload = Document(5 * share / 2);
+    const std::string download = Document(full ? 20 * 1024 * 1024 : 4 * 1024 * 1024);
+    mDelegate->documents[7] = {"Large", download};
+    const std::string downloadReply = ServerFixture::FileReply(download);
+    const std::size_t postSize = full ? 1024 * 1024 : 64 * 1024;
+
+    // IPv4 peers, or peers of a network of their own, fd00:0:0:7::/64.
+    const auto honestFrom = [](int base) {
+        return [base](int i) {
+            return i >= 100 ? "fd00:0:0:7::" + std::to_string(base + i)
+                            : "127.0.2." + std::to_string(base + i);
+        };
+    };
+    std::string smallTimes;
+    const std::vector<Honest> honest = {
+        {"long upload, 5 shares at the uploaders' rate", honestFrom(1),
+         [&](const std::string& from, std::uint16_t port) {
+             return Upload(from, port, "/backups/", longUpload, kRate, "201 Created");
+         }},
+        {"short upload, 2.5 shares at 10 times the rate", honestFrom(21),
+         [&](const std::string& from, std::uint16_t port) {
+             return Upload(from, port, "/backups/", shortUpload, 10 * kRate, "201 Created");
+         }},
+        {"download read at 4 MB/s", honestFrom(41),
+         [&](const std::string& from, std::uint16_t port) {
+             return Download(from, port, "/open/7", downloadReply, 4 * 1024 * 1024);
+         }},
+        {"small requests: GET /open/, POST", honestFrom(61),
+         [&](const std::string& from, std::uint16_t port) {
+             return SmallRequests(from, port, postSize, &smallTimes);
+         }},
     };
 
-    const int tries = Tries();
-    std::string table;
-    for (const AttackCase& attackCase : attacks) {
-        SCOPED_TRACE(attackCase.name);
-        StartServer(ScaledLimits(), "::");
-        {
-            LogLines log;
-            Attack attack(mServer->port(), attackCase.peers);
-            ASSERT_TRUE(attack.Settled(std::chrono::milliseconds(600)));
-            for (std::size_t row = 0; row < std::size(honest); ++row) {
-                SCOPED_TRACE(honest[row].name);
-                int finished = 0;
-                std::string failures;
-                for (int i = 0; i < tries; ++i) {
-                    const std::string from = honest[row].from(i);
-                    const Outcome outcome = honest[row].run(from, mServer->port());
-                    finished += outcome.finished ? 1 : 0;
-                    if (!outcome.finished) {
-                        failures += "\n  from " + from + ": " + outcome.how;
-                        // What the server said of it.
-                        std::istringstream lines(log.Text());
-                        for (std::string line; std::getline(lines, line);) {
-                            // IPv4 peers as the server on IPv6 meets them.
-                            if (line.find(" from " + from + " ") != std::string::npos ||
-                                line.find(" from ::ffff:" + from + " ") != std::string::npos) {
-                                failures += "\n    " + line;
-                            }
-                        }
-                    }
-                }
-                EXPECT_EQ(finished, tries) << failures;
-                char line[256];
-                std::snprintf(line, sizeof line, "%-40s | %-44s | %5d | %8d | %3d\n",
-                              attackCase.name, honest[row].name, tries, finished, tries - finished);
-                table += line;
-            }
+    // Rates of 0.8 to 1.2 times the phone's, in turn.
+    const auto rate = [&](std::size_t i) { return kRate * (8 + i % 5) / 10; };
+    // As large a body as the server takes.
+    const std::size_t endless = std::min(limits.max_body, limits.max_held_body_bytes);
+    std::vector<Attack::Peer> fixed;
+    std::vector<Attack::Peer> fresh;
+    std::vector<Attack::Peer> networks;
+    for (std::size_t i = 0; i < attackers; ++i) {
+        fixed.push_back({{"127.0.8." + std::to_string(1 + i)}, false, endless, rate(i)});
+        Attack::Peer renewed{{}, false, endless, rate(i)};
+        Attack::Peer network{{}, false, endless, rate(i)};
+        for (std::size_t k = 0; k < 250; ++k) {
+            renewed.from.push_back("127.9." + std::to_string(i) + "." + std::to_string(1 + k));
+            // Its own /64 of fd00:0:0:5600::/56, another host each time.
+            char address[64];
+            std::snprintf(address, sizeof address, "fd00:0:0:56%02zx::%zx", i % 256, 1 + k);
+            network.from.push_back(address);
         }
-        StopServer();
+        fresh.push_back(renewed);
+        networks.push_back(network);
     }
-    std::printf("%-40s | %-44s | tries | finished | cut\n%s", "attack", "honest transfer",
-                table.c_str());
+    std::vector<Attack::Peer> thousand;
+    for (std::size_t a = 0; a < addresses; ++a) {
+        const std::string from =
+            "127.10." + std::to_string(a / 250) + "." + std::to_string(1 + a % 250);
+        for (int twice = 0; twice < 2; ++twice) {
+            thousand.push_back({{from}, false, endless, rate(a)});
+        }
+    }
+    const std::string thousandName = std::to_string(addresses) + " addresses x 2 uploads";
+    RunTable(limits, honest,
+             {
+                 {"uploaders filling the bodies, same address", fixed},
+                 {"uploaders filling the bodies, new addresses", fresh},
+                 {"uploaders filling the bodies, /64s of a /56", networks, true},
+                 {thousandName.c_str(), thousand},
+             },
+             Tries());
+    std::printf("the last small requests: %s\n", smallTimes.c_str());
 }
 
 TEST(PeerFairnessTable, HonestTransfersFinishUnderEachAttack) {
@@ -578,4 +846,14 @@ TEST(PeerFairnessTable, HonestTransfersFinishUnderEachAttack) {
     }
     EXPECT_EQ(
         RunTestInNetworkNamespace("PeerFairness.DISABLED_HonestTransfersFinishUnderEachAttack"), 0);
+}
+
+TEST(PeerFairnessTable, HonestTransfersFinishBesideUploadersFillingTheBodies) {
+    if (!CanMakeNetworkNamespace()) {
+        GTEST_SKIP() << "no network namespace can be made here (unshare -rn or ip is missing, "
+                        "or user namespaces are barred)";
+    }
+    EXPECT_EQ(RunTestInNetworkNamespace(
+                  "PeerFairness.DISABLED_HonestTransfersFinishBesideUploadersFillingTheBodies"),
+              0);
 }

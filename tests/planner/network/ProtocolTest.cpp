@@ -294,7 +294,7 @@ TEST_F(PhoneProtocol, AnExpectedContinueIsSentBeforeTheBody) {
     Write("upload.mwsql", body);
     const std::string command =
         "curl -sS -i --http1.1 --expect100-timeout 60 -H 'Expect: 100-continue' --data-binary @'" +
-        PathOf("upload.mwsql").string() + "' 'http://127.0.0.1:" + std::to_string(mServer->port()) +
+        PathOf("upload.mwsql").string() + "' 'http://127.0.0.1:" + std::to_string(Port()) +
         "/open/'";
     std::string output;
     FILE* pipe = ::popen(command.c_str(), "r");

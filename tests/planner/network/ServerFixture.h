@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -171,7 +172,8 @@ protected:
     void StartServer(const http::server::server_limits& limits = {},
                      const std::string& address = "127.0.0.1") {
         mServer = std::make_unique<http::server::server>(address, "0", mDelegate, limits);
-        mThread = std::thread([this] { mServer->run(); });
+        mPort = mServer->port();
+        mThread = std::thread([server = mServer.get()] { server->run(); });
     }
     void StopServer() {
         if (mServer) {
@@ -181,6 +183,10 @@ protected:
         }
     }
 
+    // The port of the server started last. Peer threads read it while the
+    // test stops a server and starts the next, so never through mServer.
+    std::uint16_t Port() const { return mPort; }
+
     std::filesystem::path Backups() const { return PathOf("data") / "Merrow" / "Backups"; }
 
     // A connected socket, or -1.
@@ -188,7 +194,7 @@ protected:
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_port = htons(mServer->port());
+        address.sin_port = htons(Port());
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             ::close(fd);
@@ -243,8 +249,7 @@ protected:
     // and returns what it prints: the reply with its headers.
     std::string Curl(const std::string& options, const std::string& path) const {
         const std::string command = "curl -sS -i --http1.0 " + options +
-                                    " 'http://127.0.0.1:" + std::to_string(mServer->port()) + path +
-                                    "'";
+                                    " 'http://127.0.0.1:" + std::to_string(Port()) + path + "'";
         std::string output;
         FILE* pipe = ::popen(command.c_str(), "r");
         char block[4096];
@@ -273,6 +278,7 @@ protected:
     std::thread mThread;
 
 private:
+    std::atomic<std::uint16_t> mPort = 0;
     std::unique_ptr<ScopedEnvironment> mData;
     std::unique_ptr<ScopedEnvironment> mTemporary;
 };

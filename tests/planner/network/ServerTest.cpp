@@ -40,7 +40,7 @@ const std::string kTryAgain =
 
 TEST_F(ServerLife, APortInUseThrowsAndNothingIsLeftListening) {
     StartServer();
-    const std::string port = std::to_string(mServer->port());
+    const std::string port = std::to_string(Port());
     EXPECT_THROW(http::server::server("127.0.0.1", port, mDelegate), boost::system::system_error);
     EXPECT_THROW(http::server::server("not-an-address", "0", mDelegate),
                  boost::system::system_error);
@@ -74,7 +74,7 @@ TEST_F(ServerLife, StoppingWhilePeersKeepConnectingIsSilent) {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         StartServer();
-        const std::uint16_t port = mServer->port();
+        const std::uint16_t port = Port();
         std::atomic<bool> stopped = false;
         std::atomic<int> connected = 0;
         std::thread peers([&] {
@@ -234,19 +234,19 @@ TEST_F(ServerLife, OnePeersIdleConnectionsDoNotShutOutOthers) {
     StartServer(limits);
     std::vector<int> idle;
     for (int i = 0; i < 3; ++i) {
-        idle.push_back(ConnectFrom("127.0.0.1", mServer->port()));
+        idle.push_back(ConnectFrom("127.0.0.1", Port()));
         ASSERT_GE(idle.back(), 0);
     }
     // The same peer's next connection waits for a place; the one after
     // finds the waiting place taken and is told to come again, never reset.
-    const int waiting = ConnectFrom("127.0.0.1", mServer->port());
+    const int waiting = ConnectFrom("127.0.0.1", Port());
     SendAll(waiting, "GET /open/ HTTP/1.0\r\n\r\n");
-    const int refused = ConnectFrom("127.0.0.1", mServer->port());
+    const int refused = ConnectFrom("127.0.0.1", Port());
     SendAll(refused, "GET /open/ HTTP/1.0\r\n\r\n");
     EXPECT_EQ(ReadAll(refused), kTryAgain);
     ::close(refused);
     // Another peer is served meanwhile.
-    const int other = ConnectFrom("127.0.0.2", mServer->port());
+    const int other = ConnectFrom("127.0.0.2", Port());
     SendAll(other, "GET /open/ HTTP/1.0\r\n\r\n");
     EXPECT_EQ(ReadAll(other).substr(0, 17), "HTTP/1.0 200 OK\r\n");
     ::close(other);
@@ -269,8 +269,8 @@ TEST_F(ServerLife, AServerOnIPv6CountsEachPeerAddressApart) {
     limits.max_connections_per_peer = 1;
     limits.wait_deadline = std::chrono::milliseconds(500);
     StartServer(limits, "::");
-    const int idle6 = ConnectFrom("::1", mServer->port());
-    const int idle4 = ConnectFrom("127.0.0.2", mServer->port());
+    const int idle6 = ConnectFrom("::1", Port());
+    const int idle4 = ConnectFrom("127.0.0.2", Port());
     ASSERT_GE(idle6, 0);
     ASSERT_GE(idle4, 0);
     struct Case {
@@ -280,7 +280,7 @@ TEST_F(ServerLife, AServerOnIPv6CountsEachPeerAddressApart) {
     const Case cases[] = {{"127.0.0.3", true}, {"::1", false}, {"127.0.0.2", false}};
     for (const Case& row : cases) {
         SCOPED_TRACE(row.from);
-        const int fd = ConnectFrom(row.from, mServer->port());
+        const int fd = ConnectFrom(row.from, Port());
         ASSERT_GE(fd, 0);
         SendAll(fd, "GET /open/ HTTP/1.0\r\n\r\n");
         const std::string reply = ReadAll(fd);
@@ -509,7 +509,7 @@ TEST_F(ServerLife, TricklingBodiesHoldBackNoOtherRequest) {
     const std::string body = Document(kAnnounced);
     std::vector<int> tricklers;
     for (int i = 0; i < 12; ++i) {
-        tricklers.push_back(ConnectFrom("127.0.0.1", mServer->port()));
+        tricklers.push_back(ConnectFrom("127.0.0.1", Port()));
         ASSERT_GE(tricklers.back(), 0);
         SendAll(tricklers.back(), PostHead(body.size()) + body.substr(0, 100));
     }
@@ -528,9 +528,9 @@ TEST_F(ServerLife, TricklingBodiesHoldBackNoOtherRequest) {
 
     // The GET needs a place of the tricklers' own address; the POST a place
     // and the bytes three tricklers hold.
-    const int get = ConnectFrom("127.0.0.1", mServer->port());
+    const int get = ConnectFrom("127.0.0.1", Port());
     SendAll(get, "GET /open/ HTTP/1.0\r\n\r\n");
-    const int post = ConnectFrom("127.0.0.2", mServer->port());
+    const int post = ConnectFrom("127.0.0.2", Port());
     const std::string document = Document(3 * kAnnounced);
     SendAll(post, PostHead(document.size()) + document);
     EXPECT_EQ(ReadAll(get).substr(0, 17), "HTTP/1.0 200 OK\r\n");
@@ -669,7 +669,7 @@ TEST_F(ServerLife, PeersThatKeepUpHoldNoOtherAddressOut) {
     };
     const Attack attacks[] = {
         {"two bodies from one address hold the bytes", 1, 2, 0, 4, 32 * 1024, 30 * 1024, 256,
-         64 * 1024, 1, "its bytes went to a request from an address that held fewer"},
+         64 * 1024, 1, "its bytes went to a request from an address that held less than its share"},
         // The POST takes the place the GET left.
         {"bodies from four addresses hold every place", 4, 4, 0, 4, 64 * 1024, 2 * 1024, 16,
          16 * 64 * 1024, 1, "its place went to a request from an address that held fewer"},
@@ -701,7 +701,7 @@ TEST_F(ServerLife, PeersThatKeepUpHoldNoOtherAddressOut) {
         for (std::size_t a = 0; a < attack.addresses; ++a) {
             const std::string address = "127.0.0." + std::to_string(2 + a);
             for (std::size_t i = 0; i < attack.served + attack.waiting; ++i) {
-                const int fd = ConnectFrom(address.c_str(), mServer->port());
+                const int fd = ConnectFrom(address.c_str(), Port());
                 ASSERT_GE(fd, 0);
                 SendAll(fd, PostHead(body.size()) + body.substr(0, attack.atOnce));
                 (i < attack.served ? peers : waiting).push_back(fd);
@@ -775,7 +775,7 @@ TEST_F(ServerLife, UploadsFromManyAddressesHoldNoNewcomerOut) {
     // The request sent whole from an address that holds nothing, and the
     // reply.
     const auto fromNewcomer = [&](const std::string& request) {
-        const int fd = ConnectFrom("127.0.2.1", mServer->port());
+        const int fd = ConnectFrom("127.0.2.1", Port());
         SendAll(fd, request);
         std::string reply = ReadAll(fd);
         ::close(fd);
@@ -798,16 +798,20 @@ TEST_F(ServerLife, UploadsFromManyAddressesHoldNoNewcomerOut) {
         StartServer(limits);
         LogLines log;
 
-        // Twice the least rate: 200 bytes every tenth of a second.
+        // Twice the least rate: 200 bytes every tenth of a second, after 4
+        // KB sent with the headers, so that a thread held back on a busy
+        // machine does not let them fall behind: they keep up, and only
+        // the newcomer's right takes their places.
         const std::string body = Document(1024 * 1024);
+        const std::string start = PostHead(body.size()) + body.substr(0, 4096);
         std::vector<int> uploads;
         std::vector<std::string> from;
         for (std::size_t i = 0; i < attack.each; ++i) {
             for (std::size_t a = 0; a < attack.addresses; ++a) {
                 from.push_back("127.0.1." + std::to_string(1 + a));
-                const int fd = ConnectFrom(from.back().c_str(), mServer->port());
+                const int fd = ConnectFrom(from.back().c_str(), Port());
                 ASSERT_GE(fd, 0);
-                SendAll(fd, PostHead(body.size()));
+                SendAll(fd, start);
                 uploads.push_back(fd);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -821,9 +825,8 @@ TEST_F(ServerLife, UploadsFromManyAddressesHoldNoNewcomerOut) {
                     pollfd answered{uploads[i], POLLIN, 0};
                     if (attack.comeBack && ::poll(&answered, 1, 0) == 1) {
                         ::close(uploads[i]);
-                        uploads[i] = ConnectFrom(from[i].c_str(), mServer->port());
-                        const std::string head = PostHead(body.size());
-                        ::send(uploads[i], head.data(), head.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                        uploads[i] = ConnectFrom(from[i].c_str(), Port());
+                        ::send(uploads[i], start.data(), start.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
                     }
                     if (tick % 20 == 0) {
                         ::send(uploads[i], &body[tick / 20 * 200], 200,
@@ -872,7 +875,7 @@ TEST_F(ServerLife, APeerCutOffComesBackWithoutANewcomersRight) {
     const std::string slowBody = Document(6 * 1024);
     std::atomic<bool> done = false;
     const auto steadyUpload = [&](const char* from) {
-        const int fd = ConnectFrom(from, mServer->port());
+        const int fd = ConnectFrom(from, Port());
         SendAll(fd, PostHead(steadyBody.size()));
         Pace(fd, steadyBody, 20 * 1024, done);
         std::string reply = ReadAll(fd);
@@ -885,7 +888,7 @@ TEST_F(ServerLife, APeerCutOffComesBackWithoutANewcomersRight) {
     std::string slowReply;
     std::thread slowPeer([&] {
         for (bool whole = false; !whole && !done;) {
-            const int fd = ConnectFrom("127.0.7.2", mServer->port());
+            const int fd = ConnectFrom("127.0.7.2", Port());
             ++slowTries;
             SendAll(fd, PostHead(slowBody.size()));
             whole = Pace(fd, slowBody, 200, done);
@@ -1010,14 +1013,14 @@ TEST_F(ServerLife, SlowReadersOfALargeDocumentHoldNeitherPlacesNorMemory) {
 
     std::vector<std::unique_ptr<SlowReader>> readers;
     for (std::size_t i = 0; i < kReaders; ++i) {
-        readers.push_back(std::make_unique<SlowReader>("127.0.3." + std::to_string(1 + i),
-                                                       mServer->port(), "/open/7"));
+        readers.push_back(
+            std::make_unique<SlowReader>("127.0.3." + std::to_string(1 + i), Port(), "/open/7"));
     }
     // Every place has been held for the crowded grace.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
 
     const auto fromNewcomer = [&](const std::string& request) {
-        const int fd = ConnectFrom("127.0.2.1", mServer->port());
+        const int fd = ConnectFrom("127.0.2.1", Port());
         SendAll(fd, request);
         std::string reply = ReadAll(fd);
         ::close(fd);
@@ -1167,13 +1170,13 @@ TEST_F(ServerLife, RequestsWaitingForADocumentHoldNoNewcomerOut) {
         CopyGate gate(*mDelegate);
         for (int i = 0; i < 4; ++i) {
             const std::string address = "127.0.4." + std::to_string(1 + i);
-            waiting.push_back(ConnectFrom(address.c_str(), mServer->port()));
+            waiting.push_back(ConnectFrom(address.c_str(), Port()));
             ASSERT_GE(waiting.back(), 0);
             SendAll(waiting.back(), "GET /open/7 HTTP/1.0\r\n\r\n");
         }
         ASSERT_TRUE(gate.Entered(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const int newcomer = ConnectFrom("127.0.2.1", mServer->port());
+        const int newcomer = ConnectFrom("127.0.2.1", Port());
         SendAll(newcomer, "GET /backups/ HTTP/1.0\r\n\r\n");
         EXPECT_EQ(ReadAll(newcomer).substr(0, 17), "HTTP/1.0 200 OK\r\n");
         ::close(newcomer);
@@ -1203,7 +1206,7 @@ TEST_F(ServerLife, RequestsWaitingForADocumentGiveNoPlaceToAPeerThatKeepsReturni
     StartServer(limits);
     LogLines log;
     for (int i = 0; i < 6; ++i) {
-        const int returning = ConnectFrom("127.0.5.1", mServer->port());
+        const int returning = ConnectFrom("127.0.5.1", Port());
         ASSERT_GE(returning, 0);
         ::close(returning);
     }
@@ -1213,13 +1216,13 @@ TEST_F(ServerLife, RequestsWaitingForADocumentGiveNoPlaceToAPeerThatKeepsReturni
         CopyGate gate(*mDelegate);
         for (int i = 0; i < 4; ++i) {
             const std::string address = "127.0.4." + std::to_string(1 + i);
-            waiting.push_back(ConnectFrom(address.c_str(), mServer->port()));
+            waiting.push_back(ConnectFrom(address.c_str(), Port()));
             ASSERT_GE(waiting.back(), 0);
             SendAll(waiting.back(), "GET /open/7 HTTP/1.0\r\n\r\n");
         }
         ASSERT_TRUE(gate.Entered(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        returner = ConnectFrom("127.0.5.1", mServer->port());
+        returner = ConnectFrom("127.0.5.1", Port());
         ASSERT_GE(returner, 0);
         SendAll(returner, "GET /backups/ HTTP/1.0\r\n\r\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -1248,7 +1251,7 @@ TEST_F(ServerLife, ANewcomerLetsATransferNearItsEndFinish) {
     LogLines log;
     const std::string body = std::string("SQLite format 3\0", 16) + std::string(100'000, 'u');
     const std::size_t upFront = body.size() - 100;
-    const int upload = ConnectFrom("127.0.6.1", mServer->port());
+    const int upload = ConnectFrom("127.0.6.1", Port());
     ASSERT_GE(upload, 0);
     SendAll(upload, "POST /backups/ HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) +
                         "\r\n\r\n" + body.substr(0, upFront));
@@ -1261,7 +1264,7 @@ TEST_F(ServerLife, ANewcomerLetsATransferNearItsEndFinish) {
         }
     };
     trickle(std::chrono::milliseconds(400));
-    const int newcomer = ConnectFrom("127.0.2.1", mServer->port());
+    const int newcomer = ConnectFrom("127.0.2.1", Port());
     ASSERT_GE(newcomer, 0);
     SendAll(newcomer, "GET /backups/ HTTP/1.0\r\n\r\n");
     trickle(std::chrono::milliseconds(300));
@@ -1368,7 +1371,7 @@ TEST_F(ServerLife, StorageKeptBetweenRequestsNeverShowsEarlierBytes) {
 
 TEST(BufferPool, KeepsTheLargestStorageWithinItsBoundsAndHandsItOutEmpty) {
     http::server::buffer_pool pool(2, 1000);
-    EXPECT_EQ(pool.take().capacity(), std::string().capacity());
+    EXPECT_EQ(pool.take(1000).capacity(), std::string().capacity());
 
     const auto filled = [](std::size_t size) { return std::string(size, 'x'); };
     pool.give(filled(100));
@@ -1382,16 +1385,22 @@ TEST(BufferPool, KeepsTheLargestStorageWithinItsBoundsAndHandsItOutEmpty) {
     EXPECT_GE(pool.held_bytes(), 1200u);
     EXPECT_LT(pool.held_bytes(), 2000u);
 
-    std::string first = pool.take();
+    // The largest that is no larger than asked, or none.
+    EXPECT_EQ(pool.take(400).capacity(), std::string().capacity());
+    std::string first = pool.take(1000);
     EXPECT_TRUE(first.empty());
     EXPECT_GE(first.capacity(), 700u);
     const char* storage = first.data();
     first.append("abc");
     pool.give(std::move(first));
-    std::string again = pool.take();
+    std::string again = pool.take(std::numeric_limits<std::size_t>::max());
     EXPECT_EQ(again.data(), storage);
     EXPECT_EQ(again, "");
-    EXPECT_GE(pool.take().capacity(), 500u);
+    pool.give(std::move(again));
+    // Released the largest first.
+    pool.release(1);
+    EXPECT_EQ(pool.size(), 1u);
+    EXPECT_GE(pool.take(600).capacity(), 500u);
     EXPECT_EQ(pool.size(), 0u);
     EXPECT_EQ(pool.held_bytes(), 0u);
 }
