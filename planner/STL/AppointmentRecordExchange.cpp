@@ -40,6 +40,11 @@ constexpr std::size_t kMostOccurrencesChecked = 100000;
 
 constexpr const char* kDateNotHeld = "DATE_NOT_HELD";
 
+// A day and a minute: no clock is put back further than a day, so an
+// occurrence later on a clock than this past an instant's reading there
+// falls after that instant.
+constexpr std::int32_t kMinutesPerDayPlusOne = 1441;
+
 // A duration's minutes, in full: the scanner holds its total to 32 bits.
 std::int64_t TotalMinutes(const xCal::Duration& duration, bool negative) {
     const std::int64_t total = std::int64_t(duration.days) * 1440 +
@@ -870,7 +875,14 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
                     // clock.
                     const xCal::TimeZone& in = zone && zoneName ? *zone : repeat.zone;
                     const std::optional<Time> local = HeldLocalTime(in.For(time), date, time);
-                    if (local) {
+                    if (local && time.hasTime && !in.For(time).IsLocal() &&
+                        !NamesInstant(*local, in.For(time), date, time)) {
+                        // The second of two times the local clock shows: no
+                        // occurrence the planner holds falls at that instant
+                        // (each stands at the first), so it excludes nothing,
+                        // and its local time would exclude the other.
+                        own = false;
+                    } else if (local) {
                         own = own && !time.utc;
                         repeat.exceptions.push_back(*local);
                         if (!time.hasTime) {
@@ -1152,16 +1164,32 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
     const Time first = NextOccurrence(Time(), false);
     Time last;
     if (untilDate.day >= 1) {
-        Time until;
+        const xCal::TimeZone untilClock = zone.For(untilTime);
+        // The clock the series is laid out on.
+        const xCal::TimeZone clock = zoned ? zone : xCal::TimeZone();
         if (!IsSpecificTime()) {
             // A series of days ends with a day.
-            until = Time(::Date(untilDate.year, untilDate.month, untilDate.day, 23, 59));
+            last = PrevOccurrence(
+                Time(::Date(untilDate.year, untilDate.month, untilDate.day, 23, 59)) + Minutes(1));
+        } else if (untilClock.IsLocal() && clock.IsLocal()) {
+            // Both on the local clock: its times compare as they read.
+            last = PrevOccurrence(Time(::Date(untilDate.year, untilDate.month, untilDate.day,
+                                              untilTime.hour, untilTime.minute)) +
+                                  Minutes(1));
         } else {
-            // On the clock the series is laid out on.
-            const xCal::TimeZone clock = zoned ? zone : xCal::TimeZone();
-            until = zone.For(untilTime).ToZone(clock, untilDate, untilTime);
+            // An instant: the last occurrence at or before it. Read on the
+            // series' clock it may fall in an hour that clock shows twice,
+            // where a time does not tell which pass it is, so the
+            // occurrences are compared as instants, from a day later back.
+            const CFAbsoluteTime endsAt =
+                untilClock.AbsoluteTime(Time(::Date(untilDate.year, untilDate.month, untilDate.day,
+                                                    untilTime.hour, untilTime.minute))) +
+                untilTime.second;
+            last = PrevOccurrence(clock.WallClockAt(endsAt) + Minutes(kMinutesPerDayPlusOne));
+            while (last.IsSet() && clock.AbsoluteTime(last) > endsAt) {
+                last = PrevOccurrence(last);
+            }
         }
-        last = PrevOccurrence(until + Minutes(1));
     } else if (count > static_cast<std::int64_t>(kMostOccurrencesChecked)) {
         // More than any calendar holds; walking to its end would take ages.
         return single(inexact);

@@ -369,6 +369,59 @@ const std::vector<Row> kRows = {
       {"dtend", nullptr, "20250115T080000"},
       {"duration", nullptr, "PT1H"}},
      "2025-01-15 09:00 for 60 min"},
+
+    // A daily series at 02:30 in Berlin from 22 October 2024, ten times:
+    // on 27 October it stands at the first 02:30 (00:30 UTC). An excluded
+    // time or an end at the second 02:30 (01:30 UTC), given in UTC or on a
+    // clock an hour ahead of UTC, is that instant, at which no occurrence
+    // falls; an end just before it comes after the 27th's occurrence. The
+    // same at the first 02:30 excludes, or ends with, the 27th's.
+    {"ExcludedAtTheSecondPassInUTC",
+     kBoth,
+     {{"dtstart", "Europe/Berlin", "20241022T023000"},
+      {"rrule", nullptr, "FREQ=DAILY;COUNT=10"},
+      {"exdate", nullptr, "20241027T013000Z"}},
+     "2024-10-22 02:30 on 10-22 02:30, 10-23 02:30, 10-24 02:30, 10-25 02:30, 10-26 02:30, "
+     "10-27 02:30, 10-28 02:30, 10-29 02:30, 10-30 02:30, 10-31 02:30"},
+    {"ExcludedAtTheSecondPassOnAFixedClock",
+     kBoth,
+     {{"dtstart", "Europe/Berlin", "20241022T023000"},
+      {"rrule", nullptr, "FREQ=DAILY;COUNT=10"},
+      {"exdate", "Africa/Lagos", "20241027T023000"},
+      {"exdate", "Etc/GMT-1", "20241027T023000"}},
+     "2024-10-22 02:30 on 10-22 02:30, 10-23 02:30, 10-24 02:30, 10-25 02:30, 10-26 02:30, "
+     "10-27 02:30, 10-28 02:30, 10-29 02:30, 10-30 02:30, 10-31 02:30"},
+    {"ExcludedAtTheFirstPass",
+     kBoth,
+     {{"dtstart", "Europe/Berlin", "20241022T023000"},
+      {"rrule", nullptr, "FREQ=DAILY;COUNT=10"},
+      {"exdate", nullptr, "20241027T003000Z"}},
+     "2024-10-22 02:30 on 10-22 02:30, 10-23 02:30, 10-24 02:30, 10-25 02:30, 10-26 02:30, "
+     "10-28 02:30, 10-29 02:30, 10-30 02:30, 10-31 02:30"},
+    {"EndsBeforeTheSecondPass",
+     kBoth,
+     {{"dtstart", "Europe/Berlin", "20241022T023000"},
+      {"rrule", nullptr, "FREQ=DAILY;UNTIL=20241027T012900Z"}},
+     "2024-10-22 02:30 on 10-22 02:30, 10-23 02:30, 10-24 02:30, 10-25 02:30, 10-26 02:30, "
+     "10-27 02:30"},
+    {"EndsBeforeTheFirstPass",
+     kBoth,
+     {{"dtstart", "Europe/Berlin", "20241022T023000"},
+      {"rrule", nullptr, "FREQ=DAILY;UNTIL=20241027T002900Z"}},
+     "2024-10-22 02:30 on 10-22 02:30, 10-23 02:30, 10-24 02:30, 10-25 02:30, 10-26 02:30"},
+    // The same on the local clock, the series floating: its 02:30 is the
+    // first.
+    {"FloatingExcludedAtTheSecondPass",
+     kBoth,
+     {{"dtstart", nullptr, "20241025T023000"},
+      {"rrule", nullptr, "FREQ=DAILY;COUNT=4"},
+      {"exdate", nullptr, "20241027T013000Z"}},
+     "2024-10-25 02:30 on 10-25 02:30, 10-26 02:30, 10-27 02:30, 10-28 02:30"},
+    {"FloatingEndsBeforeTheSecondPass",
+     kBoth,
+     {{"dtstart", nullptr, "20241025T023000"},
+      {"rrule", nullptr, "FREQ=DAILY;UNTIL=20241027T012900Z"}},
+     "2024-10-25 02:30 on 10-25 02:30, 10-26 02:30, 10-27 02:30"},
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
