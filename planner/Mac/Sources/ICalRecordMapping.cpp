@@ -139,15 +139,6 @@ MacFramework::String ZoneName(const Vantrell::CalendarDate& date) {
         CFTimeZoneGetName(static_cast<CFTimeZoneRef>(date.GetTimeZone())));
 }
 
-// The clock a date is read on: its zone's, or the local one for a plain
-// date.
-xCal::TimeZone ClockOf(const ICalDate& date) {
-    if (!date.zoned) {
-        return {};
-    }
-    return xCal::TimeZone::Named(ZoneName(date.date).to_utf8()).value_or(xCal::TimeZone());
-}
-
 // The wall clock of the date on the zone's clock (GMT for null).
 CFGregorianDate WallClock(const ICalDate& date, CFTimeZoneRef zone) {
     return CFAbsoluteTimeGetGregorianDate(date.date.GetAbsoluteTime(), zone);
@@ -167,18 +158,63 @@ std::optional<Time> Held(DateRole role, const xCal::TimeZone& zone, const xCal::
                                   : HeldLocalTime(zone, date, time);
 }
 
-// The local time of the date's instant in whole minutes, as the exchange
-// import reads a date and time on the date's clock; none outside the range.
+// The time the local clock shows at the date's instant, in whole minutes;
+// none outside the range. The instant itself is read, never the date's wall
+// clock: a time its own zone shows twice (New York's second 01:30) is the
+// instant it is, which another clock shows once.
 std::optional<Time> HeldTime(const ICalDate& date, DateRole role = DateRole::kPoint) {
     if (IsFar(date)) {
         return std::nullopt;
     }
+    const Time local = Time::AtAbsoluteTime(date.date.GetAbsoluteTime());
+    if (local.GetValue() <= 0 ||
+        local > (role == DateRole::kEnd ? kCalendarEnd : kLastCalendarMinute)) {
+        return std::nullopt;
+    }
+    return local;
+}
+
+// Whether the local time read from a date stands for the date's own
+// instant, to the minute (an old offset may hold seconds, which local times
+// drop). A local time the local clock shows twice stands for the first of
+// the two: an instant at the second has no local time of its own.
+bool NamesItsInstant(Time local, const ICalDate& date) {
+    return std::abs(local.AsAbsoluteTime() - date.date.GetAbsoluteTime()) < kSecondsPerMinute;
+}
+
+// The instant at which an event ends that starts at the instant `startsAt`,
+// which the local clock shows as `start`, and ends when that clock shows
+// `end`. Of two instants the clock shows the end at (in the hour it repeats
+// when it is put back), the first that is not before the start: an event
+// that starts at the second pass ends in it too. Where the clock's offset
+// held seconds at both ends (as Monrovia's did before 1972), the end keeps
+// the seconds of the start's instant, which the planner's minutes drop.
+double EndInstant(Time start, Time end, double startsAt) {
     const Vantrell::TimeZone system = Vantrell::TimeZone::System();
-    const CFGregorianDate wall =
-        WallClock(date, date.zoned ? static_cast<CFTimeZoneRef>(date.date.GetTimeZone())
-                                   : static_cast<CFTimeZoneRef>(system));
-    return Held(role, ClockOf(date), {wall.year, wall.month, wall.day},
-                {wall.hour, wall.minute, 0, true, false});
+    double at = end.AsAbsoluteTime();
+    const double phase = startsAt - start.AsAbsoluteTime();
+    if (phase > 0 && phase < kSecondsPerMinute &&
+        std::fmod(CFTimeZoneGetSecondsFromGMT(system, at), kSecondsPerMinute) ==
+            std::fmod(CFTimeZoneGetSecondsFromGMT(system, startsAt), kSecondsPerMinute)) {
+        return at + phase;
+    }
+    if (at < startsAt) {
+        const double second = AsGMT(end) - CFTimeZoneGetSecondsFromGMT(system, startsAt);
+        if (second >= startsAt && Time::AtAbsoluteTime(second) == end) {
+            at = second;
+        }
+    }
+    return at;
+}
+
+// The seconds of the date on its own clock (GMT's for a plain date), which
+// the planner drops: a time travels in whole minutes of the clock it is
+// given on. An offset of the local clock that holds seconds (Monrovia's
+// before 1972) does not make a whole minute a broken one.
+double OwnSeconds(const ICalDate& date) {
+    const CFTimeZoneRef zone =
+        date.zoned ? static_cast<CFTimeZoneRef>(date.date.GetTimeZone()) : nullptr;
+    return WallClock(date, zone).second;
 }
 
 // The date's day: a plain date's day in GMT (rounded to the minute, as the
@@ -567,16 +603,13 @@ ICalRecordMapping::Read ICalRecordMapping::ReadDate(const MacFramework::Dictiona
     if (dateOnly && kept->zoned) {
         return Read::kHeld;
     }
-    double keptAt = 0;
-    if (dateOnly) {
-        keptAt = AsGMT(time) + kNoonSeconds;
-    } else {
-        const Vantrell::TimeZone system = Vantrell::TimeZone::System();
-        const CFGregorianDate wall =
-            WallClock(*kept, kept->zoned ? static_cast<CFTimeZoneRef>(kept->date.GetTimeZone())
-                                         : static_cast<CFTimeZoneRef>(system));
-        keptAt = kept->date.GetAbsoluteTime() - wall.second;
+    // A due day goes back as the calendar gave it: the planner keeps it a
+    // day.
+    if (dateOnly && std::string_view(key) == "due date") {
+        return Read::kHeld;
     }
+    const double keptAt =
+        dateOnly ? AsGMT(time) + kNoonSeconds : kept->date.GetAbsoluteTime() - OwnSeconds(*kept);
     if (keptAt != kept->date.GetAbsoluteTime()) {
         kept->date = Vantrell::CalendarDate(keptAt, kept->date.GetTimeZone());
         if (kept->zoned) {
@@ -761,7 +794,8 @@ MacFramework::Dictionary ICalRecordMapping::FormatEventRecord(AppointmentRecord*
             }
         } else if (startKept) {
             // The end the planner shows, given in the start's zone.
-            const double end = (start + appointment->GetDuration()).AsAbsoluteTime();
+            const double end = EndInstant(start, start + appointment->GetDuration(),
+                                          keptStart->date.GetAbsoluteTime());
             SetDate(record, "start date", *keptStart);
             SetDate(record, "end date",
                     ICalDate{Vantrell::CalendarDate(end, keptStart->date.GetTimeZone()),
@@ -782,7 +816,8 @@ MacFramework::Dictionary ICalRecordMapping::FormatEventRecord(AppointmentRecord*
         std::vector<Time> keptDays;
         if (startKept) {
             for (const ICalDate& date : event->GetCalendarExceptions()) {
-                if (const std::optional<Time> held = HeldDate(date, allDay)) {
+                const std::optional<Time> held = HeldDate(date, allDay);
+                if (held && (allDay || NamesItsInstant(*held, date))) {
                     keptDays.push_back(held->DateOnly());
                 }
             }
@@ -934,7 +969,9 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
     std::vector<Time> exceptions;
     for (const ICalDate& date : keptExceptions) {
         if (const std::optional<Time> held = HeldDate(date, allDay)) {
-            exceptions.push_back(*held);
+            if (allDay || NamesItsInstant(*held, date)) {
+                exceptions.push_back(*held);
+            }
         } else {
             ReportNotTaken(name, "exception date",
                            MacFramework::String::Localized("DATE_NOT_HELD"));
@@ -1230,19 +1267,26 @@ ICalRecordMapping::UpdateAppointmentFromRecurrence(AppointmentRecord* appointmen
     if (const std::optional<ICalDate> until = DateUnder(dictionary, "until")) {
         // A plain end of a series of days is the end of a local day, as the
         // planner sends it; one given with its zone, that zone's day.
+        // A timed one is an instant, given in UTC: on the series' clock it
+        // may fall in an hour that clock shows twice.
         const CFGregorianDate wall =
-            allDay && until->zoned
+            !allDay ? WallClock(*until, nullptr)
+            : until->zoned
                 ? WallClock(*until, static_cast<CFTimeZoneRef>(until->date.GetTimeZone()))
                 : WallClock(*until, clock);
         recur.untilDate = {wall.year, wall.month, wall.day};
         if (!allDay) {
-            recur.untilTime = {wall.hour, wall.minute, 0, true, false};
+            recur.untilTime = {wall.hour, wall.minute, static_cast<std::int32_t>(wall.second),
+                               true, true};
         }
     }
     std::vector<Time> exceptions;
     if (event != nullptr && calendarStart) {
         for (const ICalDate& date : event->GetCalendarExceptions()) {
-            if (const std::optional<Time> held = HeldDate(date, allDay)) {
+            // An instant no local time names is no occurrence the planner
+            // holds, and excludes nothing.
+            const std::optional<Time> held = HeldDate(date, allDay);
+            if (held && (allDay || NamesItsInstant(*held, date))) {
                 exceptions.push_back(*held);
             }
         }
@@ -1263,6 +1307,15 @@ ICalRecordMapping::UpdateAppointmentFromRecurrence(AppointmentRecord* appointmen
     }
     if (!zone) {
         return MacFramework::String::Localized("The time zone of this date and time is not known.");
+    }
+    // A series is laid out on its zone's clock, where a start at the second
+    // of two times that clock shows reads as the first, another instant.
+    if (!allDay && calendarStart && !zone->IsLocal() &&
+        std::abs(zone->AbsoluteTime(zoneStart) - calendarStart->date.GetAbsoluteTime()) >=
+            kSecondsPerMinute) {
+        return MacFramework::String::Localized(
+            "RULE_START_SHOWN_TWICE",
+            "calendar sync: a series whose start its own zone's clock shows twice, at the second");
     }
     return appointment->ApplyForeignRule(recur, false, *zone, start, zoneStart, exceptions,
                                          MacFramework::String::Localized("RULE_NOT_HELD"));
