@@ -561,14 +561,22 @@ MacFramework::Dictionary ICalRecordMapping::FormatTaskRecord(WishRecord* task,
         const ICalRecord* held = GetDatabase().FindRecord(task->GetWishID());
         const std::optional<ICalDate> kept =
             held != nullptr ? held->GetCalendarStart() : std::nullopt;
+        const bool day = held != nullptr && held->IsDueDay();
+        bool dateOnly = false;
         if (kept && (held->GetScheduleDigest() == DueDigest(*task) ||
-                     HeldTime(*kept) == task->GetScheduledTime())) {
+                     (day ? DueDayOf(*task) && DueDayOf(*task) == HeldDay(*kept)
+                          : HeldTime(*kept) == task->GetScheduledTime()))) {
             SetDate(record, "due date", *kept);
+            dateOnly = day;
+        } else if (const std::optional<Time> newDay = day ? DueDayOf(*task) : std::nullopt) {
+            // A day moved to another: still a day, as days travel.
+            record.Set("due date", static_cast<CFTypeRef>(DateAt(AsGMT(*newDay)).Get()));
+            dateOnly = true;
         } else {
             record.Set("due date",
                        static_cast<CFTypeRef>(DateOfTime(task->GetScheduledTime()).Get()));
         }
-        record.Set("due date is date only", false);
+        record.Set("due date is date only", dateOnly);
     }
     const bool done = task->IsDone();
     record.Set("status", MacFramework::String::UTF8(done ? "completed" : "none"));
@@ -673,13 +681,9 @@ void ICalRecordMapping::UpdateTask(ICalRecord* record, const MacFramework::Dicti
     if (read == Read::kHeld) {
         if (dateOnly) {
             // The planner keeps a time: the day at the usual start of an
-            // appointment, sent back as such.
+            // appointment. The calendar keeps its day, which goes back as
+            // a day while the task is due on a day (see DueDayOf).
             due += mDocument.GetDefaultAppointmentStartTime();
-            const RetainedCFTypeRef<CFDateRef> sent = DateOfTime(due);
-            FormatRecordProperty("due date", sent.Get());
-            FormatRecordProperty("due date is date only", false);
-            kept =
-                ICalDate{Vantrell::CalendarDate(CFDateGetAbsoluteTime(sent.Get()), nullptr), false};
         }
         task->SetWishScheduleType(kScheduleByDueDate);
         task->SetWishScheduledTime(due);
@@ -689,6 +693,7 @@ void ICalRecordMapping::UpdateTask(ICalRecord* record, const MacFramework::Dicti
     // What the calendar now holds of the due date, beside the task's own.
     if (record != nullptr) {
         record->SetCalendarDates(kept, std::nullopt, {});
+        record->SetDueDay(dateOnly && kept.has_value());
         record->SetScheduleDigest(DueDigest(*task));
     }
 
@@ -1400,6 +1405,10 @@ void ICalRecordMapping::PlaceEventsInSystemZone() {
 void ICalRecordMapping::PlaceDueDateInSystemZone(ICalRecord* record, WishRecord* task,
                                                  const std::optional<xCal::TimeZone>& before) {
     const std::optional<ICalDate>& kept = record->GetCalendarStart();
+    if (record->IsDueDay() && DueDayOf(*task)) {
+        // A day has no clock: the task stays due on it, on every clock.
+        return;
+    }
     if (kept && record->GetScheduleDigest() == DueDigest(*task)) {
         // As the calendar holds it.
         if (const std::optional<Time> due = HeldTime(*kept)) {
@@ -1489,7 +1498,10 @@ void ICalRecordMapping::NoteSentEvent(ICalRecord* record, AppointmentRecord* app
 
 void ICalRecordMapping::NoteSentTask(ICalRecord* record, const WishRecord& task,
                                      const MacFramework::Dictionary& sent) {
+    bool day = false;
+    sent.Get("due date is date only", day);
     record->SetCalendarDates(DateUnder(sent, "due date"), std::nullopt, {});
+    record->SetDueDay(day && DateUnder(sent, "due date").has_value());
     record->SetScheduleDigest(DueDigest(task));
 }
 
@@ -1501,6 +1513,15 @@ bool ICalRecordMapping::RuleChangedSinceSynced(const ICalRecord& rule,
 void ICalRecordMapping::NoteSentRule(ICalRecord* rule, const AppointmentRecord& appointment) {
     rule->SetRefusedDigest(0);
     rule->SetScheduleDigest(ScheduleDigest(appointment, false));
+}
+
+std::optional<Time> ICalRecordMapping::DueDayOf(const WishRecord& task) const {
+    const Time due = task.GetScheduledTime();
+    if (task.GetScheduleType() != kScheduleByDueDate || !due.IsSet() || due.IsNever() ||
+        due.TimeOnly() != mDocument.GetDefaultAppointmentStartTime()) {
+        return std::nullopt;
+    }
+    return due.DateOnly();
 }
 
 std::optional<Vantrell::TimeZone>

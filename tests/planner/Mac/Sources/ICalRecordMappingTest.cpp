@@ -217,10 +217,11 @@ TEST_F(ICalRecordMappingTest, RecordNumberTagLeavesOnTheWayBack) {
     EXPECT_EQ(garden->GetNotes().to_utf8(), "");
 }
 
-// Pulled dates are outside input: seconds are dropped, a date-only due day
-// gets the usual start time, and each correction goes back to the calendar;
-// a date outside the planner's range leaves the task's own, is reported, and
-// the calendar keeps it.
+// Pulled dates are outside input: seconds are dropped, and the correction
+// goes back to the calendar; a date-only due day is shown at the usual start
+// time and stays the calendar's day, nothing of it sent back; a date outside
+// the planner's range leaves the task's own, is reported, and the calendar
+// keeps it.
 TEST_F(ICalRecordMappingTest, PulledDueDatesAreKeptAsThePlannerCanHoldThem) {
     WishRecord* task = mOutline["Report"].Get();
     const Time halfPastTen = Date(2025, 3, 5, 10, 30);
@@ -249,11 +250,7 @@ TEST_F(ICalRecordMappingTest, PulledDueDatesAreKeptAsThePlannerCanHoldThem) {
         const Time expected =
             Time(Date(2025, 3, 5, 0, 0)) + mDocument.GetDefaultAppointmentStartTime();
         EXPECT_EQ(task->GetScheduledTime(), expected);
-        EXPECT_EQ(FormattedDate(mMapping, "due date"), expected.AsAbsoluteTime());
-        bool dateOnly = true;
-        EXPECT_TRUE(
-            MacFramework::Dictionary(mMapping.mFormatted).Get("due date is date only", dateOnly));
-        EXPECT_FALSE(dateOnly);
+        EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
     }
     const Time kept = task->GetScheduledTime();
     // Far beyond, the first day after the last the planner holds, a day
