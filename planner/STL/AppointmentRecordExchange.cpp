@@ -324,6 +324,30 @@ bool HoldsPattern(const xCal::Recur& recur, const Date& start) {
     }
 }
 
+// Whether a rule's one day of the month is the last (-1), from a start on
+// a last day that the repeat fields step to each month's last day: the 31st
+// in a monthly rule, or in a yearly one without a month (every month of its
+// years); in a yearly one of the start's month, that month's last day, but
+// for 28 February, which would stay the 28th in leap years.
+bool IsLastDayOfMonth(const xCal::Recur& recur, const Date& start) {
+    if (recur.byMonthDay.size() != 1 || recur.byMonthDay[0] != -1 || !recur.byDay.empty()) {
+        return false;
+    }
+    switch (recur.frequency) {
+    case xCal::Recur::kMonthly:
+        return start.mDay == 31;
+    case xCal::Recur::kYearly:
+        if (recur.byMonth.empty()) {
+            return start.mDay == 31;
+        }
+        return recur.byMonth.size() == 1 && recur.byMonth[0] == start.mMonth &&
+               start.mDay == Date::DaysInMonth(start.mYear, start.mMonth) &&
+               !(start.mMonth == 2 && start.mDay == 28);
+    default:
+        return false;
+    }
+}
+
 // Whether the text is a rule as this program writes it: the formatter's
 // parts in its order, always an interval, no count, weekdays Sunday first
 // and an end of day as the only time of UNTIL. Only there does a missing
@@ -1095,6 +1119,21 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
     const bool zoned = !zone.IsLocal() && IsSpecificTime();
     const Time givenStart = zoned ? zoneStart : start;
     const Date given(givenStart);
+    // Spellings of series the repeat fields hold: every weekday of a daily
+    // rule is a week's days, and the last day of each month, from a last day
+    // that every month's last day is at or before, is the start's day of the
+    // month as the repeat fields step it (the 31st falls on each shorter
+    // month's last day; 29 February on the 28th in other years).
+    const bool lastDayOfMonth = !own && IsLastDayOfMonth(recur, given);
+    if (lastDayOfMonth) {
+        recur.byMonthDay = {given.mDay};
+    }
+    if (!own && recur.frequency == xCal::Recur::kDaily && recur.interval <= 1 &&
+        !recur.byDay.empty() && WeeklyDays(recur) != 0 &&
+        std::all_of(recur.byDay.begin(), recur.byDay.end(),
+                    [](const auto& entry) { return entry.number == 0; })) {
+        recur.frequency = xCal::Recur::kWeekly;
+    }
     if (!HoldsPattern(recur, given)) {
         return inexact;
     }
@@ -1220,7 +1259,7 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
     // Every month has its first 28 days.
     const bool byDate =
         (GetRepeatType() == kRepeatMonthlyByDate || GetRepeatType() == kRepeatYearly) &&
-        startDate.mDay > 28;
+        (startDate.mDay > 28 || lastDayOfMonth);
     const bool fifthWeekOfMonth =
         GetRepeatType() == kRepeatMonthlyByWeek && GetRepeatOccurrence() == 4 &&
         (recur.frequency == xCal::Recur::kMonthly || !recur.byMonth.empty());
@@ -1233,9 +1272,12 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
                           (last.IsSet() || at < horizon) && checked < kMostOccurrencesChecked;
          at = NextOccurrence(at, false), ++checked) {
         const Date date(at);
+        const bool onTheDay = lastDayOfMonth
+                                  ? date.mDay == Date::DaysInMonth(date.mYear, date.mMonth)
+                                  : date.mDay == startDate.mDay;
         const bool holds =
-            (!byDate || (date.mDay == startDate.mDay &&
-                         (GetRepeatType() != kRepeatYearly || date.mMonth == startDate.mMonth))) &&
+            (!byDate ||
+             (onTheDay && (GetRepeatType() != kRepeatYearly || date.mMonth == startDate.mMonth))) &&
             (!fifthWeekOfMonth || date.mDay >= 29);
         if (!holds) {
             return single(inexact);
