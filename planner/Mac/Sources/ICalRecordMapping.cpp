@@ -952,7 +952,19 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
                               : (duration + kMinutesPerDay - 1) / kMinutesPerDay * kMinutesPerDay;
             unchanged = end == current.DateOnly() + Minutes(days);
         }
-        if (!unchanged) {
+        // An end at the second of two times the local clock shows, after a
+        // start that is not in that pass, has no local time of its own: the
+        // one it reads as ends the event at another instant.
+        const bool endsAtItsInstant =
+            allDay || !keptStart || !keptEnd ||
+            std::abs(EndInstant(current, end, keptStart->date.GetAbsoluteTime()) -
+                     keptEnd->date.GetAbsoluteTime()) < kSecondsPerMinute;
+        if (!endsAtItsInstant) {
+            appointment->SetDuration(0);
+            ReportNotTaken(name, "end date",
+                           MacFramework::String::Localized("END_SHOWN_TWICE", "an end at the second "
+                                                                              "pass"));
+        } else if (!unchanged) {
             const std::int64_t minutes = std::int64_t(end.GetValue()) - current.GetValue();
             const EventLength verdict = CheckEventLength(current, minutes);
             if (verdict == EventLength::kHeld) {
@@ -1352,10 +1364,13 @@ void ICalRecordMapping::AddExceptionsForMovedEvents(AppointmentRecord* appointme
         if (!detached || detached->GetOriginalDate().IsNever()) {
             continue;
         }
-        // A date the planner cannot hold names no occurrence of its own.
-        if (const std::optional<Time> original =
-                HeldDate(ICalDate{detached->GetOriginalDate(), false}, allDay)) {
-            appointment->AddException(original->DateOnly());
+        // A date the planner cannot hold names no occurrence of its own, nor
+        // does an instant no local time names (the second of two times the
+        // local clock shows): it replaced no occurrence the planner holds.
+        const ICalDate original{detached->GetOriginalDate(), false};
+        const std::optional<Time> held = HeldDate(original, allDay);
+        if (held && (allDay || NamesItsInstant(*held, original))) {
+            appointment->AddException(held->DateOnly());
         }
     }
     NoteCalendarSchedule(appointment);
