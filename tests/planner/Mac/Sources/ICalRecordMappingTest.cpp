@@ -742,6 +742,35 @@ TEST_F(ICalRecordMappingTest, PulledZonedStartsComeInAtThePlannersClock) {
     }
 }
 
+// Monrovia's clock ran 44 minutes 30 seconds behind GMT until 1972: an
+// event at 10:00 GMT, a whole minute, shows at 09:15 there, and the
+// calendar keeps its instant; a new length goes back ending at a whole
+// minute of GMT too.
+TEST_F(ICalRecordMappingTest, AnOldOffsetsSecondsMoveNoPulledTime) {
+    const ScopedTimeZone monrovia("Africa/Monrovia");
+    const double ten = GMT(Date(1971, 6, 1, 10, 0));
+    MacFramework::MutableDictionary event;
+    event.SetRelation("calendar", S("cal-work").Get());
+    event.Set("summary", S("Call"));
+    event.Set("all day", false);
+    event.Set("start date", static_cast<CFTypeRef>(DateAt(ten).Get()));
+    event.Set("end date", static_cast<CFTypeRef>(DateAt(ten + 3600).Get()));
+    ICalRecord* record = mDB.NewRecord(S("ev-monrovia").Get(), kICalEventRecord);
+    mMapping.mFormatted = MacFramework::MutableDictionary();
+    mMapping.AddEventRecord(record, MacFramework::Dictionary(event));
+    const Context::Appointment call = mDocument.FindAppointment(record->GetAppointmentID());
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->GetStartTime(), Time(Date(1971, 6, 1, 9, 15)));
+    EXPECT_EQ(call->GetDuration(), 60);
+    EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0) << "nothing corrected";
+
+    call->SetDuration(90);
+    const MacFramework::Dictionary sent =
+        mMapping.FormatEventRecord(call.Get(), S("cal-work").Get());
+    EXPECT_EQ(DateIn(sent, "start date"), ten);
+    EXPECT_EQ(DateIn(sent, "end date"), ten + 5400);
+}
+
 // A time given with its zone and seconds goes back in whole minutes, with
 // its zone; a day given with its zone is the day it has there (in Tokyo,
 // 5 March begins on 4 March in GMT), and goes back as it came.
