@@ -962,8 +962,8 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
         if (!endsAtItsInstant) {
             appointment->SetDuration(0);
             ReportNotTaken(name, "end date",
-                           MacFramework::String::Localized("END_SHOWN_TWICE", "an end at the second "
-                                                                              "pass"));
+                           MacFramework::String::Localized(
+                               "END_SHOWN_TWICE", "an end at the second pass of a repeated hour"));
         } else if (!unchanged) {
             const std::int64_t minutes = std::int64_t(end.GetValue()) - current.GetValue();
             const EventLength verdict = CheckEventLength(current, minutes);
@@ -1293,8 +1293,8 @@ ICalRecordMapping::UpdateAppointmentFromRecurrence(AppointmentRecord* appointmen
                 : WallClock(*until, clock);
         recur.untilDate = {wall.year, wall.month, wall.day};
         if (!allDay) {
-            recur.untilTime = {wall.hour, wall.minute, static_cast<std::int32_t>(wall.second),
-                               true, true};
+            recur.untilTime = {wall.hour, wall.minute, static_cast<std::int32_t>(wall.second), true,
+                               true};
         }
     }
     std::vector<Time> exceptions;

@@ -5,8 +5,10 @@
 // instant, and the planner runs in the value's own zone (where its local
 // clock shows that time twice) or in Tokyo's (where it shows it once). Each
 // is held exactly, or refused in words; none is taken for another instant.
-// The series' occurrences are RFC 5545's: a daily series on the zone's
-// clock at the repeated time stands at its first pass. A seeded slice of
+// The series' occurrences are libical's, on the zone's clock, each at the
+// instant that clock first shows it at (a daily series at the repeated
+// time stands at its first pass, as RFC 5545 reads it); an excluded time
+// and an end are instants compared with theirs. A seeded slice of
 // zones runs with the other tests; the sweep of every zone is opt-in
 // (run it by name, with --gtest_also_run_disabled_tests) and prints the
 // table of verdicts.
@@ -30,6 +32,8 @@
 #include <Carbon/EventClock.h>
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFTimeZone.h>
+
+#include <libical/ical.h>
 
 #include <gtest/gtest.h>
 
@@ -61,9 +65,6 @@ constexpr int kTimes = 5;
 constexpr std::size_t kZonesInTheSlice = 6;
 
 enum Verdict { kHeld, kRefused, kSilent, kShownAtTheFirst };
-constexpr std::array<const char*, 4> kVerdictNames = {
-    "held exactly", "refused in words", "silently different",
-    "kept by the calendar, shown at the first pass"};
 
 // A repeated hour: the zone, the second instant of a time in it and the
 // first instant of the same time.
@@ -184,13 +185,26 @@ struct Series {
     std::vector<double> occurrences;
 };
 
+// The occurrences are libical's recurrence iterator's, on the zone's wall
+// clock, each at the instant that clock first shows it at.
 Series SeriesAt(const Change& change) {
     const Zone zone(change.zone);
     Series series;
     series.start = DaysLater(WallIn(change.first, zone.Get()), -kDaysBefore);
-    for (int day = 0; day < kTimes; ++day) {
-        series.occurrences.push_back(InstantOf(DaysLater(series.start, day), zone.Get()));
+    const std::string rule = "FREQ=DAILY;COUNT=" + std::to_string(kTimes);
+    icalrecur_iterator* iterator =
+        icalrecur_iterator_new(icalrecurrencetype_from_string(rule.c_str()),
+                               icaltime_from_string(Basic(series.start, false).c_str()));
+    if (iterator == nullptr) {
+        icalerror_clear_errno();
+        return series;
     }
+    for (icaltimetype next = icalrecur_iterator_next(iterator); !icaltime_is_null_time(next);
+         next = icalrecur_iterator_next(iterator)) {
+        series.occurrences.push_back(
+            InstantOf(Wall{next.year, next.month, next.day, next.hour, next.minute}, zone.Get()));
+    }
+    icalrecur_iterator_free(iterator);
     return series;
 }
 
@@ -256,8 +270,8 @@ bool SameInstants(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 // A series' verdict: its occurrences, or refused in words and standing once.
-Verdict JudgeSeries(const AppointmentRecord* event, const std::vector<double>& expected,
-                    bool said, std::string& detail) {
+Verdict JudgeSeries(const AppointmentRecord* event, const std::vector<double>& expected, bool said,
+                    std::string& detail) {
     if (event != nullptr && SameInstants(Instants(*event), expected)) {
         return kHeld;
     }
@@ -302,8 +316,8 @@ void ThroughTheImport(const std::vector<Change>& changes, bool same, Table& tabl
         task(Name(kExcluded, i), zoned + "<xcal:rrule>FREQ=DAILY;COUNT=" + std::to_string(kTimes) +
                                      "</xcal:rrule><xcal:exdate>" + UTC(change.second) +
                                      "</xcal:exdate>");
-        task(Name(kUntil, i), zoned + "<xcal:rrule>FREQ=DAILY;UNTIL=" + UTC(change.second - 60) +
-                                  "</xcal:rrule>");
+        task(Name(kUntil, i),
+             zoned + "<xcal:rrule>FREQ=DAILY;UNTIL=" + UTC(change.second - 60) + "</xcal:rrule>");
     }
     DesktopContext context(false);
     Reports reports;
@@ -332,7 +346,8 @@ void ThroughTheImport(const std::vector<Change>& changes, bool same, Table& tabl
         } else if (start == nullptr && reports.said[Name(kStart, i)]) {
             verdict = kRefused;
         }
-        table.Count(kStart, "exchange import", same, verdict, change.zone + " " + UTC(change.second));
+        table.Count(kStart, "exchange import", same, verdict,
+                    change.zone + " " + UTC(change.second));
         // The end.
         const AppointmentRecord* end = event(kEnd, i);
         verdict = kSilent;
@@ -393,7 +408,8 @@ public:
             Verdict verdict = kSilent;
             if (start && Near(start->GetStartTime().AsAbsoluteTime(), change.second)) {
                 verdict = kHeld;
-            } else if (start && same && Near(start->GetStartTime().AsAbsoluteTime(), change.first)) {
+            } else if (start && same &&
+                       Near(start->GetStartTime().AsAbsoluteTime(), change.first)) {
                 verdict = kShownAtTheFirst;
             }
             table.Count(kStart, "calendar pull", same, verdict, where);
@@ -401,7 +417,8 @@ public:
             verdict = kSilent;
             if (due && Near(due->GetScheduledTime().AsAbsoluteTime(), change.second)) {
                 verdict = kHeld;
-            } else if (due && same && Near(due->GetScheduledTime().AsAbsoluteTime(), change.first)) {
+            } else if (due && same &&
+                       Near(due->GetScheduledTime().AsAbsoluteTime(), change.first)) {
                 verdict = kShownAtTheFirst;
             }
             table.Count(kDue, "calendar pull", same, verdict, where);
@@ -416,9 +433,9 @@ public:
             table.Count(kEnd, "calendar pull", same, verdict, where);
             for (const Field field : {kExcluded, kUntil, kReplaced}) {
                 const std::vector<double> expected(
-                    series.occurrences.begin(),
-                    field == kUntil ? series.occurrences.begin() + kDaysBefore + 1
-                                    : series.occurrences.end());
+                    series.occurrences.begin(), field == kUntil
+                                                    ? series.occurrences.begin() + kDaysBefore + 1
+                                                    : series.occurrences.end());
                 const Context::Appointment event = Event(field, i);
                 table.Count(field, "calendar pull", same,
                             JudgeSeries(event.Get(), expected, said(field, i), detail),

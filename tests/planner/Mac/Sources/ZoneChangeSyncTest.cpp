@@ -496,8 +496,8 @@ TEST_F(CalendarOnly, ATimeAnotherZoneShowsTwiceIsReadAtItsInstant) {
         ASSERT_TRUE(report);
         EXPECT_EQ(Text(report->GetScheduledTime()), "2025-11-02 15:30");
 
-        document->Perform(std::make_unique<TestSupport::TestAction>(
-            [&] { events[0]->SetDuration(45); }));
+        document->Perform(
+            std::make_unique<TestSupport::TestAction>([&] { events[0]->SetDuration(45); }));
         Sync(*document);
         EXPECT_EQ(mCalendar->Describe("ev-call", "start date"),
                   "2025-11-02T06:30:00Z (America/New_York)");
