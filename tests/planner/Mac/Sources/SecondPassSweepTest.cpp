@@ -413,7 +413,9 @@ public:
                 verdict = kShownAtTheFirst;
             }
             table.Count(kStart, "calendar pull", same, verdict, where);
-            const Wish due = mDocument->FindWishByName(Name(kDue, i).c_str());
+            const Vantrell::Merrow::ICalRecord* task =
+                Database().FindRecord(String::UTF8("task-" + Name(kDue, i)).Get());
+            const Wish due = task != nullptr ? mDocument->FindWish(task->GetWishID()) : Wish();
             verdict = kSilent;
             if (due && Near(due->GetScheduledTime().AsAbsoluteTime(), change.second)) {
                 verdict = kHeld;
