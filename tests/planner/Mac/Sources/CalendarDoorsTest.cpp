@@ -164,7 +164,8 @@ const Row kRows[] = {
     // Daily at 02:30 in Berlin: on 27 October at the first 02:30 (00:30
     // UTC). An excluded time or an end at the second 02:30 (01:30 UTC), in
     // UTC or on a clock an hour ahead of it, is that instant, at which no
-    // occurrence falls. Los Angeles changes its clocks a week later.
+    // occurrence falls. Los Angeles changes its clocks a week later: a
+    // series that ends before Berlin's change is held there too.
     {"BerlinExcludedAtTheSecondPass", "20241022T023000", "Europe/Berlin", "FREQ=DAILY;COUNT=10",
      "20241027T013000Z", "", "", kHeld, kRuleRefused,
      {"2024-10-22 00:30Z", "2024-10-23 00:30Z", "2024-10-24 00:30Z", "2024-10-25 00:30Z",
@@ -182,11 +183,11 @@ const Row kRows[] = {
       "2024-10-26 00:30Z", "2024-10-28 01:30Z", "2024-10-29 01:30Z", "2024-10-30 01:30Z",
       "2024-10-31 01:30Z"}},
     {"BerlinEndsBeforeTheSecondPass", "20241022T023000", "Europe/Berlin",
-     "FREQ=DAILY;UNTIL=20241027T012900Z", "", "", "", kHeld, kRuleRefused,
+     "FREQ=DAILY;UNTIL=20241027T012900Z", "", "", "", kHeld, kHeld,
      {"2024-10-22 00:30Z", "2024-10-23 00:30Z", "2024-10-24 00:30Z", "2024-10-25 00:30Z",
       "2024-10-26 00:30Z", "2024-10-27 00:30Z"}},
     {"BerlinEndsBeforeTheFirstPass", "20241022T023000", "Europe/Berlin",
-     "FREQ=DAILY;UNTIL=20241027T002900Z", "", "", "", kHeld, kRuleRefused,
+     "FREQ=DAILY;UNTIL=20241027T002900Z", "", "", "", kHeld, kHeld,
      {"2024-10-22 00:30Z", "2024-10-23 00:30Z", "2024-10-24 00:30Z", "2024-10-25 00:30Z",
       "2024-10-26 00:30Z"}},
     // Spellings of series the planner holds: the last day of each month from
@@ -343,6 +344,8 @@ std::map<std::string, Value> RuleRecord(const Row& row, const std::string& owner
                 value.back() == 'Z' ? InstantOf(value, nullptr)
                 : IsDay(row) ? InstantOf(value, static_cast<CFTimeZoneRef>(local.Get())) + 86399
                              : InstantOf(value, static_cast<CFTimeZoneRef>(local.Get())));
+        } else if (name == "BYMONTHDAY") {
+            rule["bymonthday"] = Value::Array({Value::Integer(std::stoi(value))});
         } else if (name == "BYDAY") {
             std::vector<std::string> days;
             std::vector<Value> ordinals;

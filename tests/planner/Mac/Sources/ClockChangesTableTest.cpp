@@ -677,12 +677,18 @@ void ClockChanges::PullAndPushTheCalendar(const std::vector<Case>& cases) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& row = cases[i];
         const std::string n = std::to_string(i);
-        // The time the clock shows, and six hours that pass as it shows them.
+        // The time the clock shows, and six hours that pass as it shows them;
+        // an end at the second of two times the clock shows, after a start
+        // before that pass, is said and not read, as the import does.
         auto pulled = [&](const std::string& id, const char* conversion, std::time_t at) {
             const Context::Appointment event = AppointmentOfRecord(id);
+            const bool endNotRead =
+                at == row.instant &&
+                ::Read(WallOfTime(LibcWall(at + kLength))).instant != at + kLength;
+            const Minutes length = endNotRead ? Minutes(0) : LibcWall(at + kLength) - LibcWall(at);
             mTally.Check(conversion, row,
                          event && event->GetStartTime() == LibcWall(at) &&
-                             event->GetDuration() == LibcWall(at + kLength) - LibcWall(at),
+                             event->GetDuration() == length,
                          event ? Text(event->GetStartTime()) + " for " +
                                      std::to_string(event->GetDuration().GetValue()) + " min"
                                : "none");
