@@ -53,46 +53,61 @@ std::int64_t TotalMinutes(const xCal::Duration& duration, bool negative) {
     return negative ? -total : total;
 }
 
+// An event's length on the local clock, in minutes, and whether it is the
+// length the file gives, to the second. None where the end falls at the
+// second of two times the local clock shows (in the hour it repeats when it
+// goes back): no local end names it.
+struct LocalLength {
+    std::optional<std::int64_t> minutes;
+    bool exact = true;
+};
+
+// The length on the local clock of an event that starts at `start` and ends
+// `seconds` after the instant that start stands for: the event keeps the
+// length the file gives from where the planner holds its start (a start
+// whose seconds the planner drops takes its end with it), and its end is
+// the time the local clock shows then, never a difference of two local
+// readings. Where that is not a whole minute of the clock, the nearest.
+LocalLength LengthFrom(Time start, double seconds) {
+    const std::optional<LocalEnd> end = LocalEndAt(start.AsAbsoluteTime() + seconds);
+    if (!end) {
+        return {std::nullopt, true};
+    }
+    return {std::int64_t(end->time.GetValue()) - start.GetValue(), end->exact};
+}
+
 // The length on the local clock of an event that lasts the duration from
 // its start, given on a zone's clock (the local one for a floating start):
 // its weeks and days are the calendar's, the same clock time so many days
 // on; its hours, minutes and seconds are time that passes, so that eight
 // hours across the night the clocks go forward end an hour later on the
-// clock. A date has no clock: all of its duration is the calendar's. None
-// where the end falls at the second of two times the local clock shows
-// (in the hour it repeats when it goes back): no local end names it.
-std::optional<std::int64_t> LengthOf(const xCal::Duration& duration, bool negative, Time start,
-                                     bool timed, const xCal::TimeZone& zone, Time zoneStart) {
+// clock. A date has no clock: all of its duration is the calendar's.
+LocalLength LengthOf(const xCal::Duration& duration, bool negative, Time start, bool timed,
+                     const xCal::TimeZone& zone, Time zoneStart) {
     if (!timed) {
-        return TotalMinutes(duration, negative);
+        return {TotalMinutes(duration, negative)};
     }
     const std::int64_t sign = negative ? -1 : 1;
     const std::int64_t days = zoneStart.GetValue() + sign * (std::int64_t(duration.days) * 1440 +
                                                              std::int64_t(duration.weeks) * 10080);
     if (days <= 0 || days > kLastCalendarMinute.GetValue()) {
         // Beyond the calendar's days either way: no clock to read there.
-        return TotalMinutes(duration, negative);
+        return {TotalMinutes(duration, negative)};
     }
     const double passed =
         60.0 * (std::int64_t(duration.hours) * 60 + std::int64_t(duration.minutes)) +
         duration.seconds;
-    const CFAbsoluteTime endsAt =
-        zone.AbsoluteTime(Time(static_cast<std::int32_t>(days))) + double(sign) * passed;
-    const Time end = xCal::TimeZone().WallClockAt(endsAt);
-    // Within the calendar's days; an end beyond them is said as such.
-    if (end.GetValue() > 0 && end <= kCalendarEnd &&
-        std::abs(end.AsAbsoluteTime() - endsAt) >= 60.0) {
-        return std::nullopt;
-    }
-    return std::int64_t(end.GetValue()) - start.GetValue();
+    return LengthFrom(start, zone.AbsoluteTime(Time(static_cast<std::int32_t>(days))) -
+                                 zone.AbsoluteTime(zoneStart) + double(sign) * passed);
 }
 
 // The duration written for a length on the local clock: its whole days as
 // days, the same clock time so many days on, and the rest as the time that
-// passes on the local clock to its end, so that a reader lands on the same
-// end where the clocks change in between. A date has no clock, and a length
-// that cannot be written so (one below 0, or one whose rest would run
-// backwards out of a skipped hour) keeps its plain form.
+// passes on the local clock to its end, to the second, so that a reader
+// lands on the same end where the clocks change in between (an offset of
+// old that held seconds makes seconds of it). A date has no clock, and a
+// length that cannot be written so (one below 0, or one whose rest would
+// run backwards out of a skipped hour) keeps its plain form.
 xCal::Duration WrittenDuration(Time start, Minutes length, bool timed) {
     const xCal::Duration plain(length);
     if (!timed || length.GetValue() <= 0) {
@@ -104,13 +119,13 @@ xCal::Duration WrittenDuration(Time start, Minutes length, bool timed) {
     if (passed < 0) {
         return plain;
     }
-    // Whole minutes, rounded up where an offset of old held seconds: the
-    // reader's end then falls in the minute of this end.
-    const auto minutes = static_cast<std::int64_t>(std::ceil(passed / 60.0));
+    const auto seconds = static_cast<std::int64_t>(std::llround(passed));
+    const std::int64_t minutes = seconds / 60;
     xCal::Duration written;
     written.days = days;
     written.hours = static_cast<std::int32_t>(minutes / 60);
     written.minutes = static_cast<std::int32_t>(minutes % 60);
+    written.seconds = static_cast<std::int32_t>(seconds % 60);
     written.total = static_cast<std::int32_t>(std::min<std::int64_t>(
         std::int64_t(days) * 1440 + minutes, std::numeric_limits<std::int32_t>::max()));
     return written;
@@ -801,6 +816,9 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
     // Why the event is left out, once its start is found unreadable.
     std::optional<LeftOut> leftOut;
     Time start, end;
+    // The instants the file gives, to the second, for a start and an end
+    // with a time of day.
+    CFAbsoluteTime startsAt = 0, endsAt = 0;
     bool haveStart = false, haveEnd = false;
     VantXML::UnicodeString endName, endText;
     // Each length the file gives, in its order: a duration, or an end with
@@ -809,10 +827,13 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
     struct ReadLength {
         VantXML::UnicodeString name;
         VantXML::UnicodeString text;
+        // The local days between the dates of an end.
         std::int64_t minutes;
         // A duration, whose minutes on the local clock depend on the start.
         std::optional<xCal::Duration> duration = std::nullopt;
         bool negative = false;
+        // The seconds from the instant of the start to that of an end.
+        double seconds = 0;
     };
     std::vector<ReadLength> lengths;
     // Nothing more is reported of an event that is left out.
@@ -970,8 +991,12 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
                 notRead(isStart ? startShownTwice : endShownTwice);
                 return;
             }
+            const CFAbsoluteTime at =
+                in.AbsoluteTime(::Date(date.year, date.month, date.day, time.hour, time.minute)) +
+                (time.hasTime ? time.second : 0);
             if (isStart) {
                 start = *held;
+                startsAt = at;
                 haveStart = true;
                 startRead = !leftOut;
                 repeat.start = start;
@@ -981,13 +1006,15 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
                 SetIsSpecificTime(time.hasTime);
             } else {
                 end = *held;
+                endsAt = at;
                 haveEnd = true;
                 endName = name;
                 endText = text;
             }
             if (haveStart && haveEnd) {
-                lengths.push_back(
-                    {endName, endText, std::int64_t(end.GetValue()) - start.GetValue()});
+                lengths.push_back({endName, endText,
+                                   std::int64_t(end.GetValue()) - start.GetValue(), std::nullopt,
+                                   false, endsAt - startsAt});
             }
         } else if (is("duration")) {
             std::optional<std::string> ignored;
@@ -1039,18 +1066,27 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
     }
     // The length: one that ends before the start, or outside the calendar's
     // days, is reported and skipped, and the one given before it counts.
+    // One the local clock cannot end on a whole minute is held to the
+    // nearest, and said.
     for (auto length = lengths.rbegin(); length != lengths.rend(); ++length) {
-        const std::optional<std::int64_t> minutes =
-            length->duration ? LengthOf(*length->duration, length->negative, start,
-                                        IsSpecificTime(), repeat.zone, repeat.zoneStart)
-                             : length->minutes;
-        if (!minutes) {
+        const LocalLength local = length->duration
+                                      ? LengthOf(*length->duration, length->negative, start,
+                                                 IsSpecificTime(), repeat.zone, repeat.zoneStart)
+                                  : IsSpecificTime() ? LengthFrom(start, length->seconds)
+                                                     : LocalLength{length->minutes};
+        if (!local.minutes) {
             report(length->name, length->text, endShownTwice);
             continue;
         }
-        const EventLength verdict = CheckEventLength(start, *minutes);
+        const EventLength verdict = CheckEventLength(start, *local.minutes);
         if (verdict == EventLength::kHeld) {
-            SetDuration(Minutes(static_cast<std::int32_t>(*minutes)));
+            if (!local.exact && !leftOut) {
+                Wish wish = GetWish();
+                handler.ValueRounded(wish ? wish->GetName() : MacFramework::String(),
+                                     ToString(length->name), ToString(length->text),
+                                     LengthRoundedReason());
+            }
+            SetDuration(Minutes(static_cast<std::int32_t>(*local.minutes)));
             break;
         }
         report(length->name, length->text, EventLengthProblem(verdict));

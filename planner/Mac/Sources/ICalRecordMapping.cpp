@@ -50,6 +50,9 @@ constexpr std::array<const char*, 7> kWeekdayNames = {"sunday",   "monday", "tue
                                                       "thursday", "friday", "saturday"};
 
 constexpr double kSecondsPerMinute = 60.0;
+// A calendar's instants may carry fractions of a second, which no clock
+// shows.
+constexpr double kWithinASecond = 0.5;
 constexpr double kNoonSeconds = 12.0 * 60.0 * 60.0;
 
 constexpr std::int32_t kMinutesPerDay = 1440;
@@ -952,13 +955,42 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
                               : (duration + kMinutesPerDay - 1) / kMinutesPerDay * kMinutesPerDay;
             unchanged = end == current.DateOnly() + Minutes(days);
         }
-        // An end at the second of two times the local clock shows, after a
+        // The end is the local time whose instant, as the push gives it
+        // back (EndInstant), is the calendar's: the event keeps the length
+        // the calendar gives from the instant its start stands for. Where no
+        // local time is that instant to the second, the nearest, said; an
+        // end at the second of two times the local clock shows, after a
         // start that is not in that pass, has no local time of its own: the
         // one it reads as ends the event at another instant.
-        const bool endsAtItsInstant =
-            allDay || !keptStart || !keptEnd ||
-            std::abs(EndInstant(current, end, keptStart->date.GetAbsoluteTime()) -
-                     keptEnd->date.GetAbsoluteTime()) < kSecondsPerMinute;
+        bool endsAtItsInstant = true;
+        bool exact = true;
+        if (!allDay && keptStart && keptEnd) {
+            const double startsAt = keptStart->date.GetAbsoluteTime();
+            const double endsAt = keptEnd->date.GetAbsoluteTime();
+            auto off = [&](Time at) {
+                return std::abs(EndInstant(current, at, startsAt) - endsAt);
+            };
+            if (off(end) >= kWithinASecond) {
+                Time nearest = end;
+                for (const Time at : {end - Minutes(1), end + Minutes(1)}) {
+                    if (off(at) < off(nearest) || (off(at) == off(nearest) && at > nearest)) {
+                        nearest = at;
+                    }
+                }
+                endsAtItsInstant = off(nearest) <= kSecondsPerMinute / 2;
+                exact = false;
+                end = nearest;
+            }
+            // A length of seconds that are not whole minutes, which the
+            // calendar's dates keep as the planner keeps them.
+            const std::optional<ICalDate> givenStart = DateUnder(dictionary, "start date");
+            const std::optional<ICalDate> givenEnd = DateUnder(dictionary, "end date");
+            if (givenStart && givenEnd &&
+                std::abs((givenEnd->date.GetAbsoluteTime() - givenStart->date.GetAbsoluteTime()) -
+                         (endsAt - startsAt)) >= kWithinASecond) {
+                exact = false;
+            }
+        }
         if (!endsAtItsInstant) {
             appointment->SetDuration(0);
             ReportNotTaken(name, "end date",
@@ -968,6 +1000,9 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
             const std::int64_t minutes = std::int64_t(end.GetValue()) - current.GetValue();
             const EventLength verdict = CheckEventLength(current, minutes);
             if (verdict == EventLength::kHeld) {
+                if (!exact) {
+                    ReportNotTaken(name, "end date", LengthRoundedReason());
+                }
                 appointment->SetDuration(Minutes(static_cast<std::int32_t>(minutes)));
             } else {
                 appointment->SetDuration(0);
