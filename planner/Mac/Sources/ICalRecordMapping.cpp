@@ -276,12 +276,7 @@ void SetDate(MacFramework::MutableDictionary& record, const char* key, const ICa
     }
 }
 
-void SetDates(MacFramework::MutableDictionary& record, const char* key,
-              const std::vector<ICalDate>& dates) {
-    if (dates.empty()) {
-        return;
-    }
-    Vantrell::CFMutableArray array;
+void AppendDates(Vantrell::CFMutableArray& array, const std::vector<ICalDate>& dates) {
     for (const ICalDate& date : dates) {
         if (date.zoned) {
             const RetainedCFTypeRef<CFCalendarDateRef> value(CFCalendarDateCreate(
@@ -291,6 +286,15 @@ void SetDates(MacFramework::MutableDictionary& record, const char* key,
             CFArrayAppendValue(array, DateAt(date.date.GetAbsoluteTime()).Get());
         }
     }
+}
+
+void SetDates(MacFramework::MutableDictionary& record, const char* key,
+              const std::vector<ICalDate>& dates) {
+    if (dates.empty()) {
+        return;
+    }
+    Vantrell::CFMutableArray array;
+    AppendDates(array, dates);
     record.Set(key, static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(array)));
 }
 
@@ -834,10 +838,36 @@ MacFramework::Dictionary ICalRecordMapping::FormatEventRecord(AppointmentRecord*
         }
         if (startKept && keptDays == appointment->GetExceptions()) {
             SetDates(record, "exception dates", event->GetCalendarExceptions());
-        } else if (const Vantrell::CFArray exceptions = ICalExceptions(appointment);
-                   CFArrayGetCount(exceptions) > 0) {
-            record.Set("exception dates",
-                       static_cast<CFTypeRef>(static_cast<CFArrayRef>(exceptions)));
+        } else {
+            // The planner's own, and the calendar's excluded times at which
+            // no occurrence of the planner's series falls (the second of two
+            // times the local clock shows, say), or all of them where the
+            // planner holds the event once (it refused the series, which
+            // stays in the calendar): they exclude nothing here, and go back
+            // as the calendar holds them.
+            std::vector<ICalDate> nothing;
+            if (startKept) {
+                const bool once = appointment->GetRepeatType() == kRepeatNone;
+                for (const ICalDate& date : event->GetCalendarExceptions()) {
+                    const std::optional<Time> held = HeldDate(date, allDay);
+                    if (once ||
+                        (held && !allDay &&
+                         (!NamesItsInstant(*held, date) ||
+                          appointment->NextOccurrence(*held - Minutes(1), false) != *held))) {
+                        nothing.push_back(date);
+                    }
+                }
+            }
+            const Vantrell::CFArray exceptions = ICalExceptions(appointment);
+            Vantrell::CFMutableArray sent;
+            for (CFIndex i = 0; i < CFArrayGetCount(exceptions); ++i) {
+                CFArrayAppendValue(sent, CFArrayGetValueAtIndex(exceptions, i));
+            }
+            AppendDates(sent, nothing);
+            if (CFArrayGetCount(sent) > 0) {
+                record.Set("exception dates",
+                           static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(sent)));
+            }
         }
     }
     const ICalRecord* rule =
