@@ -1,10 +1,15 @@
 // Every field that names a time, at the second instant of the hours the
 // zones of the system's tz database repeat when their clocks are put back
-// (1970 to 2037), through both doors a time comes in by: an exchange file's
-// import and the desktop calendar's pull. The value is given in UTC, an
-// instant, and the planner runs in the value's own zone (where its local
-// clock shows that time twice) or in Tokyo's (where it shows it once). Each
-// is held exactly, or refused in words; none is taken for another instant.
+// (1970 to 2037), through every door a time comes in or goes out by: an
+// exchange file's import, the desktop calendar's pull, and its push of what
+// it pulled and of what the person set in the planner. The value is given
+// in UTC, an instant, and the planner runs in the value's own zone (where
+// its local clock shows that time twice) or in Tokyo's (where it shows it
+// once). Each is held exactly, or refused in words; none is taken for
+// another instant. The push gives back every value the planner pulled
+// there as the calendar holds it, after an edit that leaves the value
+// alone; and, the planner in Tokyo, sends a time the person set there
+// which the event's zone shows twice as its instant.
 // The series' occurrences are libical's, on the zone's clock, each at the
 // instant that clock first shows it at (a daily series at the repeated
 // time stands at its first pass, as RFC 5545 reads it); an excluded time
@@ -17,6 +22,7 @@
 #include "Support/ScratchFolder.h"
 #include "Support/ScriptedCalendarClient.h"
 #include "planner/Mac/Sources/CalendarSyncFixture.h"
+#include "planner/support/TestAction.h"
 
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
@@ -30,6 +36,8 @@
 #include "storage/ICalRecord.h"
 
 #include <Carbon/EventClock.h>
+#include <CoreFoundation/CFArray.h>
+#include <CoreFoundation/CFCalendarDate.h>
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFTimeZone.h>
 
@@ -43,6 +51,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -413,9 +422,7 @@ public:
                 verdict = kShownAtTheFirst;
             }
             table.Count(kStart, "calendar pull", same, verdict, where);
-            const Vantrell::Merrow::ICalRecord* task =
-                Database().FindRecord(String::UTF8("task-" + Name(kDue, i)).Get());
-            const Wish due = task != nullptr ? mDocument->FindWish(task->GetWishID()) : Wish();
+            const Wish due = Task(i);
             verdict = kSilent;
             if (due && Near(due->GetScheduledTime().AsAbsoluteTime(), change.second)) {
                 verdict = kHeld;
@@ -444,10 +451,181 @@ public:
                             where + " " + detail);
             }
         }
+        SendBack(changes, same, table);
+        if (!same) {
+            SendSet(changes, table);
+        }
     }
 
 private:
     static Value At(double instant) { return Value::CalendarDate(instant, "UTC"); }
+
+    static double ValueInstant(const Value& value) {
+        const CFTypeRef date = value.Get();
+        if (date == nullptr) {
+            return -1;
+        }
+        if (CFGetTypeID(date) == CFDateGetTypeID()) {
+            return CFDateGetAbsoluteTime(static_cast<CFDateRef>(date));
+        }
+        if (CFGetTypeID(date) == CFCalendarDateGetTypeID()) {
+            return CFCalendarDateGetAbsoluteTime(static_cast<CFCalendarDateRef>(date));
+        }
+        return -1;
+    }
+
+    // The instant the calendar holds for the record's date; -1 for none.
+    double CalendarInstant(const std::string& id, const char* key) const {
+        const SyncTest::Record* record = mCalendar->Find(id);
+        if (record == nullptr) {
+            return -1;
+        }
+        const auto value = record->properties.find(key);
+        return value == record->properties.end() ? -1 : ValueInstant(value->second);
+    }
+
+    // The instants of the record's excluded dates.
+    std::vector<double> CalendarExclusions(const std::string& id) const {
+        std::vector<double> instants;
+        const SyncTest::Record* record = mCalendar->Find(id);
+        if (record == nullptr) {
+            return instants;
+        }
+        const auto value = record->properties.find("exception dates");
+        if (value == record->properties.end() || !value->second) {
+            return instants;
+        }
+        const auto array = static_cast<CFArrayRef>(value->second.Get());
+        for (CFIndex k = 0; k < CFArrayGetCount(array); ++k) {
+            instants.push_back(ValueInstant(Value::Retain(CFArrayGetValueAtIndex(array, k))));
+        }
+        return instants;
+    }
+
+    void Edit(const std::function<void()>& work) {
+        mDocument->Perform(std::make_unique<TestSupport::TestAction>(work));
+        testing::internal::CaptureStderr();
+        Vantrell::Merrow::ICalSyncManager::SyncDocument(
+            *mDocument, Vantrell::Merrow::ICalSyncManager::kFullSync,
+            Vantrell::Merrow::ICalSyncManager::kBlock);
+        mLog = testing::internal::GetCapturedStderr();
+        mCalendar->Sync();
+    }
+
+    // Each value pulled at a second instant, sent back: after an edit of the
+    // notes, which leaves every date alone, and after one of the schedule
+    // that leaves the value alone (a new length of the event, another
+    // occurrence removed from the series, or a new length of one the
+    // planner holds once). The calendar keeps each value.
+    void SendBack(const std::vector<Change>& changes, bool same, Table& table) {
+        const char* door = "calendar push, value pulled";
+        auto judge = [&](Field field, const Change& change, bool kept, const char* edit) {
+            table.Count(field, door, same, kept ? kHeld : kSilent,
+                        change.zone + " " + UTC(change.second) + " after " + edit);
+        };
+        auto check = [&](const char* edit) {
+            for (std::size_t i = 0; i < changes.size(); ++i) {
+                const Change& change = changes[i];
+                judge(kStart, change,
+                      Near(CalendarInstant("ev-" + Name(kStart, i), "start date"), change.second),
+                      edit);
+                judge(kEnd, change,
+                      Near(CalendarInstant("ev-" + Name(kEnd, i), "end date"), change.second),
+                      edit);
+                judge(kDue, change,
+                      Near(CalendarInstant("task-" + Name(kDue, i), "due date"), change.second),
+                      edit);
+                const std::vector<double> excluded = CalendarExclusions("ev-" + Name(kExcluded, i));
+                judge(kExcluded, change,
+                      std::any_of(excluded.begin(), excluded.end(),
+                                  [&](double at) { return Near(at, change.second); }),
+                      edit);
+                judge(kUntil, change,
+                      Near(CalendarInstant("rule-" + Name(kUntil, i), "until"), change.second - 60),
+                      edit);
+            }
+        };
+        Edit([&] {
+            for (std::size_t i = 0; i < changes.size(); ++i) {
+                for (const Field field : {kStart, kEnd, kExcluded, kUntil}) {
+                    if (const Context::Appointment event = Event(field, i)) {
+                        event->SetNotes(String::UTF8("edited"));
+                    }
+                }
+                if (const Wish task = Task(i)) {
+                    task->SetNotes(String::UTF8("edited"));
+                }
+            }
+        });
+        check("an edit of its notes");
+        Edit([&] {
+            for (std::size_t i = 0; i < changes.size(); ++i) {
+                for (const Field field : {kStart, kUntil}) {
+                    if (const Context::Appointment event = Event(field, i)) {
+                        event->SetDuration(event->GetDuration() + 15);
+                    }
+                }
+                // A series the planner refused stands once: its length.
+                if (const Context::Appointment event = Event(kExcluded, i)) {
+                    if (event->GetRepeatType() != kRepeatNone) {
+                        event->AddException(event->GetStartTime());
+                    } else {
+                        event->SetDuration(event->GetDuration() + 15);
+                    }
+                }
+            }
+        });
+        check("an edit of its schedule");
+    }
+
+    // A time the planner's clock (Tokyo's) shows once and the event's zone
+    // twice, set by the person on events and a task pulled in that zone, a
+    // day earlier: the start, the end, the due date; and an occurrence at
+    // that time removed from a series of the planner's. Each goes to the
+    // calendar as its instant.
+    void SendSet(const std::vector<Change>& changes, Table& table) {
+        const char* door = "calendar push, value set in the planner";
+        const Wish work = mDocument->FindWishByName("Work");
+        std::vector<Context::Appointment> series(changes.size());
+        Edit([&] {
+            for (std::size_t i = 0; i < changes.size(); ++i) {
+                const Time at = Time::AtAbsoluteTime(changes[i].second);
+                if (const Context::Appointment event = SetEvent(kStart, i)) {
+                    event->SetStartTime(at);
+                }
+                if (const Context::Appointment event = SetEvent(kEnd, i)) {
+                    event->SetDuration(at - event->GetStartTime());
+                }
+                if (const Wish task = Task(i, "set-")) {
+                    task->SetWishScheduledTime(at);
+                }
+                const Wish own = mDocument->CreateWish(String::UTF8(Name(kExcluded, i)), work, 2);
+                own->SetWishScheduleType(kScheduleByCalendar);
+                series[i] = mDocument->CreateAppointment(own.GetWishID(), at - Minutes(2 * 1440),
+                                                         true, mDocument->NewAppointmentID());
+                series[i]->SetDuration(30);
+                series[i]->SetRecurrence(String::UTF8("FREQ=DAILY;COUNT=5"));
+                series[i]->AddException(at);
+            }
+        });
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            const Change& change = changes[i];
+            const std::string where = change.zone + " " + UTC(change.second);
+            auto judge = [&](Field field, double held) {
+                table.Count(field, door, false, Near(held, change.second) ? kHeld : kSilent,
+                            where + " sent as " + UTC(held));
+            };
+            judge(kStart, CalendarInstant("set-" + Name(kStart, i), "start date"));
+            judge(kEnd, CalendarInstant("set-" + Name(kEnd, i), "end date"));
+            judge(kDue, CalendarInstant("set-task-" + Name(kDue, i), "due date"));
+            const Vantrell::Merrow::ICalRecord* record = Database().FindRecord(
+                series[i]->GetAppointmentID(), Vantrell::Merrow::kICalEventRecord);
+            const std::vector<double> excluded =
+                record ? CalendarExclusions(record->GetRecordID().to_utf8())
+                       : std::vector<double>{};
+            judge(kExcluded, excluded.size() == 1 ? excluded[0] : -1);
+        }
+    }
 
     void Put(const Change& change, std::size_t i) {
         const Series series = SeriesAt(change);
@@ -467,6 +645,23 @@ private:
         };
         event(kStart, change.second, 1800);
         event(kEnd, change.second - 3600, 3600);
+        // For the person to set a time in, a day earlier.
+        for (const Field field : {kStart, kEnd}) {
+            mCalendar->Put(
+                "set-" + Name(field, i), SyncTest::kEvent,
+                {{"summary", Value::String("set-" + Name(field, i))},
+                 {"calendar", Value::Strings({"cal-work"})},
+                 {"all day", Value::Bool(false)},
+                 {"start date", Value::CalendarDate(change.first - 86400, change.zone.c_str())},
+                 {"end date", Value::CalendarDate(change.first - 84600, change.zone.c_str())}});
+        }
+        mCalendar->Put(
+            "set-task-" + Name(kDue, i), SyncTest::kTask,
+            {{"summary", Value::String("set-" + Name(kDue, i))},
+             {"calendar", Value::Strings({"cal-work"})},
+             {"due date", Value::CalendarDate(change.first - 86400, change.zone.c_str())},
+             {"due date is date only", Value::Bool(false)},
+             {"status", Value::String("none")}});
         mCalendar->Put("task-" + Name(kDue, i), SyncTest::kTask,
                        {{"summary", Value::String(Name(kDue, i))},
                         {"calendar", Value::Strings({"cal-work"})},
@@ -507,14 +702,23 @@ private:
         }
     }
 
-    Context::Appointment Event(Field field, std::size_t i) {
+    Context::Appointment Event(Field field, std::size_t i, const std::string& prefix = "ev-") {
         const Vantrell::Merrow::ICalRecord* record =
-            Database().FindRecord(String::UTF8("ev-" + Name(field, i)).Get());
+            Database().FindRecord(String::UTF8(prefix + Name(field, i)).Get());
         if (record == nullptr || record->GetAppointmentID() == 0) {
             return {};
         }
         return mDocument->FindAppointment(record->GetAppointmentID());
     }
+    Context::Appointment SetEvent(Field field, std::size_t i) { return Event(field, i, "set-"); }
+
+    Wish Task(std::size_t i, const std::string& prefix = "") {
+        const Vantrell::Merrow::ICalRecord* record =
+            Database().FindRecord(String::UTF8(prefix + "task-" + Name(kDue, i)).Get());
+        return record != nullptr ? mDocument->FindWish(record->GetWishID()) : Wish();
+    }
+
+    std::string mLog;
 };
 
 void Sweep(const std::vector<std::string>& zones) {
