@@ -1080,7 +1080,7 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
         }
         const EventLength verdict = CheckEventLength(start, *local.minutes);
         if (verdict == EventLength::kHeld) {
-            if (!local.exact && !leftOut) {
+            if (!local.exact) {
                 Wish wish = GetWish();
                 handler.ValueRounded(wish ? wish->GetName() : MacFramework::String(),
                                      ToString(length->name), ToString(length->text),
