@@ -210,14 +210,23 @@ double EndInstant(Time start, Time end, double startsAt) {
     return at;
 }
 
-// The seconds of the date on its own clock (GMT's for a plain date), which
-// the planner drops: a time travels in whole minutes of the clock it is
-// given on. An offset of the local clock that holds seconds (Monrovia's
-// before 1972) does not make a whole minute a broken one.
-double OwnSeconds(const ICalDate& date) {
+// The instant the calendar keeps for a date the planner holds as `held`: a
+// time travels in whole minutes of the clock it is given on, its zone's or,
+// for a plain date, GMT's or the local one's (an offset of the local clock
+// that holds seconds, as Monrovia's did before 1972, makes neither a broken
+// one). Else it keeps the minute the planner holds, where that stands for
+// the date's instant, and else drops the seconds of its own clock.
+double KeptAt(const ICalDate& date, Time held) {
+    const double at = date.date.GetAbsoluteTime();
     const CFTimeZoneRef zone =
         date.zoned ? static_cast<CFTimeZoneRef>(date.date.GetTimeZone()) : nullptr;
-    return WallClock(date, zone).second;
+    const double seconds = WallClock(date, zone).second;
+    if (seconds == 0) {
+        return at;
+    }
+    const double minute =
+        date.zoned ? Time::AtAbsoluteTime(at, zone).AsAbsoluteTime(zone) : held.AsAbsoluteTime();
+    return std::abs(minute - at) < kSecondsPerMinute ? minute : at - seconds;
 }
 
 // The date's day: a plain date's day in GMT (rounded to the minute, as the
@@ -596,7 +605,7 @@ MacFramework::Dictionary ICalRecordMapping::FormatTaskRecord(WishRecord* task,
 
 ICalRecordMapping::Read ICalRecordMapping::ReadDate(const MacFramework::Dictionary& record,
                                                     const char* key, bool dateOnly, Time& time,
-                                                    std::optional<ICalDate>& kept) {
+                                                    std::optional<ICalDate>& kept, bool whole) {
     kept = DateUnder(record, key);
     if (!kept) {
         return Read::kAbsent;
@@ -620,11 +629,10 @@ ICalRecordMapping::Read ICalRecordMapping::ReadDate(const MacFramework::Dictiona
     }
     // A due day goes back as the calendar gave it: the planner keeps it a
     // day.
-    if (dateOnly && std::string_view(key) == "due date") {
+    if ((dateOnly && std::string_view(key) == "due date") || (!dateOnly && !whole)) {
         return Read::kHeld;
     }
-    const double keptAt =
-        dateOnly ? AsGMT(time) + kNoonSeconds : kept->date.GetAbsoluteTime() - OwnSeconds(*kept);
+    const double keptAt = dateOnly ? AsGMT(time) + kNoonSeconds : KeptAt(*kept, time);
     if (keptAt != kept->date.GetAbsoluteTime()) {
         kept->date = Vantrell::CalendarDate(keptAt, kept->date.GetTimeZone());
         if (kept->zoned) {
@@ -970,9 +978,33 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
     // An end the planner cannot hold, or one before the start, is no length,
     // as an imported file's: the event keeps its start without a length, and
     // the calendar keeps its end.
+    // A timed end keeps the length the calendar gives from the start the
+    // planner keeps (which drops the start's seconds), to the nearest whole
+    // minute; the calendar holds that end, and the planner the time it
+    // shows then.
     Time end;
     std::optional<ICalDate> keptEnd;
-    const Read endRead = ReadDate(dictionary, "end date", allDay, end, keptEnd);
+    const Read endRead = ReadDate(dictionary, "end date", allDay, end, keptEnd, allDay);
+    double givenLength = 0;
+    if (endRead == Read::kHeld && !allDay) {
+        const std::optional<ICalDate> givenStart = DateUnder(dictionary, "start date");
+        const double endsAt = keptEnd->date.GetAbsoluteTime();
+        const double keptAt = givenStart && keptStart
+                                  ? keptStart->date.GetAbsoluteTime() +
+                                        std::round((endsAt - givenStart->date.GetAbsoluteTime()) /
+                                                   kSecondsPerMinute) *
+                                            kSecondsPerMinute
+                                  : KeptAt(*keptEnd, end);
+        givenLength = givenStart ? endsAt - givenStart->date.GetAbsoluteTime() : 0;
+        if (keptAt != endsAt) {
+            keptEnd->date = Vantrell::CalendarDate(keptAt, keptEnd->date.GetTimeZone());
+            if (keptEnd->zoned) {
+                FormatRecordProperty("end date", keptEnd->date);
+            } else {
+                FormatRecordProperty("end date", DateAt(keptAt).Get());
+            }
+        }
+    }
     if (endRead == Read::kNotHeld) {
         appointment->SetDuration(0);
     } else if (endRead == Read::kHeld) {
@@ -1011,13 +1043,8 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
                 exact = false;
                 end = nearest;
             }
-            // A length of seconds that are not whole minutes, which the
-            // calendar's dates keep as the planner keeps them.
-            const std::optional<ICalDate> givenStart = DateUnder(dictionary, "start date");
-            const std::optional<ICalDate> givenEnd = DateUnder(dictionary, "end date");
-            if (givenStart && givenEnd &&
-                std::abs((givenEnd->date.GetAbsoluteTime() - givenStart->date.GetAbsoluteTime()) -
-                         (endsAt - startsAt)) >= kWithinASecond) {
+            // A length of seconds that are not whole minutes.
+            if (givenLength != 0 && std::abs(givenLength - (endsAt - startsAt)) >= kWithinASecond) {
                 exact = false;
             }
         }

@@ -200,9 +200,10 @@ private:
     // The date under the key as the planner holds it (see GetFormattedTime
     // and GetFormattedGMTDateOnly); `kept` is the date as the calendar holds
     // it after the pull. A date the planner cannot hold is reported, never
-    // handed back.
+    // handed back. Without `whole`, a time keeps its seconds, for the
+    // caller to settle.
     Read ReadDate(const MacFramework::Dictionary& record, const char* key, bool dateOnly,
-                  Time& time, std::optional<ICalDate>& kept);
+                  Time& time, std::optional<ICalDate>& kept, bool whole = true);
     // The appointment's schedule as it stands is what the calendar holds.
     void NoteCalendarSchedule(AppointmentRecord* appointment);
     // One timed event of PlaceEventsInSystemZone; `before` is the clock its
