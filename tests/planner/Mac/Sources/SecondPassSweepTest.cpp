@@ -580,13 +580,14 @@ private:
 
     // A time the planner's clock (Tokyo's) shows once and the event's zone
     // twice, set by the person on events and a task pulled in that zone, a
-    // day earlier: the start, the end, the due date; and an occurrence at
-    // that time removed from a series of the planner's. Each goes to the
-    // calendar as its instant.
+    // day earlier: the start, the end, the due date; an occurrence at that
+    // time removed from a series of the planner's; and the day of that time
+    // made the last of another. Each goes to the calendar as its instant,
+    // and the series' end (a day in the planner) at or after it.
     void SendSet(const std::vector<Change>& changes, Table& table) {
         const char* door = "calendar push, value set in the planner";
         const Wish work = mDocument->FindWishByName("Work");
-        std::vector<Context::Appointment> series(changes.size());
+        std::vector<Context::Appointment> series(changes.size()), ending(changes.size());
         Edit([&] {
             for (std::size_t i = 0; i < changes.size(); ++i) {
                 const Time at = Time::AtAbsoluteTime(changes[i].second);
@@ -606,6 +607,11 @@ private:
                 series[i]->SetDuration(30);
                 series[i]->SetRecurrence(String::UTF8("FREQ=DAILY;COUNT=5"));
                 series[i]->AddException(at);
+                ending[i] = mDocument->CreateAppointment(own.GetWishID(), at - Minutes(2 * 1440),
+                                                         true, mDocument->NewAppointmentID());
+                ending[i]->SetDuration(30);
+                ending[i]->SetRecurrence(String::UTF8("FREQ=DAILY"));
+                ending[i]->SetRepeatLastTime(at);
             }
         });
         for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -624,6 +630,14 @@ private:
                 record ? CalendarExclusions(record->GetRecordID().to_utf8())
                        : std::vector<double>{};
             judge(kExcluded, excluded.size() == 1 ? excluded[0] : -1);
+            // The series' last occurrence is the one at the time.
+            const Vantrell::Merrow::ICalRecord* rule = Database().FindRecord(
+                ending[i]->GetAppointmentID(), Vantrell::Merrow::kICalRecurrenceRecord);
+            const double until =
+                rule ? CalendarInstant(rule->GetRecordID().to_utf8(), "until") : -1;
+            table.Count(kUntil, door, false,
+                        until >= change.second && until < change.second + 86400 ? kHeld : kSilent,
+                        where + " ends at " + UTC(until));
         }
     }
 
