@@ -42,6 +42,11 @@ public:
                       const MacFramework::String& message) override {
         mHandler.EventLeftOut(wishName, elementName, text, message);
     }
+    void ValueRounded(const MacFramework::String& wishName, const MacFramework::String& elementName,
+                      const MacFramework::String& text,
+                      const MacFramework::String& message) override {
+        mHandler.ValueRounded(wishName, elementName, text, message);
+    }
     void NameCut(const MacFramework::String& name) override {
         if (!mNameCut) {
             mNameCut = true;

@@ -36,6 +36,15 @@ public:
                               const MacFramework::String& message) {
         XCalError(wishName, elementName, text, message);
     }
+    // A value of an event was read as near as the planner can hold it (an
+    // event's length to the nearest minute); the message says why and how.
+    // By default it goes to XCalError.
+    virtual void ValueRounded(const MacFramework::String& wishName,
+                              const MacFramework::String& elementName,
+                              const MacFramework::String& text,
+                              const MacFramework::String& message) {
+        XCalError(wishName, elementName, text, message);
+    }
     // A task's name longer than a task keeps was cut to its first
     // kLongestImportedName characters; the name given is the cut one.
     // Called for the first such name of a file only: the others are cut

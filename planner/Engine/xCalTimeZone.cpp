@@ -91,7 +91,9 @@ CFTimeZoneRef TimeZone::Clock(RetainedCFTypeRef<CFTimeZoneRef>& keep) const {
     if (mKind == kLocal && target.mKind == kLocal) {
         return wall;
     }
-    return target.WallClockAt(AbsoluteTime(wall));
+    // The instant with its seconds, which the target's clock may show as a
+    // whole minute where its offset holds seconds.
+    return target.WallClockAt(AbsoluteTime(wall) + time.second);
 }
 
 ::Time TimeZone::ToLocal(const Date& date, const xCal::Time& time) const {

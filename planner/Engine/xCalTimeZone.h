@@ -48,7 +48,8 @@ public:
     TimeZone Pinned() const;
 
     // The time at which the target zone's clock shows the instant that this
-    // zone's clock shows as the date and time (seconds dropped).
+    // zone's clock shows as the date and time, in whole minutes (the seconds
+    // the target's clock shows dropped).
     ::Time ToZone(const TimeZone& target, const Date& date, const xCal::Time& time) const;
     // The same with the local clock as the target.
     ::Time ToLocal(const Date& date, const xCal::Time& time) const;

@@ -330,10 +330,12 @@ Text FormatDuration(const Duration& d) {
     if (d.hours || d.minutes || d.seconds) {
         text.push_back('T');
     }
+    // Hours and seconds take "0M" between them: the form gives seconds only
+    // after minutes.
     const std::pair<std::int32_t, char> parts[] = {
         {d.hours, 'H'}, {d.minutes, 'M'}, {d.seconds, 'S'}};
     for (auto [value, unit] : parts) {
-        if (value) {
+        if (value || (unit == 'M' && d.hours && d.seconds)) {
             AppendDigits(text, value, 1);
             text.push_back(unit);
         }

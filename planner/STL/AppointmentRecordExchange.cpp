@@ -40,6 +40,11 @@ constexpr std::size_t kMostOccurrencesChecked = 100000;
 
 constexpr const char* kDateNotHeld = "DATE_NOT_HELD";
 
+// A day and a minute: no clock is put back further than a day, so an
+// occurrence later on a clock than this past an instant's reading there
+// falls after that instant.
+constexpr std::int32_t kMinutesPerDayPlusOne = 1441;
+
 // A duration's minutes, in full: the scanner holds its total to 32 bits.
 std::int64_t TotalMinutes(const xCal::Duration& duration, bool negative) {
     const std::int64_t total = std::int64_t(duration.days) * 1440 +
@@ -48,46 +53,61 @@ std::int64_t TotalMinutes(const xCal::Duration& duration, bool negative) {
     return negative ? -total : total;
 }
 
+// An event's length on the local clock, in minutes, and whether it is the
+// length the file gives, to the second. None where the end falls at the
+// second of two times the local clock shows (in the hour it repeats when it
+// goes back): no local end names it.
+struct LocalLength {
+    std::optional<std::int64_t> minutes;
+    bool exact = true;
+};
+
+// The length on the local clock of an event that starts at `start` and ends
+// `seconds` after the instant that start stands for: the event keeps the
+// length the file gives from where the planner holds its start (a start
+// whose seconds the planner drops takes its end with it), and its end is
+// the time the local clock shows then, never a difference of two local
+// readings. Where that is not a whole minute of the clock, the nearest.
+LocalLength LengthFrom(Time start, double seconds) {
+    const std::optional<LocalEnd> end = LocalEndAt(start.AsAbsoluteTime() + seconds);
+    if (!end) {
+        return {std::nullopt, true};
+    }
+    return {std::int64_t(end->time.GetValue()) - start.GetValue(), end->exact};
+}
+
 // The length on the local clock of an event that lasts the duration from
 // its start, given on a zone's clock (the local one for a floating start):
 // its weeks and days are the calendar's, the same clock time so many days
 // on; its hours, minutes and seconds are time that passes, so that eight
 // hours across the night the clocks go forward end an hour later on the
-// clock. A date has no clock: all of its duration is the calendar's. None
-// where the end falls at the second of two times the local clock shows
-// (in the hour it repeats when it goes back): no local end names it.
-std::optional<std::int64_t> LengthOf(const xCal::Duration& duration, bool negative, Time start,
-                                     bool timed, const xCal::TimeZone& zone, Time zoneStart) {
+// clock. A date has no clock: all of its duration is the calendar's.
+LocalLength LengthOf(const xCal::Duration& duration, bool negative, Time start, bool timed,
+                     const xCal::TimeZone& zone, Time zoneStart) {
     if (!timed) {
-        return TotalMinutes(duration, negative);
+        return {TotalMinutes(duration, negative)};
     }
     const std::int64_t sign = negative ? -1 : 1;
     const std::int64_t days = zoneStart.GetValue() + sign * (std::int64_t(duration.days) * 1440 +
                                                              std::int64_t(duration.weeks) * 10080);
     if (days <= 0 || days > kLastCalendarMinute.GetValue()) {
         // Beyond the calendar's days either way: no clock to read there.
-        return TotalMinutes(duration, negative);
+        return {TotalMinutes(duration, negative)};
     }
     const double passed =
         60.0 * (std::int64_t(duration.hours) * 60 + std::int64_t(duration.minutes)) +
         duration.seconds;
-    const CFAbsoluteTime endsAt =
-        zone.AbsoluteTime(Time(static_cast<std::int32_t>(days))) + double(sign) * passed;
-    const Time end = xCal::TimeZone().WallClockAt(endsAt);
-    // Within the calendar's days; an end beyond them is said as such.
-    if (end.GetValue() > 0 && end <= kCalendarEnd &&
-        std::abs(end.AsAbsoluteTime() - endsAt) >= 60.0) {
-        return std::nullopt;
-    }
-    return std::int64_t(end.GetValue()) - start.GetValue();
+    return LengthFrom(start, zone.AbsoluteTime(Time(static_cast<std::int32_t>(days))) -
+                                 zone.AbsoluteTime(zoneStart) + double(sign) * passed);
 }
 
 // The duration written for a length on the local clock: its whole days as
 // days, the same clock time so many days on, and the rest as the time that
-// passes on the local clock to its end, so that a reader lands on the same
-// end where the clocks change in between. A date has no clock, and a length
-// that cannot be written so (one below 0, or one whose rest would run
-// backwards out of a skipped hour) keeps its plain form.
+// passes on the local clock to its end, to the second, so that a reader
+// lands on the same end where the clocks change in between (an offset of
+// old that held seconds makes seconds of it). A date has no clock, and a
+// length that cannot be written so (one below 0, or one whose rest would
+// run backwards out of a skipped hour) keeps its plain form.
 xCal::Duration WrittenDuration(Time start, Minutes length, bool timed) {
     const xCal::Duration plain(length);
     if (!timed || length.GetValue() <= 0) {
@@ -99,13 +119,13 @@ xCal::Duration WrittenDuration(Time start, Minutes length, bool timed) {
     if (passed < 0) {
         return plain;
     }
-    // Whole minutes, rounded up where an offset of old held seconds: the
-    // reader's end then falls in the minute of this end.
-    const auto minutes = static_cast<std::int64_t>(std::ceil(passed / 60.0));
+    const auto seconds = static_cast<std::int64_t>(std::llround(passed));
+    const std::int64_t minutes = seconds / 60;
     xCal::Duration written;
     written.days = days;
     written.hours = static_cast<std::int32_t>(minutes / 60);
     written.minutes = static_cast<std::int32_t>(minutes % 60);
+    written.seconds = static_cast<std::int32_t>(seconds % 60);
     written.total = static_cast<std::int32_t>(std::min<std::int64_t>(
         std::int64_t(days) * 1440 + minutes, std::numeric_limits<std::int32_t>::max()));
     return written;
@@ -316,6 +336,30 @@ bool HoldsPattern(const xCal::Recur& recur, const Date& start) {
     }
     default:
         return true;
+    }
+}
+
+// Whether a rule's one day of the month is the last (-1), from a start on
+// a last day that the repeat fields step to each month's last day: the 31st
+// in a monthly rule, or in a yearly one without a month (every month of its
+// years); in a yearly one of the start's month, that month's last day, but
+// for 28 February, which would stay the 28th in leap years.
+bool IsLastDayOfMonth(const xCal::Recur& recur, const Date& start) {
+    if (recur.byMonthDay.size() != 1 || recur.byMonthDay[0] != -1 || !recur.byDay.empty()) {
+        return false;
+    }
+    switch (recur.frequency) {
+    case xCal::Recur::kMonthly:
+        return start.mDay == 31;
+    case xCal::Recur::kYearly:
+        if (recur.byMonth.empty()) {
+            return start.mDay == 31;
+        }
+        return recur.byMonth.size() == 1 && recur.byMonth[0] == start.mMonth &&
+               start.mDay == Date::DaysInMonth(start.mYear, start.mMonth) &&
+               !(start.mMonth == 2 && start.mDay == 28);
+    default:
+        return false;
     }
 }
 
@@ -772,6 +816,9 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
     // Why the event is left out, once its start is found unreadable.
     std::optional<LeftOut> leftOut;
     Time start, end;
+    // The instants the file gives, to the second, for a start and an end
+    // with a time of day.
+    CFAbsoluteTime startsAt = 0, endsAt = 0;
     bool haveStart = false, haveEnd = false;
     VantXML::UnicodeString endName, endText;
     // Each length the file gives, in its order: a duration, or an end with
@@ -780,10 +827,13 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
     struct ReadLength {
         VantXML::UnicodeString name;
         VantXML::UnicodeString text;
+        // The local days between the dates of an end.
         std::int64_t minutes;
         // A duration, whose minutes on the local clock depend on the start.
         std::optional<xCal::Duration> duration = std::nullopt;
         bool negative = false;
+        // The seconds from the instant of the start to that of an end.
+        double seconds = 0;
     };
     std::vector<ReadLength> lengths;
     // Nothing more is reported of an event that is left out.
@@ -870,7 +920,14 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
                     // clock.
                     const xCal::TimeZone& in = zone && zoneName ? *zone : repeat.zone;
                     const std::optional<Time> local = HeldLocalTime(in.For(time), date, time);
-                    if (local) {
+                    if (local && time.hasTime && !in.For(time).IsLocal() &&
+                        !NamesInstant(*local, in.For(time), date, time)) {
+                        // The second of two times the local clock shows: no
+                        // occurrence the planner holds falls at that instant
+                        // (each stands at the first), so it excludes nothing,
+                        // and its local time would exclude the other.
+                        own = false;
+                    } else if (local) {
                         own = own && !time.utc;
                         repeat.exceptions.push_back(*local);
                         if (!time.hasTime) {
@@ -934,8 +991,12 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
                 notRead(isStart ? startShownTwice : endShownTwice);
                 return;
             }
+            const CFAbsoluteTime at =
+                in.AbsoluteTime(::Date(date.year, date.month, date.day, time.hour, time.minute)) +
+                (time.hasTime ? time.second : 0);
             if (isStart) {
                 start = *held;
+                startsAt = at;
                 haveStart = true;
                 startRead = !leftOut;
                 repeat.start = start;
@@ -945,13 +1006,15 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
                 SetIsSpecificTime(time.hasTime);
             } else {
                 end = *held;
+                endsAt = at;
                 haveEnd = true;
                 endName = name;
                 endText = text;
             }
             if (haveStart && haveEnd) {
-                lengths.push_back(
-                    {endName, endText, std::int64_t(end.GetValue()) - start.GetValue()});
+                lengths.push_back({endName, endText,
+                                   std::int64_t(end.GetValue()) - start.GetValue(), std::nullopt,
+                                   false, endsAt - startsAt});
             }
         } else if (is("duration")) {
             std::optional<std::string> ignored;
@@ -1003,18 +1066,27 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
     }
     // The length: one that ends before the start, or outside the calendar's
     // days, is reported and skipped, and the one given before it counts.
+    // One the local clock cannot end on a whole minute is held to the
+    // nearest, and said.
     for (auto length = lengths.rbegin(); length != lengths.rend(); ++length) {
-        const std::optional<std::int64_t> minutes =
-            length->duration ? LengthOf(*length->duration, length->negative, start,
-                                        IsSpecificTime(), repeat.zone, repeat.zoneStart)
-                             : length->minutes;
-        if (!minutes) {
+        const LocalLength local = length->duration
+                                      ? LengthOf(*length->duration, length->negative, start,
+                                                 IsSpecificTime(), repeat.zone, repeat.zoneStart)
+                                  : IsSpecificTime() ? LengthFrom(start, length->seconds)
+                                                     : LocalLength{length->minutes};
+        if (!local.minutes) {
             report(length->name, length->text, endShownTwice);
             continue;
         }
-        const EventLength verdict = CheckEventLength(start, *minutes);
+        const EventLength verdict = CheckEventLength(start, *local.minutes);
         if (verdict == EventLength::kHeld) {
-            SetDuration(Minutes(static_cast<std::int32_t>(*minutes)));
+            if (!local.exact) {
+                Wish wish = GetWish();
+                handler.ValueRounded(wish ? wish->GetName() : MacFramework::String(),
+                                     ToString(length->name), ToString(length->text),
+                                     LengthRoundedReason());
+            }
+            SetDuration(Minutes(static_cast<std::int32_t>(*local.minutes)));
             break;
         }
         report(length->name, length->text, EventLengthProblem(verdict));
@@ -1083,6 +1155,21 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
     const bool zoned = !zone.IsLocal() && IsSpecificTime();
     const Time givenStart = zoned ? zoneStart : start;
     const Date given(givenStart);
+    // Spellings of series the repeat fields hold: every weekday of a daily
+    // rule is a week's days, and the last day of each month, from a last day
+    // that every month's last day is at or before, is the start's day of the
+    // month as the repeat fields step it (the 31st falls on each shorter
+    // month's last day; 29 February on the 28th in other years).
+    const bool lastDayOfMonth = !own && IsLastDayOfMonth(recur, given);
+    if (lastDayOfMonth) {
+        recur.byMonthDay = {given.mDay};
+    }
+    if (!own && recur.frequency == xCal::Recur::kDaily && recur.interval <= 1 &&
+        !recur.byDay.empty() && WeeklyDays(recur) != 0 &&
+        std::all_of(recur.byDay.begin(), recur.byDay.end(),
+                    [](const auto& entry) { return entry.number == 0; })) {
+        recur.frequency = xCal::Recur::kWeekly;
+    }
     if (!HoldsPattern(recur, given)) {
         return inexact;
     }
@@ -1152,16 +1239,32 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
     const Time first = NextOccurrence(Time(), false);
     Time last;
     if (untilDate.day >= 1) {
-        Time until;
+        const xCal::TimeZone untilClock = zone.For(untilTime);
+        // The clock the series is laid out on.
+        const xCal::TimeZone clock = zoned ? zone : xCal::TimeZone();
         if (!IsSpecificTime()) {
             // A series of days ends with a day.
-            until = Time(::Date(untilDate.year, untilDate.month, untilDate.day, 23, 59));
+            last = PrevOccurrence(
+                Time(::Date(untilDate.year, untilDate.month, untilDate.day, 23, 59)) + Minutes(1));
+        } else if (untilClock.IsLocal() && clock.IsLocal()) {
+            // Both on the local clock: its times compare as they read.
+            last = PrevOccurrence(Time(::Date(untilDate.year, untilDate.month, untilDate.day,
+                                              untilTime.hour, untilTime.minute)) +
+                                  Minutes(1));
         } else {
-            // On the clock the series is laid out on.
-            const xCal::TimeZone clock = zoned ? zone : xCal::TimeZone();
-            until = zone.For(untilTime).ToZone(clock, untilDate, untilTime);
+            // An instant: the last occurrence at or before it. Read on the
+            // series' clock it may fall in an hour that clock shows twice,
+            // where a time does not tell which pass it is, so the
+            // occurrences are compared as instants, from a day later back.
+            const CFAbsoluteTime endsAt =
+                untilClock.AbsoluteTime(Time(::Date(untilDate.year, untilDate.month, untilDate.day,
+                                                    untilTime.hour, untilTime.minute))) +
+                untilTime.second;
+            last = PrevOccurrence(clock.WallClockAt(endsAt) + Minutes(kMinutesPerDayPlusOne));
+            while (last.IsSet() && clock.AbsoluteTime(last) > endsAt) {
+                last = PrevOccurrence(last);
+            }
         }
-        last = PrevOccurrence(until + Minutes(1));
     } else if (count > static_cast<std::int64_t>(kMostOccurrencesChecked)) {
         // More than any calendar holds; walking to its end would take ages.
         return single(inexact);
@@ -1192,7 +1295,7 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
     // Every month has its first 28 days.
     const bool byDate =
         (GetRepeatType() == kRepeatMonthlyByDate || GetRepeatType() == kRepeatYearly) &&
-        startDate.mDay > 28;
+        (startDate.mDay > 28 || lastDayOfMonth);
     const bool fifthWeekOfMonth =
         GetRepeatType() == kRepeatMonthlyByWeek && GetRepeatOccurrence() == 4 &&
         (recur.frequency == xCal::Recur::kMonthly || !recur.byMonth.empty());
@@ -1205,9 +1308,12 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
                           (last.IsSet() || at < horizon) && checked < kMostOccurrencesChecked;
          at = NextOccurrence(at, false), ++checked) {
         const Date date(at);
+        const bool onTheDay = lastDayOfMonth
+                                  ? date.mDay == Date::DaysInMonth(date.mYear, date.mMonth)
+                                  : date.mDay == startDate.mDay;
         const bool holds =
-            (!byDate || (date.mDay == startDate.mDay &&
-                         (GetRepeatType() != kRepeatYearly || date.mMonth == startDate.mMonth))) &&
+            (!byDate ||
+             (onTheDay && (GetRepeatType() != kRepeatYearly || date.mMonth == startDate.mMonth))) &&
             (!fifthWeekOfMonth || date.mDay >= 29);
         if (!holds) {
             return single(inexact);

@@ -35,7 +35,8 @@ std::optional<Time> HeldLocalEnd(const xCal::TimeZone& zone, const xCal::Date& d
 bool NamesInstant(Time local, const xCal::TimeZone& zone, const xCal::Date& date,
                   const xCal::Time& time) {
     const CFAbsoluteTime at =
-        zone.AbsoluteTime(Date(date.year, date.month, date.day, time.hour, time.minute));
+        zone.AbsoluteTime(Date(date.year, date.month, date.day, time.hour, time.minute)) +
+        time.second;
     // To the minute: an offset may hold seconds, which local times drop.
     return std::abs(local.AsAbsoluteTime() - at) < 60.0;
 }

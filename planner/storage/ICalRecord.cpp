@@ -26,6 +26,7 @@ constexpr std::uint32_t kCalendarExceptionSlot = 'REcx';
 constexpr std::uint32_t kScheduleDigestSlot = 'REsd';
 constexpr std::uint32_t kRefusedDigestSlot = 'RErf';
 constexpr std::uint32_t kCalendarRuleSlot = 'REcr';
+constexpr std::uint32_t kDueDaySlot = 'REdd';
 
 // A calendar's date: whether it carries its zone, then the date with it.
 ICalDate ReadDate(DataInputStream& stream) {
@@ -117,6 +118,10 @@ void ICalRecord::SetCalendarDates(std::optional<ICalDate> start, std::optional<I
     mData.mCalendarExceptions = std::move(exceptions);
 }
 
+void ICalRecord::SetDueDay(bool day) {
+    mData.mDueDay = day;
+}
+
 void ICalRecord::SetScheduleDigest(std::uint64_t digest) {
     mData.mScheduleDigest = digest;
 }
@@ -188,6 +193,9 @@ void ICalRecord::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint3
     case kCalendarRuleSlot:
         stream >> mData.mCalendarRule;
         break;
+    case kDueDaySlot:
+        stream >> mData.mDueDay;
+        break;
     default:
         StorableObject::ReadSlot(stream, tag, length);
         break;
@@ -240,6 +248,10 @@ void ICalRecord::WriteSlots(DataOutputStream& stream) {
     if (!mData.mCalendarRule.empty()) {
         SlotWriter slot(stream, kCalendarRuleSlot);
         stream << mData.mCalendarRule;
+    }
+    if (mData.mDueDay) {
+        SlotWriter slot(stream, kDueDaySlot);
+        stream << mData.mDueDay;
     }
     StorableObject::WriteSlots(stream);
 }

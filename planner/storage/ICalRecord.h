@@ -73,6 +73,9 @@ public:
     const std::optional<ICalDate>& GetCalendarStart() const { return mData.mCalendarStart; }
     const std::optional<ICalDate>& GetCalendarEnd() const { return mData.mCalendarEnd; }
     const std::vector<ICalDate>& GetCalendarExceptions() const { return mData.mCalendarExceptions; }
+    // Tasks: the calendar holds the due date (the calendar start above) as
+    // a day, without a time.
+    bool IsDueDay() const { return mData.mDueDay; }
     // Events and repeat rules: a digest of the appointment's schedule when
     // the record was last read from the calendar or sent to it; 0 unknown.
     std::uint64_t GetScheduleDigest() const { return mData.mScheduleDigest; }
@@ -97,6 +100,7 @@ public:
     void SetStartZone(const MacFramework::String& zone);
     void SetCalendarDates(std::optional<ICalDate> start, std::optional<ICalDate> end,
                           std::vector<ICalDate> exceptions);
+    void SetDueDay(bool day);
     void SetScheduleDigest(std::uint64_t digest);
     void SetRefusedDigest(std::uint64_t digest);
     void SetCalendarRule(std::string rule);
@@ -131,6 +135,7 @@ private:
         std::optional<ICalDate> mCalendarStart;
         std::optional<ICalDate> mCalendarEnd;
         std::vector<ICalDate> mCalendarExceptions;
+        bool mDueDay = false;
         std::uint64_t mScheduleDigest = 0;
         std::uint64_t mRefusedDigest = 0;
         std::string mCalendarRule;

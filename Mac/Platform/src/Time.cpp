@@ -130,9 +130,18 @@ Time Time::AtAbsoluteTime(double at) {
 
 Time Time::AtAbsoluteTime(double at, CFTimeZoneRef zone) {
     const double offset = zone ? CFTimeZoneGetSecondsFromGMT(zone, at) : 0.0;
-    const double minutes = std::floor((at + offset) / 60.0);
+    double minutes = std::floor((at + offset) / 60.0);
     if (std::isnan(minutes)) {
         return kCFDateTimeBase;
+    }
+    // A clock put forward by a span of whole minutes and some seconds (an
+    // offset of old that held seconds, as Monrovia's did until 1972) skips
+    // the first seconds of the minute it shows after the change: that
+    // minute counts with the offset before, at an instant after this one.
+    // The instant's minute is the next, the first the clock shows whole.
+    const double seconds = at + offset - minutes * 60.0;
+    if (zone && seconds > 0 && CFTimeZoneGetSecondsFromGMT(zone, at - seconds) < offset) {
+        minutes += 1;
     }
     return ClampedTime(std::int64_t(kCFDateTimeBase.mValue) +
                        static_cast<std::int64_t>(std::clamp(minutes, -1e12, 1e12)));

@@ -50,6 +50,9 @@ constexpr std::array<const char*, 7> kWeekdayNames = {"sunday",   "monday", "tue
                                                       "thursday", "friday", "saturday"};
 
 constexpr double kSecondsPerMinute = 60.0;
+// A calendar's instants may carry fractions of a second, which no clock
+// shows.
+constexpr double kWithinASecond = 0.5;
 constexpr double kNoonSeconds = 12.0 * 60.0 * 60.0;
 
 constexpr std::int32_t kMinutesPerDay = 1440;
@@ -139,15 +142,6 @@ MacFramework::String ZoneName(const Vantrell::CalendarDate& date) {
         CFTimeZoneGetName(static_cast<CFTimeZoneRef>(date.GetTimeZone())));
 }
 
-// The clock a date is read on: its zone's, or the local one for a plain
-// date.
-xCal::TimeZone ClockOf(const ICalDate& date) {
-    if (!date.zoned) {
-        return {};
-    }
-    return xCal::TimeZone::Named(ZoneName(date.date).to_utf8()).value_or(xCal::TimeZone());
-}
-
 // The wall clock of the date on the zone's clock (GMT for null).
 CFGregorianDate WallClock(const ICalDate& date, CFTimeZoneRef zone) {
     return CFAbsoluteTimeGetGregorianDate(date.date.GetAbsoluteTime(), zone);
@@ -167,18 +161,72 @@ std::optional<Time> Held(DateRole role, const xCal::TimeZone& zone, const xCal::
                                   : HeldLocalTime(zone, date, time);
 }
 
-// The local time of the date's instant in whole minutes, as the exchange
-// import reads a date and time on the date's clock; none outside the range.
+// The time the local clock shows at the date's instant, in whole minutes;
+// none outside the range. The instant itself is read, never the date's wall
+// clock: a time its own zone shows twice (New York's second 01:30) is the
+// instant it is, which another clock shows once.
 std::optional<Time> HeldTime(const ICalDate& date, DateRole role = DateRole::kPoint) {
     if (IsFar(date)) {
         return std::nullopt;
     }
+    const Time local = Time::AtAbsoluteTime(date.date.GetAbsoluteTime());
+    if (local.GetValue() <= 0 ||
+        local > (role == DateRole::kEnd ? kCalendarEnd : kLastCalendarMinute)) {
+        return std::nullopt;
+    }
+    return local;
+}
+
+// Whether the local time read from a date stands for the date's own
+// instant, to the minute (an old offset may hold seconds, which local times
+// drop). A local time the local clock shows twice stands for the first of
+// the two: an instant at the second has no local time of its own.
+bool NamesItsInstant(Time local, const ICalDate& date) {
+    return std::abs(local.AsAbsoluteTime() - date.date.GetAbsoluteTime()) < kSecondsPerMinute;
+}
+
+// The instant at which an event ends that starts at the instant `startsAt`,
+// which the local clock shows as `start`, and ends when that clock shows
+// `end`. Of two instants the clock shows the end at (in the hour it repeats
+// when it is put back), the first that is not before the start: an event
+// that starts at the second pass ends in it too. Where the clock's offset
+// held seconds at both ends (as Monrovia's did before 1972), the end keeps
+// the seconds of the start's instant, which the planner's minutes drop.
+double EndInstant(Time start, Time end, double startsAt) {
     const Vantrell::TimeZone system = Vantrell::TimeZone::System();
-    const CFGregorianDate wall =
-        WallClock(date, date.zoned ? static_cast<CFTimeZoneRef>(date.date.GetTimeZone())
-                                   : static_cast<CFTimeZoneRef>(system));
-    return Held(role, ClockOf(date), {wall.year, wall.month, wall.day},
-                {wall.hour, wall.minute, 0, true, false});
+    double at = end.AsAbsoluteTime();
+    const double phase = startsAt - start.AsAbsoluteTime();
+    if (phase > 0 && phase < kSecondsPerMinute &&
+        std::fmod(CFTimeZoneGetSecondsFromGMT(system, at), kSecondsPerMinute) ==
+            std::fmod(CFTimeZoneGetSecondsFromGMT(system, startsAt), kSecondsPerMinute)) {
+        return at + phase;
+    }
+    if (at < startsAt) {
+        const double second = AsGMT(end) - CFTimeZoneGetSecondsFromGMT(system, startsAt);
+        if (second >= startsAt && Time::AtAbsoluteTime(second) == end) {
+            at = second;
+        }
+    }
+    return at;
+}
+
+// The instant the calendar keeps for a date the planner holds as `held`: a
+// time travels in whole minutes of the clock it is given on, its zone's or,
+// for a plain date, GMT's or the local one's (an offset of the local clock
+// that holds seconds, as Monrovia's did before 1972, makes neither a broken
+// one). Else it keeps the minute the planner holds, where that stands for
+// the date's instant, and else drops the seconds of its own clock.
+double KeptAt(const ICalDate& date, Time held) {
+    const double at = date.date.GetAbsoluteTime();
+    const CFTimeZoneRef zone =
+        date.zoned ? static_cast<CFTimeZoneRef>(date.date.GetTimeZone()) : nullptr;
+    const double seconds = WallClock(date, zone).second;
+    if (seconds == 0) {
+        return at;
+    }
+    const double minute =
+        date.zoned ? Time::AtAbsoluteTime(at, zone).AsAbsoluteTime(zone) : held.AsAbsoluteTime();
+    return std::abs(minute - at) < kSecondsPerMinute ? minute : at - seconds;
 }
 
 // The date's day: a plain date's day in GMT (rounded to the minute, as the
@@ -237,12 +285,7 @@ void SetDate(MacFramework::MutableDictionary& record, const char* key, const ICa
     }
 }
 
-void SetDates(MacFramework::MutableDictionary& record, const char* key,
-              const std::vector<ICalDate>& dates) {
-    if (dates.empty()) {
-        return;
-    }
-    Vantrell::CFMutableArray array;
+void AppendDates(Vantrell::CFMutableArray& array, const std::vector<ICalDate>& dates) {
     for (const ICalDate& date : dates) {
         if (date.zoned) {
             const RetainedCFTypeRef<CFCalendarDateRef> value(CFCalendarDateCreate(
@@ -252,6 +295,15 @@ void SetDates(MacFramework::MutableDictionary& record, const char* key,
             CFArrayAppendValue(array, DateAt(date.date.GetAbsoluteTime()).Get());
         }
     }
+}
+
+void SetDates(MacFramework::MutableDictionary& record, const char* key,
+              const std::vector<ICalDate>& dates) {
+    if (dates.empty()) {
+        return;
+    }
+    Vantrell::CFMutableArray array;
+    AppendDates(array, dates);
     record.Set(key, static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(array)));
 }
 
@@ -525,14 +577,22 @@ MacFramework::Dictionary ICalRecordMapping::FormatTaskRecord(WishRecord* task,
         const ICalRecord* held = GetDatabase().FindRecord(task->GetWishID());
         const std::optional<ICalDate> kept =
             held != nullptr ? held->GetCalendarStart() : std::nullopt;
+        const bool day = held != nullptr && held->IsDueDay();
+        bool dateOnly = false;
         if (kept && (held->GetScheduleDigest() == DueDigest(*task) ||
-                     HeldTime(*kept) == task->GetScheduledTime())) {
+                     (day ? DueDayOf(*task) && DueDayOf(*task) == HeldDay(*kept)
+                          : HeldTime(*kept) == task->GetScheduledTime()))) {
             SetDate(record, "due date", *kept);
+            dateOnly = day;
+        } else if (const std::optional<Time> newDay = day ? DueDayOf(*task) : std::nullopt) {
+            // A day moved to another: still a day, as days travel.
+            record.Set("due date", static_cast<CFTypeRef>(DateAt(AsGMT(*newDay)).Get()));
+            dateOnly = true;
         } else {
             record.Set("due date",
                        static_cast<CFTypeRef>(DateOfTime(task->GetScheduledTime()).Get()));
         }
-        record.Set("due date is date only", false);
+        record.Set("due date is date only", dateOnly);
     }
     const bool done = task->IsDone();
     record.Set("status", MacFramework::String::UTF8(done ? "completed" : "none"));
@@ -545,7 +605,7 @@ MacFramework::Dictionary ICalRecordMapping::FormatTaskRecord(WishRecord* task,
 
 ICalRecordMapping::Read ICalRecordMapping::ReadDate(const MacFramework::Dictionary& record,
                                                     const char* key, bool dateOnly, Time& time,
-                                                    std::optional<ICalDate>& kept) {
+                                                    std::optional<ICalDate>& kept, bool whole) {
     kept = DateUnder(record, key);
     if (!kept) {
         return Read::kAbsent;
@@ -567,16 +627,12 @@ ICalRecordMapping::Read ICalRecordMapping::ReadDate(const MacFramework::Dictiona
     if (dateOnly && kept->zoned) {
         return Read::kHeld;
     }
-    double keptAt = 0;
-    if (dateOnly) {
-        keptAt = AsGMT(time) + kNoonSeconds;
-    } else {
-        const Vantrell::TimeZone system = Vantrell::TimeZone::System();
-        const CFGregorianDate wall =
-            WallClock(*kept, kept->zoned ? static_cast<CFTimeZoneRef>(kept->date.GetTimeZone())
-                                         : static_cast<CFTimeZoneRef>(system));
-        keptAt = kept->date.GetAbsoluteTime() - wall.second;
+    // A due day goes back as the calendar gave it: the planner keeps it a
+    // day.
+    if ((dateOnly && std::string_view(key) == "due date") || (!dateOnly && !whole)) {
+        return Read::kHeld;
     }
+    const double keptAt = dateOnly ? AsGMT(time) + kNoonSeconds : KeptAt(*kept, time);
     if (keptAt != kept->date.GetAbsoluteTime()) {
         kept->date = Vantrell::CalendarDate(keptAt, kept->date.GetTimeZone());
         if (kept->zoned) {
@@ -640,13 +696,9 @@ void ICalRecordMapping::UpdateTask(ICalRecord* record, const MacFramework::Dicti
     if (read == Read::kHeld) {
         if (dateOnly) {
             // The planner keeps a time: the day at the usual start of an
-            // appointment, sent back as such.
+            // appointment. The calendar keeps its day, which goes back as
+            // a day while the task is due on a day (see DueDayOf).
             due += mDocument.GetDefaultAppointmentStartTime();
-            const RetainedCFTypeRef<CFDateRef> sent = DateOfTime(due);
-            FormatRecordProperty("due date", sent.Get());
-            FormatRecordProperty("due date is date only", false);
-            kept =
-                ICalDate{Vantrell::CalendarDate(CFDateGetAbsoluteTime(sent.Get()), nullptr), false};
         }
         task->SetWishScheduleType(kScheduleByDueDate);
         task->SetWishScheduledTime(due);
@@ -656,6 +708,7 @@ void ICalRecordMapping::UpdateTask(ICalRecord* record, const MacFramework::Dicti
     // What the calendar now holds of the due date, beside the task's own.
     if (record != nullptr) {
         record->SetCalendarDates(kept, std::nullopt, {});
+        record->SetDueDay(dateOnly && kept.has_value());
         record->SetScheduleDigest(DueDigest(*task));
     }
 
@@ -761,7 +814,8 @@ MacFramework::Dictionary ICalRecordMapping::FormatEventRecord(AppointmentRecord*
             }
         } else if (startKept) {
             // The end the planner shows, given in the start's zone.
-            const double end = (start + appointment->GetDuration()).AsAbsoluteTime();
+            const double end = EndInstant(start, start + appointment->GetDuration(),
+                                          keptStart->date.GetAbsoluteTime());
             SetDate(record, "start date", *keptStart);
             SetDate(record, "end date",
                     ICalDate{Vantrell::CalendarDate(end, keptStart->date.GetTimeZone()),
@@ -782,7 +836,8 @@ MacFramework::Dictionary ICalRecordMapping::FormatEventRecord(AppointmentRecord*
         std::vector<Time> keptDays;
         if (startKept) {
             for (const ICalDate& date : event->GetCalendarExceptions()) {
-                if (const std::optional<Time> held = HeldDate(date, allDay)) {
+                const std::optional<Time> held = HeldDate(date, allDay);
+                if (held && (allDay || NamesItsInstant(*held, date))) {
                     keptDays.push_back(held->DateOnly());
                 }
             }
@@ -791,10 +846,36 @@ MacFramework::Dictionary ICalRecordMapping::FormatEventRecord(AppointmentRecord*
         }
         if (startKept && keptDays == appointment->GetExceptions()) {
             SetDates(record, "exception dates", event->GetCalendarExceptions());
-        } else if (const Vantrell::CFArray exceptions = ICalExceptions(appointment);
-                   CFArrayGetCount(exceptions) > 0) {
-            record.Set("exception dates",
-                       static_cast<CFTypeRef>(static_cast<CFArrayRef>(exceptions)));
+        } else {
+            // The planner's own, and the calendar's excluded times at which
+            // no occurrence of the planner's series falls (the second of two
+            // times the local clock shows, say), or all of them where the
+            // planner holds the event once (it refused the series, which
+            // stays in the calendar): they exclude nothing here, and go back
+            // as the calendar holds them.
+            std::vector<ICalDate> nothing;
+            if (startKept) {
+                const bool once = appointment->GetRepeatType() == kRepeatNone;
+                for (const ICalDate& date : event->GetCalendarExceptions()) {
+                    const std::optional<Time> held = HeldDate(date, allDay);
+                    if (once ||
+                        (held && !allDay &&
+                         (!NamesItsInstant(*held, date) ||
+                          appointment->NextOccurrence(*held - Minutes(1), false) != *held))) {
+                        nothing.push_back(date);
+                    }
+                }
+            }
+            const Vantrell::CFArray exceptions = ICalExceptions(appointment);
+            Vantrell::CFMutableArray sent;
+            for (CFIndex i = 0; i < CFArrayGetCount(exceptions); ++i) {
+                CFArrayAppendValue(sent, CFArrayGetValueAtIndex(exceptions, i));
+            }
+            AppendDates(sent, nothing);
+            if (CFArrayGetCount(sent) > 0) {
+                record.Set("exception dates",
+                           static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(sent)));
+            }
         }
     }
     const ICalRecord* rule =
@@ -897,9 +978,33 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
     // An end the planner cannot hold, or one before the start, is no length,
     // as an imported file's: the event keeps its start without a length, and
     // the calendar keeps its end.
+    // A timed end keeps the length the calendar gives from the start the
+    // planner keeps (which drops the start's seconds), to the nearest whole
+    // minute; the calendar holds that end, and the planner the time it
+    // shows then.
     Time end;
     std::optional<ICalDate> keptEnd;
-    const Read endRead = ReadDate(dictionary, "end date", allDay, end, keptEnd);
+    const Read endRead = ReadDate(dictionary, "end date", allDay, end, keptEnd, allDay);
+    double givenLength = 0;
+    if (endRead == Read::kHeld && !allDay) {
+        const std::optional<ICalDate> givenStart = DateUnder(dictionary, "start date");
+        const double endsAt = keptEnd->date.GetAbsoluteTime();
+        const double keptAt = givenStart && keptStart
+                                  ? keptStart->date.GetAbsoluteTime() +
+                                        std::round((endsAt - givenStart->date.GetAbsoluteTime()) /
+                                                   kSecondsPerMinute) *
+                                            kSecondsPerMinute
+                                  : KeptAt(*keptEnd, end);
+        givenLength = givenStart ? endsAt - givenStart->date.GetAbsoluteTime() : 0;
+        if (keptAt != endsAt) {
+            keptEnd->date = Vantrell::CalendarDate(keptAt, keptEnd->date.GetTimeZone());
+            if (keptEnd->zoned) {
+                FormatRecordProperty("end date", keptEnd->date);
+            } else {
+                FormatRecordProperty("end date", DateAt(keptAt).Get());
+            }
+        }
+    }
     if (endRead == Read::kNotHeld) {
         appointment->SetDuration(0);
     } else if (endRead == Read::kHeld) {
@@ -912,10 +1017,49 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
                               : (duration + kMinutesPerDay - 1) / kMinutesPerDay * kMinutesPerDay;
             unchanged = end == current.DateOnly() + Minutes(days);
         }
-        if (!unchanged) {
+        // The end is the local time whose instant, as the push gives it
+        // back (EndInstant), is the calendar's: the event keeps the length
+        // the calendar gives from the instant its start stands for. Where no
+        // local time is that instant to the second, the nearest, said; an
+        // end at the second of two times the local clock shows, after a
+        // start that is not in that pass, has no local time of its own: the
+        // one it reads as ends the event at another instant.
+        bool endsAtItsInstant = true;
+        bool exact = true;
+        if (!allDay && keptStart && keptEnd) {
+            const double startsAt = keptStart->date.GetAbsoluteTime();
+            const double endsAt = keptEnd->date.GetAbsoluteTime();
+            auto off = [&](Time at) {
+                return std::abs(EndInstant(current, at, startsAt) - endsAt);
+            };
+            if (off(end) >= kWithinASecond) {
+                Time nearest = end;
+                for (const Time at : {end - Minutes(1), end + Minutes(1)}) {
+                    if (off(at) < off(nearest) || (off(at) == off(nearest) && at > nearest)) {
+                        nearest = at;
+                    }
+                }
+                endsAtItsInstant = off(nearest) <= kSecondsPerMinute / 2;
+                exact = false;
+                end = nearest;
+            }
+            // A length of seconds that are not whole minutes.
+            if (givenLength != 0 && std::abs(givenLength - (endsAt - startsAt)) >= kWithinASecond) {
+                exact = false;
+            }
+        }
+        if (!endsAtItsInstant) {
+            appointment->SetDuration(0);
+            ReportNotTaken(name, "end date",
+                           MacFramework::String::Localized(
+                               "END_SHOWN_TWICE", "an end at the second pass of a repeated hour"));
+        } else if (!unchanged) {
             const std::int64_t minutes = std::int64_t(end.GetValue()) - current.GetValue();
             const EventLength verdict = CheckEventLength(current, minutes);
             if (verdict == EventLength::kHeld) {
+                if (!exact) {
+                    ReportNotTaken(name, "end date", LengthRoundedReason());
+                }
                 appointment->SetDuration(Minutes(static_cast<std::int32_t>(minutes)));
             } else {
                 appointment->SetDuration(0);
@@ -934,7 +1078,9 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
     std::vector<Time> exceptions;
     for (const ICalDate& date : keptExceptions) {
         if (const std::optional<Time> held = HeldDate(date, allDay)) {
-            exceptions.push_back(*held);
+            if (allDay || NamesItsInstant(*held, date)) {
+                exceptions.push_back(*held);
+            }
         } else {
             ReportNotTaken(name, "exception date",
                            MacFramework::String::Localized("DATE_NOT_HELD"));
@@ -1230,19 +1376,26 @@ ICalRecordMapping::UpdateAppointmentFromRecurrence(AppointmentRecord* appointmen
     if (const std::optional<ICalDate> until = DateUnder(dictionary, "until")) {
         // A plain end of a series of days is the end of a local day, as the
         // planner sends it; one given with its zone, that zone's day.
+        // A timed one is an instant, given in UTC: on the series' clock it
+        // may fall in an hour that clock shows twice.
         const CFGregorianDate wall =
-            allDay && until->zoned
+            !allDay ? WallClock(*until, nullptr)
+            : until->zoned
                 ? WallClock(*until, static_cast<CFTimeZoneRef>(until->date.GetTimeZone()))
                 : WallClock(*until, clock);
         recur.untilDate = {wall.year, wall.month, wall.day};
         if (!allDay) {
-            recur.untilTime = {wall.hour, wall.minute, 0, true, false};
+            recur.untilTime = {wall.hour, wall.minute, static_cast<std::int32_t>(wall.second), true,
+                               true};
         }
     }
     std::vector<Time> exceptions;
     if (event != nullptr && calendarStart) {
         for (const ICalDate& date : event->GetCalendarExceptions()) {
-            if (const std::optional<Time> held = HeldDate(date, allDay)) {
+            // An instant no local time names is no occurrence the planner
+            // holds, and excludes nothing.
+            const std::optional<Time> held = HeldDate(date, allDay);
+            if (held && (allDay || NamesItsInstant(*held, date))) {
                 exceptions.push_back(*held);
             }
         }
@@ -1263,6 +1416,15 @@ ICalRecordMapping::UpdateAppointmentFromRecurrence(AppointmentRecord* appointmen
     }
     if (!zone) {
         return MacFramework::String::Localized("The time zone of this date and time is not known.");
+    }
+    // A series is laid out on its zone's clock, where a start at the second
+    // of two times that clock shows reads as the first, another instant.
+    if (!allDay && calendarStart && !zone->IsLocal() &&
+        std::abs(zone->AbsoluteTime(zoneStart) - calendarStart->date.GetAbsoluteTime()) >=
+            kSecondsPerMinute) {
+        return MacFramework::String::Localized(
+            "RULE_START_SHOWN_TWICE",
+            "calendar sync: a series whose start its own zone's clock shows twice, at the second");
     }
     return appointment->ApplyForeignRule(recur, false, *zone, start, zoneStart, exceptions,
                                          MacFramework::String::Localized("RULE_NOT_HELD"));
@@ -1294,10 +1456,13 @@ void ICalRecordMapping::AddExceptionsForMovedEvents(AppointmentRecord* appointme
         if (!detached || detached->GetOriginalDate().IsNever()) {
             continue;
         }
-        // A date the planner cannot hold names no occurrence of its own.
-        if (const std::optional<Time> original =
-                HeldDate(ICalDate{detached->GetOriginalDate(), false}, allDay)) {
-            appointment->AddException(original->DateOnly());
+        // A date the planner cannot hold names no occurrence of its own, nor
+        // does an instant no local time names (the second of two times the
+        // local clock shows): it replaced no occurrence the planner holds.
+        const ICalDate original{detached->GetOriginalDate(), false};
+        const std::optional<Time> held = HeldDate(original, allDay);
+        if (held && (allDay || NamesItsInstant(*held, original))) {
+            appointment->AddException(held->DateOnly());
         }
     }
     NoteCalendarSchedule(appointment);
@@ -1347,6 +1512,10 @@ void ICalRecordMapping::PlaceEventsInSystemZone() {
 void ICalRecordMapping::PlaceDueDateInSystemZone(ICalRecord* record, WishRecord* task,
                                                  const std::optional<xCal::TimeZone>& before) {
     const std::optional<ICalDate>& kept = record->GetCalendarStart();
+    if (record->IsDueDay() && DueDayOf(*task)) {
+        // A day has no clock: the task stays due on it, on every clock.
+        return;
+    }
     if (kept && record->GetScheduleDigest() == DueDigest(*task)) {
         // As the calendar holds it.
         if (const std::optional<Time> due = HeldTime(*kept)) {
@@ -1436,7 +1605,10 @@ void ICalRecordMapping::NoteSentEvent(ICalRecord* record, AppointmentRecord* app
 
 void ICalRecordMapping::NoteSentTask(ICalRecord* record, const WishRecord& task,
                                      const MacFramework::Dictionary& sent) {
+    bool day = false;
+    sent.Get("due date is date only", day);
     record->SetCalendarDates(DateUnder(sent, "due date"), std::nullopt, {});
+    record->SetDueDay(day && DateUnder(sent, "due date").has_value());
     record->SetScheduleDigest(DueDigest(task));
 }
 
@@ -1448,6 +1620,15 @@ bool ICalRecordMapping::RuleChangedSinceSynced(const ICalRecord& rule,
 void ICalRecordMapping::NoteSentRule(ICalRecord* rule, const AppointmentRecord& appointment) {
     rule->SetRefusedDigest(0);
     rule->SetScheduleDigest(ScheduleDigest(appointment, false));
+}
+
+std::optional<Time> ICalRecordMapping::DueDayOf(const WishRecord& task) const {
+    const Time due = task.GetScheduledTime();
+    if (task.GetScheduleType() != kScheduleByDueDate || !due.IsSet() || due.IsNever() ||
+        due.TimeOnly() != mDocument.GetDefaultAppointmentStartTime()) {
+        return std::nullopt;
+    }
+    return due.DateOnly();
 }
 
 std::optional<Vantrell::TimeZone>

@@ -200,9 +200,10 @@ private:
     // The date under the key as the planner holds it (see GetFormattedTime
     // and GetFormattedGMTDateOnly); `kept` is the date as the calendar holds
     // it after the pull. A date the planner cannot hold is reported, never
-    // handed back.
+    // handed back. Without `whole`, a time keeps its seconds, for the
+    // caller to settle.
     Read ReadDate(const MacFramework::Dictionary& record, const char* key, bool dateOnly,
-                  Time& time, std::optional<ICalDate>& kept);
+                  Time& time, std::optional<ICalDate>& kept, bool whole = true);
     // The appointment's schedule as it stands is what the calendar holds.
     void NoteCalendarSchedule(AppointmentRecord* appointment);
     // One timed event of PlaceEventsInSystemZone; `before` is the clock its
@@ -218,6 +219,11 @@ private:
     // session.
     void ApplyCalendarRule(ICalRecord* rule, AppointmentRecord* appointment,
                            const MacFramework::Dictionary& dictionary, bool pulled);
+    // The day a task is due on, where the calendar holds its due date as a
+    // day: the planner shows a day at the usual start of an appointment, and
+    // while the task is due at that time of a day, it is due on that day.
+    // None for a task due at another time.
+    std::optional<Time> DueDayOf(const WishRecord& task) const;
     // The zone whose clock a timed event's series is sent on: the zone the
     // calendar gave its start in, where every occurrence falls at the
     // instant of the planner's on that clock too. Null otherwise.

@@ -514,6 +514,22 @@ void MerrowDocument::InsertErrorHandler::EventLeftOut(const String& wishName, co
     AskOnce(explanation);
 }
 
+void MerrowDocument::InsertErrorHandler::ValueRounded(const String& wishName,
+                                                      const String& elementName, const String& text,
+                                                      const String& message) {
+    std::fprintf(stderr,
+                 "Merrow: the insert read the value \"%s\" of %s in the task \"%s\" as near as "
+                 "it can hold it: %s\n",
+                 text.to_utf8().c_str(), elementName.to_utf8().c_str(), wishName.to_utf8().c_str(),
+                 message.to_utf8().c_str());
+    const String explanation = String::Format(
+        String::Localized("VALUE_ROUNDED", "an event value of an inserted file is read as near as "
+                                           "Merrow can hold it: the reason and what is done, the "
+                                           "value, the element, the task"),
+        message, text, elementName, wishName);
+    AskOnce(explanation);
+}
+
 void MerrowDocument::InsertErrorHandler::ReadingEnded() {
     const std::uint32_t skipped = mSkippedUnasked;
     mAsked = false;

@@ -103,6 +103,25 @@ INSTANTIATE_TEST_SUITE_P(Durations, DurationTexts,
                                          DurationRow{"PT99999999999H", true, 2147483647, nullptr},
                                          DurationRow{"T1H", false, 0, nullptr}));
 
+// Seconds follow minutes in the form: after hours alone they take "0M".
+TEST(DurationTexts, SecondsAreWrittenAfterMinutes) {
+    auto written = [](std::int32_t hours, std::int32_t minutes, std::int32_t seconds) {
+        xCal::Duration duration;
+        duration.hours = hours;
+        duration.minutes = minutes;
+        duration.seconds = seconds;
+        duration.total = hours * 60 + minutes;
+        return xCal::ToASCII(xCal::FormatDuration(duration));
+    };
+    EXPECT_EQ(written(2, 0, 30), "PT2H0M30S");
+    EXPECT_EQ(written(2, 5, 30), "PT2H5M30S");
+    EXPECT_EQ(written(0, 0, 30), "PT30S");
+    EXPECT_EQ(written(2, 0, 0), "PT2H");
+    xCal::Duration back;
+    ASSERT_TRUE(xCal::ScanDuration(ToText("PT2H0M30S"), back));
+    EXPECT_EQ(back.hours * 3600 + back.minutes * 60 + back.seconds, 7230);
+}
+
 TEST(DateTexts, CheckTheCalendar) {
     struct Row {
         const char* text;

@@ -115,6 +115,13 @@ void ImportProgress::EventLeftOut(const MacFramework::String& wishName,
     mHandler.EventLeftOut(wishName, elementName, text, message);
 }
 
+void ImportProgress::ValueRounded(const MacFramework::String& wishName,
+                                  const MacFramework::String& elementName,
+                                  const MacFramework::String& text,
+                                  const MacFramework::String& message) {
+    mHandler.ValueRounded(wishName, elementName, text, message);
+}
+
 void ImportProgress::NameCut(const MacFramework::String& name) {
     mHandler.NameCut(name);
 }

@@ -49,6 +49,9 @@ public:
     void EventLeftOut(const MacFramework::String& wishName, const MacFramework::String& elementName,
                       const MacFramework::String& text,
                       const MacFramework::String& message) override;
+    void ValueRounded(const MacFramework::String& wishName, const MacFramework::String& elementName,
+                      const MacFramework::String& text,
+                      const MacFramework::String& message) override;
     void NameCut(const MacFramework::String& name) override;
     void TasksMovedUp(std::uint32_t count) override;
     void ReadingEnded() override;

@@ -81,6 +81,8 @@ struct Row {
     // The calendar cannot hold the row: a date in a zone this system does
     // not know.
     bool importOnly = false;
+    // The zone the excluded dates are given in, where it is not the start's.
+    const char* exdateZone = "";
 };
 
 // clang-format off
@@ -159,6 +161,43 @@ const Row kRows[] = {
      kLengthRefused, {}},
     {"UnknownZone", "20240115T090000", "Mars/Olympus_Mons", "FREQ=WEEKLY", "", "", "",
      kEventRefused, kEventRefused, {}, false, true},
+    // Daily at 02:30 in Berlin: on 27 October at the first 02:30 (00:30
+    // UTC). An excluded time or an end at the second 02:30 (01:30 UTC), in
+    // UTC or on a clock an hour ahead of it, is that instant, at which no
+    // occurrence falls. Los Angeles changes its clocks a week later: a
+    // series that ends before Berlin's change is held there too.
+    {"BerlinExcludedAtTheSecondPass", "20241022T023000", "Europe/Berlin", "FREQ=DAILY;COUNT=10",
+     "20241027T013000Z", "", "", kHeld, kRuleRefused,
+     {"2024-10-22 00:30Z", "2024-10-23 00:30Z", "2024-10-24 00:30Z", "2024-10-25 00:30Z",
+      "2024-10-26 00:30Z", "2024-10-27 00:30Z", "2024-10-28 01:30Z", "2024-10-29 01:30Z",
+      "2024-10-30 01:30Z", "2024-10-31 01:30Z"}},
+    {"BerlinExcludedAtTheSecondPassInLagos", "20241022T023000", "Europe/Berlin",
+     "FREQ=DAILY;COUNT=10", "20241027T023000", "", "", kHeld, kRuleRefused,
+     {"2024-10-22 00:30Z", "2024-10-23 00:30Z", "2024-10-24 00:30Z", "2024-10-25 00:30Z",
+      "2024-10-26 00:30Z", "2024-10-27 00:30Z", "2024-10-28 01:30Z", "2024-10-29 01:30Z",
+      "2024-10-30 01:30Z", "2024-10-31 01:30Z"},
+     false, false, "Africa/Lagos"},
+    {"BerlinExcludedAtTheFirstPass", "20241022T023000", "Europe/Berlin", "FREQ=DAILY;COUNT=10",
+     "20241027T003000Z", "", "", kHeld, kRuleRefused,
+     {"2024-10-22 00:30Z", "2024-10-23 00:30Z", "2024-10-24 00:30Z", "2024-10-25 00:30Z",
+      "2024-10-26 00:30Z", "2024-10-28 01:30Z", "2024-10-29 01:30Z", "2024-10-30 01:30Z",
+      "2024-10-31 01:30Z"}},
+    {"BerlinEndsBeforeTheSecondPass", "20241022T023000", "Europe/Berlin",
+     "FREQ=DAILY;UNTIL=20241027T012900Z", "", "", "", kHeld, kHeld,
+     {"2024-10-22 00:30Z", "2024-10-23 00:30Z", "2024-10-24 00:30Z", "2024-10-25 00:30Z",
+      "2024-10-26 00:30Z", "2024-10-27 00:30Z"}},
+    {"BerlinEndsBeforeTheFirstPass", "20241022T023000", "Europe/Berlin",
+     "FREQ=DAILY;UNTIL=20241027T002900Z", "", "", "", kHeld, kHeld,
+     {"2024-10-22 00:30Z", "2024-10-23 00:30Z", "2024-10-24 00:30Z", "2024-10-25 00:30Z",
+      "2024-10-26 00:30Z"}},
+    // Spellings of series the planner holds: the last day of each month from
+    // the 31st, and every weekday of a daily rule.
+    {"MonthlyOnTheLastDay", "20240131T090000", "", "FREQ=MONTHLY;BYMONTHDAY=-1;COUNT=4", "", "",
+     "", kHeld, kHeld,
+     {"2024-01-31 09:00", "2024-02-29 09:00", "2024-03-31 09:00", "2024-04-30 09:00"}},
+    {"DailyOnWeekdays", "20240111T090000", "", "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=4", "", "",
+     "", kHeld, kHeld,
+     {"2024-01-11 09:00", "2024-01-12 09:00", "2024-01-15 09:00", "2024-01-16 09:00"}},
 };
 // clang-format on
 
@@ -305,6 +344,8 @@ std::map<std::string, Value> RuleRecord(const Row& row, const std::string& owner
                 value.back() == 'Z' ? InstantOf(value, nullptr)
                 : IsDay(row) ? InstantOf(value, static_cast<CFTimeZoneRef>(local.Get())) + 86399
                              : InstantOf(value, static_cast<CFTimeZoneRef>(local.Get())));
+        } else if (name == "BYMONTHDAY") {
+            rule["bymonthday"] = Value::Array({Value::Integer(std::stoi(value))});
         } else if (name == "BYDAY") {
             std::vector<std::string> days;
             std::vector<Value> ordinals;
@@ -346,9 +387,13 @@ std::map<std::string, Value> EventRecord(const Row& row, const std::string& rule
         }
     }
     if (*row.exdate != 0) {
+        Row exdateRow = row;
+        if (*row.exdateZone != 0) {
+            exdateRow.tzid = row.exdateZone;
+        }
         std::vector<Value> dates;
         for (const std::string& date : Split(row.exdate, ',')) {
-            dates.push_back(CalendarDateOf(row, date));
+            dates.push_back(CalendarDateOf(exdateRow, date));
         }
         event["exception dates"] = Value::Array(dates);
     }
@@ -373,7 +418,9 @@ std::string ExchangeEvent(const Row& row) {
         event += std::string("<xcal:rrule>") + row.rrule + "</xcal:rrule>";
     }
     if (*row.exdate != 0) {
-        event += "<xcal:exdate" + zone + ">" + row.exdate + "</xcal:exdate>";
+        event += "<xcal:exdate" +
+                 (*row.exdateZone != 0 ? std::string(" tzid=\"") + row.exdateZone + "\"" : zone) +
+                 ">" + row.exdate + "</xcal:exdate>";
     }
     return event + "</xcal:vevent>";
 }

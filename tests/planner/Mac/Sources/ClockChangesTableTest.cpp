@@ -92,6 +92,9 @@ const Zone kZones[] = {
     {"CiudadJuarez", "America/Ciudad_Juarez", 2022, 2023},
     {"Volgograd", "Europe/Volgograd", 2018, 2020},
     {"Cairo", "Africa/Cairo", 2023, 2024},
+    // From 44 minutes 30 seconds behind GMT to GMT: before the change no
+    // whole minute of its clock is a whole minute of GMT.
+    {"Monrovia", "Africa/Monrovia", 1972, 1972},
     // No zone of the database: the C library reads the rule.
     {"PosixRuleNorth", "CET-1CEST,M3.5.0,M10.5.0/3", 2025, 2026, false},
     {"PosixRuleSouth", "AEST-10AEDT,M10.1.0,M4.1.0/3", 2025, 2026, false},
@@ -133,6 +136,19 @@ Time LibcWall(std::time_t at) {
     localtime_r(&at, &fields);
     return Date(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
                 fields.tm_min);
+}
+
+// The planner's minute for an instant: the one the clock shows then, but
+// where the clock was just put forward by minutes and seconds (an offset of
+// old that held seconds) and that minute began in the span it skipped: the
+// next, the first it shows whole.
+Time ShownWall(std::time_t at) {
+    std::tm fields{};
+    localtime_r(&at, &fields);
+    const Time shown = LibcWall(at);
+    return fields.tm_sec > 0 && LibcOffset(at - fields.tm_sec) < fields.tm_gmtoff
+               ? shown + Minutes(1)
+               : shown;
 }
 
 Time TimeOfWall(std::time_t wall) {
@@ -221,8 +237,8 @@ std::vector<Case> CasesOf(const Zone& zone) {
         const std::time_t start = (std::min(before, after) - 5 * kHour) / 1800 * 1800;
         for (std::time_t wall = start; wall <= std::max(before, after) + 5 * kHour; wall += 1800) {
             const Reading reading = Read(wall);
-            cases[wall] = {wall,           TimeOfWall(wall),         reading.kind, reading.instant,
-                           reading.second, LibcWall(reading.instant)};
+            cases[wall] = {wall,           TimeOfWall(wall),          reading.kind, reading.instant,
+                           reading.second, ShownWall(reading.instant)};
         }
     }
     std::vector<Case> table;
@@ -297,6 +313,27 @@ std::string Basic(Time time, bool utc = false) {
     std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d00%s", date.mYear, date.mMonth,
                   date.mDay, date.mHour, date.mMinute, utc ? "Z" : "");
     return text;
+}
+
+// "20250330T013000Z" of an instant, its seconds and all: an offset of old
+// held seconds, so that a whole minute of the clock is none of GMT.
+std::string BasicGMT(std::time_t at) {
+    std::tm fields{};
+    gmtime_r(&at, &fields);
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", fields.tm_year + 1900,
+                  fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
+    return text;
+}
+
+// The planner's end for an event ending at the instant: the minute the
+// clock shows then, or the nearest where the clock shows seconds (a half
+// minute up), said; and whether it is the instant itself.
+Time NearestWall(std::time_t at) {
+    return LibcWall(at + 30);
+}
+bool ShowsSeconds(std::time_t at) {
+    return (at + LibcOffset(at)) % 60 != 0;
 }
 
 double AbsoluteTimeOf(CFTypeRef date) {
@@ -382,8 +419,9 @@ void ClockChanges::ConvertOnTheSystemClock(const std::vector<Case>& cases) {
         mTally.Check("instant to wall clock", row,
                      Time::AtAbsoluteTime(Absolute(row.instant)) == row.shown &&
                          Time(date.Get()) == row.shown);
-        // The text the views show: the clock at the instant.
-        const Date shown(row.shown);
+        // The text the views show: the clock at the instant, its seconds
+        // dropped.
+        const Date shown(LibcWall(row.instant));
         char clock[16];
         std::snprintf(clock, sizeof clock, "%02d:%02d", shown.mHour, shown.mMinute);
         const std::string text = MacFramework::FormatDate(row.time, 0, 1).to_utf8();
@@ -439,20 +477,17 @@ void ClockChanges::ReadAndWriteExchangeFiles(const std::vector<Case>& cases) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& row = cases[i];
         const std::string n = std::to_string(i);
-        tasks += task("U" + n,
-                      "<xcal:dtstart>" + Basic(TimeOfWall(row.instant), true) + "</xcal:dtstart>");
+        tasks += task("U" + n, "<xcal:dtstart>" + BasicGMT(row.instant) + "</xcal:dtstart>");
         if (zone.named) {
             tasks += task("Z" + n, "<xcal:dtstart tzid=\"" + std::string(zone.tz) + "\">" +
                                        Basic(row.time) + "</xcal:dtstart>");
         }
         tasks += task("F" + n, "<xcal:dtstart>" + Basic(row.time) +
                                    "</xcal:dtstart><xcal:duration>PT6H</xcal:duration>");
-        tasks +=
-            task("E" + n, "<xcal:dtstart>" + Basic(row.time) + "</xcal:dtstart><xcal:dtend>" +
-                              Basic(TimeOfWall(row.instant + kLength), true) + "</xcal:dtend>");
+        tasks += task("E" + n, "<xcal:dtstart>" + Basic(row.time) + "</xcal:dtstart><xcal:dtend>" +
+                                   BasicGMT(row.instant + kLength) + "</xcal:dtend>");
         if (row.kind == kRepeated) {
-            tasks += task("S" + n, "<xcal:dtstart>" + Basic(TimeOfWall(row.second), true) +
-                                       "</xcal:dtstart>");
+            tasks += task("S" + n, "<xcal:dtstart>" + BasicGMT(row.second) + "</xcal:dtstart>");
             tasks +=
                 task("G" + n, "<xcal:dtstart tzid=\"Etc/GMT-3\">" +
                                   Basic(TimeOfWall(row.second + 3 * kHour)) + "</xcal:dtstart>");
@@ -487,8 +522,9 @@ void ClockChanges::ReadAndWriteExchangeFiles(const std::vector<Case>& cases) {
     // time the clock shows twice has no local time of its own.
     auto endAtSecond = [](const Case& row) {
         const std::time_t end = row.instant + kLength;
-        return ::Read(WallOfTime(LibcWall(end))).instant != end;
+        return std::abs(::Read(WallOfTime(LibcWall(end))).instant - end) >= 60;
     };
+    const std::string rounded = String::Localized("LENGTH_NOT_WHOLE_MINUTES").to_utf8();
     std::size_t expectedReports = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& row = cases[i];
@@ -500,11 +536,15 @@ void ClockChanges::ReadAndWriteExchangeFiles(const std::vector<Case>& cases) {
                          Text(startOf("Z" + n)));
         }
         // Six hours that pass, as the local clock shows them; an end at the
-        // second of two times is said and not read.
+        // second of two times is said and not read, one the clock shows with
+        // seconds is the nearest minute, said.
+        const std::time_t end = row.instant + kLength;
         const bool second = endAtSecond(row);
-        const Minutes length = second ? Minutes(0) : LibcWall(row.instant + kLength) - row.time;
-        const std::string saidOfEnd = second ? endShownTwice : std::string();
-        expectedReports += second ? 2 : 0;
+        const Minutes length = second ? Minutes(0) : NearestWall(end) - row.time;
+        const std::string saidOfEnd = second              ? endShownTwice
+                                      : ShowsSeconds(end) ? rounded
+                                                          : std::string();
+        expectedReports += saidOfEnd.empty() ? 0 : 2;
         for (const auto& [prefix, conversion] :
              {std::pair{"F", "exchange reader, duration in hours"},
               std::pair{"E", "exchange reader, end in GMT"}}) {
@@ -530,8 +570,9 @@ void ClockChanges::ReadAndWriteExchangeFiles(const std::vector<Case>& cases) {
     }
     EXPECT_EQ(reports.reported.size(), expectedReports);
 
-    // What the reader holds, written again: each start and end at the
-    // instant the file gave, or (an end it said it did not read) none.
+    // What the reader holds, written again: each start at the instant the
+    // file gave, and its end where the reader holds it (the file's, or the
+    // nearest minute, said), or (an end it said it did not read) none.
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& row = cases[i];
         const std::string n = std::to_string(i);
@@ -550,15 +591,19 @@ void ClockChanges::ReadAndWriteExchangeFiles(const std::vector<Case>& cases) {
             const std::string start = text.substr(from, text.find("</xcal:dtstart>") - from);
             const bool second = *prefix == 'S' || *prefix == 'G';
             const Time held = event->second->GetStartTime();
-            bool kept = start == Basic(held) &&
-                        ::Read(WallOfTime(held)).instant == (second ? row.second : row.instant);
+            // An instant in GMT that is a whole minute of no clock (in the
+            // seconds a clock put forward skipped) is the planner's minute.
+            const std::time_t at = second           ? row.second
+                                   : *prefix == 'U' ? ::Read(WallOfTime(row.shown)).instant
+                                                    : row.instant;
+            bool kept = start == Basic(held) && ::Read(WallOfTime(held)).instant == at;
             if (const std::size_t duration = text.find("<xcal:duration>");
                 duration != std::string::npos) {
                 xCal::Duration written;
                 const std::string value =
                     text.substr(duration + 15, text.find("</xcal:duration>") - duration - 15);
                 kept = kept && xCal::ScanDuration(xCal::ToText(value.c_str()), written) &&
-                       EndOf(WallOfTime(held), written) == row.instant + kLength;
+                       EndOf(WallOfTime(held), written) == HeldEnd(*event->second);
             }
             mTally.Check("exchange reader and writer, instants kept", row, kept,
                          std::string(prefix) + ": " + text);
@@ -660,7 +705,7 @@ void ClockChanges::PullAndPushTheCalendar(const std::vector<Case>& cases) {
         series.push_back(daily);
     }
     mCalendar->Sync();
-    const std::map<std::string, std::string> given = [&] {
+    const auto datesNow = [&] {
         std::map<std::string, std::string> dates;
         for (const auto& [id, record] : mCalendar->Records()) {
             for (const char* key : {"start date", "end date"}) {
@@ -671,18 +716,32 @@ void ClockChanges::PullAndPushTheCalendar(const std::vector<Case>& cases) {
             }
         }
         return dates;
-    }();
+    };
+    const std::map<std::string, std::string> given = datesNow();
     Sync();
+    const std::map<std::string, std::string> pulledDates = datesNow();
 
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& row = cases[i];
         const std::string n = std::to_string(i);
-        // The time the clock shows, and six hours that pass as it shows them.
+        // The time the clock shows, and six hours that pass as it shows them;
+        // an end at the second of two times the clock shows, after a start
+        // before that pass, is said and not read, as the import does.
         auto pulled = [&](const std::string& id, const char* conversion, std::time_t at) {
             const Context::Appointment event = AppointmentOfRecord(id);
+            const bool endNotRead =
+                at == row.instant &&
+                std::abs(::Read(WallOfTime(LibcWall(at + kLength))).instant - (at + kLength)) >= 60;
+            // The length from the instant the planner's start stands for:
+            // the calendar's (the second of a repeated time included), or the
+            // next minute where no clock shows the instant whole.
+            const std::time_t minute = ::Read(WallOfTime(ShownWall(at))).instant;
+            const std::time_t from = std::abs(minute - at) < 60 ? minute : at;
+            const Minutes length =
+                endNotRead ? Minutes(0) : NearestWall(from + kLength) - ShownWall(at);
             mTally.Check(conversion, row,
-                         event && event->GetStartTime() == LibcWall(at) &&
-                             event->GetDuration() == LibcWall(at + kLength) - LibcWall(at),
+                         event && event->GetStartTime() == ShownWall(at) &&
+                             event->GetDuration() == length,
                          event ? Text(event->GetStartTime()) + " for " +
                                      std::to_string(event->GetDuration().GetValue()) + " min"
                                : "none");
@@ -714,6 +773,31 @@ void ClockChanges::PullAndPushTheCalendar(const std::vector<Case>& cases) {
         mTally.Check("calendar push, removed occurrence", row, excluded);
     }
 
+    // The pull leaves the calendar's dates as they are where they are whole
+    // minutes of GMT or of the local clock (the planner's minutes stand for
+    // both); one of neither goes back in the planner's minutes.
+    auto sameDates = [](const std::map<std::string, std::string>& before,
+                        const std::map<std::string, std::string>& after, const std::string& id) {
+        bool same = true;
+        for (const char* key : {"start date", "end date"}) {
+            const auto was = before.find(id + " " + key);
+            const auto is = after.find(id + " " + key);
+            same = same && (was == before.end()) == (is == after.end()) &&
+                   (was == before.end() || was->second == is->second);
+        }
+        return same;
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& row = cases[i];
+        const std::string n = std::to_string(i);
+        if (row.instant % 60 == 0 || !ShowsSeconds(row.instant)) {
+            mTally.Check("calendar pull keeps whole dates", row,
+                         sameDates(given, pulledDates, "pulled-" + n) &&
+                             sameDates(given, pulledDates, "zoned-" + n) &&
+                             sameDates(given, pulledDates, "second-" + n));
+        }
+    }
+
     // An edit of the planner that leaves the times alone leaves the
     // calendar's dates alone, the second of a repeated time included.
     mDocument->Perform(std::make_unique<TestSupport::TestAction>([&] {
@@ -729,15 +813,10 @@ void ClockChanges::PullAndPushTheCalendar(const std::vector<Case>& cases) {
     Sync();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& row = cases[i];
+        const std::map<std::string, std::string> now = datesNow();
         bool kept = true;
         for (const char* prefix : {"pulled-", "zoned-", "second-"}) {
-            const std::string id = prefix + std::to_string(i);
-            for (const char* key : {"start date", "end date"}) {
-                const auto before = given.find(id + " " + key);
-                if (before != given.end()) {
-                    kept = kept && mCalendar->Describe(id, key) == before->second;
-                }
-            }
+            kept = kept && sameDates(pulledDates, now, prefix + std::to_string(i));
         }
         mTally.Check("calendar pull, edit and push", row, kept);
     }

@@ -52,6 +52,8 @@ struct Alert {
     const char* reason;
     const char* element = nullptr;
     const char* value = "";
+    // The value is read as near as the planner can hold it, not skipped.
+    bool rounded = false;
 };
 
 struct Row {
@@ -76,6 +78,11 @@ constexpr const char* kUnknownZone = "The time zone \u201CMars/Olympus_Mons\u201
                                      "time is not known.";
 constexpr const char* kNotHeld = "The date is outside the range Merrow can hold, from 1 January "
                                  "1601 00:01 to 31 December 5000.";
+constexpr const char* kRounded =
+    "The event would not end on a whole minute of this computer\u2019s clock: its length is given "
+    "in seconds, or the clock\u2019s offset from GMT held seconds then (as some did long ago). "
+    "Merrow\u2019s calendar holds whole minutes, so the event ends at the nearest minute, at most "
+    "half a minute from where its length ends it.";
 constexpr const char* kNegative = "The event would end before it starts, so its length was not "
                                   "read: the event keeps its start, without a length.";
 
@@ -84,8 +91,12 @@ std::string Words(const Alert& alert, Forms form) {
     const std::string reason = alert.reason;
     const std::string value = alert.value;
     if (alert.element) {
-        return reason + " The value \"" + value + "\" of " + (form == kDraft ? "xcal:" : "") +
-               alert.element + " in the task \"T\" is skipped if you continue.";
+        // The rounded value's words quote as typographers do.
+        const std::string open = alert.rounded ? "\u201C" : "\"";
+        const std::string close = alert.rounded ? "\u201D" : "\"";
+        return reason + " The value " + open + value + close + " of " +
+               (form == kDraft ? "xcal:" : "") + alert.element + " in the task " + open + "T" +
+               close + (alert.rounded ? " is read so" : " is skipped") + " if you continue.";
     }
     const std::string done = " is left out: Merrow puts no event on a date the file does not "
                              "give. The rest of the file is inserted if you continue.";
@@ -312,6 +323,22 @@ const std::vector<Row> kRows = {
      "2025-01-15 09:00",
      {{kNegative, "dtend", "20250115T080000"}},
      -60},
+    // A length of seconds that are not whole minutes: the nearest minute,
+    // said; seconds of the start take the end with them.
+    {"LengthInSeconds",
+     kBoth,
+     {{"dtstart", nullptr, "20250115T090000"}, {"duration", nullptr, "PT29M40S"}},
+     "2025-01-15 09:00 for 30 min",
+     {{kRounded, "duration", "PT29M40S", true}}},
+    {"EndInSeconds",
+     kBoth,
+     {{"dtstart", nullptr, "20250115T090000"}, {"dtend", nullptr, "20250115T091015"}},
+     "2025-01-15 09:00 for 10 min",
+     {{kRounded, "dtend", "20250115T091015", true}}},
+    {"StartAndEndInSeconds",
+     kBoth,
+     {{"dtstart", nullptr, "20250115T090040"}, {"dtend", nullptr, "20250115T093040"}},
+     "2025-01-15 09:00 for 30 min"},
     {"EndAtTheStart",
      kBoth,
      {{"dtstart", nullptr, "20250115T090000"}, {"dtend", nullptr, "20250115T090000"}},
@@ -369,6 +396,59 @@ const std::vector<Row> kRows = {
       {"dtend", nullptr, "20250115T080000"},
       {"duration", nullptr, "PT1H"}},
      "2025-01-15 09:00 for 60 min"},
+
+    // A daily series at 02:30 in Berlin from 22 October 2024, ten times:
+    // on 27 October it stands at the first 02:30 (00:30 UTC). An excluded
+    // time or an end at the second 02:30 (01:30 UTC), given in UTC or on a
+    // clock an hour ahead of UTC, is that instant, at which no occurrence
+    // falls; an end just before it comes after the 27th's occurrence. The
+    // same at the first 02:30 excludes, or ends with, the 27th's.
+    {"ExcludedAtTheSecondPassInUTC",
+     kBoth,
+     {{"dtstart", "Europe/Berlin", "20241022T023000"},
+      {"rrule", nullptr, "FREQ=DAILY;COUNT=10"},
+      {"exdate", nullptr, "20241027T013000Z"}},
+     "2024-10-22 02:30 on 10-22 02:30, 10-23 02:30, 10-24 02:30, 10-25 02:30, 10-26 02:30, "
+     "10-27 02:30, 10-28 02:30, 10-29 02:30, 10-30 02:30, 10-31 02:30"},
+    {"ExcludedAtTheSecondPassOnAFixedClock",
+     kBoth,
+     {{"dtstart", "Europe/Berlin", "20241022T023000"},
+      {"rrule", nullptr, "FREQ=DAILY;COUNT=10"},
+      {"exdate", "Africa/Lagos", "20241027T023000"},
+      {"exdate", "Etc/GMT-1", "20241027T023000"}},
+     "2024-10-22 02:30 on 10-22 02:30, 10-23 02:30, 10-24 02:30, 10-25 02:30, 10-26 02:30, "
+     "10-27 02:30, 10-28 02:30, 10-29 02:30, 10-30 02:30, 10-31 02:30"},
+    {"ExcludedAtTheFirstPass",
+     kBoth,
+     {{"dtstart", "Europe/Berlin", "20241022T023000"},
+      {"rrule", nullptr, "FREQ=DAILY;COUNT=10"},
+      {"exdate", nullptr, "20241027T003000Z"}},
+     "2024-10-22 02:30 on 10-22 02:30, 10-23 02:30, 10-24 02:30, 10-25 02:30, 10-26 02:30, "
+     "10-28 02:30, 10-29 02:30, 10-30 02:30, 10-31 02:30"},
+    {"EndsBeforeTheSecondPass",
+     kBoth,
+     {{"dtstart", "Europe/Berlin", "20241022T023000"},
+      {"rrule", nullptr, "FREQ=DAILY;UNTIL=20241027T012900Z"}},
+     "2024-10-22 02:30 on 10-22 02:30, 10-23 02:30, 10-24 02:30, 10-25 02:30, 10-26 02:30, "
+     "10-27 02:30"},
+    {"EndsBeforeTheFirstPass",
+     kBoth,
+     {{"dtstart", "Europe/Berlin", "20241022T023000"},
+      {"rrule", nullptr, "FREQ=DAILY;UNTIL=20241027T002900Z"}},
+     "2024-10-22 02:30 on 10-22 02:30, 10-23 02:30, 10-24 02:30, 10-25 02:30, 10-26 02:30"},
+    // The same on the local clock, the series floating: its 02:30 is the
+    // first.
+    {"FloatingExcludedAtTheSecondPass",
+     kBoth,
+     {{"dtstart", nullptr, "20241025T023000"},
+      {"rrule", nullptr, "FREQ=DAILY;COUNT=4"},
+      {"exdate", nullptr, "20241027T013000Z"}},
+     "2024-10-25 02:30 on 10-25 02:30, 10-26 02:30, 10-27 02:30, 10-28 02:30"},
+    {"FloatingEndsBeforeTheSecondPass",
+     kBoth,
+     {{"dtstart", nullptr, "20241025T023000"},
+      {"rrule", nullptr, "FREQ=DAILY;UNTIL=20241027T012900Z"}},
+     "2024-10-25 02:30 on 10-25 02:30, 10-26 02:30, 10-27 02:30"},
 };
 
 void PrintTo(const Row& row, std::ostream* out) {

@@ -217,10 +217,11 @@ TEST_F(ICalRecordMappingTest, RecordNumberTagLeavesOnTheWayBack) {
     EXPECT_EQ(garden->GetNotes().to_utf8(), "");
 }
 
-// Pulled dates are outside input: seconds are dropped, a date-only due day
-// gets the usual start time, and each correction goes back to the calendar;
-// a date outside the planner's range leaves the task's own, is reported, and
-// the calendar keeps it.
+// Pulled dates are outside input: seconds are dropped, and the correction
+// goes back to the calendar; a date-only due day is shown at the usual start
+// time and stays the calendar's day, nothing of it sent back; a date outside
+// the planner's range leaves the task's own, is reported, and the calendar
+// keeps it.
 TEST_F(ICalRecordMappingTest, PulledDueDatesAreKeptAsThePlannerCanHoldThem) {
     WishRecord* task = mOutline["Report"].Get();
     const Time halfPastTen = Date(2025, 3, 5, 10, 30);
@@ -249,11 +250,7 @@ TEST_F(ICalRecordMappingTest, PulledDueDatesAreKeptAsThePlannerCanHoldThem) {
         const Time expected =
             Time(Date(2025, 3, 5, 0, 0)) + mDocument.GetDefaultAppointmentStartTime();
         EXPECT_EQ(task->GetScheduledTime(), expected);
-        EXPECT_EQ(FormattedDate(mMapping, "due date"), expected.AsAbsoluteTime());
-        bool dateOnly = true;
-        EXPECT_TRUE(
-            MacFramework::Dictionary(mMapping.mFormatted).Get("due date is date only", dateOnly));
-        EXPECT_FALSE(dateOnly);
+        EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
     }
     const Time kept = task->GetScheduledTime();
     // Far beyond, the first day after the last the planner holds, a day
@@ -743,6 +740,35 @@ TEST_F(ICalRecordMappingTest, PulledZonedStartsComeInAtThePlannersClock) {
             EXPECT_EQ(call->GetDuration(), 60);
         }
     }
+}
+
+// Monrovia's clock ran 44 minutes 30 seconds behind GMT until 1972: an
+// event at 10:00 GMT, a whole minute, shows at 09:15 there, and the
+// calendar keeps its instant; a new length goes back ending at a whole
+// minute of GMT too.
+TEST_F(ICalRecordMappingTest, AnOldOffsetsSecondsMoveNoPulledTime) {
+    const ScopedTimeZone monrovia("Africa/Monrovia");
+    const double ten = GMT(Date(1971, 6, 1, 10, 0));
+    MacFramework::MutableDictionary event;
+    event.SetRelation("calendar", S("cal-work").Get());
+    event.Set("summary", S("Call"));
+    event.Set("all day", false);
+    event.Set("start date", static_cast<CFTypeRef>(DateAt(ten).Get()));
+    event.Set("end date", static_cast<CFTypeRef>(DateAt(ten + 3600).Get()));
+    ICalRecord* record = mDB.NewRecord(S("ev-monrovia").Get(), kICalEventRecord);
+    mMapping.mFormatted = MacFramework::MutableDictionary();
+    mMapping.AddEventRecord(record, MacFramework::Dictionary(event));
+    const Context::Appointment call = mDocument.FindAppointment(record->GetAppointmentID());
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->GetStartTime(), Time(Date(1971, 6, 1, 9, 15)));
+    EXPECT_EQ(call->GetDuration(), 60);
+    EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0) << "nothing corrected";
+
+    call->SetDuration(90);
+    const MacFramework::Dictionary sent =
+        mMapping.FormatEventRecord(call.Get(), S("cal-work").Get());
+    EXPECT_EQ(DateIn(sent, "start date"), ten);
+    EXPECT_EQ(DateIn(sent, "end date"), ten + 5400);
 }
 
 // A time given with its zone and seconds goes back in whole minutes, with

@@ -385,7 +385,8 @@ TEST_F(MerrowDocumentTest, AnInsertAsksOnceForAllItCannotTake) {
                               "continue.";
     const std::string counted = std::to_string(kLondonSeries + 1) +
                                 " more values or events of the file could not be taken as the "
-                                "file gives them, and were skipped without asking again. "
+                                "file gives them, and were skipped, or read as near as Merrow "
+                                "can hold them, without asking again. "
                                 "Merrow\u2019s log names each of them.";
     struct Case {
         const char* name;

@@ -296,7 +296,7 @@ public:
 
     void AnswerAll() {
         mAnswerAtOnce = true;
-        for (const DialogRef alert : std::vector<DialogRef>(mHeld)) {
+        for (DialogRef alert : std::vector<DialogRef>(mHeld)) {
             Carbon::AnswerAlert(alert, Carbon::GetAlertFallbackButton(alert));
         }
     }

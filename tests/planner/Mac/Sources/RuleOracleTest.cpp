@@ -3,7 +3,11 @@
 // frequency, intervals of 1 to 5, weekdays with and without ordinals, days
 // of the month, BYSETPOS, COUNT or UNTIL, WKST, excluded dates) has a start
 // on the rule's pattern or off it, as a day, a floating time, a time in UTC
-// or in a named zone, and comes in through both doors a rule comes in by:
+// or in a named zone; some of the zoned ones start in the hour their zone
+// repeats when its clock is put back, with an excluded time and an end
+// given in UTC at the second instant of that hour, which the series'
+// occurrences (each at the first) are compared with as instants. Each
+// comes in through both doors a rule comes in by:
 // an exchange file's import, and the desktop calendar's pull through the
 // sync engine. At each door every rule is held with exactly libical's
 // occurrences, or refused in words while its event stands once at its
@@ -55,6 +59,9 @@ enum class Clock { kDay, kFloating, kUTC, kZoned };
 
 constexpr std::array<const char*, 4> kZones = {"Europe/Berlin", "America/New_York", "Asia/Kolkata",
                                                "Australia/Sydney"};
+// The planner's zones of the sweeps whose clocks are put back.
+constexpr std::array<const char*, 4> kPlannerZones = {"Europe/Berlin", "America/Los_Angeles",
+                                                      "Australia/Sydney", "America/New_York"};
 constexpr std::array<const char*, 7> kWeekdayCodes = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 constexpr std::array<const char*, 7> kWeekdayNames = {"sunday",   "monday", "tuesday", "wednesday",
                                                       "thursday", "friday", "saturday"};
@@ -85,6 +92,10 @@ struct Rule {
     std::vector<int> byMonthDay, byMonth, bySetPos;
     int weekStart = -1;
     std::vector<Wall> excluded;
+    // Given as instants, in UTC: excluded times, and an end in place of
+    // `until` (the second instant of a repeated hour, or about it).
+    std::vector<double> excludedAt;
+    std::optional<double> untilAt;
 };
 
 bool IsLeap(int year) {
@@ -142,6 +153,16 @@ std::string UTCText(double instant) {
     return text;
 }
 
+// "20241027T012900Z".
+std::string UTCBasic(double instant) {
+    const auto seconds = static_cast<std::time_t>(std::llround(instant)) + 978307200;
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    return Basic(Wall{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                      parts.tm_min, parts.tm_sec},
+                 true, true);
+}
+
 class Zone {
 public:
     explicit Zone(const char* name)
@@ -160,6 +181,30 @@ public:
 private:
     CFTimeZoneRef mZone;
 };
+
+// A change of a zone's clock that puts it back: the instant of the change
+// and by how many seconds. The times from the clock's reading then to that
+// reading plus the seconds are shown twice.
+struct BackwardChange {
+    double at;
+    double back;
+};
+
+std::vector<BackwardChange> BackwardChanges(const char* name, int year) {
+    std::vector<BackwardChange> changes;
+    const Zone zone(name);
+    const double from = InstantOf(Wall{year, 1, 1, 0, 0, 0}, nullptr);
+    const double to = InstantOf(Wall{year + 1, 1, 1, 0, 0, 0}, nullptr);
+    for (double at = CFTimeZoneGetNextDaylightSavingTimeTransition(zone.Get(), from);
+         at > from && at < to; at = CFTimeZoneGetNextDaylightSavingTimeTransition(zone.Get(), at)) {
+        const double back = CFTimeZoneGetSecondsFromGMT(zone.Get(), at - 1) -
+                            CFTimeZoneGetSecondsFromGMT(zone.Get(), at);
+        if (back >= 60) {
+            changes.push_back({at, back});
+        }
+    }
+    return changes;
+}
 
 // The same time of day so many days later (earlier for a negative count).
 void AddDays(Wall& wall, int days) {
@@ -209,7 +254,9 @@ std::string KeyOf(const Rule& rule, Time at) {
 std::string RuleText(const Rule& rule, bool forLibical) {
     std::string text =
         std::string("FREQ=") + kFrequencies[static_cast<std::size_t>(rule.frequency)];
-    if (rule.until) {
+    if (rule.untilAt && !forLibical) {
+        text += ";UNTIL=" + UTCBasic(*rule.untilAt);
+    } else if (rule.until) {
         std::string until;
         if (rule.clock == Clock::kZoned && !forLibical) {
             const Zone zone(rule.zone);
@@ -319,6 +366,21 @@ Expansion Expand(const Rule& given) {
         }
         Wall wall = WallOf(next);
         AddDays(wall, moved);
+        // An end and excluded times given as instants count as instants:
+        // each occurrence stands at the first instant its zone's clock shows
+        // it at.
+        if (rule.untilAt || !rule.excludedAt.empty()) {
+            const Zone zone(rule.zone);
+            const double at = InstantOf(wall, zone.Get());
+            if (rule.untilAt && at > *rule.untilAt) {
+                expansion.complete = true;
+                break;
+            }
+            if (std::find(rule.excludedAt.begin(), rule.excludedAt.end(), at) !=
+                rule.excludedAt.end()) {
+                continue;
+            }
+        }
         const std::string basic = Basic(rule, wall);
         if (std::none_of(rule.excluded.begin(), rule.excluded.end(),
                          [&](const Wall& excluded) { return Basic(rule, excluded) == basic; })) {
@@ -331,8 +393,11 @@ Expansion Expand(const Rule& given) {
 
 class Generator {
 public:
+    // The rules at repeated hours draw from a stream of their own, so that
+    // every other rule of a seed stays what it was.
     explicit Generator(std::uint32_t seed)
-        : mRandom(seed) {}
+        : mRandom(seed)
+        , mRepeated(seed ^ 0x5eed0113u) {}
 
     Rule Next(int index) {
         Rule rule;
@@ -402,10 +467,74 @@ public:
                 }
             }
         }
+        if (rule.clock == Clock::kZoned &&
+            std::uniform_int_distribution<int>(1, 100)(mRepeated) <= 60) {
+            AtARepeatedHour(rule);
+        }
         return rule;
     }
 
 private:
+    // The rule moved to start a few days or weeks before its zone's clock
+    // is put back, at a time in the hour it repeats, and given an excluded
+    // time and an end in UTC at the second instant of an occurrence there
+    // (the end a little before it, which the first instant is not after),
+    // or at the first as a control.
+    void AtARepeatedHour(Rule& rule) {
+        auto pick = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(mRepeated);
+        };
+        // Half of them on the planner's own clock, where the second instant
+        // has no local time of its own.
+        if (pick(1, 2) == 1) {
+            const Value system = Value::Adopt(CFTimeZoneCopySystem());
+            const std::string name =
+                String::Retain(CFTimeZoneGetName(static_cast<CFTimeZoneRef>(system.Get())))
+                    .to_utf8();
+            for (const char* zone : kPlannerZones) {
+                if (name == zone) {
+                    rule.zone = zone;
+                }
+            }
+        }
+        const std::vector<BackwardChange> changes = BackwardChanges(rule.zone, pick(2020, 2030));
+        if (changes.empty()) {
+            return;
+        }
+        const BackwardChange& change =
+            changes[static_cast<std::size_t>(pick(0, static_cast<int>(changes.size()) - 1))];
+        const Zone zone(rule.zone);
+        const CFGregorianDate shown = CFAbsoluteTimeGetGregorianDate(change.at, zone.Get());
+        Wall start{shown.year, shown.month, shown.day, shown.hour, shown.minute, 0};
+        start.minute += 15 * pick(0, static_cast<int>(change.back / 900) - 1);
+        start.hour += start.minute / 60;
+        start.minute %= 60;
+        // Some days before, or weeks for a weekly rule, that its day may be
+        // one of the series'.
+        AddDays(start, rule.frequency <= 3   ? -pick(0, 6)
+                       : rule.frequency == 4 ? -7 * pick(0, 4)
+                                             : 0);
+        rule.start = start;
+        rule.until.reset();
+        rule.excluded.clear();
+        const Expansion series = Expand(rule);
+        for (const Wall& wall : series.occurrences) {
+            const double first = InstantOf(wall, zone.Get());
+            if (first < change.at - change.back || first >= change.at) {
+                continue;
+            }
+            const double second = first + change.back;
+            if (pick(1, 100) <= 70) {
+                rule.excludedAt.push_back(pick(1, 100) <= 85 ? second : first);
+            }
+            if (pick(1, 100) <= 60) {
+                rule.count = -1;
+                rule.untilAt = second - 60.0 * pick(0, 59);
+            }
+            break;
+        }
+    }
+
     int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(mRandom); }
     int Pick(int low, std::size_t high) { return Pick(low, static_cast<int>(high)); }
     bool Chance(int percent) { return Pick(1, 100) <= percent; }
@@ -509,10 +638,35 @@ private:
     }
 
     std::mt19937 mRandom;
+    std::mt19937 mRepeated;
 };
 
 // What a door did with the rules.
 enum Verdict { kHeldExactly, kRefusedInWords, kSilentlyDifferent };
+
+// Kinds of rules counted on their own besides the whole: the last day of
+// each month, every weekday of a daily rule, and an excluded time or an end
+// at the second instant of a repeated hour.
+enum Kind { kAll, kLastDayOfMonth, kDailyWeekdays, kAtTheSecondInstant, kKinds };
+constexpr std::array<const char*, kKinds> kKindNames = {"all rules", "monthly on the last day",
+                                                        "daily on weekdays",
+                                                        "excluded time or end at a second instant"};
+
+std::vector<Kind> KindsOf(const Rule& rule) {
+    std::vector<Kind> kinds{kAll};
+    if (rule.frequency == 5 && rule.byDay.empty() && rule.byMonthDay == std::vector<int>{-1}) {
+        kinds.push_back(kLastDayOfMonth);
+    }
+    if (rule.frequency == 3 && !rule.byDay.empty() &&
+        std::all_of(rule.byDay.begin(), rule.byDay.end(),
+                    [](const auto& entry) { return entry.first == 0; })) {
+        kinds.push_back(kDailyWeekdays);
+    }
+    if (!rule.excludedAt.empty() || rule.untilAt) {
+        kinds.push_back(kAtTheSecondInstant);
+    }
+    return kinds;
+}
 
 class Tally {
 public:
@@ -520,30 +674,40 @@ public:
         : mDoor(std::move(door)) {}
 
     void Count(const Rule& rule, Verdict verdict, const std::string& detail = {}) {
-        ++mCounts[verdict];
+        for (const Kind kind : KindsOf(rule)) {
+            ++mCounts[kind][verdict];
+        }
         if (verdict == kSilentlyDifferent && mExamples.size() < 8) {
-            mExamples.push_back(rule.name + " " + RuleText(rule, false) + " from " +
+            std::string excluded;
+            for (const double at : rule.excludedAt) {
+                excluded += " EXDATE " + UTCBasic(at);
+            }
+            mExamples.push_back(rule.name + " " + RuleText(rule, false) + excluded + " from " +
                                 Basic(rule, rule.start) +
                                 (rule.zone ? std::string(" in ") + rule.zone : "") + ": " + detail);
         }
     }
 
     void Expect() const {
-        const std::string figures =
-            mDoor + ": " + std::to_string(mCounts[kHeldExactly]) + " held exactly, " +
-            std::to_string(mCounts[kRefusedInWords]) + " refused in words, " +
-            std::to_string(mCounts[kSilentlyDifferent]) + " silently different";
+        std::string figures;
+        for (std::size_t kind = 0; kind < kKinds; ++kind) {
+            const auto& counts = mCounts[kind];
+            figures += std::string(kind == kAll ? "" : "\n  ") + mDoor + ", " + kKindNames[kind] +
+                       ": " + std::to_string(counts[kHeldExactly]) + " held exactly, " +
+                       std::to_string(counts[kRefusedInWords]) + " refused in words, " +
+                       std::to_string(counts[kSilentlyDifferent]) + " silently different";
+        }
         std::printf("%s\n", figures.c_str());
         std::string examples;
         for (const std::string& example : mExamples) {
             examples += "\n  " + example;
         }
-        EXPECT_EQ(mCounts[kSilentlyDifferent], 0) << figures << examples;
+        EXPECT_EQ(mCounts[kAll][kSilentlyDifferent], 0) << figures << examples;
     }
 
 private:
     std::string mDoor;
-    std::array<int, 3> mCounts{};
+    std::array<std::array<int, 3>, kKinds> mCounts{};
     std::vector<std::string> mExamples;
 };
 
@@ -624,6 +788,9 @@ std::string ExchangeTask(const Rule& rule) {
         }
         event += "<xcal:exdate" + zone + ">" + dates + "</xcal:exdate>";
     }
+    for (const double at : rule.excludedAt) {
+        event += "<xcal:exdate>" + UTCBasic(at) + "</xcal:exdate>";
+    }
     return "<task><name>" + rule.name + "</name><anywhere/><byCalendar>" + event +
            "</xcal:vevent></byCalendar></task>";
 }
@@ -677,10 +844,13 @@ std::map<std::string, Value> EventRecord(const Rule& rule) {
             CFCalendarDateGetAbsoluteTime(static_cast<CFCalendarDateRef>(value)) + length,
             rule.clock == Clock::kUTC ? "UTC" : rule.zone);
     }
-    if (!rule.excluded.empty()) {
+    if (!rule.excluded.empty() || !rule.excludedAt.empty()) {
         std::vector<Value> dates;
         for (const Wall& wall : rule.excluded) {
             dates.push_back(CalendarDateOf(rule, wall));
+        }
+        for (const double at : rule.excludedAt) {
+            dates.push_back(Value::CalendarDate(at, "UTC"));
         }
         event["exception dates"] = Value::Array(dates);
     }
@@ -700,7 +870,9 @@ std::map<std::string, Value> RuleRecord(const Rule& rule) {
     if (rule.count >= 1) {
         record["count"] = Value::Integer(rule.count);
     }
-    if (rule.until) {
+    if (rule.untilAt) {
+        record["until"] = Value::Date(*rule.untilAt);
+    } else if (rule.until) {
         // An instant; the end of its day for a series of days.
         const Value system = Value::Adopt(CFTimeZoneCopySystem());
         const auto local = static_cast<CFTimeZoneRef>(system.Get());

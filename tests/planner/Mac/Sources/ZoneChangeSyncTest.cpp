@@ -109,6 +109,17 @@ std::vector<std::string> Shown(const AppointmentRecord& event) {
     return times;
 }
 
+// The one event of the task of that name; none when it has not one.
+Context::Appointment EventOf(MerrowDocument& document, const char* task) {
+    const Wish wish = document.FindWishByName(task);
+    if (!wish) {
+        return {};
+    }
+    std::vector<Context::Appointment> events;
+    document.ExistingAppointmentsForWish(wish->GetWishID(), events);
+    return events.size() == 1 ? events[0] : Context::Appointment();
+}
+
 class ZoneChangeSync : public ScratchFolder, public testing::WithParamInterface<ZoneChange> {
 protected:
     void SetUp() override {
@@ -204,16 +215,6 @@ protected:
             }
         }
         return {};
-    }
-
-    static Context::Appointment EventOf(MerrowDocument& document, const char* task) {
-        const Wish wish = document.FindWishByName(task);
-        if (!wish) {
-            return {};
-        }
-        std::vector<Context::Appointment> events;
-        document.ExistingAppointmentsForWish(wish->GetWishID(), events);
-        return events.size() == 1 ? events[0] : Context::Appointment();
     }
 
     Carbon::ManualEventClock mClock{1000.0};
@@ -413,6 +414,199 @@ TEST_P(ZoneChangeSync, DueDatesKeepTheirInstantsAndARenameLeavesThem) {
 
 INSTANTIATE_TEST_SUITE_P(Zones, ZoneChangeSync, testing::ValuesIn(kChanges),
                          [](const testing::TestParamInfo<ZoneChange>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The calendar alone, with a document in a zone of the test's choosing.
+class CalendarOnly : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        Carbon::SetEventClock(&mClock);
+        mData.emplace("XDG_DATA_HOME", mFolder.c_str());
+        mCalendar.emplace("com.example.calendar", mFolder);
+        mCalendar->Put("cal-work", SyncTest::kCalendar,
+                       {{"title", Value::String("Work")}, {"read only", Value::Bool(false)}});
+    }
+    void TearDown() override {
+        mCalendar.reset();
+        mZone.reset();
+        mData.reset();
+        Carbon::SetEventClock(nullptr);
+        ScratchFolder::TearDown();
+    }
+    void InZone(const char* zone) {
+        mZone.reset();
+        mZone.emplace(zone);
+    }
+    void Sync(MerrowDocument& document) {
+        ICalSyncManager::SyncDocument(document, ICalSyncManager::kFullSync,
+                                      ICalSyncManager::kBlock);
+        mCalendar->Sync();
+    }
+    std::map<std::string, std::string> Properties() const {
+        std::map<std::string, std::string> properties;
+        for (const auto& [id, record] : mCalendar->Records()) {
+            for (const auto& [key, value] : record.properties) {
+                properties[id + " " + key] = value ? value.Describe() : "-";
+            }
+        }
+        return properties;
+    }
+
+    Carbon::ManualEventClock mClock{1000.0};
+    std::optional<ScopedEnvironment> mData;
+    std::optional<ScopedTimeZone> mZone;
+    std::optional<SyncTest::ScriptedCalendarClient> mCalendar;
+};
+
+// New York's clock shows 01:30 twice on 2 November 2025; at the second
+// (06:30 UTC) Tokyo's shows 15:30, once. An event there, 30 minutes long,
+// and a task due then, pulled in Tokyo, stand at 15:30; the event's new
+// length goes back ending at its instant's end; and the next zone shows
+// them at the same instants.
+TEST_F(CalendarOnly, ATimeAnotherZoneShowsTwiceIsReadAtItsInstant) {
+    InZone("Asia/Tokyo");
+    const double second = InstantIn("UTC", 2025, 11, 2, 6, 30);
+    mCalendar->Put("ev-call", SyncTest::kEvent,
+                   {{"summary", Value::String("Call")},
+                    {"calendar", Value::Strings({"cal-work"})},
+                    {"all day", Value::Bool(false)},
+                    {"start date", Value::CalendarDate(second, "America/New_York")},
+                    {"end date", Value::CalendarDate(second + 1800, "America/New_York")}});
+    mCalendar->Put("task-report", SyncTest::kTask,
+                   {{"summary", Value::String("Report")},
+                    {"calendar", Value::Strings({"cal-work"})},
+                    {"due date", Value::CalendarDate(second, "America/New_York")},
+                    {"due date is date only", Value::Bool(false)},
+                    {"status", Value::String("none")}});
+    mCalendar->Sync();
+    const std::filesystem::path file = mFolder / "Plan.mwd";
+    {
+        TestSupport::DocumentPtr document = TestSupport::NewDocument();
+        document->ImportFromICal();
+        const Wish call = document->FindWishByName("Call");
+        ASSERT_TRUE(call);
+        std::vector<Context::Appointment> events;
+        document->ExistingAppointmentsForWish(call->GetWishID(), events);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(Text(events[0]->GetStartTime()), "2025-11-02 15:30");
+        EXPECT_EQ(events[0]->GetDuration(), 30);
+        const Wish report = document->FindWishByName("Report");
+        ASSERT_TRUE(report);
+        EXPECT_EQ(Text(report->GetScheduledTime()), "2025-11-02 15:30");
+
+        document->Perform(
+            std::make_unique<TestSupport::TestAction>([&] { events[0]->SetDuration(45); }));
+        Sync(*document);
+        EXPECT_EQ(mCalendar->Describe("ev-call", "start date"),
+                  "2025-11-02T06:30:00Z (America/New_York)");
+        EXPECT_EQ(mCalendar->Describe("ev-call", "end date"),
+                  "2025-11-02T07:15:00Z (America/New_York)");
+        EXPECT_EQ(mCalendar->Describe("task-report", "due date"),
+                  "2025-11-02T06:30:00Z (America/New_York)");
+        document->WriteMWDFile(file);
+    }
+    InZone("America/New_York");
+    TestSupport::DocumentPtr document = TestSupport::NewDocument();
+    document->Open(VantPlatform::FileSpecification(file));
+    const Context::Appointment call = EventOf(*document, "Call");
+    ASSERT_TRUE(call);
+    EXPECT_EQ(Text(call->GetStartTime()), LocalText(second));
+    EXPECT_EQ(Text(document->FindWishByName("Report")->GetScheduledTime()), LocalText(second));
+}
+
+// A task due on a day, as the calendar gives it (the day at 00:00 GMT, or
+// at its midnight in a zone), is due on that day in the planner, at the
+// usual start of an appointment, on every clock: nothing of it goes back
+// at the pull, it stays on its day when the system's zone changes, and an
+// edit that leaves it alone sends it back as the calendar gave it.
+struct DueDayPair {
+    const char* name;
+    const char* from;
+    const char* to;
+};
+
+const DueDayPair kDueDayPairs[] = {
+    {"TokyoToLosAngeles", "Asia/Tokyo", "America/Los_Angeles"},
+    {"BerlinToHonolulu", "Europe/Berlin", "Pacific/Honolulu"},
+    {"HonoluluToKiritimati", "Pacific/Honolulu", "Pacific/Kiritimati"},
+    {"KiritimatiToHonolulu", "Pacific/Kiritimati", "Pacific/Honolulu"},
+    {"LosAngelesToTokyo", "America/Los_Angeles", "Asia/Tokyo"},
+    {"KathmanduToNewYork", "Asia/Kathmandu", "America/New_York"},
+};
+
+class DueDays : public CalendarOnly, public testing::WithParamInterface<DueDayPair> {};
+
+TEST_P(DueDays, ADueDayStaysThatDayOnEveryClock) {
+    InZone(GetParam().from);
+    const double midnightGMT = InstantIn("UTC", 2025, 1, 17, 0, 0);
+    mCalendar->Put("task-taxes", SyncTest::kTask,
+                   {{"summary", Value::String("Taxes")},
+                    {"calendar", Value::Strings({"cal-work"})},
+                    {"due date", Value::Date(midnightGMT)},
+                    {"due date is date only", Value::Bool(true)},
+                    {"status", Value::String("none")}});
+    mCalendar->Put("task-visa", SyncTest::kTask,
+                   {{"summary", Value::String("Visa")},
+                    {"calendar", Value::Strings({"cal-work"})},
+                    {"due date", Value::CalendarDate(InstantIn(GetParam().from, 2025, 1, 17, 0, 0),
+                                                     GetParam().from)},
+                    {"due date is date only", Value::Bool(true)},
+                    {"status", Value::String("none")}});
+    mCalendar->Sync();
+    const std::map<std::string, std::string> given = Properties();
+    const std::filesystem::path file = mFolder / "Plan.mwd";
+    std::string due;
+    {
+        TestSupport::DocumentPtr document = TestSupport::NewDocument();
+        document->ImportFromICal();
+        Sync(*document);
+        due = Text(Time(Date(2025, 1, 17, 0, 0)) + document->GetDefaultAppointmentStartTime());
+        for (const char* name : {"Taxes", "Visa"}) {
+            const Wish task = document->FindWishByName(name);
+            ASSERT_TRUE(task) << name;
+            EXPECT_EQ(Text(task->GetScheduledTime()), due) << name;
+        }
+        document->WriteMWDFile(file);
+    }
+    EXPECT_EQ(Properties(), given) << "nothing goes back at the pull";
+
+    InZone(GetParam().to);
+    TestSupport::DocumentPtr document = TestSupport::NewDocument();
+    document->Open(VantPlatform::FileSpecification(file));
+    std::printf("due day %s: ", GetParam().name);
+    for (const char* name : {"Taxes", "Visa"}) {
+        const Wish task = document->FindWishByName(name);
+        ASSERT_TRUE(task) << name;
+        EXPECT_EQ(Text(task->GetScheduledTime()), due) << name << " in " << GetParam().to;
+        std::printf("%s %s; ", name, Text(task->GetScheduledTime()).c_str());
+    }
+    std::printf("\n");
+    document->Perform(std::make_unique<TestSupport::TestAction>([&] {
+        for (const char* name : {"Taxes", "Visa"}) {
+            document->FindWishByName(name)->SetName(String::UTF8(std::string(name) + "!"));
+        }
+    }));
+    Sync(*document);
+    std::map<std::string, std::string> expected = given;
+    expected["task-taxes summary"] = Value::String("Taxes!").Describe();
+    expected["task-visa summary"] = Value::String("Visa!").Describe();
+    EXPECT_EQ(Properties(), expected);
+
+    // Moved a day on in the planner, at the same time of day: a day still.
+    document->Perform(std::make_unique<TestSupport::TestAction>([&] {
+        const Wish task = document->FindWishByName("Taxes!");
+        task->SetWishScheduledTime(task->GetScheduledTime() + Minutes(1440));
+    }));
+    Sync(*document);
+    EXPECT_EQ(mCalendar->Describe("task-taxes", "due date"), "2025-01-18T00:00:00Z");
+    EXPECT_EQ(mCalendar->Describe("task-taxes", "due date is date only"),
+              Value::Bool(true).Describe());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, DueDays, testing::ValuesIn(kDueDayPairs),
+                         [](const testing::TestParamInfo<DueDayPair>& info) {
                              return std::string(info.param.name);
                          });
 
