@@ -16,6 +16,7 @@
 #include "Engine/WishRecord.h"
 #include "Platform/DebuggingHooks.h"
 #include "Support/ScratchFolder.h"
+#include "Support/SweepSize.h"
 #include "network/WebDAVSync.h"
 #include "planner/network/WebDAVSyncSupport.h"
 #include "planner/support/AlertHooks.h"
@@ -416,10 +417,16 @@ TEST_F(DeepChainDoorsTest, ChainsAroundTheDeepestLevelAFieldHolds) {
     }
 }
 
+// Far deeper: where a 16-bit level wraps to 0 in every run; the longer
+// chains too in the whole sweep (MERROW_WHOLE_SWEEPS=1), minutes in a
+// sanitized build.
 TEST_F(DeepChainDoorsTest, SlowChainsFarDeeperThanAFieldHolds) {
-    for (const Shape& shape :
-         {OneChain("one chain 65,536 deep", 65536), OneChain("one chain 100,000 deep", 100000),
-          SeveralChains("three chains 33,000 deep", 3, 33000)}) {
+    std::vector<Shape> shapes = {OneChain("one chain 65,536 deep", 65536)};
+    if (TestSupport::WholeSweeps()) {
+        shapes.push_back(OneChain("one chain 100,000 deep", 100000));
+        shapes.push_back(SeveralChains("three chains 33,000 deep", 3, 33000));
+    }
+    for (const Shape& shape : shapes) {
         ThroughEveryDoor(shape);
     }
 }
