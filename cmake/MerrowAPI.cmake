@@ -139,11 +139,26 @@ function(merrow_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE merrow_compile_options ${ARG_PRIVATE_DEPENDS})
 endfunction()
 
-# The compile options of every test program's own sources. They are all
-# compiled as position-independent code, as Qt asks of the programs that
-# link it, so that one precompiled header serves them all.
+# GoogleTest's headers and the standard library's that most tests include
+# are parsed once, into one precompiled header that every test program
+# uses: parsing them took most of the time of compiling a test's source.
+# Only in the builds that optimize nothing (the dev and asan presets, which
+# CI builds): with optimization, GCC 12 warns of out-of-bounds copies inside
+# std::string in test sources compiled so (-Warray-bounds, a false
+# finding), and the optimized builds are not the ones whose time counts.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT MERROW_THREAD_SANITIZE)
+  set(MERROW_TEST_PRECOMPILED_HEADER ON)
+else()
+  set(MERROW_TEST_PRECOMPILED_HEADER OFF)
+endif()
+
+# The compile options of every test program's own sources. With the
+# precompiled header they are all position-independent code, as Qt asks of
+# the programs that link it, so that the one header serves them all.
 function(merrow_test_compile_options target)
-  target_compile_options(${target} PRIVATE -fPIC)
+  if(MERROW_TEST_PRECOMPILED_HEADER)
+    target_compile_options(${target} PRIVATE -fPIC)
+  endif()
   if(MERROW_SANITIZE)
     # The code under test keeps both sanitizers. A test's own sources, mostly
     # GoogleTest's macros, are checked for errors on the heap and in globals
@@ -154,12 +169,12 @@ function(merrow_test_compile_options target)
   endif()
 endfunction()
 
-# GoogleTest's headers and the standard library's that most tests include
-# are parsed once, into one precompiled header that every test program
-# uses: parsing them took most of the time of compiling a test's source.
 # The header is made with the test programs' own options, so that the
 # compiler accepts it for each of them (-Winvalid-pch, an error here).
 function(merrow_test_precompiled_header target)
+  if(NOT MERROW_TEST_PRECOMPILED_HEADER)
+    return()
+  endif()
   if(NOT TARGET MerrowTestHeaders)
     file(WRITE ${PROJECT_BINARY_DIR}/MerrowTestHeaders.cpp
          "// The precompiled header of the test programs is made from this source.\n")
