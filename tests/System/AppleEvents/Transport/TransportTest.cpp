@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -662,16 +663,21 @@ void SendHeader(int socket, std::uint32_t length) {
 }
 
 // Sends the bytes until they are all gone or the listener stops reading.
-void SendBody(int socket, std::size_t size) {
+// Tells whether they all went (a send that a signal interrupts goes on).
+bool SendBody(int socket, std::size_t size) {
     const std::vector<char> bytes(size, 'b');
     std::size_t done = 0;
     while (done < size) {
         const ssize_t sent = ::send(socket, bytes.data() + done, size - done, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
         if (sent <= 0) {
-            return;
+            return false;
         }
         done += static_cast<std::size_t>(sent);
     }
+    return true;
 }
 
 // The status a listener answers a body of junk of the size with: the body's
@@ -720,10 +726,11 @@ TEST_F(Transport, AnnouncedBodiesReserveNothingAndHeldBodiesAreCapped) {
     ASSERT_EQ(AEStartListening(us.c_str(), Arrived), noErr);
     const std::uint32_t largest = AEFlatten::kMaxSize;
     std::vector<int> sockets;
-    // The probe means something only while the listener still holds every
-    // peer: on a loaded machine, sending the bodies can take longer than it
-    // waits for a peer's event, and a peer it dropped leaves room. Such a
-    // round is run again once the listener has let the dropped ones go.
+    // The probe means something only while the listener holds every peer
+    // and its body: on a loaded machine, sending the bodies can take longer
+    // than it waits for a peer's event, and a peer it dropped, or whose
+    // body did not all go, leaves room. Such a round is run again once the
+    // listener has let the peers go.
     SInt32 probed = 0;
     for (int round = 1; round <= 3; ++round) {
         for (int socket : sockets) {
@@ -740,17 +747,21 @@ TEST_F(Transport, AnnouncedBodiesReserveNothingAndHeldBodiesAreCapped) {
         // Three peers each hold most of a largest body: nearly all of the
         // cap.
         std::vector<std::thread> senders;
+        std::atomic<int> sent{0};
         for (int i = 0; i < 3; ++i) {
             sockets.push_back(RawConnect(us));
             SendHeader(sockets.back(), largest);
-            senders.emplace_back(SendBody, sockets.back(), largest - 1024 * 1024);
+            senders.emplace_back([&sent, socket = sockets.back()] {
+                sent += SendBody(socket, AEFlatten::kMaxSize - 1024 * 1024) ? 1 : 0;
+            });
         }
         for (std::thread& sender : senders) {
             sender.join();
         }
         probed = AnswerToJunk(us, 8 * 1024 * 1024);
-        if (probed == memFullErr ||
-            std::none_of(sockets.begin(), sockets.end(), DroppedByListener)) {
+        const bool held =
+            sent == 3 && std::none_of(sockets.begin(), sockets.end(), DroppedByListener);
+        if (probed == memFullErr || held) {
             break;
         }
     }
