@@ -176,8 +176,8 @@ function(merrow_test_precompiled_header target)
     return()
   endif()
   if(NOT TARGET MerrowTestHeaders)
-    file(WRITE ${PROJECT_BINARY_DIR}/MerrowTestHeaders.cpp
-         "// The precompiled header of the test programs is made from this source.\n")
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/MerrowTestHeaders.cpp
+         CONTENT "// The precompiled header of the test programs is made from this source.\n")
     add_library(MerrowTestHeaders OBJECT ${PROJECT_BINARY_DIR}/MerrowTestHeaders.cpp)
     target_link_libraries(MerrowTestHeaders PRIVATE GTest::gtest GTest::gmock
                                                     merrow_compile_options Threads::Threads)
