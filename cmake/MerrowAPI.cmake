@@ -139,6 +139,57 @@ function(merrow_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE merrow_compile_options ${ARG_PRIVATE_DEPENDS})
 endfunction()
 
+# GoogleTest's headers and the standard library's that most tests include
+# are parsed once, into one precompiled header that every test program
+# uses: parsing them took most of the time of compiling a test's source.
+# Only in the builds that optimize nothing (the dev and asan presets, which
+# CI builds): with optimization, GCC 12 warns of out-of-bounds copies inside
+# std::string in test sources compiled so (-Warray-bounds, a false
+# finding), and the optimized builds are not the ones whose time counts.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT MERROW_THREAD_SANITIZE)
+  set(MERROW_TEST_PRECOMPILED_HEADER ON)
+else()
+  set(MERROW_TEST_PRECOMPILED_HEADER OFF)
+endif()
+
+# The compile options of every test program's own sources. With the
+# precompiled header they are all position-independent code, as Qt asks of
+# the programs that link it, so that the one header serves them all.
+function(merrow_test_compile_options target)
+  if(MERROW_TEST_PRECOMPILED_HEADER)
+    target_compile_options(${target} PRIVATE -fPIC)
+  endif()
+  if(MERROW_SANITIZE)
+    # The code under test keeps both sanitizers. A test's own sources, mostly
+    # GoogleTest's macros, are checked for errors on the heap and in globals
+    # only: the undefined-behaviour checks and the guards around every
+    # temporary of a test's body cost a third of the test programs'
+    # build time and guard no code the program ships.
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined --param=asan-stack=0)
+  endif()
+endfunction()
+
+# The header is made with the test programs' own options, so that the
+# compiler accepts it for each of them (-Winvalid-pch, an error here).
+function(merrow_test_precompiled_header target)
+  if(NOT MERROW_TEST_PRECOMPILED_HEADER)
+    return()
+  endif()
+  if(NOT TARGET MerrowTestHeaders)
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/MerrowTestHeaders.cpp
+         CONTENT "// The precompiled header of the test programs is made from this source.\n")
+    add_library(MerrowTestHeaders OBJECT ${PROJECT_BINARY_DIR}/MerrowTestHeaders.cpp)
+    target_link_libraries(MerrowTestHeaders PRIVATE GTest::gtest GTest::gmock
+                                                    merrow_compile_options Threads::Threads)
+    merrow_test_compile_options(MerrowTestHeaders)
+    target_precompile_headers(MerrowTestHeaders PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h>
+      <algorithm> <chrono> <cstdint> <cstdlib> <cstring> <filesystem> <fstream> <functional>
+      <map> <memory> <optional> <set> <sstream> <string> <thread> <utility> <vector>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM MerrowTestHeaders)
+endfunction()
+
 function(merrow_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   merrow_reject_unparsed(merrow_add_test)
@@ -146,14 +197,8 @@ function(merrow_add_test name)
   # Every test program may keep pictures for a person (tests/Support/TestPictures.h).
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main
                                         TestPictures merrow_compile_options Threads::Threads)
-  if(MERROW_SANITIZE)
-    # The code under test keeps both sanitizers. A test's own sources, mostly
-    # GoogleTest's macros, are checked for errors on the heap and in globals
-    # only: the undefined-behaviour checks and the guards around every
-    # temporary of a test's body cost a third of the test programs'
-    # build time and guard no code the program ships.
-    target_compile_options(${name} PRIVATE -fno-sanitize=undefined --param=asan-stack=0)
-  endif()
+  merrow_test_compile_options(${name})
+  merrow_test_precompiled_header(${name})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()

@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -661,16 +663,21 @@ void SendHeader(int socket, std::uint32_t length) {
 }
 
 // Sends the bytes until they are all gone or the listener stops reading.
-void SendBody(int socket, std::size_t size) {
+// Tells whether they all went (a send that a signal interrupts goes on).
+bool SendBody(int socket, std::size_t size) {
     const std::vector<char> bytes(size, 'b');
     std::size_t done = 0;
     while (done < size) {
         const ssize_t sent = ::send(socket, bytes.data() + done, size - done, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
         if (sent <= 0) {
-            return;
+            return false;
         }
         done += static_cast<std::size_t>(sent);
     }
+    return true;
 }
 
 // The status a listener answers a body of junk of the size with: the body's
@@ -688,6 +695,26 @@ SInt32 AnswerToJunk(const std::string& identifier, std::uint32_t size) {
     return outcome == Outcome::kDone && answer.kind == MessageKind::kFailure ? answer.status : 0;
 }
 
+// Whether the listener has ended the connection: it drops a peer that has
+// not sent its whole event within its transfer limit.
+bool DroppedByListener(int socket) {
+    pollfd descriptor{socket, POLLIN, 0};
+    return ::poll(&descriptor, 1, 0) > 0 &&
+           (descriptor.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+// The answer to a body of junk once the listener holds no other body: its
+// share of the cap is free again once it has seen its holders go (bounded
+// generously, as a loaded machine may take its time).
+SInt32 AnswerToJunkOnceFree(const std::string& identifier, std::uint32_t size) {
+    SInt32 status = memFullErr;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (status == memFullErr && std::chrono::steady_clock::now() < giveUp) {
+        status = AnswerToJunk(identifier, size);
+    }
+    return status;
+}
+
 } // namespace
 
 // A header costs its sender nothing, so it reserves nothing: the listener's
@@ -699,17 +726,46 @@ TEST_F(Transport, AnnouncedBodiesReserveNothingAndHeldBodiesAreCapped) {
     ASSERT_EQ(AEStartListening(us.c_str(), Arrived), noErr);
     const std::uint32_t largest = AEFlatten::kMaxSize;
     std::vector<int> sockets;
-    for (int i = 0; i < 8; ++i) {
-        sockets.push_back(RawConnect(us));
-        SendHeader(sockets.back(), largest);
+    // The probe means something only while the listener holds every peer
+    // and its body: on a loaded machine, sending the bodies can take longer
+    // than it waits for a peer's event, and a peer it dropped, or whose
+    // body did not all go, leaves room. Such a round is run again once the
+    // listener has let the peers go.
+    SInt32 probed = 0;
+    for (int round = 1; round <= 3; ++round) {
+        for (int socket : sockets) {
+            ::close(socket);
+        }
+        sockets.clear();
+        if (round > 1) {
+            ASSERT_EQ(AnswerToJunkOnceFree(us, 8 * 1024 * 1024), errAECorruptData);
+        }
+        for (int i = 0; i < 8; ++i) {
+            sockets.push_back(RawConnect(us));
+            SendHeader(sockets.back(), largest);
+        }
+        // Three peers each hold most of a largest body: nearly all of the
+        // cap.
+        std::vector<std::thread> senders;
+        std::atomic<int> sent{0};
+        for (int i = 0; i < 3; ++i) {
+            sockets.push_back(RawConnect(us));
+            SendHeader(sockets.back(), largest);
+            senders.emplace_back([&sent, socket = sockets.back()] {
+                sent += SendBody(socket, AEFlatten::kMaxSize - 1024 * 1024) ? 1 : 0;
+            });
+        }
+        for (std::thread& sender : senders) {
+            sender.join();
+        }
+        probed = AnswerToJunk(us, 8 * 1024 * 1024);
+        const bool held =
+            sent == 3 && std::none_of(sockets.begin(), sockets.end(), DroppedByListener);
+        if (probed == memFullErr || held) {
+            break;
+        }
     }
-    // Three peers each hold most of a largest body: nearly all of the cap.
-    for (int i = 0; i < 3; ++i) {
-        sockets.push_back(RawConnect(us));
-        SendHeader(sockets.back(), largest);
-        SendBody(sockets.back(), largest - 1024 * 1024);
-    }
-    EXPECT_EQ(AnswerToJunk(us, 8 * 1024 * 1024), memFullErr);
+    EXPECT_EQ(probed, memFullErr);
 
     // A small event still gets through.
     OwnedDesc echo = EventTo("org.example.sender", 'echo');
@@ -727,10 +783,5 @@ TEST_F(Transport, AnnouncedBodiesReserveNothingAndHeldBodiesAreCapped) {
     for (int socket : sockets) {
         ::close(socket);
     }
-    SInt32 status = memFullErr;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (status == memFullErr && std::chrono::steady_clock::now() < giveUp) {
-        status = AnswerToJunk(us, 8 * 1024 * 1024);
-    }
-    EXPECT_EQ(status, errAECorruptData);
+    EXPECT_EQ(AnswerToJunkOnceFree(us, 8 * 1024 * 1024), errAECorruptData);
 }

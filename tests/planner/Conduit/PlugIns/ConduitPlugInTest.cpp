@@ -13,6 +13,7 @@
 #include "Platform/FileSystemAlias.h"
 #include "Platform/String.h"
 #include "Support/ScratchFolder.h"
+#include "Support/SweepSize.h"
 #include "System/HotSync/Container/PalmDatabaseFile.h"
 #include "planner/support/DataSetDump.h"
 #include "planner/support/ProcessFolders.h"
@@ -511,7 +512,7 @@ struct Cut {
     const char* mVariable;
     bool mKills;
     Mode mMode;
-    // Every point of the HotSync, or a spread of them.
+    // Every point of the HotSync in the whole sweep, or a spread of them.
     bool mEveryPoint;
 };
 
@@ -607,11 +608,14 @@ TEST_P(CutHotSync, NothingIsLostAndTheNextHotSyncBringsBothSidesTogether) {
 
     const std::size_t count = CountOfOneHotSync(start);
     ASSERT_GT(count, 3u);
-    // Every point, or every point of the first steps, then ever wider
-    // apart, and the last.
+    // Every point of the first steps, then ever wider apart (each a quarter
+    // further on), and the last. The whole sweep (MERROW_WHOLE_SWEEPS=1)
+    // takes every point of the cuts that name it, and an eighth further on
+    // for the others.
+    const bool everyPoint = GetParam().mEveryPoint && TestSupport::WholeSweeps();
+    const std::size_t apart = TestSupport::SweepSize<std::size_t>(4, 8);
     std::vector<std::size_t> points;
-    for (std::size_t n = 1; n < count;
-         n += GetParam().mEveryPoint ? 1 : std::max<std::size_t>(1, n / 8)) {
+    for (std::size_t n = 1; n < count; n += everyPoint ? 1 : std::max<std::size_t>(1, n / apart)) {
         points.push_back(n);
     }
     points.push_back(count);

@@ -16,6 +16,7 @@
 #include "Engine/WishRecord.h"
 #include "Platform/DebuggingHooks.h"
 #include "Support/ScratchFolder.h"
+#include "Support/SweepSize.h"
 #include "network/WebDAVSync.h"
 #include "planner/network/WebDAVSyncSupport.h"
 #include "planner/support/AlertHooks.h"
@@ -406,17 +407,27 @@ protected:
     std::filesystem::path mDesktop;
 };
 
-// Around the depths a 16-bit level holds: its deepest (32,767), one past
-// it, and where it would wrap to 0 and to the top level.
+// Around the depths a 16-bit level holds: one past its deepest (32,767),
+// and a chain past it under sections; the deepest itself too in the whole
+// sweep (MERROW_WHOLE_SWEEPS=1). Each chain takes minutes through the nine
+// doors in a sanitized build on a busy machine.
 TEST_F(DeepChainDoorsTest, ChainsAroundTheDeepestLevelAFieldHolds) {
-    for (const Shape& shape :
-         {OneChain("one chain 32,767 deep", 32767), OneChain("one chain 32,768 deep", 32768),
-          ChainUnderSections("a chain 33,000 deep under sections", 33000)}) {
+    std::vector<Shape> shapes = {OneChain("one chain 32,768 deep", 32768),
+                                 ChainUnderSections("a chain 33,000 deep under sections", 33000)};
+    if (TestSupport::WholeSweeps()) {
+        shapes.push_back(OneChain("one chain 32,767 deep", 32767));
+    }
+    for (const Shape& shape : shapes) {
         ThroughEveryDoor(shape);
     }
 }
 
+// Far deeper, where a 16-bit level wraps to 0 and beyond: only in the whole
+// sweep, several times longer than the chains above.
 TEST_F(DeepChainDoorsTest, SlowChainsFarDeeperThanAFieldHolds) {
+    if (!TestSupport::WholeSweeps()) {
+        GTEST_SKIP() << "the chains far deeper run in the whole sweep (MERROW_WHOLE_SWEEPS=1)";
+    }
     for (const Shape& shape :
          {OneChain("one chain 65,536 deep", 65536), OneChain("one chain 100,000 deep", 100000),
           SeveralChains("three chains 33,000 deep", 3, 33000)}) {

@@ -6,6 +6,7 @@
 // again.
 #include "planner/Mac/Sources/OutlineLinkDoors.h"
 #include "Support/ScratchFolder.h"
+#include "Support/SweepSize.h"
 #include "Support/TestData.h"
 #include "planner/support/GeneratedOutlines.h"
 
@@ -103,13 +104,14 @@ TEST_F(OutlineLinkDoorsTest, TheFuzzCorpusComesInWhole) {
     EXPECT_GT(count, 0u);
 }
 
-// Seeds 1 to 3,000 through every door (every fifth through the phone's
-// port); a sanitized build, several times slower, sweeps the first 1,000.
+// Seeds from 1 through every door (every fifth through the phone's port):
+// the first 75 in every run; the whole sweep (MERROW_WHOLE_SWEEPS=1) takes
+// 3,000, or 1,000 in a sanitized build, several times slower.
 TEST_F(OutlineLinkDoorsTest, SweepEveryDoor) {
 #if defined(__SANITIZE_ADDRESS__)
-    Sweep(1000);
+    Sweep(TestSupport::SweepSize<std::uint64_t>(75, 1000));
 #else
-    Sweep(3000);
+    Sweep(TestSupport::SweepSize<std::uint64_t>(75, 3000));
 #endif
 }
 

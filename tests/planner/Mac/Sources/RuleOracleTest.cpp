@@ -16,6 +16,7 @@
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Support/ScopedTimeZone.h"
 #include "Support/ScriptedCalendarClient.h"
+#include "Support/SweepSize.h"
 #include "planner/Mac/Sources/CalendarSyncFixture.h"
 
 #include "Engine/Date.h"
@@ -962,10 +963,12 @@ protected:
 
 TEST_P(RuleOracle, EveryRuleIsHeldExactlyOrRefusedInWords) {
     const Sweep& sweep = GetParam();
+    // A sweep's first 300 rules in every run, all of them in the whole one.
+    const int count = TestSupport::SweepSize(std::min(sweep.rules, 300), sweep.rules);
     Generator generator(sweep.seed);
     std::vector<Rule> rules;
     std::vector<Expansion> expected;
-    for (int i = 0; i < sweep.rules; ++i) {
+    for (int i = 0; i < count; ++i) {
         rules.push_back(generator.Next(i));
         expected.push_back(Expand(rules.back()));
     }

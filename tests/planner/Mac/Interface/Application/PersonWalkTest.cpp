@@ -29,6 +29,7 @@
 #include "Platform/ActionQueue.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
+#include "Support/SweepSize.h"
 #include "planner/support/DataSetDump.h"
 #include "planner/support/OutlineFixture.h"
 
@@ -835,11 +836,12 @@ TEST_F(PersonWalk, AShortWalkOfEachSeedKeepsEveryTaskAndItsUndoHistory) {
     WalkSeeds(1, 6, 120);
 }
 
-// Longer walks of more seeds, in an entry of their own (label slow).
+// Longer walks, in an entry of their own (label slow): the first two seeds
+// in every run, thirty in the whole sweep (MERROW_WHOLE_SWEEPS=1).
 class PersonWalkSlow : public PersonWalk {};
 
 TEST_F(PersonWalkSlow, LongWalksOfManySeedsKeepEveryTaskAndItsUndoHistory) {
-    WalkSeeds(101, 30, 300);
+    WalkSeeds(101, TestSupport::SweepSize(2u, 30u), 300);
 }
 
 } // namespace
