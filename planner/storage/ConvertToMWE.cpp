@@ -145,7 +145,7 @@ std::filesystem::path ConvertSQLiteDocument(const std::filesystem::path& path) {
     // copied into a desktop data set.
     DesktopContext document(false);
     {
-        SQLiteContext source(copy->GetPath().c_str(), false);
+        SQLiteContext source(copy->GetPath().c_str(), copy->GetBudget());
         // The copy goes once read: its writes need not reach the disk.
         source.GetDatabase().Execute("PRAGMA synchronous = OFF");
         RepairAsOpeningDoes(source);
