@@ -15,6 +15,7 @@
 #include "Engine/PriorityList.h"
 #include "storage/DesktopContext.h"
 #include "storage/SQLite.h"
+#include "storage/SQLiteBudget.h"
 #include "storage/SQLiteContext.h"
 #include "storage/SQLiteDocumentCopy.h"
 
@@ -167,8 +168,9 @@ void SQLiteMendIndexes(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::copy_file(withExtra, copy,
                                    std::filesystem::copy_options::overwrite_existing);
+        Vantrell::SQLite::Budget budget = Vantrell::SQLite::Budget::ForFile(copy);
         state.ResumeTiming();
-        Vantrell::Merrow::MendIndexes(copy);
+        Vantrell::Merrow::MendIndexes(copy, budget);
     }
     std::filesystem::remove(copy);
     std::filesystem::remove(withExtra);

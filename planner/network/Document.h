@@ -72,12 +72,21 @@ public:
 };
 
 // A file the phone sent is not a document this program reads: not a SQLite
-// database, or not one laid out as its documents are.
+// database, or not one laid out as its documents are. Where what is wrong
+// can be said (a trigger it holds, a computed column), the words say it.
 class BadDocument : public std::exception {
 public:
-    const char* what() const noexcept override {
-        return "The file sent is not a Merrow SQLite document.";
-    }
+    BadDocument() = default;
+    // In words that continue "because", without a closing full stop.
+    explicit BadDocument(const std::string& cause)
+        : mText(cause.empty() ? kNotADocument
+                              : "Merrow cannot read the file sent because " + cause + ".") {}
+
+    const char* what() const noexcept override { return mText.c_str(); }
+
+private:
+    static constexpr const char* kNotADocument = "The file sent is not a Merrow SQLite document.";
+    std::string mText = kNotADocument;
 };
 
 // The work on the documents was given up because the server is stopping.

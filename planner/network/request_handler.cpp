@@ -725,11 +725,19 @@ std::shared_ptr<Document> request_handler::GetOpenDocument(const std::string& pa
         return nullptr;
     }
     const std::unique_ptr<DocumentEnumerator> documents = mDelegate->AllDocuments();
+    bool opening = false;
     for (; documents->IsValid(); documents->Next()) {
         std::shared_ptr<Document> document = documents->GetDocument();
         if (document->GetContextID() == id) {
             return document;
         }
+        opening = opening || !document->IsOpen();
+    }
+    // A document still being opened (a question about its repairs up) may
+    // not have its identity yet: it may be the one asked for, which a phone
+    // told "not found" would take for gone. It is told to come again.
+    if (opening) {
+        throw DocumentBusy();
     }
     return nullptr;
 }

@@ -1,12 +1,15 @@
 // Conversion of a file to a temporary exchange file, by its kind.
 #include "storage/ConvertToMWE.h"
 
+#include "Engine/AppointmentEnumerator.h"
 #include "Engine/EndAtSafePoints.h"
+#include "Engine/WishRecord.h"
 #include "Engine/XMLOutputFlags.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/ErrorMessages.h"
 #include "Platform/FileType.h"
 #include "Platform/RetainedCFTypeRef.h"
+#include "STL/AppointmentRecord.h"
 #include "storage/DesktopContext.h"
 #include "storage/DocumentContents.h"
 #include "storage/OmniFocusConverter.h"
@@ -99,10 +102,39 @@ void RepairAsOpeningDoes(Context& context) {
     }
 }
 
+// Takes out of the data set read for an import the events that repeat in a
+// way this version does not know (a later version's, or a damaged file's):
+// the exchange file cannot say how they repeat. Each is named in
+// `leftOut`; the other events come in.
+void LeaveOutUnknownRepeats(Context& context, std::vector<LeftOutEvent>& leftOut) {
+    std::vector<RefcountedReference<AppointmentRecord>> unknown;
+    for (auto all = context.AllAppointmentsByID(); all->IsValid(); all->Next()) {
+        AppointmentRecord* event = all->GetAppointment();
+        if (event->GetExistence() == kRecordExists && event->GetRepeatType() > kRepeatYearly) {
+            unknown.emplace_back(event);
+        }
+    }
+    for (const RefcountedReference<AppointmentRecord>& event : unknown) {
+        const Wish wish = event->GetWish();
+        std::fprintf(stderr,
+                     "Merrow: an event of the document to import was left out: its repeat kind "
+                     "%u is unknown\n",
+                     static_cast<unsigned>(event->GetRepeatType()));
+        leftOut.push_back(
+            {wish ? wish->GetName() : MacFramework::String(),
+             MacFramework::String::Localized(
+                 "The event repeats in a way this version of Merrow does not know, so it was "
+                 "left out. The document's other events were imported.",
+                 "import message for an event whose repeat kind is unknown")});
+        event->Destroy();
+    }
+}
+
 // Writes the whole data set as an exchange file into a new temporary file,
 // with the events of every task: a task that is not scheduled by calendar
 // can hold events too, and opening the document shows them.
-std::filesystem::path Export(Context& context) {
+std::filesystem::path Export(Context& context, std::vector<LeftOutEvent>& leftOut) {
+    LeaveOutUnknownRepeats(context, leftOut);
     VantXML::StringOutputStream text;
     {
         VantXML::XMLWriter writer(text, VantXML::TextEncoding::UTF8());
@@ -123,7 +155,8 @@ bool CopyInto(const std::filesystem::path& path, PrivateTemporaryFile& copy) {
     return file.IsOpen() && file.CopyTo(copy) && copy.Close();
 }
 
-std::filesystem::path ConvertDesktopDocument(const std::filesystem::path& path) {
+std::filesystem::path ConvertDesktopDocument(const std::filesystem::path& path,
+                                             std::vector<LeftOutEvent>& leftOut) {
     PrivateTemporaryFile copy("mwdcopy");
     if (!CopyInto(path, copy)) {
         return {};
@@ -131,10 +164,11 @@ std::filesystem::path ConvertDesktopDocument(const std::filesystem::path& path) 
     DesktopContext context(false);
     context.LoadMWDFile(copy.GetPath());
     RepairAsOpeningDoes(context);
-    return Export(context);
+    return Export(context, leftOut);
 }
 
-std::filesystem::path ConvertSQLiteDocument(const std::filesystem::path& path) {
+std::filesystem::path ConvertSQLiteDocument(const std::filesystem::path& path,
+                                            std::vector<LeftOutEvent>& leftOut) {
     std::unique_ptr<SQLiteDocumentCopy> copy;
     try {
         copy = std::make_unique<SQLiteDocumentCopy>(path);
@@ -145,14 +179,14 @@ std::filesystem::path ConvertSQLiteDocument(const std::filesystem::path& path) {
     // copied into a desktop data set.
     DesktopContext document(false);
     {
-        SQLiteContext source(copy->GetPath().c_str(), false);
+        SQLiteContext source(copy->GetPath().c_str(), copy->GetBudget());
         // The copy goes once read: its writes need not reach the disk.
         source.GetDatabase().Execute("PRAGMA synchronous = OFF");
         RepairAsOpeningDoes(source);
         EndingProgressMonitor progress;
         document.CopyFrom(source, progress);
     }
-    return Export(document);
+    return Export(document, leftOut);
 }
 
 std::filesystem::path CopyExchangeFile(const std::filesystem::path& path) {
@@ -222,18 +256,19 @@ std::filesystem::path ConvertXMLFile(const std::filesystem::path& path) {
     return {};
 }
 
-std::filesystem::path ConvertFile(const std::filesystem::path& path) {
+std::filesystem::path ConvertFile(const std::filesystem::path& path,
+                                  std::vector<LeftOutEvent>& leftOut) {
     using VantPlatform::FileType;
     // A document is read by what it holds, whatever its name.
     const FileType* document = DocumentTypeToOpen(path);
     if (document == &FileType::MerrowDocument()) {
-        return ConvertDesktopDocument(path);
+        return ConvertDesktopDocument(path, leftOut);
     }
     if (document == &FileType::MerrowExchangeFile()) {
         return CopyExchangeFile(path);
     }
     if (document == &FileType::MerrowSQLiteDocument()) {
-        return ConvertSQLiteDocument(path);
+        return ConvertSQLiteDocument(path, leftOut);
     }
     if (IsOfType(path, FileType::MerrowSQLiteDocument())) {
         return {}; // named a SQLite document, and holding none
@@ -331,6 +366,12 @@ std::filesystem::path ConvertToMWE(const std::filesystem::path& path) noexcept {
 
 std::filesystem::path ConvertToMWE(const std::filesystem::path& path,
                                    std::exception_ptr& failure) noexcept {
+    std::vector<LeftOutEvent> leftOut;
+    return ConvertToMWE(path, failure, leftOut);
+}
+
+std::filesystem::path ConvertToMWE(const std::filesystem::path& path, std::exception_ptr& failure,
+                                   std::vector<LeftOutEvent>& leftOut) noexcept {
     try {
         InitXML();
         // A path given with a final "/" names the folder before it.
@@ -341,7 +382,7 @@ std::filesystem::path ConvertToMWE(const std::filesystem::path& path,
         }
         // Whether a file is a regular one is checked on its descriptor when
         // it is opened.
-        return ConvertFile(item);
+        return ConvertFile(item, leftOut);
     } catch (...) {
         failure = std::current_exception();
         return {};

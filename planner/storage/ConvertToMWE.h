@@ -8,8 +8,11 @@
 // path.
 #pragma once
 
+#include "Platform/String.h"
+
 #include <exception>
 #include <filesystem>
+#include <vector>
 
 struct _xmlDoc;
 
@@ -23,6 +26,18 @@ std::filesystem::path ConvertToMWE(const std::filesystem::path& path) noexcept;
 // exception that says why, so that the caller can say it in words.
 std::filesystem::path ConvertToMWE(const std::filesystem::path& path,
                                    std::exception_ptr& failure) noexcept;
+
+// An event of one of the program's own documents that the exchange file
+// cannot hold (it repeats in a way this version does not know), left out
+// of it: the task's name and why, in words.
+struct LeftOutEvent {
+    MacFramework::String mWishName;
+    MacFramework::String mMessage;
+};
+// The same; the events of the document that were left out are added to
+// `leftOut`, so that the caller can say which and why.
+std::filesystem::path ConvertToMWE(const std::filesystem::path& path, std::exception_ptr& failure,
+                                   std::vector<LeftOutEvent>& leftOut) noexcept;
 
 // The result of the named stylesheet of the resources on the document, or
 // on the file read as a document, in a temporary file; the empty path when

@@ -54,7 +54,8 @@ InsertExchangeFileAction::~InsertExchangeFileAction() = default;
 
 void InsertExchangeFileAction::Do() {
     std::exception_ptr failure;
-    const std::filesystem::path converted = Vantrell::Merrow::ConvertToMWE(mPath, failure);
+    std::vector<Vantrell::Merrow::LeftOutEvent> leftOut;
+    const std::filesystem::path converted = Vantrell::Merrow::ConvertToMWE(mPath, failure, leftOut);
     if (converted.empty()) {
         // A document of ours that cannot be read says why; a file of no
         // kind the program reads brings nothing.
@@ -70,6 +71,12 @@ void InsertExchangeFileAction::Do() {
             std::filesystem::remove(path, ignored);
         }
     } remove{converted};
+    // Said before anything is inserted, so that the person may still stop
+    // the import.
+    for (const Vantrell::Merrow::LeftOutEvent& event : leftOut) {
+        mHandler.EventLeftOut(event.mWishName, MacFramework::String(), MacFramework::String(),
+                              event.mMessage);
+    }
     VantXML::FileInputStream stream(converted.c_str());
     VantXML::XMLReader reader(stream, VantXML::TextEncoding::UTF8());
     reader.mSkipWhitespace = 1;

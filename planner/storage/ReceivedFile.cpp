@@ -15,8 +15,9 @@ namespace Vantrell::Merrow {
 std::unique_ptr<SQLiteContext> OpenReceivedDocument(const std::filesystem::path& path) {
     // A file of another kind is said in words, not in SQLite's.
     RequireSQLiteDocument(path);
-    MendIndexes(path);
-    return std::make_unique<SQLiteContext>(path.c_str(), false);
+    Vantrell::SQLite::Budget budget = Vantrell::SQLite::Budget::ForFile(path);
+    MendIndexes(path, budget);
+    return std::make_unique<SQLiteContext>(path.c_str(), budget);
 }
 
 ReceivedFile::ReceivedFile(std::unique_ptr<SQLiteContext> file)

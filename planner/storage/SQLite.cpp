@@ -1,10 +1,13 @@
 #include "storage/SQLite.h"
 
+#include "Platform/DataFormatError.h"
 #include "Platform/DebugBlock.h"
+#include "storage/SQLiteBudget.h"
 
 #include <sqlite3.h>
 
 #include <cstring>
+#include <limits>
 
 namespace Vantrell::SQLite {
 
@@ -38,18 +41,25 @@ Statement::Statement(Database& database, const char* sql)
     if (result != SQLITE_OK) {
         sqlite3_finalize(mHandle);
         mHandle = nullptr;
-        throw Exception(result, std::string(database.GetErrorMessage()) +
-                                    " when preparing statement \"" + sql + "\"");
+        database.ThrowFailure(result, std::string(database.GetErrorMessage()) +
+                                          " when preparing statement \"" + sql + "\"");
     }
 }
 
 Statement::~Statement() {
+    Settle();
     sqlite3_finalize(mHandle);
+}
+
+void Statement::Settle() {
+    if (Budget* budget = mDatabase.GetBudget(); budget != nullptr && mHandle != nullptr) {
+        budget->Settle(sqlite3_stmt_status(mHandle, SQLITE_STMTSTATUS_VM_STEP, 1));
+    }
 }
 
 void Statement::Check(int result) const {
     if (result != SQLITE_OK) {
-        throw Exception(result, mDatabase.GetErrorMessage());
+        mDatabase.ThrowFailure(result, mDatabase.GetErrorMessage());
     }
 }
 
@@ -58,13 +68,15 @@ bool Statement::Step() {
     if (result == SQLITE_ROW) {
         return true;
     }
+    Settle();
     if (result == SQLITE_DONE) {
         return false;
     }
-    throw Exception(result, mDatabase.GetErrorMessage());
+    mDatabase.ThrowFailure(result, mDatabase.GetErrorMessage());
 }
 
 void Statement::Reset() {
+    Settle();
     Check(sqlite3_reset(mHandle));
 }
 
@@ -193,6 +205,34 @@ Database::Database(const char* path) {
     sqlite3_exec(mHandle, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
 }
 
+Database::Database(const char* path, Budget* budget)
+    : Database(path) {
+    SetBudget(budget);
+}
+
+void Database::SetBudget(Budget* budget) {
+    mBudget = budget;
+    if (budget != nullptr) {
+        sqlite3_progress_handler(mHandle, Budget::kStepsPerCheck, &Budget::Progress, budget);
+        sqlite3_limit(mHandle, SQLITE_LIMIT_LENGTH, Budget::kLongestValue);
+    } else {
+        sqlite3_progress_handler(mHandle, 0, nullptr, nullptr);
+        // Raised as far as the library allows: its own bound.
+        sqlite3_limit(mHandle, SQLITE_LIMIT_LENGTH, std::numeric_limits<int>::max());
+    }
+}
+
+void Database::ThrowFailure(int result, const std::string& text) const {
+    // What a file from outside asked for beyond its budget is said in
+    // words; SQLite's own go to the log.
+    if (mBudget != nullptr && (((result & 0xff) == SQLITE_INTERRUPT && mBudget->IsSpent()) ||
+                               (result & 0xff) == SQLITE_TOOBIG)) {
+        LogQuietly("A file from outside asked for too much work", text.c_str());
+        throw DataFormatError(Budget::SpentCause());
+    }
+    throw Exception(result, text);
+}
+
 Database::~Database() {
     PurgeCachedStatements();
     sqlite3_close(mHandle);
@@ -226,6 +266,7 @@ Statement* Database::AllocateStatement(const char* sql) {
 }
 
 void Database::FreeStatement(const char* sql, Statement* statement) {
+    statement->Settle();
     sqlite3_reset(statement->mHandle);
     Statement*& head = mCache[sql];
     statement->mNextIdle = head;

@@ -16,6 +16,7 @@ struct sqlite3_stmt;
 
 namespace Vantrell::SQLite {
 
+class Budget;
 class Transaction;
 
 // An error reported by SQLite: its result code and
@@ -82,6 +83,8 @@ private:
     friend class Database;
     int GetParameterIndex(const char* name) const;
     void Check(int result) const;
+    // Counts the steps taken since the last time in the database's budget.
+    void Settle();
 
     Database& mDatabase;
     sqlite3_stmt* mHandle = nullptr;
@@ -106,6 +109,9 @@ public:
     // loaded, the connection is defensive and CHECK constraints (which no
     // document of ours has) are not run: a document is outside input.
     explicit Database(const char* path);
+    // The same, for a file from outside: every statement draws on the
+    // budget, which must outlive the connection (see SetBudget).
+    Database(const char* path, Budget* budget);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -126,6 +132,16 @@ public:
     static void Initialize(int mode);
 
     sqlite3* GetHandle() const { return mHandle; }
+    // Every statement from now on draws on the budget, and none may make a
+    // text or blob longer than Budget::kLongestValue; null takes the
+    // budget away. A statement stopped because the budget is spent throws
+    // DataFormatError in words; one stopped for an end of the program
+    // asked for throws Exception with SQLITE_INTERRUPT.
+    void SetBudget(Budget* budget);
+    Budget* GetBudget() const { return mBudget; }
+    // The exception for a failed call, by its result code.
+    [[noreturn]] void ThrowFailure(int result, const std::string& text) const;
+
     // The rows the last INSERT, UPDATE or DELETE changed.
     int Changes() const;
     const char* GetErrorMessage() const;
@@ -138,6 +154,7 @@ private:
     friend class Transaction;
 
     sqlite3* mHandle = nullptr;
+    Budget* mBudget = nullptr;
     Transaction* mInnermost = nullptr;
     std::unordered_map<const char*, Statement*> mCache;
     RollbackObserver* mObserver = nullptr;

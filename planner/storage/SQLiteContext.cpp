@@ -99,10 +99,14 @@ SQLiteContext::SQLiteContext()
     Open();
 }
 
-SQLiteContext::SQLiteContext(const char* path, OpenOnly)
-    : mDatabase(path) {
+SQLiteContext::SQLiteContext(const char* path, OpenOnly, const Vantrell::SQLite::Budget* budget)
+    : mBudget(budget != nullptr ? std::make_unique<Vantrell::SQLite::Budget>(*budget) : nullptr)
+    , mDatabase(path, mBudget.get()) {
     Open();
 }
+
+SQLiteContext::SQLiteContext(const char* path, const Vantrell::SQLite::Budget& budget)
+    : SQLiteContext(path, OpenOnly{}, &budget) {}
 
 SQLiteContext::SQLiteContext(const char* path, bool createInitialData)
     : SQLiteContext(path, OpenOnly{}) {

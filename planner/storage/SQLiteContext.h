@@ -8,6 +8,7 @@
 #include "Engine/Context.h"
 #include "Platform/Minutes.h"
 #include "storage/SQLite.h"
+#include "storage/SQLiteBudget.h"
 #include "storage/SQLiteRecordMap.h"
 
 #include <cstdint>
@@ -75,6 +76,11 @@ public:
     // whose schema is not ours throws StorableObject::DataFormatError and
     // is left untouched.
     SQLiteContext(const char* path, bool createInitialData);
+    // Opens a document that came from outside (a private copy of one a
+    // person opened, a file received): every statement on it, from the
+    // check onwards, draws on a copy of the budget, which GetDatabase()
+    // then holds.
+    SQLiteContext(const char* path, const Vantrell::SQLite::Budget& budget);
     ~SQLiteContext() override;
 
     Vantrell::SQLite::Database& GetDatabase() { return mDatabase; }
@@ -311,7 +317,7 @@ private:
     // delegates to it, so a failing sample still ends the data set through
     // its destructor.
     struct OpenOnly {};
-    SQLiteContext(const char* path, OpenOnly);
+    SQLiteContext(const char* path, OpenOnly, const Vantrell::SQLite::Budget* budget = nullptr);
 
     template <typename Record>
     struct Cache {
@@ -374,6 +380,8 @@ private:
     void TransactionEnded() override;
     std::uint32_t CountRows(const char* sql, std::int64_t parameter, bool bind);
 
+    // Declared before the database, which draws on it to its end.
+    std::unique_ptr<Vantrell::SQLite::Budget> mBudget;
     Vantrell::SQLite::Database mDatabase;
     std::unique_ptr<Channels> mChannels;
     std::unique_ptr<FocusedChannel<WishVisibilityMonitor>> mVisibilityChannel;

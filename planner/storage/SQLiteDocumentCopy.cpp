@@ -95,25 +95,6 @@ bool IsCopyName(const std::string& name) {
                        });
 }
 
-// While it lives, a statement on the database stops within a thousand of its
-// steps once an end of the program was asked for, so that a long rebuild
-// of a large file's indexes does not hold the end back.
-class StopsAtEndRequest {
-public:
-    explicit StopsAtEndRequest(Vantrell::SQLite::Database& database)
-        : mDatabase(database) {
-        sqlite3_progress_handler(mDatabase.GetHandle(), 1000, &Stop, nullptr);
-    }
-    ~StopsAtEndRequest() { sqlite3_progress_handler(mDatabase.GetHandle(), 0, nullptr, nullptr); }
-    StopsAtEndRequest(const StopsAtEndRequest&) = delete;
-    StopsAtEndRequest& operator=(const StopsAtEndRequest&) = delete;
-
-private:
-    static int Stop(void*) { return VantPlatform::IsEndRequested() ? 1 : 0; }
-
-    Vantrell::SQLite::Database& mDatabase;
-};
-
 // The live copies of this process.
 std::mutex sLiveMutex;
 std::vector<const SQLiteDocumentCopy*> sLive;
@@ -125,14 +106,13 @@ CompanionNotAFile::CompanionNotAFile(std::filesystem::path companion, Kind kind)
     , mCompanion(std::move(companion))
     , mKind(kind) {}
 
-void MendIndexes(const std::filesystem::path& file) {
+void MendIndexes(const std::filesystem::path& file, Vantrell::SQLite::Budget& budget) {
     // Opening applies the journal or the log. The file is no one else's and
     // lasts only while it is read or merged: these writes need not reach the
     // disk.
     try {
-        Vantrell::SQLite::Database database(file.c_str());
+        Vantrell::SQLite::Database database(file.c_str(), &budget);
         database.Execute("PRAGMA synchronous = OFF");
-        const StopsAtEndRequest stops(database);
         SQLiteSchema::RebuildIndexes(database);
     } catch (const Vantrell::SQLite::Exception& error) {
         // Stopped for the end asked for: the file is no one else's, and
@@ -180,7 +160,8 @@ SQLiteDocumentCopy::SQLiteDocumentCopy(const std::filesystem::path& document)
     try {
         CopyCompanion(document, "-journal");
         CopyCompanion(document, "-wal");
-        MendIndexes(GetPath());
+        mBudget = Vantrell::SQLite::Budget::ForFile(GetPath());
+        MendIndexes(GetPath(), mBudget);
     } catch (...) {
         RemoveCompanions();
         throw;

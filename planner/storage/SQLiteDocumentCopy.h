@@ -17,6 +17,7 @@
 
 #include "Platform/ErrorCodeException.h"
 #include "storage/PrivateTemporaryFile.h"
+#include "storage/SQLiteBudget.h"
 
 #include <filesystem>
 
@@ -46,9 +47,11 @@ private:
 // is kept under a new one, and
 // an index of another program that computes its keys is left out
 // (SQLiteSchema::RebuildIndexes). An end of the program asked for meanwhile
-// ends it. Writes the file: only for one that no one else uses, a private
-// copy or a file received from elsewhere. Throws Vantrell::SQLite::Exception.
-void MendIndexes(const std::filesystem::path& file);
+// ends it. Every statement draws on the budget; one that would spend it
+// throws StorableObject::DataFormatError in words. Writes the file: only for
+// one that no one else uses, a private copy or a file received from
+// elsewhere. Throws Vantrell::SQLite::Exception.
+void MendIndexes(const std::filesystem::path& file, Vantrell::SQLite::Budget& budget);
 
 class SQLiteDocumentCopy {
 public:
@@ -64,6 +67,9 @@ public:
     SQLiteDocumentCopy& operator=(const SQLiteDocumentCopy&) = delete;
 
     const std::filesystem::path& GetPath() const { return mCopy.GetPath(); }
+    // What is left of the copy's budget once its indexes were built again:
+    // reading the copy (SQLiteContext) takes it on.
+    const Vantrell::SQLite::Budget& GetBudget() const { return mBudget; }
 
     // Removes, with their journals, the copies in the private temporary
     // folder that no live copy of any process holds: those of a program
@@ -82,6 +88,7 @@ private:
     void RemoveCompanions();
 
     PrivateTemporaryFile mCopy;
+    Vantrell::SQLite::Budget mBudget{0};
 };
 
 } // namespace Vantrell::Merrow

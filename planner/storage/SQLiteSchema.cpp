@@ -94,9 +94,17 @@ constexpr char kSelectColumns[] =
     "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)";
 constexpr char kSelectIndexColumns[] =
     "SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno";
-constexpr char kSelectIndexUnique[] =
-    "SELECT \"unique\" FROM pragma_index_list(?) WHERE name = ? COLLATE NOCASE";
-constexpr char kSelectIndexesOn[] = "SELECT name FROM pragma_index_list(?)";
+// Every index of every table, in one pass over the schema: whether it is
+// unique, and whether building it runs an expression of the file's (a
+// condition on the rows it holds, or a key that is an expression).
+constexpr char kSelectIndexFacts[] =
+    "SELECT i.name, i.\"unique\", i.partial OR EXISTS (SELECT 1 FROM pragma_index_xinfo(i.name) "
+    "WHERE key = 1 AND cid = -2) FROM sqlite_master AS t, pragma_index_list(t.name) AS i WHERE "
+    "t.type = 'table'";
+// The tables for which SQLite computes a column whenever a row is read.
+constexpr char kSelectComputingTables[] =
+    "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND EXISTS (SELECT 1 FROM "
+    "pragma_table_xinfo(t.name) WHERE hidden IN (2, 3))";
 
 std::string Text(sqlite3_stmt* statement, int column) {
     const auto* text = sqlite3_column_text(statement, column);
@@ -139,6 +147,12 @@ struct Layout {
     std::string mTable;
     std::string mName;
     std::vector<std::string> mRows;
+    // For an index: building it would run an expression of the file's (a
+    // key that is an expression, or a condition on the rows it holds).
+    // Such an index of another program is left out, never built: its
+    // expressions could ask for any amount of work (a string of a billion
+    // characters for each row), and a function it names may not exist here.
+    bool mComputesKeys = false;
 };
 
 std::vector<std::string> Rows(Vantrell::SQLite::Database& database, const char* sql,
@@ -163,10 +177,26 @@ struct ForeignObject {
 };
 
 // The layouts by folded name; the triggers and views go to the list too.
+// Only the objects under the names of ours are read column by column (all
+// of them without that list): a file may hold any number of others, and
+// each is read in the one pass over the schema.
 std::map<std::string, Layout> ReadLayouts(Vantrell::SQLite::Database& database,
-                                          std::vector<ForeignObject>& triggersAndViews) {
+                                          std::vector<ForeignObject>& triggersAndViews,
+                                          const std::map<std::string, Layout>* ours = nullptr) {
     std::map<std::string, Layout> layouts;
     triggersAndViews.clear();
+    struct IndexFacts {
+        std::string mUnique;
+        bool mComputesKeys;
+    };
+    std::map<std::string, IndexFacts> facts;
+    {
+        Vantrell::SQLite::Statement indexes(database, kSelectIndexFacts);
+        while (indexes.Step()) {
+            facts[Folded(Text(indexes.GetHandle(), 0))] = {
+                Text(indexes.GetHandle(), 1), sqlite3_column_int(indexes.GetHandle(), 2) != 0};
+        }
+    }
     {
         Vantrell::SQLite::Statement objects(database, kSelectObjects);
         while (objects.Step()) {
@@ -180,14 +210,18 @@ std::map<std::string, Layout> ReadLayouts(Vantrell::SQLite::Database& database,
         }
     }
     for (auto& [name, layout] : layouts) {
+        const auto fact = facts.find(name);
+        if (layout.mType == "index") {
+            layout.mComputesKeys = fact != facts.end() && fact->second.mComputesKeys;
+        }
+        if (ours != nullptr && !ours->contains(name)) {
+            continue;
+        }
         if (layout.mType == "table") {
             layout.mRows = Rows(database, kSelectColumns, layout.mName, 5);
         } else if (layout.mType == "index") {
             layout.mRows = Rows(database, kSelectIndexColumns, layout.mName, 2);
-            Vantrell::SQLite::Statement unique(database, kSelectIndexUnique);
-            unique.Bind(1, layout.mTable);
-            unique.Bind(2, layout.mName);
-            layout.mRows.push_back(unique.Step() ? Text(unique.GetHandle(), 0) : "?");
+            layout.mRows.push_back(fact != facts.end() ? fact->second.mUnique : "?");
         }
     }
     return layouts;
@@ -369,6 +403,31 @@ std::string ComputedColumnCause(const std::string& table, const std::string& col
         .to_utf8();
 }
 
+// Whether the table keeps its rows without row numbers ("WITHOUT ROWID"),
+// as ours never do: every record of ours is read and changed by its row
+// number.
+bool WithoutRowNumbers(Vantrell::SQLite::Database& database, const std::string& table) {
+    Vantrell::SQLite::Statement statement(
+        database, "SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?");
+    statement.Bind(1, table);
+    return statement.Step() && sqlite3_column_int(statement.GetHandle(), 0) != 0;
+}
+
+// Why the file is refused for one of our tables made again without row
+// numbers, and what to do.
+std::string WithoutRowNumbersCause(const std::string& table) {
+    return String::Format(
+               String::Localized(
+                   "another program made its table \u201C%@\u201D again in a form that keeps "
+                   "no row numbers (\u201CWITHOUT ROWID\u201D), which Merrow cannot read or "
+                   "change. Open the document with the program that changed it and make the "
+                   "table again in its first form, or open a copy of the document made before "
+                   "the change",
+                   "why a SQLite document whose table keeps no row numbers is refused"),
+               String::UTF8(table))
+        .to_utf8();
+}
+
 // Whether one of our tables in the file holds a computed column: the check
 // refuses such a file.
 bool HoldsComputedColumns(Vantrell::SQLite::Database& database,
@@ -381,28 +440,6 @@ bool HoldsComputedColumns(Vantrell::SQLite::Database& database,
         }
     }
     return false;
-}
-
-// Whether building the index of another program would run an expression of
-// the file's: a key that is an expression, or a condition on the rows it
-// holds. Such an index is left out, never built: its expressions could ask
-// for any amount of work (a string of a billion characters for each row),
-// and a function it names may not exist here.
-bool ComputesKeys(Vantrell::SQLite::Database& database, const std::string& table,
-                  const std::string& index) {
-    {
-        Vantrell::SQLite::Statement partial(
-            database, "SELECT partial FROM pragma_index_list(?) WHERE name = ? COLLATE NOCASE");
-        partial.Bind(1, table);
-        partial.Bind(2, index);
-        if (partial.Step() && sqlite3_column_int(partial.GetHandle(), 0) != 0) {
-            return true;
-        }
-    }
-    Vantrell::SQLite::Statement expressions(
-        database, "SELECT count(*) FROM pragma_index_xinfo(?) WHERE key = 1 AND cid = -2");
-    expressions.Bind(1, index);
-    return expressions.Step() && sqlite3_column_int(expressions.GetHandle(), 0) != 0;
 }
 
 // Leaves out an index of another program that computes its keys, with a
@@ -688,7 +725,7 @@ std::string FreeIndexName(const std::map<std::string, Layout>& layouts, const st
 // other index of another program.
 std::string RenameIndex(Vantrell::SQLite::Database& database,
                         std::map<std::string, Layout>& layouts, const Layout& theirs) {
-    if (ComputesKeys(database, theirs.mTable, theirs.mName)) {
+    if (theirs.mComputesKeys) {
         const std::string name = theirs.mName;
         LeaveOut(database, name);
         layouts.erase(Folded(name));
@@ -745,7 +782,7 @@ int Verify(Vantrell::SQLite::Database& database) {
     if (version < 2) {
         version = 0;
         std::vector<ForeignObject> triggersAndViews;
-        const auto actual = ReadLayouts(database, triggersAndViews);
+        const auto actual = ReadLayouts(database, triggersAndViews, &ExpectedLayouts());
         if (!triggersAndViews.empty()) {
             throw StorableObject::DataFormatError(TriggersAndViewsCause(triggersAndViews));
         }
@@ -780,13 +817,58 @@ int Verify(Vantrell::SQLite::Database& database) {
                     NameTakenCause(ExpectedLayouts().at(expected.mTable), theirs,
                                    table != actual.end() ? table->second.mName : theirs.mTable));
             }
+            if (expected.mType == "table" && theirs.mType == "table" &&
+                WithoutRowNumbers(database, theirs.mName)) {
+                throw StorableObject::DataFormatError(WithoutRowNumbersCause(theirs.mName));
+            }
             throw StorableObject::DataFormatError();
         }
     }
-    bool passed = false;
+    // The check reads every column of every row, and so computes every
+    // column that another program's table has SQLite compute: an expression
+    // of the file's, at whatever cost it asks. Where the file holds such a
+    // table, only our own tables (which hold no computed column, or were
+    // refused above) are checked, one by one; the other program's are left
+    // to it, and named in the log.
+    std::vector<std::string> computing;
+    {
+        Vantrell::SQLite::Statement tables(database, kSelectComputingTables);
+        while (tables.Step()) {
+            computing.push_back(Text(tables.GetHandle(), 0));
+        }
+    }
+    std::vector<std::string> checks;
+    if (computing.empty()) {
+        checks.emplace_back("PRAGMA quick_check");
+    } else {
+        for (const std::string& table : computing) {
+            std::fprintf(stderr,
+                         "Merrow: left the table \u201C%s\u201D of another program out of the "
+                         "check: SQLite computes some of its columns with expressions the "
+                         "document defines, which Merrow does not run\n",
+                         table.c_str());
+        }
+        std::set<std::string> present;
+        {
+            Vantrell::SQLite::Statement objects(database, kSelectObjects);
+            while (objects.Step()) {
+                if (Text(objects.GetHandle(), 0) == "table") {
+                    present.insert(Folded(Text(objects.GetHandle(), 1)));
+                }
+            }
+        }
+        for (const auto& [name, layout] : ExpectedLayouts()) {
+            if (layout.mType == "table" && present.contains(name)) {
+                checks.push_back("PRAGMA main.quick_check(" + QuotedIdentifier(layout.mName) + ")");
+            }
+        }
+    }
+    bool passed = true;
     try {
-        Vantrell::SQLite::Statement check(database, "PRAGMA quick_check");
-        passed = check.Step() && Text(check.GetHandle(), 0) == "ok";
+        for (const std::string& sql : checks) {
+            Vantrell::SQLite::Statement check(database, sql.c_str());
+            passed = passed && check.Step() && Text(check.GetHandle(), 0) == "ok";
+        }
     } catch (const Vantrell::SQLite::Exception& error) {
         if (const std::string cause = UnknownRoutineCause(error, {}); !cause.empty()) {
             throw StorableObject::DataFormatError(cause);
@@ -807,13 +889,58 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
     // statement, so that building it evaluates nothing a file could have
     // written into its text (a partial index's condition).
     std::vector<ForeignObject> triggersAndViews;
-    std::map<std::string, Layout> actual = ReadLayouts(database, triggersAndViews);
+    std::map<std::string, Layout> actual =
+        ReadLayouts(database, triggersAndViews, &ExpectedLayouts());
     if (!triggersAndViews.empty() || HoldsComputedColumns(database, actual)) {
         // The check refuses the file.
         return;
     }
     Vantrell::SQLite::Transaction transaction(database);
-    std::set<std::string> made;
+    // First the other indexes on the document's tables, so that nothing
+    // below (a record given a new identity) writes through one of them.
+    // An index that computes its keys is left out: each write to its table
+    // would run its expressions. Any other (a person's own, one that
+    // another program made) may be damaged, and a lookup or count may go
+    // through it: it is built again where it stands, by its own definition,
+    // so that the person keeps it; one that the rows no longer fit (a
+    // unique index over a value stored twice) is dropped, as ours is. One
+    // under the name of one of ours is dealt with below.
+    std::set<std::string> ourTables;
+    for (const auto& [name, layout] : ExpectedLayouts()) {
+        if (layout.mType == "table") {
+            ourTables.insert(name);
+        }
+    }
+    std::set<std::string> leftOut;
+    std::vector<std::string> others;
+    for (const auto& [name, layout] : actual) {
+        if (layout.mType != "index" || !ourTables.contains(layout.mTable)) {
+            continue;
+        }
+        if (layout.mComputesKeys) {
+            LeaveOut(database, layout.mName);
+            leftOut.insert(name);
+        } else if (!ExpectedLayouts().contains(name)) {
+            others.push_back(layout.mName);
+        }
+    }
+    for (const std::string& name : leftOut) {
+        actual.erase(name);
+    }
+    for (const std::string& name : others) {
+        const std::string identifier = QualifiedIdentifier(name);
+        try {
+            database.Execute(("REINDEX " + identifier).c_str());
+        } catch (const Vantrell::SQLite::Exception& error) {
+            if (const std::string cause = UnknownRoutineCause(error, name); !cause.empty()) {
+                throw StorableObject::DataFormatError(cause);
+            }
+            if ((error.GetCode() & 0xff) != SQLITE_CONSTRAINT) {
+                throw;
+            }
+            database.Execute(("DROP INDEX " + identifier).c_str());
+        }
+    }
     for (const char* sql : kCreateStatements) {
         const std::string statement(sql);
         if (!statement.starts_with("CREATE ") || statement.find(" INDEX ") == std::string::npos) {
@@ -829,15 +956,20 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
             table != actual.end() &&
             KeyColumnsMatch(ExpectedLayouts().at(expected.mTable), table->second, expected);
         const RecordTable* records = RecordTableWithKeyIndex(name);
-        if (index == actual.end()) {
+        if (index == actual.end() && leftOut.contains(name)) {
+            // An index of another program under our name, left out above:
+            // ours takes the name.
+            if (!tableOurs) {
+                continue;
+            }
+        } else if (index == actual.end()) {
             // Another program dropped the key index, and may have stored a
             // record twice since.
             if (records != nullptr && tableOurs) {
                 GiveRecordsIdentities(database, *records, Which::kAll);
             }
             continue;
-        }
-        if (!Matches(expected, index->second, name, 2)) {
+        } else if (!Matches(expected, index->second, name, 2)) {
             // An index of another program took the name (on another table,
             // or on ours with other columns, order or uniqueness): it moves
             // to a free name, so that ours can be made. Any other object
@@ -846,11 +978,7 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
                 continue;
             }
             const std::string newName = RenameIndex(database, actual, index->second);
-            if (newName.empty()) {
-                continue;
-            }
-            made.insert(Folded(newName));
-            if (!tableOurs) {
+            if (newName.empty() || !tableOurs) {
                 continue;
             }
         } else if (tableOurs) {
@@ -870,7 +998,6 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
                 }
                 database.Execute(sql);
             }
-            made.insert(name);
         } catch (const Vantrell::SQLite::Exception& error) {
             // A partner's copy of a record stored twice: the index stays
             // dropped, and the check keeps the first.
@@ -882,46 +1009,6 @@ void RebuildIndexes(Vantrell::SQLite::Database& database) {
         // when it was made.
         if (records != nullptr) {
             GiveRecordsIdentities(database, *records, Which::kReserved);
-        }
-    }
-    // Any other index on the document's tables (a person's own, one that
-    // another program made) may be damaged as well, and a lookup or count
-    // may go through it. It is built again where it stands, by its own
-    // definition, which SQLite evaluates on every write to its table
-    // anyway, so that the person keeps it; one that the rows no longer fit
-    // (a unique index over a value stored twice) is dropped, as ours is.
-    for (const auto& [tableName, layout] : ExpectedLayouts()) {
-        if (layout.mType != "table") {
-            continue;
-        }
-        std::vector<std::string> others;
-        {
-            Vantrell::SQLite::Statement indexes(database, kSelectIndexesOn);
-            indexes.Bind(1, layout.mName);
-            while (indexes.Step()) {
-                const std::string name = Text(indexes.GetHandle(), 0);
-                if (!made.contains(Folded(name))) {
-                    others.push_back(name);
-                }
-            }
-        }
-        for (const std::string& name : others) {
-            if (ComputesKeys(database, layout.mName, name)) {
-                LeaveOut(database, name);
-                continue;
-            }
-            const std::string identifier = QualifiedIdentifier(name);
-            try {
-                database.Execute(("REINDEX " + identifier).c_str());
-            } catch (const Vantrell::SQLite::Exception& error) {
-                if (const std::string cause = UnknownRoutineCause(error, name); !cause.empty()) {
-                    throw StorableObject::DataFormatError(cause);
-                }
-                if ((error.GetCode() & 0xff) != SQLITE_CONSTRAINT) {
-                    throw;
-                }
-                database.Execute(("DROP INDEX " + identifier).c_str());
-            }
         }
     }
     transaction.Commit();

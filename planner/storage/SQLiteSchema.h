@@ -19,8 +19,11 @@ extern const char kCreateGlobals[];
 // StorableObject::DataFormatError unless every table and index of ours that
 // the file has (names compared as SQLite does, without regard to case) is
 // laid out as that version says, the file holds no trigger and no view and
-// no column that SQLite computes in our tables, and its quick check passes.
-// Tables and indexes it does not know are left alone. Where a person can
+// no column that SQLite computes in our tables, and its quick check passes
+// (of our tables alone where another program's table has SQLite compute a
+// column: checking it would run that program's expressions). Tables and
+// indexes it does not know are left alone; one of our tables kept without
+// row numbers is refused in words. Where a person can
 // mend the file, the error says in words what is wrong and what to do: the
 // triggers and views it holds, a computed column, an object of another
 // program that took the name of one of our indexes, an index made with a

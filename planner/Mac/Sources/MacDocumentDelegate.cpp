@@ -7,6 +7,7 @@
 #include "Interface/Application/ApplicationBase.h"
 #include "Interface/Application/MainThreadHandOff.h"
 #include "Platform/DebuggingHooks.h"
+#include "Platform/EndRequest.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/ErrorMessages.h"
 #include "Platform/String.h"
@@ -22,21 +23,24 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace http::server {
 
 namespace {
 
 // Shows on the main thread, in words, what failed while the phone's
-// request was carried out; the details go to standard error. The phone gets
-// the exception's own text in its reply.
-void ShowFailure(const std::exception& error) {
+// request was carried out; the details go to standard error. Returns the
+// words, which the phone gets in its reply too: never a source file's name
+// or an error number.
+std::string ShowFailure(const std::exception& error) {
     const MacFramework::String action =
         MacFramework::String::Localized("carry out what the phone asked", "phone request failure");
     Vantrell::LogError(action, error);
     const MacFramework::String message = Vantrell::CreateErrorMessage(action, error);
     DebuggingHooks::DisplayAlert(MacFramework::String::Localized("Merrow error").to_utf8().c_str(),
                                  message.to_utf8().c_str(), DebuggingHooks::kStopAlert);
+    return message.to_utf8();
 }
 
 } // namespace
@@ -44,8 +48,9 @@ void ShowFailure(const std::exception& error) {
 std::unique_ptr<SQLiteContext> OpenReceivedFile(const std::filesystem::path& path) {
     try {
         return Vantrell::Merrow::OpenReceivedDocument(path);
-    } catch (const StorableObject::DataFormatError&) {
-        throw BadDocument();
+    } catch (const StorableObject::DataFormatError& error) {
+        // What the file holds that no document of ours does, in words.
+        throw BadDocument(error.GetCause());
     } catch (const Vantrell::SQLite::Exception& error) {
         // Mending the file's indexes writes it: a full disk or a failed
         // write is this computer's fault, not the file's.
@@ -57,6 +62,8 @@ std::unique_ptr<SQLiteContext> OpenReceivedFile(const std::filesystem::path& pat
         case SQLITE_READONLY:
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
+        // Stopped for an end of the program asked for.
+        case SQLITE_INTERRUPT:
             throw;
         default:
             throw BadDocument();
@@ -122,12 +129,23 @@ void MacDocumentDelegate::ProcessOnMainThread(const std::function<void()>& work)
         // The phone's mistake, which its reply tells it: nothing for the
         // user to see.
         throw;
+    } catch (const Vantrell::SQLite::Exception& error) {
+        // Stopped for an end of the program asked for: it ends here, or
+        // the server is stopping anyway.
+        if ((error.GetCode() & 0xff) != SQLITE_INTERRUPT) {
+            throw std::runtime_error(ShowFailure(error));
+        }
+        VantPlatform::EndIfRequested();
+        throw ServerStopping();
+    } catch (const StorableObject::DataFormatError& error) {
+        // Found in the file the phone sent after it was opened (checking
+        // or merging it asked for too much work): the phone's as well.
+        throw BadDocument(error.GetCause());
     } catch (const std::exception& error) {
-        ShowFailure(error);
-        throw;
+        throw std::runtime_error(ShowFailure(error));
     } catch (...) {
-        ShowFailure(ErrorCodeException(ErrorCodeException::kUnknown, 0, nullptr, 0));
-        throw;
+        throw std::runtime_error(
+            ShowFailure(ErrorCodeException(ErrorCodeException::kUnknown, 0, nullptr, 0)));
     }
 }
 

@@ -691,7 +691,7 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
     try {
         bool changed = false;
         {
-            SQLiteContext source(copy->GetPath().c_str(), false);
+            SQLiteContext source(copy->GetPath().c_str(), copy->GetBudget());
             // The copy goes once read: its writes need not reach the disk.
             source.GetDatabase().Execute("PRAGMA synchronous = OFF");
             // What reading a damaged file had to mend (a task stored twice,

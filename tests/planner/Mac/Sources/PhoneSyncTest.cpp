@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -343,9 +344,23 @@ TEST_F(PhoneSync, PostedFilesWhoseLinksTheGeneratorFoundComeInWhole) {
 // otherwise plant empty documents.
 TEST_F(PhoneSync, RefusedFilesChangeNothing) {
     Fetch("phone.mwsql");
-    std::filesystem::copy_file(PathOf("phone.mwsql"), PathOf("trigger.mwsql"));
-    SQL("trigger.mwsql", "CREATE TRIGGER wipe AFTER UPDATE ON wishes BEGIN DELETE FROM wishes; "
-                         "END;");
+    const struct {
+        const char* file;
+        const char* statements;
+        const char* said;
+    } holding[] = {
+        {"trigger.mwsql",
+         "CREATE TRIGGER wipe AFTER UPDATE ON wishes BEGIN DELETE FROM wishes; END;",
+         "it holds the trigger \u201Cwipe\u201D"},
+        {"view.mwsql", "CREATE VIEW names AS SELECT name FROM wishes;",
+         "it holds the view \u201Cnames\u201D"},
+        {"computed.mwsql", "ALTER TABLE wishes ADD COLUMN twice INTEGER AS (level * 2);",
+         "a column (\u201Ctwice\u201D)"},
+    };
+    for (const auto& file : holding) {
+        std::filesystem::copy_file(PathOf("phone.mwsql"), PathOf(file.file));
+        SQL(file.file, file.statements);
+    }
     Write("text.mwsql", "Not a database, but long enough to be mistaken for one? No.");
     Write("empty.mwsql", "");
     // A database's header, and then no database.
@@ -355,14 +370,27 @@ TEST_F(PhoneSync, RefusedFilesChangeNothing) {
     const std::string refused = "HTTP/1.0 400 Bad Request\r\nContent-Length: 46\r\nContent-Type: "
                                 "text/plain; charset=UTF-8\r\n\r\nThe file sent is not a Merrow "
                                 "SQLite document.";
-    for (const char* file : {"trigger.mwsql", "text.mwsql", "empty.mwsql", "header.mwsql"}) {
+    const auto check = [&](const char* file, const std::function<void(const std::string&)>& said) {
         SCOPED_TRACE(file);
         for (const std::string& target : {DocumentPath(), std::string("/open/")}) {
-            EXPECT_EQ(Curl(PostFile(PathOf(file)), target), refused);
+            said(Curl(PostFile(PathOf(file)), target));
         }
         EXPECT_EQ(TestSupport::DumpDataSet(mDocument->mContext), dump);
         EXPECT_EQ(TestSupport::DumpStamps(mDocument->mContext), stamps);
         EXPECT_TRUE(mNewDocuments.empty());
+    };
+    // What the document holds is named, as opening it on the desktop does.
+    for (const auto& file : holding) {
+        check(file.file, [&](const std::string& reply) {
+            EXPECT_EQ(reply.rfind("HTTP/1.0 400 Bad Request\r\n", 0), 0u) << reply;
+            EXPECT_NE(reply.find("\r\n\r\nMerrow cannot read the file sent because "),
+                      std::string::npos)
+                << reply;
+            EXPECT_NE(reply.find(file.said), std::string::npos) << reply;
+        });
+    }
+    for (const char* file : {"text.mwsql", "empty.mwsql", "header.mwsql"}) {
+        check(file, [&](const std::string& reply) { EXPECT_EQ(reply, refused); });
     }
     EXPECT_EQ(mAlerts.Messages(), std::vector<std::string>{});
 }
@@ -385,12 +413,17 @@ TEST_F(PhoneSync, AFailedMergeRestoresTheDocument) {
 
     const std::string reply = Curl(PostFile(PathOf("phone.mwsql")), DocumentPath());
     EXPECT_EQ(reply.substr(0, kInternalError.size()), kInternalError) << reply;
-    // The desktop says it in words; the phone's reply keeps the details.
+    // The desktop and the phone's reply say it in the same words; the
+    // details (a source file, an error number) go to the log only.
     ASSERT_EQ(mAlerts.Messages().size(), 1u);
     EXPECT_NE(mAlerts.Messages()[0].find("Merrow was unable to carry out what the phone asked"),
               std::string::npos)
         << mAlerts.Messages()[0];
-    EXPECT_NE(reply.find("error -50"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("\r\n\r\nMerrow was unable to carry out what the phone asked"),
+              std::string::npos)
+        << reply;
+    EXPECT_EQ(reply.find("error -50"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find(".cpp"), std::string::npos) << reply;
     EXPECT_EQ(TestSupport::DumpDataSet(mDocument->mContext), dump);
     EXPECT_TRUE(CanUndo(*mDocument));
     EXPECT_EQ(mDocument->mSuspended, 1);

@@ -645,13 +645,17 @@ std::string GetFromPort(std::uint16_t port, const std::string& path) {
 
 // While the question about a damaged document's repairs is up, the phone is
 // offered nothing of it: the document is not listed, and a request for it
-// is told to come again (503 with Retry-After). It was listed and served
-// empty, its tasks not yet copied in. Once open, it is listed and served
-// whole.
+// is told to come again (503 with Retry-After), under the identity the new
+// document has meanwhile and under the file's own, which it takes once
+// read (the one a phone knows it by): a phone told "not found" would take
+// the document for gone. It was listed and served empty, its tasks not yet
+// copied in. Once open, it is listed and served whole.
 TEST_F(MerrowApplicationTest, ADocumentIsOfferedToThePhoneOnlyOnceOpen) {
     const std::filesystem::path path = PathOf("Damaged.mwsql");
+    std::string known;
     {
         SQLiteContext file(path.c_str(), true);
+        known = "/open/" + std::to_string(file.GetContextID());
         file.GetDatabase().Execute(
             ("UPDATE wishes SET nextID = " +
              std::to_string(static_cast<std::int64_t>(file.GetFirstWishID())) +
@@ -663,6 +667,7 @@ TEST_F(MerrowApplicationTest, ADocumentIsOfferedToThePhoneOnlyOnceOpen) {
     Vantrell::Merrow::SyncServer server("127.0.0.1", "0", delegate);
     std::string listing;
     std::string served;
+    std::string servedKnown;
     std::string target;
     mDriver.AnswerNextAlert(kAlertStdAlertOKButton);
     mDriver.OnNextModalLoop([&](WindowRef) {
@@ -670,6 +675,7 @@ TEST_F(MerrowApplicationTest, ADocumentIsOfferedToThePhoneOnlyOnceOpen) {
         target = "/open/" + std::to_string(Documents()[0]->GetContextID());
         listing = GetFromPort(server.GetPort(), "/open/");
         served = GetFromPort(server.GetPort(), target);
+        servedKnown = GetFromPort(server.GetPort(), known);
     });
     mApplication->GetDocumentOpener().OpenFile(path, false, String());
     ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
@@ -678,6 +684,8 @@ TEST_F(MerrowApplicationTest, ADocumentIsOfferedToThePhoneOnlyOnceOpen) {
     EXPECT_EQ(listing.find(target), std::string::npos) << listing;
     EXPECT_EQ(served.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0), 0u) << served;
     EXPECT_NE(served.find("\r\nRetry-After: 1\r\n"), std::string::npos) << served;
+    EXPECT_EQ(servedKnown.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0), 0u) << servedKnown;
+    EXPECT_NE(servedKnown.find("\r\nRetry-After: 1\r\n"), std::string::npos) << servedKnown;
 
     EXPECT_NE(GetFromPort(server.GetPort(), "/open/").find(target), std::string::npos);
     EXPECT_EQ(GetFromPort(server.GetPort(), target).rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
