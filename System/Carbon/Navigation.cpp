@@ -638,6 +638,24 @@ void SayFolderIsMissing(const fs::path& folder) {
     }
 }
 
+// A typed path to open in a folder the person may not open: the file may
+// be there, but cannot be read. The dialog stays up for another.
+void SayFileCannotBeRead(const fs::path& target) {
+    Carbon::AlertDescription alert;
+    alert.type = kAlertStopAlert;
+    alert.message = Quoted(target.filename().string()) + " cannot be read.";
+    alert.explanation = "You are not allowed to open the folder " +
+                        Quoted(target.parent_path().string()) +
+                        " or a folder it is in. Ask the folders\u2019 owner for access, or copy "
+                        "the file to a folder of your own, then open it again.";
+    DialogRef tell = nullptr;
+    DialogItemIndex hit = kAlertStdAlertOKButton;
+    if (Carbon::CreateAlert(alert, &tell) != noErr ||
+        RunStandardAlert(tell, nullptr, &hit) != noErr) {
+        AlertSoundPlay();
+    }
+}
+
 void Save(NavDialogRef dialog) {
     // The client hears of the name first, and may make it and the format
     // agree; it may also dispose of the dialog meanwhile.
@@ -718,10 +736,12 @@ void Open(NavDialogRef dialog, bool fromList) {
     const Entry* selected = SelectedEntry(dialog);
     std::error_code error;
     fs::path target;
+    bool typed = false;
     if (selected && (fromList || text.empty() || text == selected->name)) {
         target = dialog->folder / selected->name;
     } else if (!text.empty() && !fromList) {
         target = Resolve(dialog, text);
+        typed = true;
     } else {
         return;
     }
@@ -730,7 +750,12 @@ void Open(NavDialogRef dialog, bool fromList) {
         SetFieldText(dialog->nameField, std::string());
         return;
     }
-    if (!fs::is_regular_file(target, error) ||
+    const fs::file_status status = fs::status(target, error);
+    if (typed && error == std::errc::permission_denied) {
+        SayFileCannotBeRead(target);
+        return;
+    }
+    if (!fs::is_regular_file(status) ||
         !Shows(dialog, target, false, target.filename().string()[0] != '.')) {
         AlertSoundPlay();
         return;

@@ -1772,6 +1772,23 @@ OSStatus Carbon::SetWindowShowsProgress(WindowRef window, bool progress) {
     return noErr;
 }
 
+bool Carbon::ProgressAloneHoldsInput() {
+    bool progress = false;
+    for (WindowRef window : Windows()) {
+        if (!window->visible) {
+            continue;
+        }
+        if (window->progress) {
+            progress = progress || OnScreen(window);
+        } else if (window->modality == kWindowModalityAppModal ||
+                   window->modality == kWindowModalitySystemModal) {
+            return false;
+        }
+    }
+    return progress && std::all_of(gAppModalLoops.begin(), gAppModalLoops.end(),
+                                   [](const AppModalLoop* loop) { return loop->window->progress; });
+}
+
 namespace {
 constexpr EventParamName kEventParamInputWindow = 'iwin';
 constexpr EventParamName kEventParamInputWindowSerial = 'iwsr';

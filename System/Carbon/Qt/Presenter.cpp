@@ -1175,6 +1175,11 @@ bool Carbon::PresenterShowsLatest() {
     return gPresenter && gPresenter->ShowsLatest();
 }
 
+bool Carbon::PresenterGaveKeysTo(WindowRef window) {
+    QWindow* shown = gPresenter && window ? gPresenter->Find(window) : nullptr;
+    return shown != nullptr && shown->isExposed() && QGuiApplication::focusWindow() == shown;
+}
+
 bool Carbon::GrabPresentedWindowPNG(WindowRef window, const char* path) {
     QWindow* shown = gPresenter ? gPresenter->Find(window) : nullptr;
     if (!shown || !shown->screen()) {

@@ -42,6 +42,10 @@ void StopPresenter();
 // system has mapped and exposed it. Programs that grab the screen, or send
 // input to it, wait (bounded) for it while the loop runs.
 bool PresenterShowsLatest();
+// Whether the windowing system gives the keys to the window: the window
+// manager shows its presented window active, so that what the person types
+// next goes to it. False without a presenter or before the window shows.
+bool PresenterGaveKeysTo(WindowRef window);
 // Writes what the screen shows of the window's presented Qt window as a PNG
 // file; false when the window is not presented or cannot be written.
 bool GrabPresentedWindowPNG(WindowRef window, const char* path);

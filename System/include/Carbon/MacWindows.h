@@ -365,6 +365,11 @@ bool WindowAcceptsInput(WindowRef window);
 // clicks for it wait in the queue, in their order, until the progress
 // window goes. Input for the progress window itself is taken as always.
 OSStatus SetWindowShowsProgress(WindowRef window, bool progress);
+// Whether a progress window shows and is all that keeps the program's
+// windows from input: no alert or modal dialog waits in front of it. The
+// program is then only busy, and a window the person turns to comes
+// forward at once.
+bool ProgressAloneHoldsInput();
 // Notes on a key event the window the windowing system gave it to (the one
 // the person typed into), which decides where it goes while a progress
 // window shows.

@@ -8,6 +8,7 @@
 #include "Platform/String.h"
 
 #include <Carbon/Compositing.h>
+#include <Carbon/Dialogs.h>
 #include <Carbon/EndRequests.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/Menus.h>
@@ -23,6 +24,36 @@
 
 using Vantrell::Merrow::Interface::MerrowApplication;
 
+namespace {
+
+// Started from the desktop (a document opened from the file manager, the
+// menu's entry), nobody reads standard error: where a screen can show it,
+// an alert says too that the program's own files are missing. It is made
+// here, of the toolbox's own parts, as none of the program's can be read.
+void TellOnScreenThatFilesAreMissing(bool documentsNamed) {
+    if (!Carbon::GuiApplicationProblem().empty()) {
+        return;
+    }
+    Carbon::EnsureGuiApplication();
+    Carbon::StartPresenter();
+    Carbon::AlertDescription alert;
+    alert.type = kAlertStopAlert;
+    alert.message = documentsNamed ? "Merrow cannot open the document: its own files are missing."
+                                   : "Merrow cannot start: its own files are missing.";
+    alert.explanation =
+        std::string("Its menus, windows and texts are no longer where Merrow was installed, as "
+                    "when it was removed or moved. Install Merrow again, then ") +
+        (documentsNamed ? "open the document again." : "start it again.");
+    DialogRef shown = nullptr;
+    DialogItemIndex hit = kAlertStdAlertOKButton;
+    if (Carbon::CreateAlert(alert, &shown) == noErr) {
+        RunStandardAlert(shown, nullptr, &hit);
+    }
+    Carbon::StopPresenter();
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     using Vantrell::Merrow::ProgramOptions;
     const ProgramOptions options = ProgramOptions::Parse(argc, argv);
@@ -34,6 +65,7 @@ int main(int argc, char* argv[]) {
         std::fputs("Merrow: its own files are missing from beside the program (its menus, "
                    "windows and texts); install Merrow again\n",
                    stderr);
+        TellOnScreenThatFilesAreMissing(!options.mFiles.empty());
         return 1;
     }
     switch (options.mAction) {
@@ -70,6 +102,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "Merrow: %s: %s, not opened\n", file.c_str(),
                      error == std::errc::too_many_symbolic_link_levels
                          ? "a symbolic link that leads back to itself"
+                     : error == std::errc::permission_denied
+                         ? "cannot be read: a folder on its way may not be opened (permission "
+                           "denied)"
                          : "no such file");
         const std::filesystem::path full = std::filesystem::absolute(file, error);
         missing.push_back(error ? file : full.string());

@@ -5,6 +5,7 @@
 #include "Interface/Documents/NavigationDialog.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileType.h"
+#include "Support/BarredFolder.h"
 #include "Support/CarbonDriver.h"
 #include "Support/GoldenPictures.h"
 #include "Support/ScratchFolder.h"
@@ -507,6 +508,26 @@ TEST_F(NavigationDialogTest, ChooseFileShowsFoldersAndMatchingFiles) {
     EXPECT_EQ(mClient.calls, std::vector<std::string>{"CancelNavigation"});
     ASSERT_EQ(mDriver.GetPlayedSounds().size(), 1u);
     EXPECT_TRUE(mDriver.GetPlayedSounds()[0].ends_with("/Sounds/Alert.wav"));
+}
+
+// A typed path to a file in a folder the person may not open is answered
+// in words: the file cannot be read, though it may be there, and what to
+// do. The dialog stays up for another path.
+TEST_F(NavigationDialogTest, ATypedPathInAFolderOneMayNotOpenSaysSo) {
+    const std::filesystem::path locked = PathOf("Locked");
+    NavigationDialog dialog(mClient, 0);
+    {
+        const BarredFolder barred(locked, "plans.mwd");
+        mDriver.AnswerNextNav(kNavUserActionChoose, barred.File().string());
+        dialog.DisplayChooseFileDialog(Document(), 'open');
+    }
+    EXPECT_EQ(mClient.calls, std::vector<std::string>{"CancelNavigation"});
+    ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+    const Carbon::AlertDescription& said = mDriver.GetShownAlerts()[0].description;
+    EXPECT_EQ(said.message, "\u201Cplans.mwd\u201D cannot be read.");
+    EXPECT_NE(said.explanation.find("not allowed to open the folder \u201C" + locked.string()),
+              std::string::npos)
+        << said.explanation;
 }
 
 // A test presses an application-modal dialog's buttons by their titles

@@ -21,6 +21,8 @@
 
 #include <Carbon/AppleHelp.h>
 #include <Carbon/CarbonEvents.h>
+#include <Carbon/Compositing.h>
+#include <Carbon/EventLoopHooks.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <Carbon/Pasteboard.h>
@@ -33,11 +35,13 @@
 #include <CoreServices/InternetConfig.h>
 #include <CoreServices/Processes.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace MacFramework {
@@ -88,7 +92,13 @@ std::vector<std::string> LaunchFiles(int argc, const char* const argv[],
         FSRef file{};
         if (error ||
             FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &file, nullptr) != noErr) {
-            std::fprintf(stderr, "%s: no such file, not opened\n", argv[i]);
+            std::error_code why;
+            static_cast<void>(std::filesystem::status(path, why));
+            std::fprintf(stderr, "%s: %s, not opened\n", argv[i],
+                         why == std::errc::permission_denied
+                             ? "cannot be read: a folder on its way may not be opened "
+                               "(permission denied)"
+                             : "no such file");
             unopened.push_back(error ? std::string(argv[i]) : path.string());
             continue;
         }
@@ -97,13 +107,22 @@ std::vector<std::string> LaunchFiles(int argc, const char* const argv[],
     return files;
 }
 
+// How long a second copy waits for the first to have its documents in
+// front, in ticks: longer only when the first asks a question as they open
+// (the second copy then ends all the same; the documents are handed over).
+constexpr SInt32 kHandOverWait = 10 * 60;
+
 // Sends 'odoc' with the files as a list of file references, or the event
-// given without any, to the target, not waiting for the reply; the names
-// that could not be opened go with it as a list of UTF-8 texts. False when
-// it could not be sent (nobody listens under a bundle identifier).
+// given without any, to the target; the names that could not be opened go
+// with it as a list of UTF-8 texts. Handed to another copy, it waits
+// (bounded) for that copy's reply, which comes once the documents are in
+// front and have the keys, so that what the person types next goes to
+// them; otherwise it does not wait. False when it could not be sent
+// (nobody listens under a bundle identifier).
 bool SendLaunchEvent(const std::vector<std::string>& files,
                      const std::vector<std::string>& unopened, AEEventID withoutFiles,
-                     DescType targetType, const void* target, std::size_t targetSize) {
+                     DescType targetType, const void* target, std::size_t targetSize,
+                     bool waitForTheReply = false) {
     AppleEventWrappers::Desc address;
     AppleEventWrappers::Desc event;
     AppleEventWrappers::Desc list;
@@ -141,10 +160,58 @@ bool SendLaunchEvent(const std::vector<std::string>& files,
         }
     }
     if (status == noErr) {
-        status = AESend(&event, &reply, kAENoReply | kAENeverInteract, kAENormalPriority,
-                        kAEDefaultTimeout, nullptr, nullptr);
+        status =
+            AESend(&event, &reply, (waitForTheReply ? kAEWaitReply : kAENoReply) | kAENeverInteract,
+                   kAENormalPriority, waitForTheReply ? kHandOverWait : kAEDefaultTimeout, nullptr,
+                   nullptr);
     }
-    return status == noErr;
+    // A reply that does not come in time: the other copy has the event,
+    // and is busy with a question about it.
+    return status == noErr || (waitForTheReply && status == errAETimeout);
+}
+
+// Waits (bounded) until the windowing system gives the keys to the window
+// that takes them in the program, so that what the person types next goes
+// there: the window just opened or brought forward.
+void WaitForTheKeysOnScreen() {
+    Carbon::EventLoopHooks* hooks = Carbon::GetEventLoopHooks();
+    if (hooks == nullptr) {
+        return;
+    }
+    constexpr auto kLongest = std::chrono::seconds(2);
+    constexpr double kTurnSeconds = 0.05;
+    const auto until = std::chrono::steady_clock::now() + kLongest;
+    while (std::chrono::steady_clock::now() < until) {
+        WindowRef focus = GetUserFocusWindow();
+        if (focus == nullptr || Carbon::PresenterGaveKeysTo(focus)) {
+            return;
+        }
+        hooks->Idle();
+        hooks->Wait(kTurnSeconds);
+    }
+}
+
+// The names of the files the event asks to open.
+std::vector<String> FileNamesOf(const AppleEvent* event) {
+    std::vector<String> names;
+    AppleEventWrappers::Desc files;
+    SInt32 count = 0;
+    if (AEGetParamDesc(event, keyDirectObject, typeAEList, &files) != noErr ||
+        AECountItems(&files, &count) != noErr) {
+        return names;
+    }
+    for (SInt32 i = 1; i <= count; ++i) {
+        FSRef file{};
+        if (AEGetNthPtr(&files, i, typeFSRef, nullptr, nullptr, &file, sizeof file, nullptr) ==
+            noErr) {
+            try {
+                names.push_back(VantPlatform::FileSpecification(file).GetName());
+            } catch (const ErrorCodeException&) {
+                // A file gone meanwhile is told of when it is opened.
+            }
+        }
+    }
+    return names;
 }
 
 // The name of the document's file; "" when it cannot be read.
@@ -216,7 +283,8 @@ void Application::Main(int argc, const char* const argv[]) {
         const std::string identifier = GetInfoPlistString(kCFBundleIdentifierKey).to_utf8();
         if (!identifier.empty() &&
             SendLaunchEvent(mLaunchFiles, mUnopenedLaunchFiles, kAEReopenApplication,
-                            typeApplicationBundleID, identifier.data(), identifier.size())) {
+                            typeApplicationBundleID, identifier.data(), identifier.size(),
+                            !mLaunchFiles.empty())) {
             return;
         }
     }
@@ -439,15 +507,64 @@ OSErr Application::QuitApplication(const AppleEvent* event, AppleEvent*) {
 }
 
 OSErr Application::OpenDocumentsEvent(const AppleEvent* event, AppleEvent* reply) {
-    if (!AwaitsAnAnswer()) {
-        return OpenDocuments(event, reply);
+    // A sender that waits for the reply (a second start) hears once the
+    // documents are in front and have the keys on the screen, so that what
+    // the person types next goes to them. Documents read with long work of
+    // their own (which shows how far it is and can be stopped) open right
+    // after the reply instead: the sender need not wait for that work.
+    const bool waited = reply != nullptr && reply->descriptorType != typeNull;
+    const bool atOnce = OpensAtOnce(event);
+    // Long work that only shows how far it is (an import) keeps no window
+    // from the person: documents that open at once open, or come forward,
+    // meanwhile, as a click brings a window forward, and what is typed into
+    // them reaches them once the work is done.
+    const bool onlyBusy = Carbon::ProgressAloneHoldsInput();
+    if ((!AwaitsAnAnswer() && (atOnce || !waited)) || (onlyBusy && atOnce)) {
+        const OSErr status = OpenDocuments(event, reply);
+        if (waited) {
+            WaitForTheKeysOnScreen();
+        }
+        return status;
     }
-    // Another copy's documents (or a script's) open once the question is
-    // answered, not over it; the sender asked for no reply to wait for.
+    // Otherwise another copy's documents (or a script's) open once the
+    // question is answered, not over it, or once the work is done; a notice
+    // says so while the work goes on, since nothing else shows that they
+    // were heard.
     auto kept = std::make_shared<AppleEventWrappers::Desc>();
     ThrowIfError(AEDuplicateDesc(event, kept.get()));
-    AfterTheAnswer([this, kept] { OpenDocuments(kept.get(), nullptr); });
+    String notice;
+    if (onlyBusy) {
+        const std::vector<String> names = FileNamesOf(event);
+        if (!names.empty()) {
+            notice = names.size() == 1
+                         ? String::Format(String::Localized("\u201C%@\u201D opens as soon as "
+                                                            "Merrow has finished the work under "
+                                                            "way.",
+                                                            "a document waits for long work"),
+                                          names.front())
+                         : String::Format(String::Localized("%d documents open as soon as Merrow "
+                                                            "has finished the work under way.",
+                                                            "documents wait for long work"),
+                                          static_cast<std::int32_t>(names.size()));
+            OpeningNotice::Show(
+                names.size() == 1 ? names.front() : String::Localized("Merrow"), notice,
+                String::Localized("Nothing is lost meanwhile: what you type into a window "
+                                  "reaches it once the work is done.",
+                                  "a document waits for long work"));
+        }
+    }
+    mAfterTheAnswer.Then([this, kept, notice] {
+        if (OpeningNotice* shown = OpeningNotice::GetCurrent();
+            shown != nullptr && !notice.empty() && shown->GetMessage() == notice) {
+            OpeningNotice::Dismiss();
+        }
+        OpenDocuments(kept.get(), nullptr);
+    });
     return noErr;
+}
+
+bool Application::OpensAtOnce(const AppleEvent*) {
+    return true;
 }
 
 OSErr Application::OpenApplication(const AppleEvent*, AppleEvent*) {

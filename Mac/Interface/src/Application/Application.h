@@ -169,6 +169,11 @@ public:
 
     virtual OSErr OpenApplication(const AppleEvent* event, AppleEvent* reply);
     virtual OSErr OpenDocuments(const AppleEvent* event, AppleEvent* reply);
+    // Whether the documents the event names open at once, with no long work
+    // of their own: then also while long work that only shows how far it
+    // is goes on (Carbon::ProgressAloneHoldsInput), rather than once it is
+    // done. All here.
+    virtual bool OpensAtOnce(const AppleEvent* event);
     // Quits with the event's 'savo' option ('ask ' without one).
     virtual OSErr QuitApplication(const AppleEvent* event, AppleEvent* reply);
 

@@ -102,6 +102,14 @@ bool IsLinkLoop(const std::string& path) {
            error == std::errc::too_many_symbolic_link_levels;
 }
 
+// Whether the path cannot be looked at because a folder on its way may not
+// be read: the file may well be there.
+bool IsBarred(const std::string& path) {
+    std::error_code error;
+    static_cast<void>(std::filesystem::status(path, error));
+    return error == std::errc::permission_denied;
+}
+
 // Why no document can be read from what stands at the path, when it is a
 // named pipe, a device or a socket, or a loop of symbolic links; empty for
 // a file, a folder or nothing, which the opening reports itself.
@@ -182,10 +190,25 @@ void DocumentOpener::ReportMissingLaunchFiles() {
     const auto name = [](const std::string& path) {
         return String::UTF8(std::filesystem::path(path).filename().string());
     };
-    const bool allMissing = std::none_of(missing.begin(), missing.end(), IsLinkLoop);
+    const bool anyBarred = std::any_of(missing.begin(), missing.end(), IsBarred);
+    const bool allMissing = !anyBarred && std::none_of(missing.begin(), missing.end(), IsLinkLoop);
     const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
     if (missing.size() == 1) {
-        if (allMissing) {
+        if (anyBarred) {
+            alert->DisplayAlert(
+                kAlertStopAlert,
+                String::Format(String::Localized("The file \u201C%@\u201D could not be read.",
+                                                 "one file named at start cannot be read"),
+                               name(missing[0])),
+                String::Format(
+                    String::Localized("You are not allowed to open the folder \u201C%@\u201D or "
+                                      "a folder it is in, so Merrow cannot read the file, although "
+                                      "it may be there. Ask the folders\u2019 owner for access, "
+                                      "or copy the document to a folder of your own, then open "
+                                      "it again.",
+                                      "why a file named at start cannot be read"),
+                    String::UTF8(std::filesystem::path(missing[0]).parent_path().string())));
+        } else if (allMissing) {
             alert->DisplayAlert(
                 kAlertStopAlert,
                 String::Format(String::Localized("The file \u201C%@\u201D could not be found.",
@@ -211,6 +234,10 @@ void DocumentOpener::ReportMissingLaunchFiles() {
     for (std::size_t i = 0; i < std::min(kNamed, missing.size()); ++i) {
         const String line =
             allMissing ? String::Localized("\u201C%@\u201D\n", "a missing file in the list")
+            : IsBarred(missing[i])
+                ? String::Localized("\u201C%@\u201D is in a folder you are not allowed to "
+                                    "open.\n",
+                                    "a file in a folder that may not be read, in the list")
             : IsLinkLoop(missing[i])
                 ? String::Localized("\u201C%@\u201D is a symbolic link that leads back to "
                                     "itself.\n",
@@ -230,12 +257,17 @@ void DocumentOpener::ReportMissingLaunchFiles() {
                              : String::Localized("%d files could not be opened.",
                                                  "files named at start not opened: their count");
     const String explanation =
-        allMissing ? String::Localized("They may have been moved, renamed or deleted, or their "
-                                       "names may be mistyped.\n\n%@",
-                                       "why files named at start are missing, and their names")
-                   : String::Localized("%@\nCheck that each name is right and that each link "
-                                       "leads to a document.",
-                                       "files named at start not opened, and what to do");
+        allMissing  ? String::Localized("They may have been moved, renamed or deleted, or their "
+                                         "names may be mistyped.\n\n%@",
+                                        "why files named at start are missing, and their names")
+        : anyBarred ? String::Localized("%@\nCheck that each name is right, that each link "
+                                        "leads to a document, and ask the owner of a folder "
+                                        "you may not open for access.",
+                                        "files named at start not opened, some in folders "
+                                        "that may not be read, and what to do")
+                    : String::Localized("%@\nCheck that each name is right and that each link "
+                                        "leads to a document.",
+                                        "files named at start not opened, and what to do");
     alert->DisplayAlert(kAlertStopAlert,
                         String::Format(title, static_cast<std::int32_t>(missing.size())),
                         String::Format(explanation, String::UTF8(names)));

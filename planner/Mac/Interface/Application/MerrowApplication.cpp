@@ -4,6 +4,7 @@
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
 #include "Interface/AppleEvents/ObjectReference.h"
+#include "Interface/Documents/Document.h"
 #include "Interface/Documents/DocumentWindow.h"
 #include "Interface/Menus/NibReference.h"
 #include "Interface/Windows/StdAlert.h"
@@ -37,6 +38,7 @@
 #include "Vantrell/LaunchBundleRelativeApplication.h"
 #include "Vantrell/Pasteboard.h"
 #include "Vantrell/SyncServices/SyncClient.h"
+#include "storage/DocumentContents.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
 #include "storage/SQLiteDocumentCopy.h"
@@ -547,6 +549,40 @@ OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
     mOpener.OpenDocuments(paths, searchText);
     TellUpdaterApplicationDidFinishLaunching();
     return noErr;
+}
+
+bool MerrowApplication::OpensAtOnce(const AppleEvent* event) {
+    if (mOpening > 0) {
+        return false;
+    }
+    AppleEventWrappers::Desc files;
+    SInt32 count = 0;
+    if (AEGetParamDesc(event, keyDirectObject, typeAEList, &files) != noErr ||
+        AECountItems(&files, &count) != noErr || count == 0) {
+        return false;
+    }
+    for (SInt32 i = 1; i <= count; ++i) {
+        FSRef file{};
+        if (AEGetNthPtr(&files, i, typeFSRef, nullptr, nullptr, &file, sizeof file, nullptr) !=
+            noErr) {
+            return false;
+        }
+        if (MacFramework::Document::GetDocumentForFile(file) != nullptr) {
+            continue;
+        }
+        try {
+            const VantPlatform::FileType* kind =
+                Vantrell::Merrow::DocumentTypeToOpen(FileSpecification(file).AsPath());
+            if (kind != &VantPlatform::FileType::MerrowDocument() &&
+                kind != &VantPlatform::FileType::MerrowSQLiteDocument()) {
+                return false;
+            }
+        } catch (const std::exception&) {
+            // What cannot be read is told of once the work is done.
+            return false;
+        }
+    }
+    return true;
 }
 
 void MerrowApplication::TellUpdaterApplicationDidFinishLaunching() {

@@ -132,6 +132,10 @@ public:
     // line that are no file to open (Application::GetUnopenedFiles).
     OSErr OpenApplication(const AppleEvent* event, AppleEvent* reply) override;
     OSErr OpenDocuments(const AppleEvent* event, AppleEvent* reply) override;
+    // Documents open at once, and those open come forward; an exchange file
+    // or a file of another planner is read with long work of its own, and
+    // while documents are still opening the new ones wait for them.
+    bool OpensAtOnce(const AppleEvent* event) override;
     // A second copy with nothing to open asks this one to reopen ('rapp'):
     // nothing more opens, and the names it could not open are told here,
     // where the person looks, once a question the program asks is

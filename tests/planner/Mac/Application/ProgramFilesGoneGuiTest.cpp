@@ -2,7 +2,8 @@
 // it runs (its package removed): on the virtual screen under a window
 // manager, with real keys. File > New, Preferences and the quit's start of
 // the reminder monitor each say in words that the program's files are
-// missing; the program goes on, and the task typed before is saved.
+// missing, and so does a second start naming a document; the program goes
+// on, and the task typed before is saved.
 #include "Mac/Sources/MerrowDocument.h"
 #include "Support/SpawnedProgram.h"
 #include "planner/Mac/Application/ProgramOnScreen.h"
@@ -100,6 +101,24 @@ TEST_F(ProgramFilesGoneGuiTest, EachFailureSaysTheFilesAreMissingAndTheWorkIsKep
         ASSERT_TRUE(KeysTo(alert, "key Return"));
         ASSERT_FALSE(program.WaitForExit(std::chrono::seconds(0)).has_value())
             << "the program ended: " << program.Errors();
+    }
+
+    {
+        // A second start naming the document, as the file manager's
+        // double-click does, cannot hand it over without its files: it says
+        // so on the screen too, where the person looks, and ends.
+        const std::size_t before = AlertLines(alerts).size();
+        SpawnedProgram second({(app / "bin/Merrow").string(), plan.string()}, PathOf("second.out"),
+                              PathOf("second.err"));
+        ASSERT_TRUE(second.Started());
+        const std::string said = NextAlert(alerts, before);
+        EXPECT_NE(said.find("its own files are missing"), std::string::npos)
+            << said << second.Errors();
+        EXPECT_NE(said.find("Install Merrow again"), std::string::npos) << said;
+        const std::string alert = WaitForMenu(); // an alert: untitled, below the menu bar
+        ASSERT_FALSE(alert.empty()) << second.Errors();
+        ASSERT_TRUE(KeysTo(alert, "key Return"));
+        EXPECT_EQ(second.WaitForExit(std::chrono::seconds(20)), 1) << second.Errors();
     }
 
     // The work is saved, and the quit says that reminders will not come.

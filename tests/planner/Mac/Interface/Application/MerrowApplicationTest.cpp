@@ -19,6 +19,7 @@
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemAlias.h"
 #include "Platform/String.h"
+#include "Support/BarredFolder.h"
 #include "Support/CarbonDriver.h"
 #include "Support/LockHolder.h"
 #include "Support/ScratchFolder.h"
@@ -1093,6 +1094,46 @@ TEST_F(MerrowApplicationTest, NamesGivenAtStartAreToldForWhatTheyAre) {
         mDriver.ForgetShownAlerts();
         mApplication->GetDocumentOpener().AddMissingLaunchFiles(c.files);
         mApplication->GetDocumentOpener().ReportMissingLaunchFiles();
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, c.message);
+        EXPECT_EQ(mDriver.GetShownAlerts()[0].description.explanation, c.explanation);
+    }
+}
+
+// A name given at start for a file in a folder the person may not open is
+// told as a file that cannot be read, with what to do: not as one that
+// could not be found, since it may well be there.
+TEST_F(MerrowApplicationTest, NamesGivenAtStartInFoldersOneMayNotOpenAreToldSo) {
+    const std::filesystem::path locked = PathOf("Locked");
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        std::string message;
+        std::string explanation;
+    } cases[] = {
+        {"one",
+         {(locked / "Plans.mwd").string()},
+         "The file \u201CPlans.mwd\u201D could not be read.",
+         "You are not allowed to open the folder \u201C" + locked.string() +
+             "\u201D or a folder it is in, so Merrow cannot read the file, although it may be "
+             "there. Ask the folders\u2019 owner for access, or copy the document to a folder of "
+             "your own, then open it again."},
+        {"two",
+         {(locked / "Plans.mwd").string(), (locked / "Week.mwd").string()},
+         "2 files could not be opened.",
+         "\u201CPlans.mwd\u201D is in a folder you are not allowed to open.\n\u201CWeek.mwd\u201D "
+         "is "
+         "in a folder you are not allowed to open.\n\nCheck that each name is right, that each "
+         "link leads to a document, and ask the owner of a folder you may not open for access."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mDriver.ForgetShownAlerts();
+        {
+            const BarredFolder barred(locked, "Plans.mwd");
+            mApplication->GetDocumentOpener().AddMissingLaunchFiles(c.files);
+            mApplication->GetDocumentOpener().ReportMissingLaunchFiles();
+        }
         ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
         EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, c.message);
         EXPECT_EQ(mDriver.GetShownAlerts()[0].description.explanation, c.explanation);

@@ -55,6 +55,7 @@
 #include "STL/AppointmentRepeatRule.h"
 #include "Support/ChildProgram.h"
 #include "Support/ScratchFolder.h"
+#include "Support/SpawnedProgram.h"
 #include "planner/Mac/Interface/RealInput/RealInputFixture.h"
 #include "planner/support/OutlineFixture.h"
 #include "storage/DesktopContext.h"
@@ -67,6 +68,7 @@
 #include <Carbon/Menus.h>
 #include <Carbon/Sound.h>
 #include <CoreFoundation/CFLocale.h>
+#include <CoreServices/AETransport.h>
 #include <CoreServices/Files.h>
 
 #include <xcb/xcb.h>
@@ -83,6 +85,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -2904,6 +2907,378 @@ TEST_F(ApplicationWindows, TheWindowTurnedToDuringAnImportKeepsTheKeys) {
     EXPECT_EQ(FrontNonFloatingWindow(), Document(kPlans));
     EXPECT_TRUE(Eventually([&] { return mDesktop.Active() == plans; }))
         << "the import's end raised its window again";
+}
+
+} // namespace
+
+namespace {
+
+// Hears the program's Apple events as its running copy does, in the name of
+// the program: a second start of the program hands its documents to this
+// test's application. Arrivals are handled on the main thread as the loop
+// turns.
+class HandOverListener {
+public:
+    HandOverListener() {
+        static std::once_flag installed;
+        std::call_once(installed, [] {
+            const EventTypeSpec spec = {kArrivalClass, kArrivalKind};
+            InstallEventHandler(GetApplicationEventTarget(), NewEventHandlerUPP(Arrived), 1, &spec,
+                                nullptr, nullptr);
+        });
+        mListening = AEStartListening("com.vantrell.Merrow", Post) == noErr;
+    }
+    ~HandOverListener() {
+        if (mListening) {
+            AEStopListening();
+        }
+    }
+    HandOverListener(const HandOverListener&) = delete;
+    HandOverListener& operator=(const HandOverListener&) = delete;
+    bool Listening() const { return mListening; }
+
+private:
+    static constexpr UInt32 kArrivalClass = 'tHnd';
+    static constexpr UInt32 kArrivalKind = 1;
+    static OSStatus Arrived(EventHandlerCallRef, EventRef, void*) {
+        AEProcessNextReceivedEvent();
+        return noErr;
+    }
+    static void Post() {
+        EventRef event = nullptr;
+        if (CreateEvent(nullptr, kArrivalClass, kArrivalKind, GetCurrentEventTime(),
+                        kEventAttributeNone, &event) == noErr) {
+            PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+            ReleaseEvent(event);
+        }
+    }
+    bool mListening = false;
+};
+
+// An exchange file of the tasks, each with a daily event.
+void WriteTasks(const fs::path& file, const std::string& prefix, int count) {
+    std::ofstream out(file);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<merrow-exchange "
+           "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+           "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>\n";
+    for (int i = 0; i < count; ++i) {
+        out << "<task><name>" << prefix << " " << i
+            << "</name><byCalendar><xcal:vevent><xcal:dtstart>20250106T090000</xcal:dtstart>"
+               "<xcal:rrule>FREQ=DAILY</xcal:rrule></xcal:vevent></byCalendar></task>\n";
+    }
+    out << "</outline></merrow-exchange>\n";
+}
+
+// Every way a person brings a window forward (a click on its title, Alt+Tab,
+// an activation request as a task bar sends it, a second start of the
+// program naming its document as a file manager's double-click does, and a
+// second start naming a document not open yet), while the program is idle,
+// imports a file into the other window (its progress window in front), undoes
+// a large import there or saves a large document: the window comes forward
+// and the task typed next is in it whole, in no other window. Idle and
+// importing, the keys are typed once the window is in front on the screen,
+// and after a second start at once once it ended; busy with an undo or a
+// save, the program reads nothing until every key is typed. A second start
+// naming an exchange file during the import is told to wait, in words, and
+// the file opens once the import is done.
+TEST_F(ApplicationWindows, DuringLongWorkEveryWayOfBringingAWindowForwardKeepsTheKeys) {
+    using Vantrell::Merrow::Interface::ImportProgress;
+    const HandOverListener listener;
+    ASSERT_TRUE(listener.Listening());
+    enum class Way { kClick, kAltTab, kActivation, kSecondStartOpen, kSecondStartNew };
+    enum class Work { kIdle, kImport, kUndo, kSave };
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {
+        {"a click", Way::kClick},
+        {"Alt+Tab", Way::kAltTab},
+        {"an activation request", Way::kActivation},
+        {"a second start naming the open document", Way::kSecondStartOpen},
+        {"a second start naming a document not open", Way::kSecondStartNew},
+    };
+    const struct {
+        const char* name;
+        Work work;
+    } works[] = {
+        {"idle", Work::kIdle},
+        {"importing", Work::kImport},
+        {"undoing an import", Work::kUndo},
+        {"saving a large document", Work::kSave},
+    };
+    const Rect left{70, 20, 600, 640};
+    const Rect right{130, 560, 660, 1180};
+    const std::string progressTitle = "Importing \u201Cslow.mwe\u201D";
+    const fs::path slowFile = mHome / "documents" / "slow.mwe";
+    WriteTasks(slowFile, "Slowly", 3000);
+    const fs::path bulkFile = mHome / "documents" / "bulk.mwe";
+    WriteTasks(bulkFile, "Bulk", 2000);
+    struct Quiet : InsertExchangeFileErrorHandler {
+        void XCalError(const MacFramework::String&, const MacFramework::String&,
+                       const MacFramework::String&, const MacFramework::String&) override {}
+    };
+    // The reading goes slowly until the person is done, so that all they do
+    // happens while the import's window shows.
+    struct Slow : Quiet {
+        std::atomic<bool>* done = nullptr;
+        void TaskRead(std::uint64_t) override {
+            if (!*done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+    };
+    // From any thread: whether the state comes (bounded).
+    auto comes = [](const std::function<bool()>& holds) {
+        for (int turn = 0; turn < 600 && !holds(); ++turn) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return holds();
+    };
+
+    int number = 0;
+    int reachedRows = 0;
+    int rows = 0;
+    for (const auto& work : works) {
+        for (const auto& way : ways) {
+            const std::string what = std::string(way.name) + ", " + work.name;
+            SCOPED_TRACE(what);
+            ++rows;
+            const std::string typed = "Typed in row " + std::to_string(++number);
+            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+            Open(Save(kPlans), left);
+            Open(Save(kErrands), right);
+            const std::string inbox = "Inbox " + std::to_string(number) + ".mwd";
+            const fs::path inboxPath = Save(inbox);
+            MerrowDocument& errands = MainWindow(kErrands)->GetMerrowDocument();
+            if (work.work == Work::kUndo || work.work == Work::kSave) {
+                Quiet quiet;
+                errands.Perform(
+                    MacFramework::String::UTF8("Insert File"),
+                    std::make_unique<InsertExchangeFileAction>(errands, bulkFile, quiet));
+                ASSERT_TRUE(Holds(kErrands, "Bulk 1999"));
+            }
+            SelectWindow(Document(kErrands));
+            ASSERT_TRUE(Drive({}, [&] {
+                return FrontNonFloatingWindow() == Document(kErrands) &&
+                       mDesktop.Active() == mDesktop.Named(kErrands);
+            }));
+
+            // The window meant, by its title; Alt+Tab's is the one the
+            // window manager turns to.
+            std::string target = way.way == Way::kSecondStartNew ? inbox : kPlans;
+            Rect plansFrame{};
+            GetWindowBounds(Document(kPlans), kWindowStructureRgn, &plansFrame);
+            const HIPoint plansTitle = CGPointMake(plansFrame.left + 60, plansFrame.top + 8);
+            // From any thread: the document window the desktop shows
+            // active, by its title, or "".
+            auto activeDocument = [&]() -> std::string {
+                const xcb_window_t active = mDesktop.Active();
+                const std::string name = active != 0 ? mDesktop.Name(active) : std::string();
+                return name == kPlans || name == kErrands || name == inbox ? name : std::string();
+            };
+            std::unique_ptr<SpawnedProgram> second;
+            auto startSecond = [&] {
+                const fs::path named =
+                    way.way == Way::kSecondStartNew ? inboxPath : mHome / "documents" / kPlans;
+                second = std::make_unique<SpawnedProgram>(
+                    std::vector<std::string>{MERROW_PROGRAM, named.string()},
+                    mHome / ("second" + std::to_string(number) + ".out"),
+                    mHome / ("second" + std::to_string(number) + ".err"));
+                return second->Started();
+            };
+            auto secondEnded = [&] {
+                return second && second->WaitForExit(std::chrono::seconds(0));
+            };
+            // The way, from the person's side: true once done.
+            auto bring = [&]() -> bool {
+                switch (way.way) {
+                case Way::kClick:
+                    return RunXdotool(ClickAt(plansTitle));
+                case Way::kAltTab:
+                    return RunXdotool({"key", "alt+Tab"});
+                case Way::kActivation:
+                    return RunXdotool({"windowactivate", std::to_string(mDesktop.Named(kPlans))});
+                case Way::kSecondStartOpen:
+                case Way::kSecondStartNew:
+                    return startSecond();
+                }
+                return false;
+            };
+            auto typeKeys = [&] {
+                return RunXdotool({"key", "ctrl+k"}) && RunXdotool({"type", typed}) &&
+                       RunXdotool({"key", "Return"});
+            };
+            // Whether the window manager shows a document window active,
+            // and which: the one meant, or Alt+Tab's.
+            // Alt+Tab from the import's window turns to the window the
+            // window manager had active before it, whichever that is.
+            std::string turnedTo;
+            auto targetActive = [&] {
+                const std::string name = activeDocument();
+                if (way.way == Way::kAltTab && work.work == Work::kImport) {
+                    if (!name.empty()) {
+                        turnedTo = name;
+                    }
+                    return !name.empty();
+                }
+                return name == target;
+            };
+
+            switch (work.work) {
+            case Work::kIdle: {
+                std::vector<Step> steps;
+                steps.emplace_back([&] {
+                    EXPECT_TRUE(bring());
+                    return std::vector<std::string>{};
+                });
+                const bool secondStart =
+                    way.way == Way::kSecondStartOpen || way.way == Way::kSecondStartNew;
+                // A second start ends once its document is in front: the keys
+                // come at once after it.
+                steps.back().mUntil = secondStart ? std::function<bool()>(secondEnded)
+                                                  : std::function<bool()>(targetActive);
+                steps.emplace_back(std::vector<std::string>{"key", "ctrl+k"});
+                steps.emplace_back(std::vector<std::string>{"type", typed});
+                steps.emplace_back(std::vector<std::string>{"key", "Return"});
+                EXPECT_TRUE(
+                    Drive(std::move(steps), [&] { return Holds(target.c_str(), typed.c_str()); }));
+                break;
+            }
+            case Work::kImport: {
+                std::atomic<bool> done = false, shown = false, brought = false, typedAll = false;
+                std::thread person([&] {
+                    shown = comes([&] {
+                        const xcb_window_t progress = mDesktop.Named(progressTitle);
+                        return progress != 0 && mDesktop.Active() == progress;
+                    });
+                    if (shown && bring()) {
+                        if (second) {
+                            // Typed at once once it ended.
+                            brought = comes([&] { return secondEnded(); });
+                        } else {
+                            brought = comes(targetActive);
+                        }
+                        typedAll = brought && typeKeys();
+                    }
+                    done = true;
+                });
+                {
+                    Slow slow;
+                    slow.done = &done;
+                    ImportProgress progress(slow, MacFramework::String::UTF8(progressTitle));
+                    errands.Perform(
+                        MacFramework::String::UTF8("Insert File"),
+                        std::make_unique<InsertExchangeFileAction>(errands, slowFile, progress));
+                }
+                person.join();
+                if (way.way == Way::kAltTab) {
+                    target = turnedTo;
+                }
+                EXPECT_TRUE(shown) << "the import's window never showed";
+                EXPECT_TRUE(brought);
+                EXPECT_TRUE(typedAll);
+                EXPECT_TRUE(Holds(kErrands, "Slowly 2999"));
+                if (second) {
+                    // The window the second start brought is the one meant.
+                    EXPECT_TRUE(targetActive());
+                }
+                EXPECT_TRUE(Drive({}, [&] { return Holds(target.c_str(), typed.c_str()); }));
+                break;
+            }
+            case Work::kUndo:
+            case Work::kSave: {
+                // Busy: the program reads nothing of this before the work
+                // is done.
+                const UInt32 queued = GetNumEventsInQueue(GetMainEventQueue());
+                ASSERT_TRUE(bring());
+                if (second) {
+                    // The document's request has arrived.
+                    ASSERT_TRUE(
+                        comes([&] { return GetNumEventsInQueue(GetMainEventQueue()) > queued; }));
+                } else {
+                    ASSERT_TRUE(comes(targetActive));
+                }
+                ASSERT_TRUE(typeKeys());
+                // As the menu's command, to the window in front.
+                HICommand command{};
+                command.commandID = work.work == Work::kUndo ? 'undo' : 'save';
+                ASSERT_EQ(FrontNonFloatingWindow(), Document(kErrands));
+                ProcessHICommand(&command);
+                EXPECT_TRUE(Drive({}, [&] { return Holds(target.c_str(), typed.c_str()); }));
+                if (work.work == Work::kUndo) {
+                    EXPECT_FALSE(Holds(kErrands, "Bulk 1999")) << "the undo was not done";
+                } else {
+                    EXPECT_TRUE(FileHolds(mHome / "documents" / kErrands, "Bulk 1999"))
+                        << "the save was not done";
+                }
+                break;
+            }
+            }
+            if (second) {
+                EXPECT_EQ(second->WaitForExit(std::chrono::seconds(30)), 0);
+            }
+            const bool reached = Holds(target.c_str(), typed.c_str());
+            int elsewhere = 0;
+            for (const std::string& other : {std::string(kPlans), std::string(kErrands), inbox}) {
+                if (other != target && Document(other) != nullptr &&
+                    Holds(other.c_str(), typed.c_str())) {
+                    ++elsewhere;
+                }
+            }
+            EXPECT_TRUE(reached) << "the task typed did not reach " << target;
+            EXPECT_EQ(elsewhere, 0) << "the task typed reached another window";
+            reachedRows += reached && elsewhere == 0 ? 1 : 0;
+            std::printf("row: %s: keys reach %s: %s, lost %d\n", what.c_str(), target.c_str(),
+                        reached ? "yes" : "no", reached ? 0 : 1);
+        }
+    }
+    std::printf("rows whose keys reached the window: %d of %d\n", reachedRows, rows);
+
+    // During the import, a second start naming an exchange file, read with
+    // long work of its own, is told to wait, and opens once the import is
+    // done.
+    {
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        Open(Save(kErrands), right);
+        MerrowDocument& errands = MainWindow(kErrands)->GetMerrowDocument();
+        const fs::path week = mHome / "documents" / "Week.mwe";
+        WriteTasks(week, "Weekly", 3);
+        std::atomic<bool> done = false, shown = false;
+        std::atomic<bool> toldToWait = false;
+        std::unique_ptr<SpawnedProgram> second;
+        std::thread person([&] {
+            shown = comes([&] { return mDesktop.Named(progressTitle) != 0; });
+            if (shown) {
+                second = std::make_unique<SpawnedProgram>(
+                    std::vector<std::string>{MERROW_PROGRAM, week.string()}, mHome / "week.out",
+                    mHome / "week.err");
+                EXPECT_EQ(second->WaitForExit(std::chrono::seconds(30)), 0);
+                toldToWait = comes([&] { return mDesktop.Named("Week.mwe") != 0; });
+            }
+            done = true;
+        });
+        {
+            Slow slow;
+            slow.done = &done;
+            ImportProgress progress(slow, MacFramework::String::UTF8(progressTitle));
+            errands.Perform(
+                MacFramework::String::UTF8("Insert File"),
+                std::make_unique<InsertExchangeFileAction>(errands, slowFile, progress));
+        }
+        person.join();
+        EXPECT_TRUE(toldToWait) << "no notice said the file waits for the import";
+        EXPECT_TRUE(Drive({}, [&] {
+            WindowRef front = FrontNonFloatingWindow();
+            MerrowWindow* window =
+                front != nullptr
+                    ? dynamic_cast<MerrowWindow*>(MacFramework::Window::GetWindowObject(front))
+                    : nullptr;
+            return window != nullptr &&
+                   bool(window->GetMerrowDocument().FindWishByName("Weekly 2"));
+        })) << "the exchange file did not open after the import";
+        EXPECT_EQ(mDesktop.Named("Week.mwe"), 0u) << "the notice stayed";
+    }
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
 }
 
 } // namespace
