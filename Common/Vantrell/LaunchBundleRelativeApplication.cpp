@@ -136,7 +136,7 @@ bool LaunchDetachedAndAwaitStart(const std::filesystem::path& program,
     std::string said;
     const auto until = std::chrono::steady_clock::now() + limit;
     bool ended = false;
-    while (!ended && said.size() < sizeof kStarted - 1) {
+    while (!ended && said.rfind(kStarted, 0) != 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             until - std::chrono::steady_clock::now());
         if (left.count() <= 0) {

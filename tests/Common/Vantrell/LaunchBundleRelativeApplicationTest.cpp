@@ -72,8 +72,10 @@ TEST_F(Launching, AStartThatEndsBeforeItsReportIsAFailure) {
              Row{"ends at once", "exit 1\n", false},
              Row{"says something else", "printf 'no files\\n' >&3\nexit 1\n", false},
              Row{"still silent at the limit",
-                 "while [ ! -e \"$LAUNCH_RELEASED\" ]; do sleep 0.05; done\n", true,
-                 std::chrono::milliseconds(300)},
+                 "while [ ! -e \"$LAUNCH_RELEASED\" ] && [ -d \"${LAUNCH_RELEASED%/*}\" ]; do\n"
+                 "  sleep 0.05\n"
+                 "done\n",
+                 true, std::chrono::milliseconds(300)},
          }) {
         SCOPED_TRACE(row.name);
         fs::remove(released);
