@@ -2,6 +2,7 @@
 // named by their place inside the application bundle.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 namespace Vantrell {
@@ -17,9 +18,20 @@ std::filesystem::path BundleRelativeProgram(const char* relativePath);
 // ends first, its exit is collected. Answers whether it started.
 bool LaunchDetached(const std::filesystem::path& program);
 
+// Starts the program as LaunchDetached does, and waits (up to the limit)
+// for it to say, through ReportStarted, that it runs: false when it could
+// not be run or ended before it said so. One still silent at the limit is
+// taken as started.
+bool LaunchDetachedAndAwaitStart(const std::filesystem::path& program,
+                                 std::chrono::milliseconds limit);
+// Called by a program started with LaunchDetachedAndAwaitStart once its
+// start went well; nothing for a program started otherwise.
+void ReportStarted();
+
 // Starts the bundle's application at the relative path (see
-// BundleRelativeProgram) detached; answers whether it started. Dock icons
-// and login launches do not exist here: the two flags change nothing.
+// BundleRelativeProgram) detached and waits for its start; answers whether
+// it started. Dock icons and login launches do not exist here: the two
+// flags change nothing.
 bool LaunchBundleRelativeApplication(const char* relativePath, bool showIcon, bool autolaunch);
 
 } // namespace Vantrell

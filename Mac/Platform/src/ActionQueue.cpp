@@ -71,11 +71,12 @@ void ActionQueue::Undo() {
     Action* action = mEntries[mUndoneCount].mAction.get();
     action->Undo();
     action->RestoreMementos();
-    if (HoldsAt(mUndoneCount, action)) {
+    const bool held = HoldsAt(mUndoneCount, action);
+    if (held) {
         ++mUndoneCount;
     }
     BroadcastSerialNumberChanged();
-    Broadcast(&ActionQueueMonitor::ActionQueueUndidOrRedid);
+    BroadcastUndidOrRedid(held ? action : nullptr);
 }
 
 void ActionQueue::Redo() {
@@ -85,11 +86,25 @@ void ActionQueue::Redo() {
     // It counts as done again once its Redo is over.
     Action* action = mEntries[mUndoneCount - 1].mAction.get();
     action->Redo();
-    if (mUndoneCount > 0 && HoldsAt(mUndoneCount - 1, action)) {
+    const bool held = mUndoneCount > 0 && HoldsAt(mUndoneCount - 1, action);
+    if (held) {
         --mUndoneCount;
     }
     BroadcastSerialNumberChanged();
-    Broadcast(&ActionQueueMonitor::ActionQueueUndidOrRedid);
+    BroadcastUndidOrRedid(held ? action : nullptr);
+}
+
+void ActionQueue::BroadcastUndidOrRedid(Action* action) {
+    // Only while the monitors hear of it: once they did, the action may go.
+    Action* const outer = mUndoneOrRedone;
+    mUndoneOrRedone = action;
+    try {
+        Broadcast(&ActionQueueMonitor::ActionQueueUndidOrRedid);
+    } catch (...) {
+        mUndoneOrRedone = outer;
+        throw;
+    }
+    mUndoneOrRedone = outer;
 }
 
 bool ActionQueue::HoldsAt(int32_t index, const Action* action) const {

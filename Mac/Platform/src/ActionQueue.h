@@ -111,6 +111,9 @@ public:
     // The action whose Do is running, or null; records attach their
     // mementos to it.
     Action* GetPerformingAction() const { return mPerformingAction; }
+    // The action that Undo or Redo acted on, while the monitors hear that it
+    // was undone or redone; null at any other time.
+    Action* GetUndoneOrRedoneAction() const { return mUndoneOrRedone; }
 
 private:
     bool CanUndo() const;
@@ -124,12 +127,16 @@ private:
     void ExecuteRollbacks(int32_t count);
     void ExecuteCommits(int32_t count);
     void BroadcastSerialNumberChanged();
+    // Tells the monitors of an undo or redo of the action (null when the
+    // history no longer holds it).
+    void BroadcastUndidOrRedid(Action* action);
 
     // Newest first.
     std::deque<Info> mEntries;
     int32_t mUndoneCount = 0;
     int32_t mMaximumQueueSize;
     Action* mPerformingAction = nullptr;
+    Action* mUndoneOrRedone = nullptr;
     // The action whose Finish is running, while it is still the newest
     // entry.
     Action* mFinishingAction = nullptr;

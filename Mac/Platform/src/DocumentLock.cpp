@@ -1,5 +1,6 @@
 #include "Platform/DocumentLock.h"
 
+#include "Platform/ErrorMessages.h"
 #include "Platform/FileLock.h"
 
 #include <CoreServices/MachineAndUserNames.h>
@@ -391,9 +392,10 @@ MacFramework::String DocumentLockUnavailable::DescribeCause() const {
     case Reason::kFailed:
         break;
     }
-    return String::Localized("Merrow could not mark it as open. If it happens again, start "
-                             "Merrow from a terminal to read the details it writes there",
-                             "why a document cannot be marked as open: other");
+    return String::Format(String::Localized("Merrow could not mark it as open. If it happens "
+                                            "again, read the details in %@",
+                                            "why a document cannot be marked as open: other"),
+                          Vantrell::WhereTheDetailsAre());
 }
 
 DocumentIsReadOnly::DocumentIsReadOnly()

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -44,8 +45,11 @@ void WaitHereForAnEndIfAsked(const char* variable, const char* work) {
     if (waited) {
         return;
     }
+    // Only "1" turns the hold on: "0", an empty value or any other word
+    // leaves the program as it always is, so that a variable left set by
+    // chance never stops a person's program for a minute.
     const char* set = std::getenv(variable);
-    if (set == nullptr || *set == '\0') {
+    if (set == nullptr || std::strcmp(set, "1") != 0) {
         return;
     }
     waited = true;

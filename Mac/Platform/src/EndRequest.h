@@ -25,10 +25,11 @@ void EndAsRequested();
 
 // For a test of an end asked for in the middle of long work, at one of its
 // safe points, whatever the speed of the build: when the environment
-// variable is set, the first time (in the process) the work passes here it
+// variable is "1", the first time (in the process) the work passes here it
 // says so on standard error, in a line that names the variable, and waits
 // (up to a minute) until an end is asked for; the work's next safe point
-// answers it. Nothing happens when the variable is not set.
+// answers it. Nothing happens when the variable is not set or holds
+// anything else ("0", "", "yes").
 void WaitHereForAnEndIfAsked(const char* variable, const char* work);
 
 // Installs the program's answer, on its main thread: requested tells

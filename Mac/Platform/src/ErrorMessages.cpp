@@ -5,12 +5,14 @@
 #include "Platform/DebuggingHooks.h"
 #include "Platform/DocumentLock.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/ProgramLog.h"
 #include "Platform/String.h"
 
 #include <MacErrors.h>
 #include <VantXML/XMLException.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 namespace Vantrell {
@@ -176,9 +178,8 @@ String CreateErrorMessage(String action, const std::exception& error) {
         }
         return String::Format(
             String::Localized("Merrow was unable to %@ because an unexpected error occurred. If "
-                              "it happens again, start Merrow from a terminal to read the "
-                              "details it writes there."),
-            action);
+                              "it happens again, read the details in %@."),
+            action, WhereTheDetailsAre());
     }
     if (dynamic_cast<const std::bad_alloc*>(&error)) {
         return String::Format(
@@ -229,6 +230,17 @@ std::string DescribeErrorForLog(const std::exception& error) {
         }
     }
     return text;
+}
+
+String WhereTheDetailsAre() {
+    const std::filesystem::path log = VantPlatform::ProgramLogFile();
+    if (log.empty()) {
+        return String::Localized("the terminal Merrow was started from",
+                                 "where the details are when there is no log file");
+    }
+    return String::Format(
+        String::Localized("Merrow\u2019s log, %@", "where the details are: the log file's path"),
+        String::UTF8(log.string()));
 }
 
 void LogError(const MacFramework::String& action, const std::exception& error) {

@@ -3,7 +3,7 @@
 // failure whose code says something a person can act on (a missing file, a
 // full disk...), an unexpected failure, or another exception's text. Source
 // files, lines and error codes never reach the sentence: they go to the log
-// (standard error) with the action that failed.
+// (standard error, and the program's log file) with the action that failed.
 #pragma once
 
 #include <exception>
@@ -27,6 +27,10 @@ MacFramework::String DescribeErrorCause(const std::exception& error);
 // the source file, line and code of an ErrorCodeException) and the message
 // of the error context it was raised in.
 std::string DescribeErrorForLog(const std::exception& error);
+// Where a person reads the details the program wrote, for a sentence:
+// "Merrow's log, <its path>" once the program's log file is there, else
+// "the terminal Merrow was started from".
+MacFramework::String WhereTheDetailsAre();
 // Writes "Merrow: could not <action>: <details>" to standard error.
 void LogError(const MacFramework::String& action, const std::exception& error);
 // Logs the failure, then shows the sentence in a stop alert titled "Merrow

@@ -8,7 +8,9 @@
 #include "Helpers/ReminderMonitor/MerrowReminderMonitor.h"
 #include "Platform/DebugDestination.h"
 #include "Platform/DocumentLock.h"
+#include "Platform/ProgramLog.h"
 #include "Platform/StdErrDestination.h"
+#include "Vantrell/LaunchBundleRelativeApplication.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>
@@ -181,9 +183,16 @@ int main(int argc, char* argv[]) {
     if (const int status = AnswerCommandLine(argc, argv); status >= 0) {
         return status;
     }
+    // Its lines join Merrow's log, where the alert of a start that failed
+    // points.
+    VantPlatform::StartProgramLog(VantPlatform::DefaultProgramLogPath());
     if (MacFramework::Application::GetInfoPlistString(kCFBundleVersionKey).empty()) {
         return FilesAreMissing();
     }
+    // Merrow, which started this program at its quit, waits to hear that it
+    // runs: one that ended before this point is a failure it tells the
+    // person of before it ends.
+    Vantrell::ReportStarted();
     TakeEndingSignals();
     const Vantrell::Debugging::StdErrDestination log(0xCB, "Merrow Reminder Monitor");
     // The name the documents it holds give, for a person to read.

@@ -4,6 +4,7 @@
 #include "Mac/Application/ProgramOptions.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
 #include "Platform/EndRequest.h"
+#include "Platform/ProgramLog.h"
 #include "Platform/StdErrDestination.h"
 #include "Platform/String.h"
 
@@ -85,6 +86,10 @@ int main(int argc, char* argv[]) {
         break;
     }
 
+    // What the program writes on standard error also goes to a file, which
+    // a person who started it from the desktop can open: the alerts that
+    // point to the details name it.
+    VantPlatform::StartProgramLog(VantPlatform::DefaultProgramLogPath());
     const Vantrell::Debugging::StdErrDestination log(Vantrell::Debugging::kAllMessages, "Merrow");
     // The application sees the documents as its command line, "--" and the
     // options gone.

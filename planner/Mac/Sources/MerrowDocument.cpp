@@ -32,6 +32,7 @@
 #include "Platform/ActionQueue.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/ErrorMessages.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileType.h"
 #include "Platform/OpenFileHandle.h"
@@ -537,16 +538,20 @@ void MerrowDocument::InsertErrorHandler::ReadingEnded() {
     if (skipped == 0) {
         return;
     }
+    // The place the skipped values are named in: the log file's path.
+    const String log = Vantrell::WhereTheDetailsAre();
     const String explanation =
         skipped == 1
-            ? String::Localized("IMPORT_SKIPPED_ONE_MORE",
-                                "after the person chose to go on, one more value or event of an "
-                                "inserted file could not be taken")
+            ? String::Format(String::Localized("IMPORT_SKIPPED_ONE_MORE",
+                                               "after the person chose to go on, one more value "
+                                               "or event of an inserted file could not be taken: "
+                                               "where it is named"),
+                             log)
             : String::Format(String::Localized("IMPORT_SKIPPED_MORE",
                                                "after the person chose to go on, more values or "
                                                "events of an inserted file could not be taken: "
-                                               "their number"),
-                             static_cast<int>(skipped));
+                                               "their number, and where they are named"),
+                             static_cast<int>(skipped), log);
     const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
     alert->DisplayAlert(kAlertNoteAlert,
                         String::Localized("Values skipped",

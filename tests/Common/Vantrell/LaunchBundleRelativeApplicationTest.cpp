@@ -54,3 +54,39 @@ TEST_F(Launching, StartsTheProgramOnItsOwn) {
     EXPECT_FALSE(Vantrell::LaunchDetached(PathOf("missing")));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to run"), std::string::npos);
 }
+
+// A program started to report its start: true once it says it runs (also
+// when it goes on running silently past the wait), false when it ends
+// without saying so, whatever it wrote instead.
+TEST_F(Launching, AStartThatEndsBeforeItsReportIsAFailure) {
+    const fs::path released = PathOf("released");
+    struct Row {
+        const char* name;
+        const char* script;
+        bool started;
+        // The wait: long where the program ends or reports by itself.
+        std::chrono::milliseconds limit = std::chrono::minutes(1);
+    };
+    for (const Row& row : {
+             Row{"reports", "[ \"$MERROW_START_REPORT\" = 3 ] && printf 'started\\n' >&3\n", true},
+             Row{"ends at once", "exit 1\n", false},
+             Row{"says something else", "printf 'no files\\n' >&3\nexit 1\n", false},
+             Row{"still silent at the limit",
+                 "while [ ! -e \"$LAUNCH_RELEASED\" ] && [ -d \"${LAUNCH_RELEASED%/*}\" ]; do\n"
+                 "  sleep 0.05\n"
+                 "done\n",
+                 true, std::chrono::milliseconds(300)},
+         }) {
+        SCOPED_TRACE(row.name);
+        fs::remove(released);
+        const fs::path program =
+            Write(std::string("program ") + row.name, std::string("#!/bin/sh\n") + row.script);
+        fs::permissions(program, fs::perms::owner_all);
+        ScopedEnvironment where("LAUNCH_RELEASED", released.c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Vantrell::LaunchDetachedAndAwaitStart(program, row.limit), row.started);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("ended before it started") != std::string::npos, !row.started) << said;
+        Write("released", "");
+    }
+}

@@ -154,8 +154,8 @@ OSStatus SendTest() {
 // one, else an unexpected error; its source, line and code go to the log.
 TEST(UnhandledExceptions, AreShownInOneStopAlertAndBecomeTheStatus) {
     const std::string unexpected = "Merrow was unable to finish what you asked because an "
-                                   "unexpected error occurred. If it happens again, start Merrow "
-                                   "from a terminal to read the details it writes there.";
+                                   "unexpected error occurred. If it happens again, read the "
+                                   "details in the terminal Merrow was started from.";
     const std::string notFound = "Merrow was unable to finish what you asked because the file "
                                  "or folder could not be found. It may have been moved, renamed "
                                  "or deleted.";

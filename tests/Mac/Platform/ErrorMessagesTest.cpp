@@ -29,7 +29,7 @@ const std::string kPermission =
     "that the file is not locked and that you may read and change it and the folder it is in.";
 const std::string kUnexpected =
     "Merrow was unable to open the document because an unexpected error occurred. If it happens "
-    "again, start Merrow from a terminal to read the details it writes there.";
+    "again, read the details in the terminal Merrow was started from.";
 } // namespace
 
 // No sentence names a source file, a line or a bare error code: a code

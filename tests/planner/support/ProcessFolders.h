@@ -20,6 +20,8 @@ public:
         sFolder = pattern;
         setenv("XDG_CONFIG_HOME", (sFolder / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (sFolder / "data").c_str(), 1);
+        // The log of a helper program a test starts.
+        setenv("XDG_STATE_HOME", (sFolder / "state").c_str(), 1);
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(sFolder, ignored);

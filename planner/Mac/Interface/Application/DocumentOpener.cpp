@@ -834,7 +834,16 @@ void DocumentOpener::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
         }
         settled();
     } else {
+        // Cancel (also Escape and the close key): the changes are not
+        // offered again, but one key must not lose them, nor the document
+        // the person asked for. The document opens as last saved, and the
+        // copy stays where it is, named for the person to open.
+        std::fprintf(stderr,
+                     "Merrow: the changes of the last session to %s were not recovered; they "
+                     "stay in %s\n",
+                     documentFile.AsPath().c_str(), autoSaveFile.AsPath().c_str());
         settled();
+        OpenMerrowDocument(documentFile, &documentFile, false);
     }
 }
 

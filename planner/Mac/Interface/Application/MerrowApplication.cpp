@@ -220,10 +220,11 @@ void MerrowApplication::LaunchReminderMonitor() {
                                 "have been removed or updated while it was running. Reminders "
                                 "come again once Merrow is installed and started.",
                                 "the reminder monitor's files are gone")
-            : String::Localized("Reminders do not come until Merrow is started again. If this "
-                                "happens again, start Merrow from a terminal to read the details "
-                                "it writes there.",
-                                "the reminder monitor did not start"));
+            : String::Format(String::Localized("Reminders do not come until Merrow is started "
+                                               "again. The details are in %@.",
+                                               "the reminder monitor did not start: where the "
+                                               "details are"),
+                             Vantrell::WhereTheDetailsAre()));
 }
 
 bool MerrowApplication::IsHotSyncLibraryAvailable() {

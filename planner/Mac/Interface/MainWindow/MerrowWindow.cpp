@@ -561,6 +561,20 @@ void MerrowWindow::ChangedWishes() {}
 
 void MerrowWindow::ActionQueueUndidOrRedid() {
     mDetailsPanel.ShowStoredValues();
+    // The undo or redo of what was typed into a task's name still open
+    // leaves the keys there: the edit goes on, and the next Redo or Undo
+    // finds it as this one left it. Moved to the list, the keys would end
+    // the edit and drop what Redo is to give back.
+    auto* typing = dynamic_cast<MacFramework::TextView::TextViewAction*>(
+        mDocument->GetActionQueue().GetUndoneOrRedoneAction());
+    for (WishList* list : {static_cast<WishList*>(&mOutlinePanel.GetOutline()),
+                           &mToDoListPanel.GetWishList(), &mBalancePanel.GetWishList()}) {
+        const Wish& editing = list->GetEditingWish();
+        if (typing != nullptr && typing->GetView() == &list->GetTextField() &&
+            list->GetTextField().HasKeyboardFocus() && editing && editing->Exists()) {
+            return;
+        }
+    }
     FocusShownList();
 }
 
@@ -676,6 +690,12 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
 }
 
 OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    // A command that reached the window without passing a list (a control's,
+    // a sheet's answer) also ends the claim of a task made for its name.
+    for (WishList* list : {static_cast<WishList*>(&mOutlinePanel.GetOutline()),
+                           &mToDoListPanel.GetWishList(), &mBalancePanel.GetWishList()}) {
+        list->EndNewTaskClaim();
+    }
     switch (command.commandID) {
     case kPrintCommand:
     case kPageSetupCommand: {

@@ -1147,6 +1147,9 @@ OSStatus WishList::UpdateMenuCommandStatus(const HICommand& command) {
 }
 
 OSStatus WishList::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    // Every command given while a name is open passes here on its way out
+    // from the field; New Task below makes a claim of its own again.
+    EndNewTaskClaim();
     switch (command.commandID) {
     case 'NewT':
         NewTask();

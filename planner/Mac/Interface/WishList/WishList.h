@@ -228,6 +228,9 @@ public:
     // edit up (Escape) takes the task again.
     void ShowNewWishField(const Wish& wish) { mNameEditor.Show(wish, true); }
     void HideField() { mNameEditor.Hide(); }
+    // A command was given: Escape no longer takes the task whose name is
+    // open for it (see WishNameEditor::EndNewTaskClaim).
+    void EndNewTaskClaim() { mNameEditor.EndNewTaskClaim(); }
     void SelectAndShowField(const Wish& wish) { mNameEditor.SelectAndShow(wish); }
     void SelectAndHideField(const Wish& wish) { mNameEditor.SelectAndHide(wish); }
     // Lays the name field over the selected task's name.

@@ -61,6 +61,10 @@ public:
     // task made for this edit goes too while nothing else was done since it
     // was made.
     void CancelEdit();
+    // A command was given (from a menu, a key or a control): the task of
+    // the edit under way has outlived its making, and giving the edit up no
+    // longer takes it.
+    void EndNewTaskClaim() { mMadeAt = 0; }
 
     // ---- The list's part in the field's events ----
 
@@ -90,8 +94,9 @@ private:
     Wish mEditingWish;
     // The undo history's state right after the task of this edit was made;
     // 0 when the edit opened on a task that was there before. Any other
-    // step (an undo, a redo, another change) moves the history on, and the
-    // task is no longer the edit's own to take.
+    // step (an undo, a redo, another change) moves the history on, and any
+    // command ends it too (an export may already hold the task): the task
+    // is then no longer the edit's own to take.
     std::uint32_t mMadeAt = 0;
     // The list is taking the focus back itself: no hiding on focus loss.
     bool mChangingFocus = false;

@@ -283,4 +283,52 @@ TEST_F(AutoSaveGuiTest, ASignalSavesTheChangesAsideWhateverShows) {
     }
 }
 
+// The recovery question of a saved document left with Escape or the window
+// manager's close key, which answer Cancel: the document the person asked
+// for opens as last saved, and the copy of the changes stays beside it,
+// named on standard error and in the log a person can open.
+TEST_F(AutoSaveGuiTest, CancelOfTheRecoveryOpensTheDocumentAndNamesTheCopyKept) {
+    const fs::path plan = SaveSample("Plan.mwd");
+    const fs::path aside = PathOf("Plan-1.mwd");
+    const fs::path log = PathOf("state/Merrow/Merrow.log");
+    for (const char* key : {"Escape", "alt+F4"}) {
+        SCOPED_TRACE(key);
+        std::filesystem::remove(aside);
+        {
+            SpawnedProgram program({MERROW_PROGRAM, plan.string()},
+                                   PathOf(std::string(key) + ".out"),
+                                   PathOf(std::string(key) + ".err"));
+            ASSERT_TRUE(program.Started());
+            const std::string window = WaitForWindow("^Plan.mwd$");
+            ASSERT_FALSE(window.empty()) << program.Errors();
+            Xdotool("keyup Control_L Control_R q");
+            ASSERT_TRUE(KeysTo(window, "key ctrl+k"));
+            ASSERT_TRUE(KeysTo(window, "type 'Kept aside'"));
+            ASSERT_TRUE(KeysTo(window, "key Return"));
+            bool saved = false;
+            for (int attempt = 0; attempt < 100 && !saved; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                saved = fs::exists(aside) && HasTask(aside, "Kept aside");
+            }
+            ASSERT_TRUE(saved) << program.Errors();
+            program.Signal(SIGKILL);
+            program.WaitForExit(std::chrono::seconds(5));
+        }
+        SpawnedProgram program({MERROW_PROGRAM}, PathOf(std::string(key) + "-next.out"),
+                               PathOf(std::string(key) + "-next.err"));
+        ASSERT_TRUE(program.Started());
+        const std::string alert = WaitForMenu(); // the question, untitled
+        ASSERT_FALSE(alert.empty()) << program.Errors();
+        ASSERT_TRUE(KeysTo(alert, std::string("key ") + key));
+        const std::string window = WaitForWindow("^Plan.mwd$");
+        ASSERT_FALSE(window.empty()) << program.Errors();
+        EXPECT_TRUE(HasTask(aside, "Kept aside")) << "the copy stays";
+        EXPECT_FALSE(HasTask(plan, "Kept aside")) << "the document opens as saved";
+        ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
+        EXPECT_EQ(program.WaitForExit(std::chrono::seconds(30)), 0) << program.Errors();
+        EXPECT_NE(program.Errors().find(aside.string()), std::string::npos) << program.Errors();
+        EXPECT_NE(Read(log).find(aside.string()), std::string::npos) << Read(log);
+    }
+}
+
 } // namespace

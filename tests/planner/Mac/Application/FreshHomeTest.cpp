@@ -114,8 +114,9 @@ protected:
         fs::create_directories(PathOf("tmp"));
         mEnvironment.emplace_back("HOME", PathOf("home").c_str());
         mEnvironment.emplace_back("TMPDIR", PathOf("tmp").c_str());
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                 "XDG_RUNTIME_DIR", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"}) {
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+              "XDG_RUNTIME_DIR", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"}) {
             mEnvironment.emplace_back(name, nullptr);
         }
     }

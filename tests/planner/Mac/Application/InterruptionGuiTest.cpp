@@ -145,8 +145,9 @@ TEST_F(InterruptionGuiTest, TheStartsQuestionKeepsWhatItAsksAboutUntilAnswered) 
         {"untitled, Ctrl-Q, Discard", false, Interruption::kCtrlQ, 0, Answer::kDiscard, false,
          true},
         // The window manager's close key (Alt-F4) answers as Escape does:
-        // Cancel for a saved document (the changes stay aside for the next
-        // start), Discard for an untitled one, whose copy stays on disk.
+        // Cancel for a saved document (it opens as saved, the changes stay
+        // aside on disk), Discard for an untitled one, whose copy stays on
+        // disk.
         {"saved, Alt-F4", true, Interruption::kClose, 0, Answer::kByTheCloseKey, false, true},
         {"untitled, Alt-F4", false, Interruption::kClose, 0, Answer::kByTheCloseKey, false, true},
         // Ctrl-W closes nothing; the answer then works as without it.
@@ -271,9 +272,12 @@ TEST_F(InterruptionGuiTest, TheStartsQuestionKeepsWhatItAsksAboutUntilAnswered) 
             ASSERT_FALSE(named.empty()) << program->Errors();
             ASSERT_TRUE(KeysTo(named, "key ctrl+q"));
         } else {
-            // The saved document, or the sample when nothing opened.
-            const std::string window =
-                WaitForWindow(c.answer == Answer::kRevert ? title : "Untitled");
+            // The saved document (Revert, and Cancel or the close key on a
+            // saved document's question), or the sample when nothing opened.
+            const std::string window = WaitForWindow(
+                c.answer == Answer::kRevert || (c.saved && c.answer != Answer::kRecover)
+                    ? title
+                    : "Untitled");
             ASSERT_FALSE(window.empty()) << program->Errors();
             ASSERT_TRUE(KeysTo(window, "key ctrl+q"));
         }

@@ -264,6 +264,8 @@ protected:
         std::filesystem::permissions(PathOf("runtime"), std::filesystem::perms::owner_all);
         ::setenv("XDG_CONFIG_HOME", PathOf("config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", PathOf("data").c_str(), 1);
+        // The programs' log: Merrow.log in state/Merrow.
+        ::setenv("XDG_STATE_HOME", PathOf("state").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", PathOf("runtime").c_str(), 1);
         ::setenv("TMPDIR", PathOf("tmp").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);

@@ -26,6 +26,7 @@
 #include "Platform/AEDescWrapper.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/FileSpecification.h"
+#include "Platform/ProgramLog.h"
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/CodeOf.h"
@@ -383,11 +384,19 @@ TEST_F(MerrowDocumentTest, AnInsertAsksOnceForAllItCannotTake) {
     const std::string first = "The string does not represent a valid duration. The value "
                               "\"PT1X\" of xcal:duration in the task \"One\" is skipped if you "
                               "continue.";
+    // The log the count points to is a file a person can open, and it
+    // names each value skipped.
+    const fs::path logFile = PathOf("state/Merrow/Merrow.log");
+    VantPlatform::StartProgramLog(logFile);
+    struct StopLog {
+        ~StopLog() { VantPlatform::StopProgramLog(); }
+    } stopLog;
     const std::string counted = std::to_string(kLondonSeries + 1) +
                                 " more values or events of the file could not be taken as the "
                                 "file gives them, and were skipped, or read as near as Merrow "
-                                "can hold them, without asking again. "
-                                "Merrow\u2019s log names each of them.";
+                                "can hold them, without asking again. Each is named in "
+                                "Merrow\u2019s log, " +
+                                logFile.string() + ".";
     struct Case {
         const char* name;
         DialogItemIndex answer;
@@ -415,6 +424,9 @@ TEST_F(MerrowDocumentTest, AnInsertAsksOnceForAllItCannotTake) {
             }
             EXPECT_EQ(lines, named) << log;
             EXPECT_EQ(log.find("in the task \"London7\"") != std::string::npos, c.last) << log;
+            if (c.last) {
+                EXPECT_NE(Read(logFile).find("in the task \"London7\""), std::string::npos);
+            }
         }
     }
 }

@@ -857,7 +857,9 @@ TEST_F(MerrowApplicationTest, RecoveryOpensWhatTheAnswerSaysAndKeepsWhatEscapeLe
                   true},
              Case{"titled, Recover", true, kAlertStdAlertOKButton, true, true, true, true},
              Case{"titled, Revert", true, kAlertStdAlertCancelButton, true, true, false, false},
-             Case{"titled, Cancel", true, kAlertStdAlertOtherButton, false, false, false, true},
+             // Cancel (Escape, the close key) opens the document as saved
+             // and keeps the copy, named on standard error.
+             Case{"titled, Cancel", true, kAlertStdAlertOtherButton, true, true, false, true},
          }) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path document = SaveSample("Plans.mwd");
@@ -869,9 +871,14 @@ TEST_F(MerrowApplicationTest, RecoveryOpensWhatTheAnswerSaysAndKeepsWhatEscapeLe
         }
         mDriver.ForgetShownAlerts();
         mDriver.AnswerNextAlert(c.answer);
+        testing::internal::CaptureStderr();
         mApplication->GetDocumentOpener().RecoverAutoSaveFile(info);
+        const std::string said = testing::internal::GetCapturedStderr();
         ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
         EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, "Recover auto-save file?");
+        // A copy that stays unoffered is named where a person can read it.
+        const bool unoffered = c.autoSaveKept && c.answer != kAlertStdAlertOKButton;
+        EXPECT_EQ(said.find(autoSave.string()) != std::string::npos, unoffered) << said;
         const std::vector<MerrowDocument*> documents = Documents();
         ASSERT_EQ(documents.size(), c.opens ? 1u : 0u);
         if (c.opens) {

@@ -757,8 +757,17 @@ TEST_F(PersonWalk, EscapeTakesOnlyATaskMadeForTheEditItGivesUp) {
         {"made, marked done", {"Ctrl-K", "Ctrl-E", "Escape"}, true},
         {"made, undone, redone", {"Ctrl-K", "Ctrl-Z", "Ctrl-Shift-Z", "Escape"}, true},
         {"made, the To Do list shown", {"Ctrl-K", "To Do", "Escape"}, true},
+        // Any command ends the claim: an export already holds the task.
+        {"made, exported", {"Ctrl-K", "export", "Escape"}, true},
+        {"made and named, exported", {"Ctrl-K", "type", "export", "Escape"}, true},
+        {"made, export cancelled", {"Ctrl-K", "export cancelled", "Escape"}, true},
+        {"made, the To Do list locked from the menu", {"Ctrl-K", "lock", "Escape"}, true},
         // A window keeps its edit open while another is in front.
-        {"made, another window in front and back", {"Ctrl-K", "Ctrl-N", "back", "Escape"}, false},
+        {"made, another window in front and back",
+         {"Ctrl-N", "back", "Ctrl-K", "other", "back", "Escape"},
+         false},
+        // New Document is a command: the task outlived its making.
+        {"made, a new window made and back", {"Ctrl-K", "Ctrl-N", "back", "Escape"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -770,6 +779,7 @@ TEST_F(PersonWalk, EscapeTakesOnlyATaskMadeForTheEditItGivesUp) {
         WishList& outline = window->GetOutlinePanel().GetOutline();
         const std::uint32_t before = document.CountExistingWishes();
         Wish task;
+        MerrowWindow* other = nullptr;
         for (const std::string& key : c.keys) {
             if (key == "click") {
                 const Wish meditate = document.FindWishByName("Meditate");
@@ -793,16 +803,34 @@ TEST_F(PersonWalk, EscapeTakesOnlyATaskMadeForTheEditItGivesUp) {
                 mDriver.PressKey(kKeyZ, 'Z', cmdKey | shiftKey);
             } else if (key == "Ctrl-N") {
                 mDriver.PressKey(kKeyN, 'n', cmdKey);
-            } else if (key == "back") {
+                mDriver.Pump();
+                other = FrontMainWindow();
+                ASSERT_NE(other, window);
+            } else if (key == "back" || key == "other") {
                 HIPoint point{};
-                ASSERT_TRUE(TitleBarPoint(*window, point));
+                ASSERT_TRUE(TitleBarPoint(key == "back" ? *window : *other, point));
                 mDriver.ClickAt(point);
+                mDriver.Pump();
+                ASSERT_EQ(FrontMainWindow(), key == "back" ? window : other);
             } else if (key == "postpone") {
                 ASSERT_TRUE(mDriver.ChooseMenuCommand('Post'));
                 mDriver.Pump();
                 mDriver.PressKey(kVK_Return, '\r');
             } else if (key == "To Do") {
                 ClickTab(*window, MerrowWindow::kToDoListPage);
+            } else if (key == "export" || key == "export cancelled") {
+                ASSERT_TRUE(mDriver.ChooseMenuCommand(MerrowWindow::kExportSQLiteCommand));
+                mDriver.Pump();
+                const bool save = key == "export";
+                ASSERT_TRUE(mDriver.AnswerNav(save ? kNavUserActionSaveAs : kNavUserActionCancel,
+                                              save ? PathOf("Export.mwsql").string() : ""));
+                mDriver.Pump();
+                if (save) {
+                    EXPECT_TRUE(std::filesystem::exists(PathOf("Export.mwsql")));
+                    std::filesystem::remove(PathOf("Export.mwsql"));
+                }
+            } else if (key == "lock") {
+                ASSERT_TRUE(mDriver.ChooseMenuCommand(MerrowWindow::kLockToDoListCommand));
             } else if (key == "type") {
                 mDriver.Type("Walk the dog");
             } else if (key == "Escape") {
@@ -826,6 +854,139 @@ TEST_F(PersonWalk, EscapeTakesOnlyATaskMadeForTheEditItGivesUp) {
         MacFramework::String undo;
         document.GetActionQueue().CurrentUndoActionName(undo);
         EXPECT_NE(undo.to_utf8(), "Delete Task");
+        EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        mDriver.Pump();
+    }
+}
+
+// What the Edit menu's item of the command says as the menu opens.
+std::string MenuText(MenuCommand command) {
+    MenuRef menu = nullptr;
+    MenuItemIndex item = 0;
+    if (GetIndMenuItemWithCommandID(nullptr, command, 1, &menu, &item) != noErr) {
+        return "(no item)";
+    }
+    Carbon::UpdateMenuItemsStatus(menu);
+    CFStringRef text = nullptr;
+    CopyMenuItemTextAsCFString(menu, item, &text);
+    return MacFramework::String::AlreadyRetained(text).to_utf8();
+}
+
+// Undo and Redo at every step of a name's edit, left open as committed: the
+// name on view and what the Edit menu offers. Redo gives back the typing
+// Undo took from an open name, on a task made for it and on one there
+// before, also after another window came in front and went back; the edit
+// then commits what Redo gave back.
+TEST_F(PersonWalk, UndoAndRedoOfANamesTypingOpenOrCommitted) {
+    struct Step {
+        const char* key;
+        const char* name; // on view: the open field's text, else the task's name
+        const char* undo;
+        const char* redo;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        const char* saved; // the task's name at the end
+    };
+    const Case cases[] = {
+        {"a new task's open name",
+         {{"Ctrl-K", "New task", "Undo New task", "Can't Redo"},
+          {"type", "Lime", "Undo Typing", "Can't Redo"},
+          {"Ctrl-Z", "New task", "Undo New task", "Redo Typing"},
+          {"Ctrl-Shift-Z", "Lime", "Undo Typing", "Can't Redo"},
+          {"Ctrl-Z", "New task", "Undo New task", "Redo Typing"},
+          {"Ctrl-Shift-Z", "Lime", "Undo Typing", "Can't Redo"},
+          {"Return", "Lime", "Undo Change Name", "Can't Redo"}},
+         "Lime"},
+        {"a new task's committed name",
+         {{"Ctrl-K", "New task", "Undo New task", "Can't Redo"},
+          {"type", "Lime", "Undo Typing", "Can't Redo"},
+          {"Return", "Lime", "Undo Change Name", "Can't Redo"},
+          {"Ctrl-Z", "New task", "Undo New task", "Redo Change Name"},
+          {"Ctrl-Shift-Z", "Lime", "Undo Change Name", "Can't Redo"}},
+         "Lime"},
+        {"a task's open name",
+         {{"click", "Meditate", "Can't Undo", "Can't Redo"},
+          {"type", "LimeMeditate", "Undo Typing", "Can't Redo"},
+          {"Ctrl-Z", "Meditate", "Can't Undo", "Redo Typing"},
+          {"Ctrl-Shift-Z", "LimeMeditate", "Undo Typing", "Can't Redo"},
+          {"Return", "LimeMeditate", "Undo Change Name", "Can't Redo"},
+          {"Ctrl-Z", "Meditate", "Can't Undo", "Redo Change Name"},
+          {"Ctrl-Shift-Z", "LimeMeditate", "Undo Change Name", "Can't Redo"}},
+         "LimeMeditate"},
+        {"an open name undone, another window in front and back",
+         {{"Ctrl-K", "New task", "Undo New task", "Can't Redo"},
+          {"type", "Lime", "Undo Typing", "Can't Redo"},
+          {"Ctrl-Z", "New task", "Undo New task", "Redo Typing"},
+          {"Ctrl-N", nullptr, nullptr, nullptr},
+          {"back", "New task", "Undo New task", "Redo Typing"},
+          {"Ctrl-Shift-Z", "Lime", "Undo Typing", "Can't Redo"},
+          {"Return", "Lime", "Undo Change Name", "Can't Redo"}},
+         "Lime"},
+        {"an open name undone, then given up",
+         {{"click", "Meditate", "Can't Undo", "Can't Redo"},
+          {"type", "LimeMeditate", "Undo Typing", "Can't Redo"},
+          {"Ctrl-Z", "Meditate", "Can't Undo", "Redo Typing"},
+          {"Return", "Meditate", "Can't Undo", "Can't Redo"}},
+         "Meditate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(mDriver.ChooseMenuCommand('NSmp'));
+        mDriver.Pump();
+        MerrowWindow* window = FrontMainWindow();
+        ASSERT_NE(window, nullptr);
+        MerrowDocument& document = window->GetMerrowDocument();
+        WishList& outline = window->GetOutlinePanel().GetOutline();
+        // The sample's history starts empty.
+        document.GetActionQueue().CantUndo();
+        Wish task;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.key);
+            const std::string key = step.key;
+            if (key == "click") {
+                task = document.FindWishByName("Meditate");
+                ASSERT_TRUE(task);
+                CGRect name = CGRectNull;
+                const CGRect row = outline.GetWishBounds(task.GetWishID());
+                ASSERT_TRUE(outline.GetWidgetBounds(task, row, WishList::kName, name));
+                mDriver.Click(outline.GetControlRef(),
+                              CGPointMake(name.origin.x + 4, name.origin.y + name.size.height / 2));
+            } else if (key == "Ctrl-K") {
+                mDriver.PressKey(kKeyK, 'k', cmdKey);
+                task = document.GetSelectedWish();
+            } else if (key == "type") {
+                mDriver.Type("Lime");
+            } else if (key == "Ctrl-Z") {
+                mDriver.PressKey(kKeyZ, 'z', cmdKey);
+            } else if (key == "Ctrl-Shift-Z") {
+                mDriver.PressKey(kKeyZ, 'Z', cmdKey | shiftKey);
+            } else if (key == "Return") {
+                mDriver.PressKey(kVK_Return, '\r');
+            } else if (key == "Ctrl-N") {
+                mDriver.PressKey(kKeyN, 'n', cmdKey);
+                ASSERT_NE(FrontMainWindow(), window);
+            } else if (key == "back") {
+                HIPoint point{};
+                ASSERT_TRUE(TitleBarPoint(*window, point));
+                mDriver.ClickAt(point);
+                ASSERT_EQ(FrontMainWindow(), window);
+            }
+            mDriver.Pump();
+            if (step.name == nullptr) {
+                continue;
+            }
+            ASSERT_TRUE(task);
+            const bool open =
+                outline.GetEditingWish() == task && outline.GetTextField().HasKeyboardFocus();
+            EXPECT_EQ(open ? outline.GetTextField().GetText().to_utf8() : task->GetName().to_utf8(),
+                      step.name);
+            EXPECT_EQ(MenuText('undo'), step.undo);
+            EXPECT_EQ(MenuText('redo'), step.redo);
+        }
+        EXPECT_EQ(task->GetName().to_utf8(), c.saved);
         EXPECT_TRUE(mDriver.GetShownAlerts().empty());
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
         mDriver.Pump();

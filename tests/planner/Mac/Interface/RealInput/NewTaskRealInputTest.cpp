@@ -176,3 +176,34 @@ TEST_F(NewTaskRealInput, CtrlKInTheToDoListTakesTheTypedNameOnTheNewTasksRow) {
         EXPECT_GT(DarkPixels(mLastGrab, RowInWindow(list, made)), 20);
     }
 }
+
+// Undo and Redo of the typing in a new task's open name, with real keys:
+// Redo gives back what Undo took, as often as they alternate, and Return
+// then keeps it.
+TEST_F(NewTaskRealInput, RedoGivesBackTheTypingUndoTookFromAnOpenName) {
+    MerrowWindow& window = Open(true);
+    MerrowDocument& document = window.GetMerrowDocument();
+    WishList& list = window.GetToDoListPanel().GetWishList();
+    const Wish two = Task("Two");
+    Wish made;
+    const auto shows = [&](const char* text) {
+        return [&list, text] {
+            return list.GetTextField().HasKeyboardFocus() &&
+                   list.GetTextField().GetText().to_utf8() == text;
+        };
+    };
+    EXPECT_TRUE(Drive(
+        {Step(ClickAt(Strip(list, two)),
+              [&] { return document.GetSelectedWish() == two && list.HasKeyboardFocus(); }),
+         Step({"key", "ctrl+k"},
+              [&] {
+                  made = document.GetSelectedWish();
+                  return made && made != two && list.GetEditingWish() == made &&
+                         list.GetTextField().HasKeyboardFocus();
+              }),
+         Step({"type", "--delay", "20", "Lime"}, shows("Lime")),
+         Step({"key", "ctrl+z"}, shows("New task")), Step({"key", "ctrl+shift+z"}, shows("Lime")),
+         Step({"key", "ctrl+z"}, shows("New task")), Step({"key", "ctrl+shift+z"}, shows("Lime")),
+         Step({"key", "Return"}, [&] { return made && made->GetName().to_utf8() == "Lime"; })}))
+        << list.GetTextField().GetText().to_utf8();
+}

@@ -1,0 +1,156 @@
+// The program's log file beside standard error, the words that point a
+// person to it, and the test hold that only "1" turns on.
+#include "Platform/ProgramLog.h"
+
+#include "Platform/DocumentLock.h"
+#include "Platform/EndRequest.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/ErrorMessages.h"
+#include "Platform/String.h"
+#include "Support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramLog : public ScratchFolder {
+protected:
+    void TearDown() override {
+        VantPlatform::StopProgramLog();
+        ScratchFolder::TearDown();
+    }
+};
+
+// The permission bits of the path, without following a link.
+unsigned Mode(const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? (status.st_mode & 0777u) : 0u;
+}
+
+} // namespace
+
+// What goes to standard error reaches the terminal and the file alike; the
+// file and its folder come with the first line, for the user alone.
+TEST_F(ProgramLog, StandardErrorGoesToTheTerminalAndTheFile) {
+    const fs::path log = PathOf("state/Merrow/Merrow.log");
+    VantPlatform::StartProgramLog(log);
+    EXPECT_FALSE(fs::exists(log.parent_path())) << "made when first needed";
+    testing::internal::CaptureStderr();
+    std::fprintf(stderr, "Merrow: one line\n");
+    std::fputs("Merrow: and a second\n", stderr);
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(terminal, "Merrow: one line\nMerrow: and a second\n");
+    const std::string kept = Read(log);
+    EXPECT_NE(kept.find("Merrow: one line\nMerrow: and a second\n"), std::string::npos) << kept;
+    EXPECT_EQ(Mode(log.parent_path()), 0700u);
+    EXPECT_EQ(Mode(log), 0600u);
+    EXPECT_EQ(VantPlatform::ProgramLogFile(), log);
+    VantPlatform::StopProgramLog();
+    EXPECT_TRUE(VantPlatform::ProgramLogFile().empty());
+    std::fprintf(stderr, "Merrow: after the end\n");
+    EXPECT_EQ(Read(log).find("after the end"), std::string::npos);
+}
+
+// A link planted at the log's place is not written through, and a log past
+// a megabyte is moved aside for a new one.
+TEST_F(ProgramLog, NeitherALinkNorALongLogIsWrittenInto) {
+    fs::create_directories(PathOf("linked"));
+    const fs::path target = Write("target", "");
+    fs::create_symlink(target, PathOf("linked/Merrow.log"));
+    VantPlatform::StartProgramLog(PathOf("linked/Merrow.log"));
+    EXPECT_TRUE(VantPlatform::ProgramLogFile().empty());
+    testing::internal::CaptureStderr();
+    std::fprintf(stderr, "Merrow: not through the link\n");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not through"), std::string::npos);
+    EXPECT_EQ(Read(target), "");
+    VantPlatform::StopProgramLog();
+
+    fs::create_directories(PathOf("long"));
+    const std::string old(1024 * 1024 + 1, 'x');
+    Write("long/Merrow.log", old);
+    VantPlatform::StartProgramLog(PathOf("long/Merrow.log"));
+    testing::internal::CaptureStderr();
+    std::fprintf(stderr, "Merrow: a new log\n");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Read(PathOf("long/Merrow.log.old")), old);
+    EXPECT_NE(Read(PathOf("long/Merrow.log")).find("a new log"), std::string::npos);
+    EXPECT_LT(fs::file_size(PathOf("long/Merrow.log")), 1024u);
+}
+
+TEST_F(ProgramLog, ItsPlaceFollowsTheStateFolderOfTheUser) {
+    struct Row {
+        const char* name;
+        const char* state; // null: unset
+        const char* expected;
+    };
+    for (const Row& row : {
+             Row{"unset", nullptr, "/home/ann/.local/state/Merrow/Merrow.log"},
+             Row{"absolute", "/var/state", "/var/state/Merrow/Merrow.log"},
+             Row{"relative, ignored", "state", "/home/ann/.local/state/Merrow/Merrow.log"},
+             Row{"empty, ignored", "", "/home/ann/.local/state/Merrow/Merrow.log"},
+         }) {
+        SCOPED_TRACE(row.name);
+        ScopedEnvironment home("HOME", "/home/ann");
+        ScopedEnvironment state("XDG_STATE_HOME", row.state);
+        EXPECT_EQ(VantPlatform::DefaultProgramLogPath(), fs::path(row.expected));
+    }
+}
+
+// Every sentence that sends a person to the details names a place to read
+// them: the log file, which is there to open, or without one the terminal.
+TEST_F(ProgramLog, WordsThatPointToTheDetailsNameAPlaceThatIsThere) {
+    const ErrorCodeException unexpected(ErrorCodeException::kUnknown, -12345, "File.cpp", 1);
+    const VantPlatform::DocumentLockUnavailable lock(
+        "/tmp/Plans.mwd", "/tmp/.Plans.mwd.lock",
+        VantPlatform::DocumentLockUnavailable::Reason::kFailed, 5);
+    const auto sentences = [&] {
+        return std::vector<std::string>{
+            Vantrell::WhereTheDetailsAre().to_utf8(),
+            Vantrell::CreateErrorMessage(MacFramework::String::UTF8("open the document"),
+                                         unexpected)
+                .to_utf8(),
+            Vantrell::DescribeErrorCause(lock).to_utf8(),
+        };
+    };
+    for (const std::string& sentence : sentences()) {
+        EXPECT_NE(sentence.find("the terminal Merrow was started from"), std::string::npos)
+            << sentence;
+    }
+    const fs::path log = PathOf("state/Merrow/Merrow.log");
+    VantPlatform::StartProgramLog(log);
+    for (const std::string& sentence : sentences()) {
+        EXPECT_NE(sentence.find("Merrow\u2019s log, " + log.string()), std::string::npos)
+            << sentence;
+        EXPECT_TRUE(fs::is_regular_file(log)) << sentence;
+    }
+}
+
+// The hold of a test acts on "1" alone: any other value, "0" among them,
+// passes at once without a word.
+TEST(EndRequest, TheHoldOfATestActsOnOneAlone) {
+    for (const char* value : {"0", "", "yes", "true", " 1", "10"}) {
+        SCOPED_TRACE(value);
+        ScopedEnvironment hold("MERROW_TEST_HOLD", value);
+        testing::internal::CaptureStderr();
+        VantPlatform::WaitHereForAnEndIfAsked("MERROW_TEST_HOLD", "the work");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+    // With "1" it says so and waits for an end, which is asked for already.
+    ScopedEnvironment hold("MERROW_TEST_HOLD", "1");
+    static bool ended = false;
+    VantPlatform::SetEndRequestHandling([] { return true; }, [] { ended = true; });
+    testing::internal::CaptureStderr();
+    VantPlatform::WaitHereForAnEndIfAsked("MERROW_TEST_HOLD", "the work");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Merrow: MERROW_TEST_HOLD: the work waits for an end\n");
+    EXPECT_FALSE(ended) << "the work's next safe point ends it, not the hold";
+    VantPlatform::SetEndRequestHandling(nullptr, nullptr);
+}
