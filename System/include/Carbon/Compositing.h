@@ -42,6 +42,10 @@ void StopPresenter();
 // system has mapped and exposed it. Programs that grab the screen, or send
 // input to it, wait (bounded) for it while the loop runs.
 bool PresenterShowsLatest();
+// Whether the windowing system (its window manager, or whatever set the
+// window's ICCCM state) last said that the window's presented window is
+// minimised; false when the window is not presented.
+bool WindowShownMinimised(WindowRef window);
 // Writes what the screen shows of the window's presented Qt window as a PNG
 // file; false when the window is not presented or cannot be written.
 bool GrabPresentedWindowPNG(WindowRef window, const char* path);
