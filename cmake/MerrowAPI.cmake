@@ -165,8 +165,10 @@ set(MERROW_STANDARD_HEADERS
   <system_error> <tuple> <type_traits> <unordered_map> <unordered_set> <utility> <vector>)
 
 # Gives the target the precompiled header of the standard library's
-# headers. A target of a few sources gains nothing from it: making the
-# header costs about what parsing the headers costs three sources.
+# headers. A library of fewer than 16 sources gains nothing from it: making
+# the header cost about what it saved there (measured side by side in the
+# sanitized build, where the toolbox's and the stand-ins' sources spend
+# most of their time generating code).
 function(merrow_library_precompiled_header target)
   if(NOT MERROW_PRECOMPILED_HEADERS)
     return()
@@ -174,7 +176,7 @@ function(merrow_library_precompiled_header target)
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
   list(LENGTH sources count)
-  if(count GREATER_EQUAL 4)
+  if(count GREATER_EQUAL 16)
     target_precompile_headers(${target} PRIVATE ${MERROW_STANDARD_HEADERS})
   endif()
 endfunction()
