@@ -137,26 +137,55 @@ function(merrow_add_library name)
   endif()
   target_include_directories(${name} PUBLIC ${ARG_INCLUDES})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE merrow_compile_options ${ARG_PRIVATE_DEPENDS})
+  merrow_library_precompiled_header(${name})
 endfunction()
 
-# GoogleTest's headers and the standard library's that most tests include
-# are parsed once, into one precompiled header that every test program
-# uses: parsing them took most of the time of compiling a test's source.
-# Only in the builds that optimize nothing (the dev and asan presets, which
-# CI builds): with optimization, GCC 12 warns of out-of-bounds copies inside
-# std::string in test sources compiled so (-Warray-bounds, a false
-# finding), and the optimized builds are not the ones whose time counts.
+# Precompiled headers, only in the builds that optimize nothing (the dev and
+# asan presets, which CI builds): with optimization, GCC 12 warns of
+# out-of-bounds copies inside std::string in sources compiled so
+# (-Warray-bounds, a false finding), and the optimized builds are not the
+# ones whose time counts.
 if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT MERROW_THREAD_SANITIZE)
-  set(MERROW_TEST_PRECOMPILED_HEADER ON)
+  set(MERROW_PRECOMPILED_HEADERS ON)
 else()
-  set(MERROW_TEST_PRECOMPILED_HEADER OFF)
+  set(MERROW_PRECOMPILED_HEADERS OFF)
 endif()
+
+# The standard library's headers that most of the tree includes. A source
+# of a hundred lines brings in some 50,000 lines of them (C++20's
+# <algorithm> and <memory> alone are most of it), and parsing them took
+# most of the time of compiling a library's source in the sanitized build.
+# Each library parses them once, into a precompiled header of its own made
+# with its own options. A source still includes what it uses: clang-tidy
+# (tools/check-tidy) and the optimized builds read it without the header.
+set(MERROW_STANDARD_HEADERS
+  <algorithm> <array> <atomic> <bit> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+  <cstring> <deque> <exception> <filesystem> <functional> <iterator> <limits> <list> <map>
+  <memory> <mutex> <optional> <set> <span> <sstream> <stdexcept> <string> <string_view>
+  <system_error> <tuple> <type_traits> <unordered_map> <unordered_set> <utility> <vector>)
+
+# Gives the target the precompiled header of the standard library's
+# headers. A library of fewer than 16 sources gains nothing from it: making
+# the header cost about what it saved there (measured side by side in the
+# sanitized build, where the toolbox's and the stand-ins' sources spend
+# most of their time generating code).
+function(merrow_library_precompiled_header target)
+  if(NOT MERROW_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+  list(LENGTH sources count)
+  if(count GREATER_EQUAL 16)
+    target_precompile_headers(${target} PRIVATE ${MERROW_STANDARD_HEADERS})
+  endif()
+endfunction()
 
 # The compile options of every test program's own sources. With the
 # precompiled header they are all position-independent code, as Qt asks of
 # the programs that link it, so that the one header serves them all.
 function(merrow_test_compile_options target)
-  if(MERROW_TEST_PRECOMPILED_HEADER)
+  if(MERROW_PRECOMPILED_HEADERS)
     target_compile_options(${target} PRIVATE -fPIC)
   endif()
   if(MERROW_SANITIZE)
@@ -169,10 +198,13 @@ function(merrow_test_compile_options target)
   endif()
 endfunction()
 
+# GoogleTest's headers and the standard library's that most tests include
+# are parsed once, into one precompiled header that every test program
+# uses: parsing them took most of the time of compiling a test's source.
 # The header is made with the test programs' own options, so that the
 # compiler accepts it for each of them (-Winvalid-pch, an error here).
 function(merrow_test_precompiled_header target)
-  if(NOT MERROW_TEST_PRECOMPILED_HEADER)
+  if(NOT MERROW_PRECOMPILED_HEADERS)
     return()
   endif()
   if(NOT TARGET MerrowTestHeaders)
@@ -183,9 +215,7 @@ function(merrow_test_precompiled_header target)
                                                     merrow_compile_options Threads::Threads)
     merrow_test_compile_options(MerrowTestHeaders)
     target_precompile_headers(MerrowTestHeaders PRIVATE
-      <gtest/gtest.h> <gmock/gmock.h>
-      <algorithm> <chrono> <cstdint> <cstdlib> <cstring> <filesystem> <fstream> <functional>
-      <map> <memory> <optional> <set> <sstream> <string> <thread> <utility> <vector>)
+      <gtest/gtest.h> <gmock/gmock.h> ${MERROW_STANDARD_HEADERS} <fstream> <thread>)
   endif()
   target_precompile_headers(${target} REUSE_FROM MerrowTestHeaders)
 endfunction()

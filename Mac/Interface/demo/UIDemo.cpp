@@ -485,7 +485,9 @@ std::string RectText(const Rect& r) {
 
 // The state, a line each:
 //   window <name> <left> <top> <right> <bottom> front=<0|1> collapsed=<0|1>
-//     (structure bounds on the screen; front: the active, frontmost window)
+//          minimised=<0|1>
+//     (structure bounds on the screen; front: the active, frontmost window;
+//     minimised: as the windowing system last said)
 //   collapse-box <name> <left> <top> <right> <bottom>
 //   grow-box <name> <left> <top> <right> <bottom>
 //   title <left> <top> <right> <bottom> <menu title>   (each menu bar title)
@@ -500,7 +502,8 @@ void PrintState() {
         GetWindowBounds(window, kWindowStructureRgn, &structure);
         Answer(std::string("window ") + name + " " + RectText(structure) +
                " front=" + (FrontNonFloatingWindow() == window ? "1" : "0") +
-               " collapsed=" + (IsWindowCollapsed(window) ? "1" : "0"));
+               " collapsed=" + (IsWindowCollapsed(window) ? "1" : "0") +
+               " minimised=" + (Carbon::WindowShownMinimised(window) ? "1" : "0"));
         Rect box{};
         GetWindowBounds(window, kWindowCollapseBoxRgn, &box);
         Answer(std::string("collapse-box ") + name + " " + RectText(box));

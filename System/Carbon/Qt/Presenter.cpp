@@ -326,6 +326,11 @@ public:
         return mPainted && isExposed() && !Carbon::WindowNeedsDisplay(mWindow);
     }
 
+    // Whether the windowing system last said that the window is minimised.
+    // Asking to be minimised changes windowStates() at once; this follows
+    // only the windowing system's own word.
+    bool ShownMinimised() const { return mShownMinimised; }
+
 protected:
     // The composite, and the window's background past its edges: the
     // window can be larger than the composite for a while (a window that
@@ -414,6 +419,9 @@ protected:
         }
         if (event->type() == QEvent::WindowStateChange) {
             const bool minimised = windowStates() & ::Qt::WindowMinimized;
+            if (event->spontaneous()) {
+                mShownMinimised = minimised;
+            }
             // The windowing system restored the minimised window, or
             // minimised the window itself (a taskbar, a key of the window
             // manager's): the toolbox window follows, so that it stays
@@ -584,6 +592,7 @@ private:
     QImage mImage;
     bool mGrabWanted = false;
     bool mPainted = false;
+    bool mShownMinimised = false;
     bool mWheelHorizontal = false;
     bool mWheelFine = false;
     int mWheelRest = 0;
@@ -1178,6 +1187,11 @@ bool Carbon::PresenterShowsLatest() {
 bool Carbon::PresenterGaveKeysTo(WindowRef window) {
     QWindow* shown = gPresenter && window ? gPresenter->Find(window) : nullptr;
     return shown != nullptr && shown->isExposed() && QGuiApplication::focusWindow() == shown;
+}
+
+bool Carbon::WindowShownMinimised(WindowRef window) {
+    auto* shown = gPresenter ? static_cast<PresenterWindow*>(gPresenter->Find(window)) : nullptr;
+    return shown && shown->ShownMinimised();
 }
 
 bool Carbon::GrabPresentedWindowPNG(WindowRef window, const char* path) {

@@ -46,6 +46,10 @@ bool PresenterShowsLatest();
 // manager shows its presented window active, so that what the person types
 // next goes to it. False without a presenter or before the window shows.
 bool PresenterGaveKeysTo(WindowRef window);
+// Whether the windowing system (its window manager, or whatever set the
+// window's ICCCM state) last said that the window's presented window is
+// minimised; false when the window is not presented.
+bool WindowShownMinimised(WindowRef window);
 // Writes what the screen shows of the window's presented Qt window as a PNG
 // file; false when the window is not presented or cannot be written.
 bool GrabPresentedWindowPNG(WindowRef window, const char* path);

@@ -181,6 +181,7 @@ DemoState DemoSession::State() {
             window.structure = ReadRect(words);
             window.front = ValueOf(words, "front") != 0;
             window.collapsed = ValueOf(words, "collapsed") != 0;
+            window.minimised = ValueOf(words, "minimised") != 0;
         } else if (kind == "collapse-box") {
             words >> name;
             state.windows[name].collapseBox = ReadRect(words);

@@ -22,6 +22,8 @@ struct DemoState {
         QRect growBox;
         bool front = false;
         bool collapsed = false;
+        // Minimised, as the windowing system last said.
+        bool minimised = false;
     };
     std::map<std::string, Window> windows;
     std::map<std::string, QRect> menuTitles;

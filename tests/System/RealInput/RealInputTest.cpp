@@ -187,47 +187,40 @@ TEST_F(RealInputTest, AWindowIsMinimisedAndRestored) {
     Click(box.center());
     ASSERT_TRUE(Demo().WaitForState(
         [](const DemoState& now) { return now.windows.at("layout").collapsed; }));
+    const auto minimised = [](const DemoState& now) { return now.windows.at("layout").minimised; };
+    const auto expanded = [](const DemoState& now) { return !now.windows.at("layout").collapsed; };
     // With a window manager, it minimised the window; activating it, as a
-    // taskbar does, restores it and expands the collapsed window.
+    // taskbar does, restores it and expands the collapsed window. The
+    // activation is sent once the program has heard that the window is
+    // minimised, so that the restore is news to it.
     if (std::getenv("MERROW_WINDOW_MANAGER") != nullptr) {
-        bool expanded = false;
-        for (int attempt = 0; attempt < 10 && !expanded; ++attempt) {
-            DemoSession::Xdotool({"search", "--name", "Merrow layout demo", "windowactivate"});
-            for (int look = 0; look < 40 && !expanded; ++look) {
-                expanded = !Demo().State().windows.at("layout").collapsed;
-                if (!expanded) {
-                    DemoSession::Pause();
-                }
-            }
-        }
-        EXPECT_TRUE(expanded);
+        ASSERT_TRUE(Demo().WaitForState(minimised)) << "the window manager did not minimise it";
+        DemoSession::Xdotool({"search", "--name", "Merrow layout demo", "windowactivate"});
+        EXPECT_TRUE(Demo().WaitForState(expanded));
         EXPECT_TRUE(Demo().ScreenShows("layout", "restored"));
         return;
     }
     // The virtual screen has no window manager: the test does what one does
-    // when it minimises the window and when a person restores it. Restoring
-    // expands the collapsed window.
-    // The program reads the state when told it changed, so the iconic state
-    // must be seen before the normal one replaces it. Nothing shows when it
-    // has been (the program asked to be minimised already), so each attempt
-    // leaves it longer, doubling from one poll interval: a loaded machine
-    // takes a later attempt, a quiet one the first.
-    bool restored = false;
-    for (int attempt = 0; attempt < 7 && !restored; ++attempt) {
-        DemoSession::SetWindowManagerState("Merrow layout demo", true);
-        Demo().Send("settle");
-        for (int wait = 0; wait < 1 << attempt; ++wait) {
+    // when it minimises the window and when a person restores it. The
+    // program reads the window's state when told it changed, so the iconic
+    // state must have reached it before the normal one replaces it: the
+    // test waits until the program says it has. A state set once was seen
+    // to go unheard (gone from the window when looked at), so a change the
+    // program has not taken up is made again while the test waits.
+    const auto setUntil = [&](bool iconic, const auto& holds) {
+        for (int look = 0; look < 400; ++look) {
+            if (look % 20 == 0) {
+                DemoSession::SetWindowManagerState("Merrow layout demo", iconic);
+            }
+            if (holds(Demo().State())) {
+                return true;
+            }
             DemoSession::Pause();
         }
-        DemoSession::SetWindowManagerState("Merrow layout demo", false);
-        for (int look = 0; look < 40 && !restored; ++look) {
-            restored = !Demo().State().windows.at("layout").collapsed;
-            if (!restored) {
-                DemoSession::Pause();
-            }
-        }
-    }
-    EXPECT_TRUE(restored);
+        return false;
+    };
+    ASSERT_TRUE(setUntil(true, minimised)) << "the program did not see the window minimised";
+    EXPECT_TRUE(setUntil(false, expanded));
     EXPECT_TRUE(Demo().ScreenShows("layout", "restored"));
 }
 

@@ -354,8 +354,8 @@ protected:
         return {Differences(local.mContext, shape), movedUp};
     }
 
-    // Every door on the shape, each file written once.
-    void ThroughEveryDoor(const Shape& shape) {
+    // Every door on the shape, or those named, each file written once.
+    void ThroughEveryDoor(const Shape& shape, const std::vector<std::string>& only = {}) {
         const SilentHooks hooks;
         mSQLite = PathOf("deep.mwsql");
         mDesktop = PathOf("deep.mwd");
@@ -389,6 +389,9 @@ protected:
             {"the WebDAV merge", [&] { return WebDAVMerge(shape); }},
         };
         for (const auto& [door, run] : doors) {
+            if (!only.empty() && std::find(only.begin(), only.end(), door) == only.end()) {
+                continue;
+            }
             SCOPED_TRACE(std::string(shape.mName) + ", " + door);
             Brought brought;
             try {
@@ -422,11 +425,19 @@ TEST_F(DeepChainDoorsTest, ChainsAroundTheDeepestLevelAFieldHolds) {
     }
 }
 
-// Far deeper, where a 16-bit level wraps to 0 and beyond: only in the whole
-// sweep, several times longer than the chains above.
+// Far deeper, where a 16-bit level wraps to 0 and beyond. Every run takes
+// the chain whose deepest task's level wraps to exactly 0 through the doors
+// that open a document: the desktop document, whose 16-bit level field
+// holds the wrapped depth, and the SQLite document, with either answer to
+// the check's question (under a minute in a sanitized build on a busy
+// core). The whole sweep (MERROW_WHOLE_SWEEPS=1) takes it and deeper chains
+// through every door, several times longer.
 TEST_F(DeepChainDoorsTest, SlowChainsFarDeeperThanAFieldHolds) {
     if (!TestSupport::WholeSweeps()) {
-        GTEST_SKIP() << "the chains far deeper run in the whole sweep (MERROW_WHOLE_SWEEPS=1)";
+        ThroughEveryDoor(OneChain("one chain 65,536 deep", 65536),
+                         {"open, Repair", "open, Cancel", "a desktop document, Repair",
+                          "a desktop document, Cancel"});
+        return;
     }
     for (const Shape& shape :
          {OneChain("one chain 65,536 deep", 65536), OneChain("one chain 100,000 deep", 100000),
