@@ -229,7 +229,7 @@ void WebDAVSync::Merge() {
     const std::unique_ptr<ContextAggregator> aggregator = mAggregatorFactory(mContext);
     ProgressMonitor unseen;
     file.MergeInto(mContext, aggregator.get(), [&] {
-        mContext.SyncWith(file.GetData(), mProgress ? *mProgress : unseen);
+        mContext.SyncWith(file.GetData(), mProgress ? *mProgress : unseen, file.GetMovedUpTasks());
         NameEachOther(file.GetData());
     });
     mTasksMovedUp = file.GetTasksMovedUp();

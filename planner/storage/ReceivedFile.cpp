@@ -30,7 +30,7 @@ ReceivedFile::ReceivedFile(std::unique_ptr<SQLiteContext> file)
         mFile->MakeOutlineWalkable();
     }
     // Nothing would show them, here or on the phone once merged.
-    mTasksMovedUp = mFile->MoveUpTasksBelowDeepestLevel();
+    mFile->MoveUpTasksBelowDeepestLevel(&mMovedUp);
 }
 
 ReceivedFile::~ReceivedFile() = default;

@@ -4,12 +4,14 @@
 // written only when the whole merge succeeded.
 #pragma once
 
+#include "Engine/RecordTypes.h"
 #include "storage/SQLite.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 
 class Context;
 class SQLiteContext;
@@ -37,9 +39,12 @@ public:
     ~ReceivedFile();
 
     SQLiteContext& GetData() const { return *mFile; }
-    // Tasks of the file that lay deeper than the outline's levels and were
-    // moved up to them, which whoever receives the file says.
-    std::uint32_t GetTasksMovedUp() const { return mTasksMovedUp; }
+    // Tasks of the file that lay deeper than the outline's levels, or that
+    // the merge placed deeper, and were moved up to them, which whoever
+    // receives the file says; each task counts once.
+    std::uint32_t GetTasksMovedUp() const { return static_cast<std::uint32_t>(mMovedUp.size()); }
+    // The IDs of those tasks, for the merge to add the tasks it moves up.
+    std::unordered_set<WishID>* GetMovedUpTasks() { return &mMovedUp; }
 
     // Runs `merge`, which changes `local` from the file and the file from
     // `local`, so that both change or neither: when the merge or the file's
@@ -52,7 +57,7 @@ public:
 private:
     std::unique_ptr<SQLiteContext> mFile;
     SQLite::Transaction mTransaction;
-    std::uint32_t mTasksMovedUp = 0;
+    std::unordered_set<WishID> mMovedUp;
 };
 
 } // namespace Vantrell::Merrow

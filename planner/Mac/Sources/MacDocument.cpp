@@ -63,7 +63,7 @@ void MacDocument::SyncWithInternal(const std::filesystem::path& path) {
         local.LookupSyncInfo(local.GetContextID())
             ->SetRemoteDescription(DesktopContext::GetDocumentDescription(
                 MacFramework::String::UTF8(document.GetListedName())));
-        local.SyncWith(received, progress);
+        local.SyncWith(received, progress, file.GetMovedUpTasks());
         local.RemapToplevelColors();
         received.RemapToplevelColors();
         local.ExchangeSyncInfoDescriptions(received);
