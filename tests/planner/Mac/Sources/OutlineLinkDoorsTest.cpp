@@ -85,6 +85,31 @@ TEST_F(OutlineLinkDoorsTest, FoundFilesComeInWholeAtEveryDoor) {
     }
 }
 
+// A chain the merge places under the task the person keeps at the eighth
+// level moves up to it, and the sync's note counts each task moved once:
+// those the file itself held too deep (T9 to T12) and those the merge put
+// there, some of them both.
+TEST_F(OutlineLinkDoorsTest, AChainMergedBelowThePersonsDeepestTaskMovesUpAndIsCounted) {
+    const struct {
+        const char* mName;
+        std::vector<short> mLevels;
+        std::uint32_t mMovedUp;
+    } cases[] = {
+        {"a chain to the eighth level", {1, 2, 3, 4, 5, 6, 7, 8}, 7},
+        {"a chain to the twelfth level", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const TestSupport::GeneratedOutline outline = TestSupport::SoundOutline(c.mLevels);
+        TestSupport::WriteDoorFiles(outline, mFolder);
+        std::uint32_t movedUp = 0;
+        const std::string brought = TestSupport::WebDAVMergeIntoPersonsDocument(mFolder, movedUp);
+        EXPECT_EQ(brought.find("hidden"), std::string::npos) << brought;
+        EXPECT_TRUE(brought.starts_with("tasks [L1 L2 L3 L4 L5 L6 L7 L8 T1 ")) << brought;
+        EXPECT_EQ(movedUp, c.mMovedUp);
+    }
+}
+
 // The fuzz target's seeds and kept findings, each the generator's choices.
 TEST_F(OutlineLinkDoorsTest, TheFuzzCorpusComesInWhole) {
     std::size_t count = 0;
@@ -117,7 +142,8 @@ TEST_F(OutlineLinkDoorsTest, SweepEveryDoor) {
 
 // The generator's figures per door, for a person to read: each door of each
 // seed runs in a process of its own, so that a crash or a hang is counted
-// rather than ending the count. MERROW_DOOR_FIGURES names the number of
+// rather than ending the count; a door that brought a task the outline
+// shows nowhere counts as hiding tasks. MERROW_DOOR_FIGURES names the number of
 // seeds (from 1, or from MERROW_DOOR_FIGURES_FIRST), MERROW_DOOR_FIGURES_JOBS
 // how many doors run at once (3) and MERROW_DOOR_FIGURES_BOUND the seconds
 // after which a door counts as hung (30).
@@ -264,12 +290,16 @@ TEST_F(OutlineLinkDoorsTest, DISABLED_FiguresPerDoor) {
     while (!running.empty()) {
         reap();
     }
-    std::vector<long> crashes(doors), hangs(doors), disagreements(doors);
+    std::vector<long> crashes(doors), hangs(doors), disagreements(doors), hidden(doors);
     std::vector<std::string> examples(doors);
     for (const auto& [seed, doorResults] : results) {
         const std::string lines = TestSupport::Disagreements(outlines[seed], doorResults);
         for (std::size_t door = 0; door < doors; ++door) {
             const std::string& result = doorResults[door];
+            // Tasks the door brought where the outline shows none of them.
+            if (result.find(" hidden [") != std::string::npos) {
+                ++hidden[door];
+            }
             const std::string name = TestSupport::DoorNames()[door];
             std::string* counted = nullptr;
             if (result.starts_with("(crashed")) {
@@ -287,11 +317,12 @@ TEST_F(OutlineLinkDoorsTest, DISABLED_FiguresPerDoor) {
             }
         }
     }
-    std::printf("%-32s %6s %8s %6s %14s  seeds\n", "door", "files", "crashes", "hangs",
-                "disagreements");
+    std::printf("%-44s %6s %8s %6s %14s %6s  seeds\n", "door", "files", "crashes", "hangs",
+                "disagreements", "hidden");
     for (std::size_t door = 0; door < doors; ++door) {
-        std::printf("%-32s %6ld %8ld %6ld %14ld %s\n", TestSupport::DoorNames()[door].c_str(),
-                    seeds, crashes[door], hangs[door], disagreements[door], examples[door].c_str());
+        std::printf("%-44s %6ld %8ld %6ld %14ld %6ld %s\n", TestSupport::DoorNames()[door].c_str(),
+                    seeds, crashes[door], hangs[door], disagreements[door], hidden[door],
+                    examples[door].c_str());
     }
     if (std::getenv("MERROW_DOOR_FIGURES_DETAILS") != nullptr) {
         for (const auto& [seed, doorResults] : results) {
