@@ -233,6 +233,7 @@ void WebDAVSync::Merge() {
         NameEachOther(file.GetData());
     });
     mTasksMovedUp = file.GetTasksMovedUp();
+    mEventsLeftOut = file.GetEventsLeftOut();
 }
 
 void WebDAVSync::NameEachOther(Context& server) {

@@ -25,6 +25,7 @@ ReceivedFile::ReceivedFile(std::unique_ptr<SQLiteContext> file)
     mFile->PerformRepair();
     SanityChecker checker;
     mFile->SanityCheck(checker);
+    mEventsLeftOut = checker.GetEventsLeftOut();
     // Nothing walks links that go round, whatever the check could mend.
     if (!checker.OutlineLinksAcyclic()) {
         mFile->MakeOutlineWalkable();

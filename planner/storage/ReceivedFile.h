@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 class Context;
 class SQLiteContext;
@@ -45,6 +47,10 @@ public:
     std::uint32_t GetTasksMovedUp() const { return static_cast<std::uint32_t>(mMovedUp.size()); }
     // The IDs of those tasks, for the merge to add the tasks it moves up.
     std::unordered_set<WishID>* GetMovedUpTasks() { return &mMovedUp; }
+    // The tasks of the file's events that the check left out because they
+    // start at no instant, one name per event, which whoever receives the
+    // file says too.
+    const std::vector<std::string>& GetEventsLeftOut() const { return mEventsLeftOut; }
 
     // Runs `merge`, which changes `local` from the file and the file from
     // `local`, so that both change or neither: when the merge or the file's
@@ -58,6 +64,7 @@ private:
     std::unique_ptr<SQLiteContext> mFile;
     SQLite::Transaction mTransaction;
     std::unordered_set<WishID> mMovedUp;
+    std::vector<std::string> mEventsLeftOut;
 };
 
 } // namespace Vantrell::Merrow

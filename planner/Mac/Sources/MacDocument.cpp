@@ -70,7 +70,7 @@ void MacDocument::SyncWithInternal(const std::filesystem::path& path) {
         received.DestroyUnnecessaryRecords(true);
         received.UpdateToDoList();
     });
-    TellTasksMovedUp(file.GetTasksMovedUp());
+    TellReceivedFileMends(file);
     // The merge is in the document and in the file now: the phone must get
     // the file even when compacting it fails.
     try {

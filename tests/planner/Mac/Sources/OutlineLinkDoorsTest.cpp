@@ -5,10 +5,20 @@
 // case names its seed, which GenerateOutline turns into the same outline
 // again.
 #include "planner/Mac/Sources/OutlineLinkDoors.h"
+
+#include "Mac/Sources/OpenedDataSet.h"
+
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/EventsLeftOut.h"
+#include "Engine/SanityChecker.h"
+#include "STL/AppointmentRecord.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SweepSize.h"
 #include "Support/TestData.h"
 #include "planner/support/GeneratedOutlines.h"
+#include "storage/DesktopContext.h"
+#include "storage/ReceivedFile.h"
+#include "storage/SQLiteContext.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +118,47 @@ TEST_F(OutlineLinkDoorsTest, AChainMergedBelowThePersonsDeepestTaskMovesUpAndIsC
         EXPECT_TRUE(brought.starts_with("tasks [L1 L2 L3 L4 L5 L6 L7 L8 T1 ")) << brought;
         EXPECT_EQ(movedUp, c.mMovedUp);
     }
+}
+
+// An event that starts at no instant (no time, never) is left out by the
+// check's repair and named by its task, for the note that follows the
+// question, whether the file is opened or the phone's or a server's copy is
+// merged; the one at the earliest time is kept.
+TEST_F(OutlineLinkDoorsTest, EventsAtNoInstantAreLeftOutByName) {
+    using Field = TestSupport::GeneratedOutline::Field;
+    using Extreme = TestSupport::GeneratedOutline::Extreme;
+    TestSupport::GeneratedOutline outline = TestSupport::SoundOutline({1, 2, 1});
+    outline.mEvents = {{0, 1, {}}, {1, 2, {}}, {2, 3, {}}};
+    outline.mExtremes = {{Field::kEventStart, 0, Extreme::kZero},
+                         {Field::kEventStart, 1, Extreme::kLargest32},
+                         {Field::kEventStart, 2, Extreme::kSmallest32}};
+    TestSupport::WriteDoorFiles(outline, mFolder);
+    const std::vector<std::string> named = {"T1", "T2"};
+    {
+        const std::filesystem::path copy = PathOf("opened.mwsql");
+        std::filesystem::copy_file(PathOf("outline.mwsql"), copy);
+        SQLiteContext source(copy.c_str(), false);
+        DesktopContext document(false);
+        SanityChecker repairing;
+        Vantrell::Merrow::CopyOpenedDataSet(source, repairing, document);
+        EXPECT_EQ(repairing.GetEventsLeftOut(), named);
+        int kept = 0;
+        for (auto all = document.AllAppointmentsByID(); all->IsValid(); all->Next()) {
+            kept += all->GetAppointment()->GetExistence() == kRecordExists ? 1 : 0;
+        }
+        EXPECT_EQ(kept, 1);
+    }
+    const std::filesystem::path received = PathOf("received.mwsql");
+    std::filesystem::copy_file(PathOf("outline.mwsql"), received);
+    const Vantrell::Merrow::ReceivedFile file(Vantrell::Merrow::OpenReceivedDocument(received));
+    EXPECT_EQ(file.GetEventsLeftOut(), named);
+    // The note names each task in words.
+    EXPECT_EQ(EventsLeftOutExplanation(named).to_utf8(),
+              "2 events start at no time Merrow can show (they have no date, or start never), so "
+              "they were left out. Their tasks: “T1”, “T2”.");
+    EXPECT_EQ(EventsLeftOutExplanation({"T1"}).to_utf8(),
+              "An event of the task “T1” starts at no time Merrow can show (it has no date, or "
+              "starts never), so it was left out.");
 }
 
 // The fuzz target's seeds and kept findings, each the generator's choices.
