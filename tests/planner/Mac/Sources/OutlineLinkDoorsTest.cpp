@@ -320,11 +320,15 @@ TEST_F(OutlineLinkDoorsTest, DISABLED_FiguresPerDoor) {
             ASSERT_GE(pid, 0);
             if (pid == 0) {
                 ::close(ends[0]);
+#if !defined(__SANITIZE_ADDRESS__)
+                // A sanitized build reserves far more address space for its
+                // shadow memory than the bound: it runs without one.
                 const rlimit memory{5L << 29, 5L << 29};
                 ::setrlimit(RLIMIT_AS, &memory);
+#endif
                 const std::filesystem::path own = folder / std::to_string(door);
                 std::filesystem::create_directories(own);
-                for (const char* name : {"outline.mwsql", "outline.mwd"}) {
+                for (const char* name : {"outline.mwsql", "outline.mwd", "person.mwd"}) {
                     std::filesystem::copy_file(folder / name, own / name);
                 }
                 const std::string result = TestSupport::RunDoor(door, own);
