@@ -243,8 +243,13 @@ public:
     // itself (the same ContextID): that is refused with paramErr before any
     // change.
     // Merges this (local) data set and the remote one in both directions.
+    // A task the merge would place deeper than the outline's deepest level
+    // (a received chain under a task this data set keeps deeper) moves up to
+    // it on both sides, as MoveUpTasksBelowDeepestLevel moves it; the IDs of
+    // the tasks moved are added to `movedUp` when it is given.
     void SyncWith(Context& remote);
-    void SyncWith(Context& remote, ProgressMonitor& progress);
+    void SyncWith(Context& remote, ProgressMonitor& progress,
+                  std::unordered_set<WishID>* movedUp = nullptr);
     // Replaces this data set's content by a copy of the source's; afterwards
     // the two have just met.
     void CopyFrom(Context& source);
@@ -297,8 +302,8 @@ public:
     // move up to it as an import places them, in their order, each the last
     // child of its ancestor one level above it; a task that a section below
     // that level kept deleted or archived keeps that existence. The number
-    // of tasks moved.
-    std::uint32_t MoveUpTasksBelowDeepestLevel();
+    // of tasks moved; their IDs are added to `moved` when it is given.
+    std::uint32_t MoveUpTasksBelowDeepestLevel(std::unordered_set<WishID>* moved = nullptr);
 
     ActionQueue& GetActionQueue() { return *mActionQueue; }
     bool IsSyncInProgress() const { return mSyncInProgress; }

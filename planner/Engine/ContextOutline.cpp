@@ -128,7 +128,7 @@ Wish Context::CreateWish(MacFramework::String name, Wish after, int levelOffset)
     return wish;
 }
 
-std::uint32_t Context::MoveUpTasksBelowDeepestLevel() {
+std::uint32_t Context::MoveUpTasksBelowDeepestLevel(std::unordered_set<WishID>* moved) {
     // The tasks the walk stands under, with their levels as read and the
     // existence that a section at or below the deepest level gives them:
     // those sections stop being their ancestors when they move.
@@ -199,6 +199,9 @@ std::uint32_t Context::MoveUpTasksBelowDeepestLevel() {
     std::unordered_set<WishID> movedIDs;
     for (const Move& move : moves) {
         movedIDs.insert(move.mTask.GetWishID());
+    }
+    if (moved != nullptr) {
+        moved->insert(movedIDs.begin(), movedIDs.end());
     }
     const auto settle = [&movedIDs](const Wish& task, const Wish& next) {
         if (task->GetLevel() < kDeepestLevel && movedIDs.count(task.GetWishID()) == 0) {

@@ -226,7 +226,8 @@ void Context::CopyFrom(Context& source) {
     CopyFrom(source, progress);
 }
 
-void Context::SyncWith(Context& remote, ProgressMonitor& progress) {
+void Context::SyncWith(Context& remote, ProgressMonitor& progress,
+                       std::unordered_set<WishID>* movedUp) {
     DebugBlock block(kSyncCategory, "Context::SyncWith");
     RefuseSameDataSet(*this, remote);
     Context& local = *this;
@@ -307,7 +308,15 @@ void Context::SyncWith(Context& remote, ProgressMonitor& progress) {
             location.Perform(progress, checker);
             data.Finish();
             location.Finish();
+            // The location merge places a task the other side gained at its
+            // parent's level plus one: under a parent this side keeps deeper,
+            // a received chain goes below the deepest level, where no view
+            // shows it. Such tasks move up before the other side takes the
+            // outline, and a task only the other side still holds is moved
+            // up there too.
+            local.MoveUpTasksBelowDeepestLevel(movedUp);
             remote.CopyOutlineStructureFrom(local);
+            remote.MoveUpTasksBelowDeepestLevel();
         }
         {
             DebugBlock phase(kSyncCategory, "Syncing appointments");

@@ -37,6 +37,11 @@ void Credits::SanityCheck(SanityChecker& checker) {
     if (!(mAmount >= 0.0) && checker.RepairProblem("Negative credits")) {
         mAmount = 0.0;
     }
+    // Nor is an infinite one, which turns every share it meets into not a
+    // number.
+    if (std::isinf(mAmount) && checker.RepairProblem("Credits not a finite number")) {
+        mAmount = 0.0;
+    }
     // A tick stamps the credits with the local clock of the computer it was
     // made on: a move to a zone to the west, or another computer whose clock
     // runs a little behind, finds the stamp ahead of its own clock. Up to

@@ -179,7 +179,10 @@ void Prioritizer::CollectOutline(Time now) {
     for (std::size_t i = 0; i < actual.size(); ++i) {
         const double a = actualSum != 0.0 ? actual[i] / actualSum : actual[i];
         const double d = desiredSum != 0.0 ? desired[i] / desiredSum : desired[i];
-        mSectionFactors.push_back(rebalance * (d - a) + 1.0);
+        // A share no number makes (a value the check was not let mend)
+        // leaves the section's priorities as they are, never not a number.
+        const double factor = rebalance * (d - a) + 1.0;
+        mSectionFactors.push_back(std::isfinite(factor) ? factor : 1.0);
     }
 }
 

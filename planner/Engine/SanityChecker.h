@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 class SanityChecker {
 public:
@@ -28,7 +31,14 @@ public:
     void SetOutlineLinksAcyclic() { mOutlineLinksAcyclic = true; }
     bool OutlineLinksAcyclic() const { return mOutlineLinksAcyclic; }
 
+    // Notes an event that a repair left out because it starts at no
+    // instant, by its task's name: the check's own question names no
+    // record, so whoever ran the check says these afterwards.
+    void NoteEventLeftOut(std::string task) { mEventsLeftOut.push_back(std::move(task)); }
+    const std::vector<std::string>& GetEventsLeftOut() const { return mEventsLeftOut; }
+
 private:
+    std::vector<std::string> mEventsLeftOut;
     bool mOutlineLinksAcyclic = false;
     std::uint32_t mProblems = 0;
     std::uint32_t mWishProblems = 0;

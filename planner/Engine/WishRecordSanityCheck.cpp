@@ -53,6 +53,18 @@ void WishRecord::SanityCheck(SanityChecker& checker) {
         }
     }
 
+    // An infinite or not-a-number share or increment is damage: it makes
+    // every section's priority not a number, which no list orders and no
+    // document column holds. Each goes back to a new task's value.
+    if (!std::isfinite(mDesiredCredits) &&
+        checker.RepairWishProblem("Task desired credits not a finite number.")) {
+        SetDesiredCredits(1.0);
+    }
+    if (!std::isfinite(mCreditIncrement) &&
+        checker.RepairWishProblem("Task credit increment not a finite number.")) {
+        SetCreditIncrement(1.0);
+    }
+
     Credits credits = mCredits;
     credits.SanityCheck(checker);
     if (!Unchanged(credits, mCredits)) {

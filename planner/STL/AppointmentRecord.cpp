@@ -690,6 +690,8 @@ void AppointmentRecord::SanityCheck(SanityChecker& checker) {
     if (!mSchedule.mStart.IsSet() || mSchedule.mStart.IsNever()) {
         if (checker.RepairProblem("Event start date is never")) {
             LogTaskName("deleting an event that never starts");
+            const Wish wish = GetWish();
+            checker.NoteEventLeftOut(wish ? wish->GetName().to_utf8() : std::string());
             Delete();
             return;
         }

@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace http::server {
@@ -87,6 +88,14 @@ public:
 private:
     static constexpr const char* kNotADocument = "The file sent is not a Merrow SQLite document.";
     std::string mText = kNotADocument;
+};
+
+// The work on the documents failed on this computer, and the person was
+// shown why: the words are those shown, never a source file or an error
+// number, and the phone gets them in its reply.
+class FailureSaid : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // The work on the documents was given up because the server is stopping.

@@ -229,10 +229,11 @@ void WebDAVSync::Merge() {
     const std::unique_ptr<ContextAggregator> aggregator = mAggregatorFactory(mContext);
     ProgressMonitor unseen;
     file.MergeInto(mContext, aggregator.get(), [&] {
-        mContext.SyncWith(file.GetData(), mProgress ? *mProgress : unseen);
+        mContext.SyncWith(file.GetData(), mProgress ? *mProgress : unseen, file.GetMovedUpTasks());
         NameEachOther(file.GetData());
     });
     mTasksMovedUp = file.GetTasksMovedUp();
+    mEventsLeftOut = file.GetEventsLeftOut();
 }
 
 void WebDAVSync::NameEachOther(Context& server) {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 class Context;
 class ProgressMonitor;
@@ -100,6 +101,9 @@ public:
     // Tasks of the server's copy that lay deeper than the outline's levels
     // and were moved up to them by the merge, which the person is told.
     std::uint32_t GetTasksMovedUp() const { return mTasksMovedUp; }
+    // The tasks of the server's events that the check left out because they
+    // start at no instant, one name per event, which the sheet says.
+    const std::vector<std::string>& GetEventsLeftOut() const { return mEventsLeftOut; }
 
 private:
     // Removes the temporary file.
@@ -134,6 +138,7 @@ private:
     std::string mMessage;
     bool mLockLeft = false;
     std::uint32_t mTasksMovedUp = 0;
+    std::vector<std::string> mEventsLeftOut;
 };
 
 } // namespace Vantrell::Merrow

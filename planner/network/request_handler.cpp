@@ -39,6 +39,8 @@ const char kSQLiteContentType[] = "application/vnd.vantrell.merrow.sqlite";
 const char kRelative[] = "The request URI cannot be relative.";
 const char kUnexpectedMethod[] = "The request URI used an unexpected method.";
 const char kDocumentNotFound[] = "Could not find the requested document.";
+const char kInternalFailure[] = "The computer could not finish the request. Try again; if it "
+                                "fails again, the computer's log says what went wrong.";
 
 // A request path that would leave the folder it names, or whose structure
 // its escapes would change.
@@ -529,14 +531,21 @@ void request_handler::handle_request(const request& req, reply& rep) {
         rep.headers.push_back({"Retry-After", "1"});
     } catch (const BadDocument& error) {
         rep = reply::custom_reply(reply::bad_request, error.what());
-    } catch (const std::system_error& error) {
-        // The text of a file system error names local paths, which are no
-        // business of the peer: it gets the error's own description.
-        rep = reply::custom_reply(reply::internal_server_error, error.code().message());
-    } catch (const std::exception& error) {
+    } catch (const FailureSaid& error) {
+        // The desktop showed why in words; the phone gets the same ones.
         rep = reply::custom_reply(reply::internal_server_error, error.what());
+    } catch (const std::exception& error) {
+        // What failed inside (a storage error's code, a local path, a
+        // source line) goes to the log; the peer is told in words only.
+        Vantrell::Debugging::DebugDestination::Write(
+            Vantrell::Debugging::kAllMessages,
+            std::string("Phone sync: ") + req.method + " " + req.uri + " failed: " + error.what());
+        rep = reply::custom_reply(reply::internal_server_error, kInternalFailure);
     } catch (...) {
-        rep = reply::custom_reply(reply::internal_server_error, "Unknown exception");
+        Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
+                                                     std::string("Phone sync: ") + req.method +
+                                                         " " + req.uri + " failed.");
+        rep = reply::custom_reply(reply::internal_server_error, kInternalFailure);
     }
 }
 

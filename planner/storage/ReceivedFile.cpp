@@ -26,12 +26,13 @@ ReceivedFile::ReceivedFile(std::unique_ptr<SQLiteContext> file)
     mFile->PerformRepair();
     SanityChecker checker;
     mFile->SanityCheck(checker);
+    mEventsLeftOut = checker.GetEventsLeftOut();
     // Nothing walks links that go round, whatever the check could mend.
     if (!checker.OutlineLinksAcyclic()) {
         mFile->MakeOutlineWalkable();
     }
     // Nothing would show them, here or on the phone once merged.
-    mTasksMovedUp = mFile->MoveUpTasksBelowDeepestLevel();
+    mFile->MoveUpTasksBelowDeepestLevel(&mMovedUp);
 }
 
 ReceivedFile::~ReceivedFile() = default;

@@ -4,12 +4,16 @@
 // written only when the whole merge succeeded.
 #pragma once
 
+#include "Engine/RecordTypes.h"
 #include "storage/SQLite.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 class Context;
 class SQLiteContext;
@@ -37,9 +41,16 @@ public:
     ~ReceivedFile();
 
     SQLiteContext& GetData() const { return *mFile; }
-    // Tasks of the file that lay deeper than the outline's levels and were
-    // moved up to them, which whoever receives the file says.
-    std::uint32_t GetTasksMovedUp() const { return mTasksMovedUp; }
+    // Tasks of the file that lay deeper than the outline's levels, or that
+    // the merge placed deeper, and were moved up to them, which whoever
+    // receives the file says; each task counts once.
+    std::uint32_t GetTasksMovedUp() const { return static_cast<std::uint32_t>(mMovedUp.size()); }
+    // The IDs of those tasks, for the merge to add the tasks it moves up.
+    std::unordered_set<WishID>* GetMovedUpTasks() { return &mMovedUp; }
+    // The tasks of the file's events that the check left out because they
+    // start at no instant, one name per event, which whoever receives the
+    // file says too.
+    const std::vector<std::string>& GetEventsLeftOut() const { return mEventsLeftOut; }
 
     // Runs `merge`, which changes `local` from the file and the file from
     // `local`, so that both change or neither: when the merge or the file's
@@ -52,7 +63,8 @@ public:
 private:
     std::unique_ptr<SQLiteContext> mFile;
     SQLite::Transaction mTransaction;
-    std::uint32_t mTasksMovedUp = 0;
+    std::unordered_set<WishID> mMovedUp;
+    std::vector<std::string> mEventsLeftOut;
 };
 
 } // namespace Vantrell::Merrow

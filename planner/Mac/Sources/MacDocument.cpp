@@ -63,14 +63,14 @@ void MacDocument::SyncWithInternal(const std::filesystem::path& path) {
         local.LookupSyncInfo(local.GetContextID())
             ->SetRemoteDescription(DesktopContext::GetDocumentDescription(
                 MacFramework::String::UTF8(document.GetListedName())));
-        local.SyncWith(received, progress);
+        local.SyncWith(received, progress, file.GetMovedUpTasks());
         local.RemapToplevelColors();
         received.RemapToplevelColors();
         local.ExchangeSyncInfoDescriptions(received);
         received.DestroyUnnecessaryRecords(true);
         received.UpdateToDoList();
     });
-    TellTasksMovedUp(file.GetTasksMovedUp());
+    TellReceivedFileMends(file);
     // The merge is in the document and in the file now: the phone must get
     // the file even when compacting it fails.
     try {

@@ -3,6 +3,7 @@
 #include "Mac/Sources/LiveWindowsProgress.h"
 #include "Mac/Sources/MacDocumentEnumerator.h"
 
+#include "Engine/EventsLeftOut.h"
 #include "Engine/TasksMovedUp.h"
 #include "Interface/Application/ApplicationBase.h"
 #include "Interface/Application/MainThreadHandOff.h"
@@ -71,12 +72,22 @@ std::unique_ptr<SQLiteContext> OpenReceivedFile(const std::filesystem::path& pat
     }
 }
 
-void TellTasksMovedUp(std::uint32_t count) {
-    if (count == 0) {
+void TellReceivedFileMends(const Vantrell::Merrow::ReceivedFile& file) {
+    const std::uint32_t count = file.GetTasksMovedUp();
+    const std::vector<std::string>& leftOut = file.GetEventsLeftOut();
+    if (count == 0 && leftOut.empty()) {
         return;
     }
-    const std::string title = TasksMovedUpTitle().to_utf8();
-    const std::string explanation = TasksMovedUpExplanation(count).to_utf8();
+    // One note says both: a second would take the place of the first.
+    const std::string title = (count > 0 ? TasksMovedUpTitle() : EventsLeftOutTitle()).to_utf8();
+    std::string explanation;
+    if (count > 0) {
+        explanation = TasksMovedUpExplanation(count).to_utf8();
+    }
+    if (!leftOut.empty()) {
+        explanation +=
+            (explanation.empty() ? "" : " ") + EventsLeftOutExplanation(leftOut).to_utf8();
+    }
     std::fprintf(stderr, "Merrow: a file the phone sent: %s %s\n", title.c_str(),
                  explanation.c_str());
     // Shown once the work that received the file has ended and the phone has
@@ -133,7 +144,7 @@ void MacDocumentDelegate::ProcessOnMainThread(const std::function<void()>& work)
         // Stopped for an end of the program asked for: it ends here, or
         // the server is stopping anyway.
         if ((error.GetCode() & 0xff) != SQLITE_INTERRUPT) {
-            throw std::runtime_error(ShowFailure(error));
+            throw FailureSaid(ShowFailure(error));
         }
         VantPlatform::EndIfRequested();
         throw ServerStopping();
@@ -142,9 +153,9 @@ void MacDocumentDelegate::ProcessOnMainThread(const std::function<void()>& work)
         // or merging it asked for too much work): the phone's as well.
         throw BadDocument(error.GetCause());
     } catch (const std::exception& error) {
-        throw std::runtime_error(ShowFailure(error));
+        throw FailureSaid(ShowFailure(error));
     } catch (...) {
-        throw std::runtime_error(
+        throw FailureSaid(
             ShowFailure(ErrorCodeException(ErrorCodeException::kUnknown, 0, nullptr, 0)));
     }
 }
@@ -165,7 +176,7 @@ MacDocumentDelegate::NewDocumentInternal(const std::filesystem::path& path) {
         context.RemapToplevelColors();
         context.ExchangeSyncInfoDescriptions(received);
     });
-    TellTasksMovedUp(file.GetTasksMovedUp());
+    TellReceivedFileMends(file);
     return document;
 }
 

@@ -16,8 +16,9 @@ class MainThreadHandOff;
 }
 
 namespace Vantrell::Merrow {
+class ReceivedFile;
 class SyncedDocument;
-}
+} // namespace Vantrell::Merrow
 
 class SQLiteContext;
 
@@ -27,11 +28,13 @@ namespace http::server {
 // database, or not one laid out as a document, throws BadDocument.
 std::unique_ptr<SQLiteContext> OpenReceivedFile(const std::filesystem::path& path);
 
-// Tells the person that tasks of a file the phone sent lay deeper than the
-// outline's levels and were moved up to them (nothing for none): in the log
-// at once, and in a note the main thread shows once the work under way has
-// ended, so that no request of the phone waits for a person to answer it.
-void TellTasksMovedUp(std::uint32_t count);
+// Tells the person what the merge of a file the phone sent changed of it:
+// tasks that lay deeper than the outline's levels and were moved up to
+// them, and events left out because they start at no instant (nothing for
+// none). In the log at once, and in a note the main thread shows once the
+// work under way has ended, so that no request of the phone waits for a
+// person to answer it.
+void TellReceivedFileMends(const Vantrell::Merrow::ReceivedFile& file);
 
 class MacDocumentDelegate : public DocumentDelegate {
 public:

@@ -238,12 +238,20 @@ TEST_F(PhoneProtocol, TemporariesOfUnfinishedUploadsAreNeitherListedNorServedAnd
     EXPECT_EQ(Listing(Backups() / "phone"), "2024-01-02 03-04-05.mwsql mwtemp-1234.mwsql");
 }
 
+// A failure inside is told to the phone in words; what failed (a storage
+// error's code and words) goes to the log only.
 TEST_F(PhoneProtocol, FailuresOfTheDocumentWorkBecomeReplies) {
     mDelegate->documents[7] = {"Seven", "x", true, false};
     mDelegate->documents[8] = {"Eight", "x", false, true};
     mDelegate->documents[9] = {"Nine", "x", false, false, true};
-    EXPECT_EQ(Post("/open/7", kHeader),
-              TextReply("500 Internal Server Error", "The merge failed."));
+    const std::string failed = TextReply("500 Internal Server Error",
+                                         "The computer could not finish the request. Try again; "
+                                         "if it fails again, the computer's log says what went "
+                                         "wrong.");
+    LogLines log;
+    EXPECT_EQ(Post("/open/7", kHeader), failed);
+    EXPECT_NE(log.Text().find("sqlite3 error 19: NOT NULL constraint failed"), std::string::npos)
+        << log.Text();
     EXPECT_EQ(Get("/open/9"), TextReply("503 Service Unavailable", "Service Unavailable"));
     EXPECT_EQ(Get("/open/8"), kNoDocument);
     EXPECT_EQ(Post("/open/8", kHeader), kNoDocument);

@@ -83,7 +83,9 @@ public:
                 throw http::server::ServerStopping();
             }
             if (found->second.failing) {
-                throw std::runtime_error("The merge failed.");
+                // As the storage words a failure: for the log, not the peer.
+                throw std::runtime_error(
+                    "sqlite3 error 19: NOT NULL constraint failed: wishes.priority");
             }
             return found->second;
         }

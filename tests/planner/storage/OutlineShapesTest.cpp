@@ -282,7 +282,9 @@ TEST(OutlineShapes, ACopyPlacesEveryTaskAsMovingEachNewTaskDoes) {
 // puts each where the source has it, as the copy does, whether it can put
 // the task in at the end at once (a first child, whose next task still
 // waits for it) or must move it there. Links damaged at random are left
-// out: the merge meets their tasks in another order than the copy.
+// out: the merge meets their tasks in another order than the copy. A task
+// below the outline's deepest level the merge moves up, as a door that
+// copies a file moves it up after the copy.
 TEST(OutlineShapes, AMergeIntoAnEmptyDataSetPlacesEveryTaskAsACopyDoes) {
     const FixedClock clock(kNow);
     for (const Shape& shape : Shapes()) {
@@ -294,6 +296,7 @@ TEST(OutlineShapes, AMergeIntoAnEmptyDataSetPlacesEveryTaskAsACopyDoes) {
         Build(source, shape);
         DesktopContext copied(false);
         copied.CopyFrom(source);
+        copied.MoveUpTasksBelowDeepestLevel();
         DesktopContext merged(false);
         merged.SyncWith(source);
         ASSERT_EQ(FirstDifference(Dump(merged, shape), Dump(copied, shape)), "");

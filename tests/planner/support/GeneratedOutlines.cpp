@@ -14,6 +14,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <map>
 #include <set>
 #include <utility>
@@ -97,6 +100,63 @@ const char* DescribeForeign(GeneratedOutline::Foreign foreign) {
     return "?";
 }
 
+double GeneratedOutline::ExtremeNumber(Extreme extreme) {
+    switch (extreme) {
+    case Extreme::kZero:
+        return 0.0;
+    case Extreme::kLargest32:
+        return 2147483647.0;
+    case Extreme::kSmallest32:
+        return -2147483648.0;
+    case Extreme::kPast32:
+        return 2147483648.0;
+    case Extreme::kBelow32:
+        return -2147483649.0;
+    case Extreme::kLargest64:
+        return 9223372036854775807.0;
+    case Extreme::kSmallest64:
+        return -9223372036854775808.0;
+    case Extreme::kInfinity:
+        return std::numeric_limits<double>::infinity();
+    case Extreme::kMinusInfinity:
+        return -std::numeric_limits<double>::infinity();
+    case Extreme::kNotANumber:
+        return std::numeric_limits<double>::quiet_NaN();
+    case Extreme::kHuge:
+        return 1e308;
+    case Extreme::kCount:
+        break;
+    }
+    return 0.0;
+}
+
+std::int32_t GeneratedOutline::ExtremeStart(Extreme extreme) {
+    switch (static_cast<int>(extreme) % 3) {
+    case 0:
+        return 0;
+    case 1:
+        return std::numeric_limits<std::int32_t>::max();
+    default:
+        return std::numeric_limits<std::int32_t>::min();
+    }
+}
+
+std::int32_t GeneratedOutline::StartOf(std::size_t event) const {
+    std::int32_t start = mEvents[event].Start();
+    for (const ExtremeValue& extreme : mExtremes) {
+        if (extreme.mField == Field::kEventStart &&
+            static_cast<std::size_t>(extreme.mRecord) == event) {
+            start = ExtremeStart(extreme.mValue);
+        }
+    }
+    return start;
+}
+
+bool GeneratedOutline::StartsAtNoInstant(std::size_t event) const {
+    const std::int32_t start = StartOf(event);
+    return start == 0 || start == std::numeric_limits<std::int32_t>::max();
+}
+
 bool GeneratedOutline::HasOddIdentities() const {
     const auto odd = [](const OddIdentity& identity) {
         return identity.mIdentity != Identity::kPlain;
@@ -132,6 +192,22 @@ std::string GeneratedOutline::Describe() const {
     }
     for (const Foreign foreign : mForeign) {
         text += std::string("  ") + DescribeForeign(foreign) + "\n";
+    }
+    for (const ExtremeValue& extreme : mExtremes) {
+        static const char* const kFields[] = {"importance of T",       "desired credits of T",
+                                              "credit increment of T", "credits of T",
+                                              "previous credits of T", "priority of T",
+                                              "radius of P",           "start of E",
+                                              "duration of E"};
+        const auto field = static_cast<std::size_t>(extreme.mField);
+        text += std::string("  ") + kFields[field] + std::to_string(extreme.mRecord + 1) + " = ";
+        if (extreme.mField == Field::kEventStart) {
+            text += std::to_string(ExtremeStart(extreme.mValue)) + "\n";
+        } else {
+            char number[40];
+            std::snprintf(number, sizeof number, "%.17g", ExtremeNumber(extreme.mValue));
+            text += std::string(number) + "\n";
+        }
     }
     return text;
 }
@@ -245,6 +321,38 @@ void AddOddities(OutlineChoices& choices, GeneratedOutline& outline) {
     }
 }
 
+// Drawn last, each only when its choice is not 0, so that the outlines the
+// choices made before stay as they were: numeric fields at their extremes.
+void AddExtremes(OutlineChoices& choices, GeneratedOutline& outline) {
+    using Field = GeneratedOutline::Field;
+    const auto count = static_cast<std::uint32_t>(outline.mTasks.size());
+    for (std::uint32_t extremes = choices.Below(4); extremes > 0; --extremes) {
+        GeneratedOutline::ExtremeValue extreme;
+        extreme.mField =
+            static_cast<Field>(choices.Below(static_cast<std::uint32_t>(Field::kCount)));
+        extreme.mValue = static_cast<GeneratedOutline::Extreme>(
+            choices.Below(static_cast<std::uint32_t>(GeneratedOutline::Extreme::kCount)));
+        std::uint32_t records = count;
+        if (extreme.mField == Field::kRadius) {
+            if (outline.mPlaces == 0) {
+                outline.mPlaces = 1;
+                if (!outline.mPlaceIdentities.empty()) {
+                    outline.mPlaceIdentities.resize(1);
+                }
+            }
+            records = static_cast<std::uint32_t>(outline.mPlaces);
+        } else if (extreme.mField == Field::kEventStart ||
+                   extreme.mField == Field::kEventDuration) {
+            if (outline.mEvents.empty()) {
+                outline.mEvents.push_back({static_cast<int>(choices.Below(count)), 0, {}});
+            }
+            records = static_cast<std::uint32_t>(outline.mEvents.size());
+        }
+        extreme.mRecord = static_cast<int>(choices.Below(records));
+        outline.mExtremes.push_back(extreme);
+    }
+}
+
 } // namespace
 
 GeneratedOutline GenerateOutline(OutlineChoices& choices) {
@@ -304,6 +412,7 @@ GeneratedOutline GenerateOutline(OutlineChoices& choices) {
         *links[kind] = target;
     }
     AddOddities(choices, outline);
+    AddExtremes(choices, outline);
     return outline;
 }
 
@@ -341,6 +450,11 @@ const std::vector<NamedOutline>& FoundOutlines() {
             found.push_back(
                 {"tasks nested below the outline's deepest level", SoundOutline(levels)});
         }
+        // A sound chain to the eighth level: merged under the first task,
+        // which the person keeps at the eighth level, the chain went below
+        // it, hidden.
+        found.push_back({"a chain under a task the person keeps deepest",
+                         SoundOutline({1, 2, 3, 4, 5, 6, 7, 8})});
         using Identity = GeneratedOutline::Identity;
         using Foreign = GeneratedOutline::Foreign;
         // Five tasks in two sections, two places, an event: the project's
@@ -409,6 +523,39 @@ const std::vector<NamedOutline>& FoundOutlines() {
                                 Foreign::kCostlyEventIndex, Foreign::kCostlyOwnTable,
                                 Foreign::kOddIndex};
             found.push_back({"costly definitions of another program", outline});
+        }
+        using Field = GeneratedOutline::Field;
+        using Extreme = GeneratedOutline::Extreme;
+        {
+            // The priorities became not a number, which no column holds:
+            // every merge of the phone's copy failed.
+            GeneratedOutline outline = plain();
+            outline.mExtremes = {{Field::kDesiredCredits, 0, Extreme::kInfinity}};
+            found.push_back({"a top-level task wanting an infinite share", outline});
+        }
+        {
+            GeneratedOutline outline = plain();
+            outline.mExtremes = {{Field::kDesiredCredits, 3, Extreme::kMinusInfinity},
+                                 {Field::kDesiredCredits, 0, Extreme::kHuge},
+                                 {Field::kCreditIncrement, 1, Extreme::kInfinity},
+                                 {Field::kCredits, 0, Extreme::kInfinity},
+                                 {Field::kPrevCredits, 3, Extreme::kLargest64},
+                                 {Field::kImportance, 2, Extreme::kNotANumber},
+                                 {Field::kPriority, 4, Extreme::kMinusInfinity},
+                                 {Field::kRadius, 0, Extreme::kInfinity},
+                                 {Field::kEventDuration, 0, Extreme::kSmallest64}};
+            found.push_back({"numbers of every kind of record at their extremes", outline});
+        }
+        {
+            // An event at 0 or at the largest time starts at no instant (no
+            // time, never) and is left out; one at the smallest is kept.
+            GeneratedOutline outline = plain();
+            outline.mEvents.push_back({0, 1, {}});
+            outline.mEvents.push_back({3, 2, {}});
+            outline.mExtremes = {{Field::kEventStart, 0, Extreme::kZero},
+                                 {Field::kEventStart, 1, Extreme::kLargest32},
+                                 {Field::kEventStart, 2, Extreme::kSmallest32}};
+            found.push_back({"events at the first, the last and no time", outline});
         }
         for (const Foreign foreign :
              {Foreign::kCostlyColumn, Foreign::kCostlyTrigger, Foreign::kCostlyView,
@@ -557,6 +704,148 @@ void Write(const GeneratedOutline& outline, Context& context) {
     context.SetLastWishID(id(outline.mLast));
 }
 
+void Run(sqlite3* database, const std::string& sql);
+
+// A 32-bit value for the extreme, as the desktop document's field holds it:
+// saturated, and 0 for a value that is not a number.
+std::int32_t Saturated32(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
+// Gives the desktop data set's fields their extreme values, each record by
+// its plain identity.
+void WriteExtremes(const GeneratedOutline& outline, Context& context) {
+    using Field = GeneratedOutline::Field;
+    for (const GeneratedOutline::ExtremeValue& extreme : outline.mExtremes) {
+        const double value = GeneratedOutline::ExtremeNumber(extreme.mValue);
+        const auto record = static_cast<std::size_t>(extreme.mRecord);
+        const auto task = [&] {
+            return context.FindWish(static_cast<WishID>(outline.mTasks[record].mID));
+        };
+        const auto event = [&] { return context.FindAppointment(kPlainEventIDs + record + 1); };
+        switch (extreme.mField) {
+        case Field::kImportance:
+            task()->StoreImportance(value);
+            break;
+        case Field::kDesiredCredits:
+            task()->StoreDesiredCredits(value);
+            break;
+        case Field::kCreditIncrement:
+            task()->StoreCreditIncrement(value);
+            break;
+        case Field::kCredits:
+            task()->StoreCredits(Credits(value, task()->GetCredits().GetStamp()));
+            break;
+        case Field::kPrevCredits:
+            task()->StorePrevCredits(Credits(value, task()->GetPrevCredits().GetStamp()));
+            break;
+        case Field::kPriority:
+            task()->StorePriority(value, task()->GetPriorityTime(), task()->GetPriorityOrder());
+            break;
+        case Field::kRadius:
+            context.FindPlace(kPlainPlaceIDs + record + 1)->StoreRadius(value);
+            break;
+        case Field::kEventStart:
+            event()->StoreStartTime(Time(GeneratedOutline::ExtremeStart(extreme.mValue)));
+            break;
+        case Field::kEventDuration:
+            event()->StoreDuration(Minutes(Saturated32(value)));
+            break;
+        case Field::kCount:
+            break;
+        }
+    }
+}
+
+// The same in the SQLite document, each value as SQLite reads its literal;
+// a value that is not a number, which the columns cannot hold, is left out.
+void WriteExtremes(const GeneratedOutline& outline, sqlite3* database) {
+    using Field = GeneratedOutline::Field;
+    using Extreme = GeneratedOutline::Extreme;
+    for (const GeneratedOutline::ExtremeValue& extreme : outline.mExtremes) {
+        std::string literal;
+        switch (extreme.mValue) {
+        case Extreme::kZero:
+            literal = "0";
+            break;
+        case Extreme::kLargest32:
+            literal = "2147483647";
+            break;
+        case Extreme::kSmallest32:
+            literal = "-2147483648";
+            break;
+        case Extreme::kPast32:
+            literal = "2147483648";
+            break;
+        case Extreme::kBelow32:
+            literal = "-2147483649";
+            break;
+        case Extreme::kLargest64:
+            literal = "9223372036854775807";
+            break;
+        case Extreme::kSmallest64:
+            literal = "(-9223372036854775807 - 1)";
+            break;
+        case Extreme::kInfinity:
+            literal = "1e999";
+            break;
+        case Extreme::kMinusInfinity:
+            literal = "-1e999";
+            break;
+        case Extreme::kHuge:
+            literal = "1e308";
+            break;
+        case Extreme::kNotANumber:
+        case Extreme::kCount:
+            break;
+        }
+        const std::string record = std::to_string(extreme.mRecord + 1);
+        const std::string task = " WHERE name = 'T" + record + "'";
+        const std::string event =
+            " WHERE appointmentID = " + std::to_string(kPlainEventIDs + extreme.mRecord + 1);
+        std::string update;
+        switch (extreme.mField) {
+        case Field::kImportance:
+            update = "UPDATE wishes SET importance = " + literal + task;
+            break;
+        case Field::kDesiredCredits:
+            update = "UPDATE wishes SET desiredCredits = " + literal + task;
+            break;
+        case Field::kCreditIncrement:
+            update = "UPDATE wishes SET creditIncrement = " + literal + task;
+            break;
+        case Field::kCredits:
+            update = "UPDATE wishes SET credits = " + literal + task;
+            break;
+        case Field::kPrevCredits:
+            update = "UPDATE wishes SET prevCredits = " + literal + task;
+            break;
+        case Field::kPriority:
+            update = "UPDATE wishes SET priority = " + literal + task;
+            break;
+        case Field::kRadius:
+            update = "UPDATE places SET radius = " + literal +
+                     " WHERE placeID = " + std::to_string(kPlainPlaceIDs + extreme.mRecord + 1);
+            break;
+        case Field::kEventStart:
+            literal = std::to_string(GeneratedOutline::ExtremeStart(extreme.mValue));
+            update = "UPDATE appointments SET startTime = " + literal + event;
+            break;
+        case Field::kEventDuration:
+            update = "UPDATE appointments SET duration = " + literal + event;
+            break;
+        case Field::kCount:
+            break;
+        }
+        if (!literal.empty() && !update.empty()) {
+            Run(database, update);
+        }
+    }
+}
+
 // The desktop data set's records take the identities the file gives them,
 // and every link follows; its indexes keep the plain ones, which the file
 // does not hold.
@@ -701,12 +990,14 @@ void AddForeign(sqlite3* database, GeneratedOutline::Foreign foreign) {
 void WriteOddities(const GeneratedOutline& outline, const AllIdentities& identities,
                    const std::filesystem::path& path) {
     if (!identities.mTasks.Changed() && !identities.mPlaces.Changed() &&
-        !identities.mEvents.Changed() && outline.mForeign.empty()) {
+        !identities.mEvents.Changed() && outline.mForeign.empty() && outline.mExtremes.empty()) {
         return;
     }
     sqlite3* database = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
     Run(database, "BEGIN");
+    // By the plain identities, before the odd ones are given.
+    WriteExtremes(outline, database);
     GiveIdentities(database, identities.mTasks, "wishIDs",
                    {{"wishes", "wishID"},
                     {"wishes", "nextID"},
@@ -765,6 +1056,7 @@ void WriteGeneratedOutline(const GeneratedOutline& outline, const std::filesyste
     }
     DesktopContext document(false);
     Write(outline, document);
+    WriteExtremes(outline, document);
     GiveIdentities(identities, document);
     document.WriteMWDFile(path);
 }

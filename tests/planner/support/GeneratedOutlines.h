@@ -7,8 +7,10 @@
 // document and as a desktop document, so that every way a file comes in can
 // be given the same links. Then the records' identities may be odd (0, 1, all
 // bits set, the largest, another record's), a task may name a place that is
-// not there, a level may lie far out of range, and the SQLite document may
-// hold definitions of another program, costly or odd.
+// not there, a level may lie far out of range, the SQLite document may
+// hold definitions of another program, costly or odd, and numeric fields of
+// every kind of record may hold extreme values (0, the 32- and 64-bit
+// bounds, infinities, not a number, 1e308).
 #pragma once
 
 #include <cstddef>
@@ -92,6 +94,46 @@ struct GeneratedOutline {
         kCount
     };
 
+    // A numeric field given an extreme value in both documents: a task's
+    // importance, desired credits, credit increment, credits, previous
+    // credits and stored priority, a place's radius, an event's start and
+    // duration. The SQLite document cannot hold a value that is not a
+    // number, so there that field keeps its plain value. An event's start
+    // takes the 32-bit extremes only (0, the largest, the smallest), the
+    // values a start can hold.
+    enum class Field : std::uint8_t {
+        kImportance,
+        kDesiredCredits,
+        kCreditIncrement,
+        kCredits,
+        kPrevCredits,
+        kPriority,
+        kRadius,
+        kEventStart,
+        kEventDuration,
+        kCount
+    };
+    enum class Extreme : std::uint8_t {
+        kZero,
+        kLargest32,
+        kSmallest32,
+        kPast32,
+        kBelow32,
+        kLargest64,
+        kSmallest64,
+        kInfinity,
+        kMinusInfinity,
+        kNotANumber,
+        kHuge,
+        kCount
+    };
+    struct ExtremeValue {
+        Field mField = Field::kImportance;
+        // A position in mTasks, in the places or in mEvents, by the field.
+        int mRecord = 0;
+        Extreme mValue = Extreme::kZero;
+    };
+
     struct Task {
         // The task's ID, from 1 to the number of tasks: their order
         // decides which task a rebuilt chain takes first.
@@ -115,6 +157,11 @@ struct GeneratedOutline {
         std::int32_t Start() const { return 221000000 + mDay * 1440; }
     };
 
+    // The value an extreme stands for, as a double, and as the 32-bit start
+    // of an event (0, the largest or the smallest).
+    static double ExtremeNumber(Extreme extreme);
+    static std::int32_t ExtremeStart(Extreme extreme);
+
     // Task i is named "T<i + 1>", place i "P<i + 1>".
     std::vector<Task> mTasks;
     int mFirst = 0;
@@ -124,6 +171,14 @@ struct GeneratedOutline {
     std::vector<OddIdentity> mPlaceIdentities;
     std::vector<Event> mEvents;
     std::vector<Foreign> mForeign;
+    std::vector<ExtremeValue> mExtremes;
+
+    // The event's start as written: its day's, or an extreme one.
+    std::int32_t StartOf(std::size_t event) const;
+    // Whether the event starts at 0 (no time) or at the largest time
+    // (never): instants no event can start at, which the check's repair
+    // leaves out.
+    bool StartsAtNoInstant(std::size_t event) const;
 
     // Whether any record's identity is odd.
     bool HasOddIdentities() const;

@@ -1,6 +1,7 @@
 #include "Mac/Interface/Application/DocumentOpener.h"
 
 #include "Engine/EndAtSafePoints.h"
+#include "Engine/EventsLeftOut.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/TasksMovedUp.h"
 #include "Engine/WishRecord.h"
@@ -76,13 +77,21 @@ MacSanityChecker OpenedFileChecker() {
 
 // Tasks of the file deeper than the outline's levels were moved up to
 // them, as an import moves them: said as the import says it.
-void TellTasksMovedUp(const Vantrell::Merrow::OpenedDataSetMends& mends) {
-    if (mends.mTasksMovedUp == 0) {
-        return;
+// Events the check's repairs left out because they start at no instant
+// are said the same way, by their tasks, which the check's question does
+// not name.
+void TellTasksMovedUp(const Vantrell::Merrow::OpenedDataSetMends& mends,
+                      const SanityChecker& checker) {
+    if (mends.mTasksMovedUp > 0) {
+        const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+        alert->DisplayAlert(kAlertNoteAlert, TasksMovedUpTitle(),
+                            TasksMovedUpExplanation(mends.mTasksMovedUp));
     }
-    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
-    alert->DisplayAlert(kAlertNoteAlert, TasksMovedUpTitle(),
-                        TasksMovedUpExplanation(mends.mTasksMovedUp));
+    if (!checker.GetEventsLeftOut().empty()) {
+        const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+        alert->DisplayAlert(kAlertNoteAlert, EventsLeftOutTitle(),
+                            EventsLeftOutExplanation(checker.GetEventsLeftOut()));
+    }
 }
 
 String OpenActionText(const FileSpecification& file) {
@@ -586,7 +595,7 @@ MerrowDocument* DocumentOpener::FinishOpening(MerrowDocument* document,
         MacSanityChecker checker = OpenedFileChecker();
         const Vantrell::Merrow::OpenedDataSetMends mends =
             Vantrell::Merrow::CheckOpenedDataSet(*document, checker);
-        TellTasksMovedUp(mends);
+        TellTasksMovedUp(mends, checker);
         // A repaired document no longer holds what its file does: Save
         // writes the repairs, and closing asks first.
         if (mends.mChanged || document->OutlineRepairedOnRead()) {
@@ -743,7 +752,7 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
                 repairs.Commit();
             }
             changed = mends.mChanged || source.ReadsMendedChain();
-            TellTasksMovedUp(mends);
+            TellTasksMovedUp(mends, checker);
         }
         MakeNewWindow(document);
         // The repairs, and links read mended, are not in the user's file: the

@@ -1,5 +1,6 @@
 #include "Mac/Interface/MainWindow/WebDAVSyncSheet.h"
 
+#include "Engine/EventsLeftOut.h"
 #include "Engine/RecordTypes.h"
 #include "Engine/TasksMovedUp.h"
 #include "Interface/Controls/RootControl.h"
@@ -245,6 +246,10 @@ void WebDAVSyncSheet::Ended(Vantrell::Merrow::WebDAVSync& sync) {
         if (sync.GetTasksMovedUp() > 0) {
             done = String::UTF8(done.to_utf8() + " " +
                                 TasksMovedUpExplanation(sync.GetTasksMovedUp()).to_utf8());
+        }
+        if (!sync.GetEventsLeftOut().empty()) {
+            done = String::UTF8(done.to_utf8() + " " +
+                                EventsLeftOutExplanation(sync.GetEventsLeftOut()).to_utf8());
         }
         mStatus.SetText(withLock(done));
         mCancel.SetTitle(Text("Done", "button that closes the WebDAV sync sheet").Get());

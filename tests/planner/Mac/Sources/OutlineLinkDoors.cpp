@@ -43,6 +43,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -57,6 +58,121 @@ using TestSupport::SilentHooks;
 
 // The outline's deepest level: a task below it is shown nowhere.
 constexpr int kDeepestShownLevel = 8;
+
+// The person's document the merges also go into: tasks L1 to L8 under
+// identities no generated record has.
+constexpr WishID kPersonsIDs = 5000;
+
+// The generated task the person's document holds too, at its deepest level,
+// under the identity the file gives it: the first, unless its identity is
+// odd or shared, when the person holds none of the file's tasks.
+bool PersonHoldsTheFirstTask(const GeneratedOutline& outline) {
+    return !outline.mTasks.empty() &&
+           outline.mTasks[0].mIdentity.mIdentity == GeneratedOutline::Identity::kPlain &&
+           !outline.TasksShareIdentities();
+}
+
+// The names of the person's tasks, as Brought tells them.
+std::vector<std::string> PersonsTaskNames(const GeneratedOutline& outline) {
+    std::vector<std::string> names;
+    for (int level = 1; level <= kDeepestShownLevel; ++level) {
+        names.push_back("L" + std::to_string(level));
+    }
+    if (PersonHoldsTheFirstTask(outline)) {
+        names.emplace_back("T1");
+    }
+    return names;
+}
+
+// A person's document with a task at every level: L1 to L7 each under the
+// one before, then at the eighth level the file's first task (when the
+// person holds it) and L8. A task the file places under that first task
+// comes in below the eighth level unless the merge moves it up.
+void WritePersonsDocument(const GeneratedOutline& outline, const std::filesystem::path& path) {
+    struct Entry {
+        std::string mName;
+        WishID mID;
+        short mLevel;
+    };
+    std::vector<Entry> entries;
+    for (short level = 1; level < kDeepestShownLevel; ++level) {
+        entries.push_back(
+            {"L" + std::to_string(level), kPersonsIDs + static_cast<WishID>(level), level});
+    }
+    if (PersonHoldsTheFirstTask(outline)) {
+        entries.push_back({"T1", static_cast<WishID>(outline.mTasks[0].mID), kDeepestShownLevel});
+    }
+    entries.push_back({"L8", kPersonsIDs + kDeepestShownLevel, kDeepestShownLevel});
+    DesktopContext document(false);
+    {
+        Context::ToplevelColorBatch colors(document);
+        std::vector<Wish> tasks;
+        for (const Entry& entry : entries) {
+            tasks.push_back(document.CreateBlankWish(entry.mID));
+            tasks.back()->SetName(MacFramework::String::UTF8(entry.mName));
+        }
+        for (std::size_t i = 0; i < tasks.size(); ++i) {
+            const short level = entries[i].mLevel;
+            tasks[i]->SetNextWish(i + 1 < tasks.size() ? tasks[i + 1].GetWishID() : 0);
+            tasks[i]->SetPrevWish(i > 0 ? tasks[i - 1].GetWishID() : 0);
+            tasks[i]->SetParentID(level > 1 ? tasks[static_cast<std::size_t>(level - 2)].GetWishID()
+                                            : 0);
+            tasks[i]->SetNextSectionID(
+                level == kDeepestShownLevel && i + 1 < tasks.size() ? tasks[i + 1].GetWishID() : 0);
+            tasks[i]->SetWishLevel(level);
+            if (level < kDeepestShownLevel) {
+                tasks[i]->SetWishBulletType(kBulletExpanded);
+            }
+        }
+        document.SetFirstWishID(tasks.front().GetWishID());
+        document.SetLastWishID(tasks.back().GetWishID());
+    }
+    document.WriteMWDFile(path);
+}
+
+std::string Joined(std::vector<std::string> words);
+
+// The text without the events that start at no instant (0 or never).
+std::string WithoutEventsAtNoInstant(const std::string& text) {
+    const std::size_t events = text.find(" events [");
+    if (events == std::string::npos) {
+        return text;
+    }
+    const std::size_t close = text.find(']', events);
+    std::vector<std::string> kept;
+    std::istringstream words(text.substr(events + 9, close - events - 9));
+    for (std::string word; words >> word;) {
+        if (!word.ends_with("@0") && !word.ends_with("@2147483647")) {
+            kept.push_back(word);
+        }
+    }
+    return text.substr(0, events) + " events [" + Joined(kept) + text.substr(close);
+}
+
+// What a merge into the person's document brings where one into an empty
+// document brings `brought`: the person's tasks besides, each once.
+std::string WithPersonsTasks(const std::string& brought, const GeneratedOutline& outline) {
+    if (!brought.starts_with("tasks [")) {
+        return brought;
+    }
+    const std::size_t close = brought.find(']');
+    std::vector<std::string> names;
+    std::istringstream words(brought.substr(7, close - 7));
+    for (std::string word; words >> word;) {
+        names.push_back(word);
+    }
+    for (const std::string& name : PersonsTaskNames(outline)) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    std::string text = "tasks [";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : " ") + names[i];
+    }
+    return text + brought.substr(close);
+}
 
 // Aborts the program, naming the door, when a door stays in longer than the
 // bound: a walk that goes round never comes back to be failed.
@@ -123,10 +239,18 @@ public:
     bool RepairWishProblem(const char*) override { throw MacSanityChecker::UserCanceled(); }
 };
 
+// Keeps the tasks whose events the import said it left out, and why.
 class QuietImport : public InsertExchangeFileErrorHandler {
 public:
     void XCalError(const MacFramework::String&, const MacFramework::String&,
                    const MacFramework::String&, const MacFramework::String&) override {}
+    void EventLeftOut(const MacFramework::String& task, const MacFramework::String&,
+                      const MacFramework::String&, const MacFramework::String& why) override {
+        if (!why.to_utf8().empty()) {
+            mLeftOut.push_back(task.to_utf8());
+        }
+    }
+    std::vector<std::string> mLeftOut;
 };
 
 std::string Joined(std::vector<std::string> words) {
@@ -178,7 +302,9 @@ std::string Brought(Context& context) {
     return text + " places [" + Joined(places) + "] events [" + Joined(events) + "]";
 }
 
-// What the outline was written with, as Brought tells it: every task shown.
+// What the outline was written with, as Brought tells it: every task shown,
+// and every event but one that starts at no instant (0 or never), which the
+// check's repair leaves out.
 std::string Written(const GeneratedOutline& outline) {
     std::vector<std::string> tasks;
     for (std::size_t i = 0; i < outline.mTasks.size(); ++i) {
@@ -189,9 +315,12 @@ std::string Written(const GeneratedOutline& outline) {
         places.push_back("P" + std::to_string(i + 1));
     }
     std::vector<std::string> events;
-    for (const GeneratedOutline::Event& event : outline.mEvents) {
-        events.push_back("T" + std::to_string(event.mTask + 1) + "@" +
-                         std::to_string(event.Start()));
+    for (std::size_t i = 0; i < outline.mEvents.size(); ++i) {
+        if (outline.StartsAtNoInstant(i)) {
+            continue;
+        }
+        events.push_back("T" + std::to_string(outline.mEvents[i].mTask + 1) + "@" +
+                         std::to_string(outline.StartOf(i)));
     }
     return "tasks [" + Joined(tasks) + "] places [" + Joined(places) + "] events [" +
            Joined(events) + "]";
@@ -214,15 +343,60 @@ std::string OpenSQLite(const std::filesystem::path& file, SanityChecker& checker
     return Brought(document);
 }
 
+// What the import brought, and after it the tasks whose events it said it
+// left out.
 std::string Import(const std::filesystem::path& file) {
     DesktopContext document(false);
     QuietImport handler;
     document.Perform(std::make_unique<InsertExchangeFileAction>(document, file, handler));
-    return Brought(document);
+    const std::string brought = Brought(document);
+    return handler.mLeftOut.empty() ? brought
+                                    : brought + " said left out [" + Joined(handler.mLeftOut) + "]";
 }
 
-std::string PhoneMerge(const std::filesystem::path& file) {
+// A result without the events it says it left out, and the expected text
+// without one event of each task named there: an event the door leaves out
+// in words agrees.
+void PassOverEventsSaid(std::string& result, std::string& expected) {
+    const std::size_t said = result.find(" said left out [");
+    if (said == std::string::npos) {
+        return;
+    }
+    std::istringstream tasks(result.substr(said + 16, result.size() - said - 17));
+    result.erase(said);
+    const std::size_t events = expected.find(" events [");
+    if (events == std::string::npos) {
+        return;
+    }
+    const std::size_t close = expected.find(']', events);
+    std::vector<std::string> kept;
+    std::istringstream words(expected.substr(events + 9, close - events - 9));
+    for (std::string word; words >> word;) {
+        kept.push_back(word);
+    }
+    for (std::string task; tasks >> task;) {
+        const auto found = std::find_if(kept.begin(), kept.end(), [&](const std::string& event) {
+            return event.starts_with(task + "@");
+        });
+        if (found != kept.end()) {
+            kept.erase(found);
+        }
+    }
+    expected = expected.substr(0, events) + " events [" + Joined(kept) + expected.substr(close);
+}
+
+// The person's document, when the door merges into one: read from the file
+// WriteDoorFiles wrote beside the outline's.
+void LoadPersonsDocument(TestDocument& document, const std::filesystem::path& file,
+                         bool intoPersons) {
+    if (intoPersons) {
+        document.mContext.LoadMWDFile(file.parent_path() / "person.mwd");
+    }
+}
+
+std::string PhoneMerge(const std::filesystem::path& file, bool intoPersons) {
     TestDocument local("Local.mwd");
+    LoadPersonsDocument(local, file, intoPersons);
     http::server::MacDocumentDelegate delegate(
         []() -> Vantrell::Merrow::SyncedDocument& { throw std::logic_error("no new document"); });
     http::server::MacDocument served(delegate, local.mContext.GetContextID(), "Local.mwd");
@@ -243,8 +417,10 @@ std::string PhoneNewDocument(const std::filesystem::path& file) {
     return Brought(made->mContext);
 }
 
-std::string WebDAVMerge(const std::filesystem::path& file) {
+std::string WebDAVMerge(const std::filesystem::path& file, bool intoPersons,
+                        std::uint32_t* movedUp = nullptr) {
     TestDocument local("Dav.mwd");
+    LoadPersonsDocument(local, file, intoPersons);
     ScriptedServer server;
     std::ifstream in(file, std::ios::binary);
     server.file.assign(std::istreambuf_iterator<char>(in), {});
@@ -255,6 +431,9 @@ std::string WebDAVMerge(const std::filesystem::path& file) {
                                                   "http://dav.example/doc.mwsql",
                                                   [&](Vantrell::Merrow::WebDAVSync& done) {
                                                       ended = true;
+                                                      if (movedUp != nullptr) {
+                                                          *movedUp = done.GetTasksMovedUp();
+                                                      }
                                                       if (!done.Succeeded()) {
                                                           failure = done.GetMessage();
                                                       }
@@ -423,8 +602,9 @@ std::string ServedResult(const std::filesystem::path& folder, Context* document,
     return unanswered.empty() ? result : result + " | unanswered:" + unanswered;
 }
 
-std::string ServedMerge(const std::filesystem::path& file) {
+std::string ServedMerge(const std::filesystem::path& file, bool intoPersons) {
     TestDocument local("Local.mwd");
+    LoadPersonsDocument(local, file, intoPersons);
     HeldAlerts alerts;
     const DebuggingHooks::InterfaceHooks shown;
     Carbon::AlertPresenter* const previous = Carbon::GetAlertPresenter();
@@ -475,14 +655,16 @@ const std::vector<Door>& AllDoors() {
              return OpenSQLite(sqlite, declining);
          }},
         {"File > Import", [](const auto& sqlite, const auto&) { return Import(sqlite); }},
-        {"the phone's merge", [](const auto& sqlite, const auto&) { return PhoneMerge(sqlite); }},
+        {"the phone's merge",
+         [](const auto& sqlite, const auto&) { return PhoneMerge(sqlite, false); }},
         {"the phone's new document",
          [](const auto& sqlite, const auto&) { return PhoneNewDocument(sqlite); }},
         {"the phone's port, merge",
-         [](const auto& sqlite, const auto&) { return ServedMerge(sqlite); }},
+         [](const auto& sqlite, const auto&) { return ServedMerge(sqlite, false); }},
         {"the phone's port, new document",
          [](const auto& sqlite, const auto&) { return ServedNewDocument(sqlite); }},
-        {"the WebDAV merge", [](const auto& sqlite, const auto&) { return WebDAVMerge(sqlite); }},
+        {"the WebDAV merge",
+         [](const auto& sqlite, const auto&) { return WebDAVMerge(sqlite, false); }},
         {"a desktop document, Repair",
          [](const auto&, const auto& desktop) {
              SanityChecker repairing;
@@ -493,6 +675,12 @@ const std::vector<Door>& AllDoors() {
              Declining declining;
              return OpenDesktop(desktop, declining);
          }},
+        {"the phone's merge, person's document",
+         [](const auto& sqlite, const auto&) { return PhoneMerge(sqlite, true); }},
+        {"the phone's port, merge, person's document",
+         [](const auto& sqlite, const auto&) { return ServedMerge(sqlite, true); }},
+        {"the WebDAV merge, person's document",
+         [](const auto& sqlite, const auto&) { return WebDAVMerge(sqlite, true); }},
     };
     return doors;
 }
@@ -517,6 +705,17 @@ const std::vector<std::string>& DoorNames() {
 void WriteDoorFiles(const GeneratedOutline& outline, const std::filesystem::path& folder) {
     WriteGeneratedOutline(outline, folder / "outline.mwsql");
     WriteGeneratedOutline(outline, folder / "outline.mwd");
+    WritePersonsDocument(outline, folder / "person.mwd");
+}
+
+std::string WebDAVMergeIntoPersonsDocument(const std::filesystem::path& folder,
+                                           std::uint32_t& movedUp) {
+    const SilentHooks hooks;
+    return WebDAVMerge(folder / "outline.mwsql", true, &movedUp);
+}
+
+bool IntoPersonsDocument(const std::string& door) {
+    return door.ends_with(", person's document");
 }
 
 std::string RunDoor(std::size_t door, const std::filesystem::path& folder) {
@@ -549,9 +748,9 @@ std::string Disagreements(const GeneratedOutline& outline,
     };
     std::string differences;
     for (std::size_t i = 0; i < results.size(); ++i) {
-        const std::string& result = results[i];
+        const std::string& doorResult = results[i];
         const std::string name = DoorNames()[i];
-        if (i > 0 && result.empty()) {
+        if (i > 0 && doorResult.empty()) {
             continue;
         }
         const bool desktop = name.starts_with("a desktop document");
@@ -561,7 +760,15 @@ std::string Disagreements(const GeneratedOutline& outline,
         // it does. The desktop document, which holds no definitions of
         // another program, brings every record.
         const bool toWritten = i == 0 || desktop;
-        const std::string& expected = toWritten ? written : oracle;
+        // A merge into the person's document keeps the person's tasks too.
+        std::string expected = toWritten                   ? written
+                               : IntoPersonsDocument(name) ? WithPersonsTasks(oracle, outline)
+                                                           : oracle;
+        // A declined check leaves an event that starts at no instant as the
+        // file holds it: the comparison passes over such events.
+        std::string result =
+            name.ends_with(", Cancel") ? WithoutEventsAtNoInstant(doorResult) : doorResult;
+        PassOverEventsSaid(result, expected);
         // A refusal says in words what the file holds, not in SQLite's.
         const bool refusedInWords = Refused(result) && result.size() > 40 &&
                                     result.find("sqlite3 error") == std::string::npos;

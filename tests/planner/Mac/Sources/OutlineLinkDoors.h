@@ -2,7 +2,8 @@
 // GeneratedOutlines.h): opening a SQLite document with the check's repairs
 // made and declined, File > Import, the phone's merge and new document (in
 // the engine, and posted to the phone's port on loopback by curl), the
-// WebDAV sync's merge, and a desktop document read and checked both ways.
+// WebDAV sync's merge, and a desktop document read and checked both ways;
+// the merges both into an empty document and into a person's one.
 // Each must end, and bring the tasks, places and events that opening the
 // SQLite document with its repairs made brings, or refuse the file in words
 // where that opening refuses it. The phone's port answers a listing while
@@ -24,8 +25,20 @@ struct GeneratedOutline;
 // document with its repairs made, which the others are held to.
 const std::vector<std::string>& DoorNames();
 
-// Writes the outline's SQLite and desktop documents into the folder.
+// Writes the outline's SQLite and desktop documents into the folder, and
+// the person's document the merges also go into: tasks at every level, and
+// at the eighth the outline's first task where the file gives it an identity
+// of its own.
 void WriteDoorFiles(const GeneratedOutline& outline, const std::filesystem::path& folder);
+
+// Whether the door merges into the person's document.
+bool IntoPersonsDocument(const std::string& door);
+
+// The WebDAV merge of the files WriteDoorFiles wrote into the person's
+// document: what it brought, as RunDoor says it, and in `movedUp` the number
+// of tasks the sync's note says it moved up.
+std::string WebDAVMergeIntoPersonsDocument(const std::filesystem::path& folder,
+                                           std::uint32_t& movedUp);
 
 // Runs one door on the files WriteDoorFiles wrote: what it brought ("tasks
 // [...] places [...] events [...]"), or "refused: " and its words.

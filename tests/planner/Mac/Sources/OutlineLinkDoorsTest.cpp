@@ -5,10 +5,20 @@
 // case names its seed, which GenerateOutline turns into the same outline
 // again.
 #include "planner/Mac/Sources/OutlineLinkDoors.h"
+
+#include "Mac/Sources/OpenedDataSet.h"
+
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/EventsLeftOut.h"
+#include "Engine/SanityChecker.h"
+#include "STL/AppointmentRecord.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SweepSize.h"
 #include "Support/TestData.h"
 #include "planner/support/GeneratedOutlines.h"
+#include "storage/DesktopContext.h"
+#include "storage/ReceivedFile.h"
+#include "storage/SQLiteContext.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +95,72 @@ TEST_F(OutlineLinkDoorsTest, FoundFilesComeInWholeAtEveryDoor) {
     }
 }
 
+// A chain the merge places under the task the person keeps at the eighth
+// level moves up to it, and the sync's note counts each task moved once:
+// those the file itself held too deep (T9 to T12) and those the merge put
+// there, some of them both.
+TEST_F(OutlineLinkDoorsTest, AChainMergedBelowThePersonsDeepestTaskMovesUpAndIsCounted) {
+    const struct {
+        const char* mName;
+        std::vector<short> mLevels;
+        std::uint32_t mMovedUp;
+    } cases[] = {
+        {"a chain to the eighth level", {1, 2, 3, 4, 5, 6, 7, 8}, 7},
+        {"a chain to the twelfth level", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const TestSupport::GeneratedOutline outline = TestSupport::SoundOutline(c.mLevels);
+        TestSupport::WriteDoorFiles(outline, mFolder);
+        std::uint32_t movedUp = 0;
+        const std::string brought = TestSupport::WebDAVMergeIntoPersonsDocument(mFolder, movedUp);
+        EXPECT_EQ(brought.find("hidden"), std::string::npos) << brought;
+        EXPECT_TRUE(brought.starts_with("tasks [L1 L2 L3 L4 L5 L6 L7 L8 T1 ")) << brought;
+        EXPECT_EQ(movedUp, c.mMovedUp);
+    }
+}
+
+// An event that starts at no instant (no time, never) is left out by the
+// check's repair and named by its task, for the note that follows the
+// question, whether the file is opened or the phone's or a server's copy is
+// merged; the one at the earliest time is kept.
+TEST_F(OutlineLinkDoorsTest, EventsAtNoInstantAreLeftOutByName) {
+    using Field = TestSupport::GeneratedOutline::Field;
+    using Extreme = TestSupport::GeneratedOutline::Extreme;
+    TestSupport::GeneratedOutline outline = TestSupport::SoundOutline({1, 2, 1});
+    outline.mEvents = {{0, 1, {}}, {1, 2, {}}, {2, 3, {}}};
+    outline.mExtremes = {{Field::kEventStart, 0, Extreme::kZero},
+                         {Field::kEventStart, 1, Extreme::kLargest32},
+                         {Field::kEventStart, 2, Extreme::kSmallest32}};
+    TestSupport::WriteDoorFiles(outline, mFolder);
+    const std::vector<std::string> named = {"T1", "T2"};
+    {
+        const std::filesystem::path copy = PathOf("opened.mwsql");
+        std::filesystem::copy_file(PathOf("outline.mwsql"), copy);
+        SQLiteContext source(copy.c_str(), false);
+        DesktopContext document(false);
+        SanityChecker repairing;
+        Vantrell::Merrow::CopyOpenedDataSet(source, repairing, document);
+        EXPECT_EQ(repairing.GetEventsLeftOut(), named);
+        int kept = 0;
+        for (auto all = document.AllAppointmentsByID(); all->IsValid(); all->Next()) {
+            kept += all->GetAppointment()->GetExistence() == kRecordExists ? 1 : 0;
+        }
+        EXPECT_EQ(kept, 1);
+    }
+    const std::filesystem::path received = PathOf("received.mwsql");
+    std::filesystem::copy_file(PathOf("outline.mwsql"), received);
+    const Vantrell::Merrow::ReceivedFile file(Vantrell::Merrow::OpenReceivedDocument(received));
+    EXPECT_EQ(file.GetEventsLeftOut(), named);
+    // The note names each task in words.
+    EXPECT_EQ(EventsLeftOutExplanation(named).to_utf8(),
+              "2 events start at no time Merrow can show (they have no date, or start never), so "
+              "they were left out. Their tasks: “T1”, “T2”.");
+    EXPECT_EQ(EventsLeftOutExplanation({"T1"}).to_utf8(),
+              "An event of the task “T1” starts at no time Merrow can show (it has no date, or "
+              "starts never), so it was left out.");
+}
+
 // The fuzz target's seeds and kept findings, each the generator's choices.
 TEST_F(OutlineLinkDoorsTest, TheFuzzCorpusComesInWhole) {
     std::size_t count = 0;
@@ -118,7 +194,8 @@ TEST_F(OutlineLinkDoorsTest, SweepEveryDoor) {
 
 // The generator's figures per door, for a person to read: each door of each
 // seed runs in a process of its own, so that a crash or a hang is counted
-// rather than ending the count. MERROW_DOOR_FIGURES names the number of
+// rather than ending the count; a door that brought a task the outline
+// shows nowhere counts as hiding tasks. MERROW_DOOR_FIGURES names the number of
 // seeds (from 1, or from MERROW_DOOR_FIGURES_FIRST), MERROW_DOOR_FIGURES_JOBS
 // how many doors run at once (3) and MERROW_DOOR_FIGURES_BOUND the seconds
 // after which a door counts as hung (30).
@@ -244,11 +321,15 @@ TEST_F(OutlineLinkDoorsTest, DISABLED_FiguresPerDoor) {
             ASSERT_GE(pid, 0);
             if (pid == 0) {
                 ::close(ends[0]);
+#if !defined(__SANITIZE_ADDRESS__)
+                // A sanitized build reserves far more address space for its
+                // shadow memory than the bound: it runs without one.
                 const rlimit memory{5L << 29, 5L << 29};
                 ::setrlimit(RLIMIT_AS, &memory);
+#endif
                 const std::filesystem::path own = folder / std::to_string(door);
                 std::filesystem::create_directories(own);
-                for (const char* name : {"outline.mwsql", "outline.mwd"}) {
+                for (const char* name : {"outline.mwsql", "outline.mwd", "person.mwd"}) {
                     std::filesystem::copy_file(folder / name, own / name);
                 }
                 const std::string result = TestSupport::RunDoor(door, own);
@@ -265,12 +346,16 @@ TEST_F(OutlineLinkDoorsTest, DISABLED_FiguresPerDoor) {
     while (!running.empty()) {
         reap();
     }
-    std::vector<long> crashes(doors), hangs(doors), disagreements(doors);
+    std::vector<long> crashes(doors), hangs(doors), disagreements(doors), hidden(doors);
     std::vector<std::string> examples(doors);
     for (const auto& [seed, doorResults] : results) {
         const std::string lines = TestSupport::Disagreements(outlines[seed], doorResults);
         for (std::size_t door = 0; door < doors; ++door) {
             const std::string& result = doorResults[door];
+            // Tasks the door brought where the outline shows none of them.
+            if (result.find(" hidden [") != std::string::npos) {
+                ++hidden[door];
+            }
             const std::string name = TestSupport::DoorNames()[door];
             std::string* counted = nullptr;
             if (result.starts_with("(crashed")) {
@@ -288,11 +373,12 @@ TEST_F(OutlineLinkDoorsTest, DISABLED_FiguresPerDoor) {
             }
         }
     }
-    std::printf("%-32s %6s %8s %6s %14s  seeds\n", "door", "files", "crashes", "hangs",
-                "disagreements");
+    std::printf("%-44s %6s %8s %6s %14s %6s  seeds\n", "door", "files", "crashes", "hangs",
+                "disagreements", "hidden");
     for (std::size_t door = 0; door < doors; ++door) {
-        std::printf("%-32s %6ld %8ld %6ld %14ld %s\n", TestSupport::DoorNames()[door].c_str(),
-                    seeds, crashes[door], hangs[door], disagreements[door], examples[door].c_str());
+        std::printf("%-44s %6ld %8ld %6ld %14ld %6ld %s\n", TestSupport::DoorNames()[door].c_str(),
+                    seeds, crashes[door], hangs[door], disagreements[door], hidden[door],
+                    examples[door].c_str());
     }
     if (std::getenv("MERROW_DOOR_FIGURES_DETAILS") != nullptr) {
         for (const auto& [seed, doorResults] : results) {

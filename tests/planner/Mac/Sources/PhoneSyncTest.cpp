@@ -327,12 +327,20 @@ TEST_F(PhoneSync, PostedFilesWhoseLinksTheGeneratorFoundComeInWhole) {
         EXPECT_EQ(CurlToFile(PostFile(PathOf("links.mwsql")), DocumentPath(), "merged.mwsql"),
                   "200");
         inWhole(mDocument->mContext);
+        // Events that start at no instant are left out, and said.
+        bool leftOut = false;
+        for (std::size_t i = 0; i < found.mOutline.mEvents.size(); ++i) {
+            leftOut = leftOut || found.mOutline.StartsAtNoInstant(i);
+        }
         const std::vector<std::string> shown = mAlerts.Messages();
-        ASSERT_EQ(shown.size(), alerts + (deep ? 2 : 0));
+        ASSERT_EQ(shown.size(), alerts + (deep || leftOut ? 2 : 0));
         for (std::size_t i = alerts; i < shown.size(); ++i) {
             EXPECT_EQ(shown[i],
-                      "6 tasks in the file were nested deeper than the outline\u2019s eight "
-                      "levels. They were moved up to the eighth level.");
+                      deep ? "6 tasks in the file were nested deeper than the outline\u2019s "
+                             "eight levels. They were moved up to the eighth level."
+                           : "2 events start at no time Merrow can show (they have no date, or "
+                             "start never), so they were left out. Their tasks: \u201cT3\u201d, "
+                             "\u201cT1\u201d.");
         }
     }
 }
@@ -396,7 +404,7 @@ TEST_F(PhoneSync, RefusedFilesChangeNothing) {
 }
 
 // The merge fails inside the synchronisation (the file claims to be the
-// document itself): 500 with the error, shown on the desktop in words; the
+// document itself): 500 in words, shown on the desktop in words; the
 // document,
 // its undo history, its channels and its timers are as before.
 TEST_F(PhoneSync, AFailedMergeRestoresTheDocument) {
