@@ -291,8 +291,15 @@ TEST_F(AutoSaveGuiTest, CancelOfTheRecoveryOpensTheDocumentAndNamesTheCopyKept) 
     const fs::path plan = SaveSample("Plan.mwd");
     const fs::path aside = PathOf("Plan-1.mwd");
     const fs::path log = PathOf("state/Merrow/Merrow.log");
+    // The close key is the window manager's: without one, Alt+F4 is only a
+    // key the alert does not take.
+    const char* manager = std::getenv("MERROW_WINDOW_MANAGER");
+    const bool managed = manager != nullptr && *manager != '\0';
     for (const char* key : {"Escape", "alt+F4"}) {
         SCOPED_TRACE(key);
+        if (!managed && std::string(key) == "alt+F4") {
+            continue;
+        }
         std::filesystem::remove(aside);
         {
             SpawnedProgram program({MERROW_PROGRAM, plan.string()},
