@@ -362,7 +362,7 @@ GeneratedOutline GenerateOutline(OutlineChoices& choices) {
     const bool chain = choices.Below(6) == 0;
     std::vector<short> levels;
     for (int i = 0; i < count; ++i) {
-        const short before = i == 0 ? 0 : levels.back();
+        const short before = i == 0 ? short{0} : levels.back();
         levels.push_back(chain ? static_cast<short>(i + 1)
                                : static_cast<short>(1 + choices.Below(before + 1)));
     }
