@@ -622,6 +622,17 @@ bool ConfirmReplace(NavDialogRef dialog, const fs::path& target) {
     return hit == kAlertStdAlertOKButton;
 }
 
+// Shows a stop alert over the dialog until the person answers it; where it
+// cannot be shown, a beep says at least that something went wrong.
+void ShowStopAlert(const Carbon::AlertDescription& alert) {
+    DialogRef tell = nullptr;
+    DialogItemIndex hit = kAlertStdAlertOKButton;
+    if (Carbon::CreateAlert(alert, &tell) != noErr ||
+        RunStandardAlert(tell, nullptr, &hit) != noErr) {
+        AlertSoundPlay();
+    }
+}
+
 // A typed path into a folder that is not there: the person is told which
 // folder, and the dialog stays up for another name.
 void SayFolderIsMissing(const fs::path& folder) {
@@ -630,12 +641,7 @@ void SayFolderIsMissing(const fs::path& folder) {
     alert.message = "The folder " + Quoted(folder.string()) + " does not exist.";
     alert.explanation = "Check the folder\u2019s name, or choose a folder that exists, "
                         "then save again.";
-    DialogRef tell = nullptr;
-    DialogItemIndex hit = kAlertStdAlertOKButton;
-    if (Carbon::CreateAlert(alert, &tell) != noErr ||
-        RunStandardAlert(tell, nullptr, &hit) != noErr) {
-        AlertSoundPlay();
-    }
+    ShowStopAlert(alert);
 }
 
 // A typed path to open in a folder the person may not open: the file may
@@ -648,12 +654,7 @@ void SayFileCannotBeRead(const fs::path& target) {
                         Quoted(target.parent_path().string()) +
                         " or a folder it is in. Ask the folders\u2019 owner for access, or copy "
                         "the file to a folder of your own, then open it again.";
-    DialogRef tell = nullptr;
-    DialogItemIndex hit = kAlertStdAlertOKButton;
-    if (Carbon::CreateAlert(alert, &tell) != noErr ||
-        RunStandardAlert(tell, nullptr, &hit) != noErr) {
-        AlertSoundPlay();
-    }
+    ShowStopAlert(alert);
 }
 
 void Save(NavDialogRef dialog) {
