@@ -143,8 +143,7 @@ std::filesystem::path Export(Context& context, ConversionNotes& notes) {
     {
         VantXML::XMLWriter writer(text, VantXML::TextEncoding::UTF8());
         writer.mReferenceAnyUnit = true;
-        context.WriteExchangeFile(writer, true,
-                                  kXMLOutputEventsOfEveryTask | kXMLOutputTextAsHeld);
+        context.WriteExchangeFile(writer, true, kXMLOutputEventsOfEveryTask | kXMLOutputTextAsHeld);
         writer.EndDocument();
     }
     PrivateTemporaryFile result("mwexml");

@@ -299,8 +299,8 @@ TEST(XMLWriter, CharactersXMLCannotCarryBecomeReplacements) {
 // characters, half a surrogate pair alone, U+FFFE) as a reference, which a
 // reader told to takes back as that unit; any other reader refuses it.
 TEST(XMLWriter, UnitsXMLCannotCarryAsReferencesOnlyForAReaderToldToTakeThem) {
-    const VantXML::UnicodeString wide = {'a', 0x00, 0x01, 0x1F, 0xD800, 'b', 0xDC00,
-                                         0xD83D, 0xDE00, 0xFFFE, '\t', '&'};
+    const VantXML::UnicodeString wide = {'a',    0x00,   0x01,   0x1F,   0xD800, 'b',
+                                         0xDC00, 0xD83D, 0xDE00, 0xFFFE, '\t',   '&'};
     const std::string text = Written([&](XMLWriter& writer) {
         writer.mReferenceAnyUnit = true;
         writer.StartElement("r");
