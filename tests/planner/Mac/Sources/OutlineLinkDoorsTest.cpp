@@ -183,14 +183,16 @@ TEST_F(OutlineLinkDoorsTest, TheFuzzCorpusComesInWhole) {
 }
 
 // Seeds from 1 through every door (every fifth through the phone's port):
-// the first 150 in every run (about a minute in a sanitized build on a busy
-// core); the whole sweep (MERROW_WHOLE_SWEEPS=1) takes 3,000, or 1,000 in a
-// sanitized build, several times slower.
+// the first 110 in every run (about a minute in a sanitized build on a busy
+// core; each seed takes fifteen doors and odd names and numbers, a third
+// more work than the 150 of thirteen doors this slice once took); the
+// whole sweep (MERROW_WHOLE_SWEEPS=1) takes 3,000, or 1,000 in a sanitized
+// build, several times slower.
 TEST_F(OutlineLinkDoorsTest, SweepEveryDoor) {
 #if defined(__SANITIZE_ADDRESS__)
-    Sweep(TestSupport::SweepSize<std::uint64_t>(150, 1000));
+    Sweep(TestSupport::SweepSize<std::uint64_t>(110, 1000));
 #else
-    Sweep(TestSupport::SweepSize<std::uint64_t>(150, 3000));
+    Sweep(TestSupport::SweepSize<std::uint64_t>(110, 3000));
 #endif
 }
 
