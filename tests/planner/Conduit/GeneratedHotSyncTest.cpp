@@ -56,7 +56,10 @@ protected:
     std::string HotSync(const TestSupport::GeneratedOutline& outline, const std::string& name) {
         AttachHandheld(name);
         const fs::path user = mHandheld.parent_path();
-        PalmDBHandle("Merrow", 'Dara', 'appl', 26);
+        {
+            // Made and closed: the application's database.
+            const PalmDBHandle application("Merrow", 'Dara', 'appl', 26);
+        }
         {
             PalmDBHandle dateBook("DatebookDB", 'date', 'DATA', 0);
             // The categories (renamed mask, 16 names, 16 IDs, last ID, pad),
