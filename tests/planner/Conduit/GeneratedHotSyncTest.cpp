@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -99,7 +100,8 @@ protected:
 };
 
 // The files the generator found, then seeds of their own: a slice in every
-// run, more in the whole sweep (MERROW_WHOLE_SWEEPS=1).
+// run, more in the whole sweep (MERROW_WHOLE_SWEEPS=1); from 1, or for
+// figures from MERROW_DOOR_FIGURES_FIRST, as the other doors' figures.
 TEST_F(GeneratedHotSync, TheDocumentWrittenBackShowsWhatOpeningItShows) {
     // Where two tasks share an identity, an event that names it belongs to
     // either: the events are then held to the written ones only in number.
@@ -116,7 +118,9 @@ TEST_F(GeneratedHotSync, TheDocumentWrittenBackShowsWhatOpeningItShows) {
     }
     int failures = 0;
     const auto seeds = TestSupport::SweepSize<std::uint64_t>(20, 400);
-    for (std::uint64_t seed = 1; seed <= seeds && failures < 5; ++seed) {
+    const char* from = std::getenv("MERROW_DOOR_FIGURES_FIRST");
+    const std::uint64_t first = from != nullptr ? std::strtoull(from, nullptr, 10) : 1;
+    for (std::uint64_t seed = first; seed < first + seeds && failures < 5; ++seed) {
         TestSupport::SeededOutlineChoices choices(seed);
         const TestSupport::GeneratedOutline outline = TestSupport::GenerateOutline(choices);
         const std::string brought = HotSync(outline, "seed" + std::to_string(seed));
