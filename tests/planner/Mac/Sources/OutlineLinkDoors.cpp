@@ -260,7 +260,8 @@ public:
     bool RepairWishProblem(const char*) override { throw MacSanityChecker::UserCanceled(); }
 };
 
-// Keeps the tasks whose events the import said it left out, and why.
+// Keeps the tasks whose events the import said it left out, by their names
+// as the results tell them.
 class QuietImport : public InsertExchangeFileErrorHandler {
 public:
     void XCalError(const MacFramework::String&, const MacFramework::String&,
@@ -268,7 +269,7 @@ public:
     void EventLeftOut(const MacFramework::String& task, const MacFramework::String&,
                       const MacFramework::String&, const MacFramework::String& why) override {
         if (!why.to_utf8().empty()) {
-            mLeftOut.push_back(task.to_utf8());
+            mLeftOut.push_back(NameText(task));
         }
     }
     std::vector<std::string> mLeftOut;
