@@ -11,11 +11,8 @@
 #include "Conduit/Common/ConduitInterface.h"
 #include "Conduit/Common/MWHotSyncSettings.h"
 #include "Conduit/Common/MerrowConduit.h"
-#include "Conduit/Common/PalmDBHandle.h"
 #include "Platform/FileSpecification.h"
 #include "Support/SweepSize.h"
-#include "Vantrell/HotSync/BestSyncManager.h"
-#include "Vantrell/HotSync/SyncManagerProtocol.h"
 #include "planner/support/DoorResults.h"
 #include "planner/support/GeneratedOutlines.h"
 #include "storage/DesktopContext.h"
@@ -57,23 +54,7 @@ protected:
     std::string HotSync(const TestSupport::GeneratedOutline& outline, const std::string& name) {
         AttachHandheld(name);
         const fs::path user = mHandheld.parent_path();
-        {
-            // Made and closed: the application's database.
-            const PalmDBHandle application("Merrow", 'Dara', 'appl', 26);
-        }
-        {
-            PalmDBHandle dateBook("DatebookDB", 'date', 'DATA', 0);
-            // The categories (renamed mask, 16 names, 16 IDs, last ID, pad),
-            // the start of the week and a pad.
-            std::vector<unsigned char> block(278, 0);
-            std::memcpy(block.data() + 2, "Unfiled", 7);
-            CDbGenInfo info{};
-            info.m_pBytes = block.data();
-            info.m_TotalBytes = info.m_BytesRead = static_cast<std::uint32_t>(block.size());
-            Vantrell::HotSync::GetBestSyncManager().SyncWriteDBAppInfoBlock(dateBook.GetHandle(),
-                                                                            info);
-            dateBook.CloseAfterChanges();
-        }
+        MakeHandheld();
         const fs::path desktop = user / "Plan.mwd";
         TestSupport::WriteGeneratedOutline(outline, desktop);
         CSyncPreference preference{};
