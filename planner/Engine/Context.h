@@ -17,6 +17,7 @@
 #include "Engine/WithAppointmentChanges.h"
 #include "Platform/UIChannel.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -567,6 +568,11 @@ public:
     // before the error passes on, so the data set is as it was.
     void InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>& places,
                             std::vector<Wish>& wishes, InsertExchangeFileErrorHandler& handler);
+    // The same, a task's name cut after `longestName` UTF-16 units (the
+    // form above cuts after kLongestImportedName).
+    void InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>& places,
+                            std::vector<Wish>& wishes, InsertExchangeFileErrorHandler& handler,
+                            std::size_t longestName);
 
 protected:
     // The implementation's constructor calls it once its storage exists:

@@ -148,7 +148,7 @@ void Context::WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument,
     if (!places.empty()) {
         writer.StartElement("places");
         for (const Place& place : places) {
-            place->WriteXML(writer, 0, places);
+            place->WriteXML(writer, flags, places);
         }
         writer.EndElement();
     }
@@ -159,6 +159,13 @@ void Context::WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument,
 void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>& places,
                                  std::vector<Wish>& wishes,
                                  InsertExchangeFileErrorHandler& fileHandler) {
+    InsertExchangeFile(reader, places, wishes, fileHandler, kLongestImportedName);
+}
+
+void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>& places,
+                                 std::vector<Wish>& wishes,
+                                 InsertExchangeFileErrorHandler& fileHandler,
+                                 std::size_t longestName) {
     FirstNameCutOnly handler(fileHandler);
     const std::size_t firstPlace = places.size();
     const std::size_t firstWish = wishes.size();
@@ -212,7 +219,7 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
                     }
                     Wish wish = CreateWish(MacFramework::String(), previous, 0);
                     wishes.push_back(wish);
-                    movedUp += wish->ReadXML(reader, places, handler, ownFile);
+                    movedUp += wish->ReadXML(reader, places, handler, ownFile, longestName);
                     previous = wish;
                 }
             }

@@ -1,6 +1,8 @@
 // Small reading helpers shared by the exchange file's element readers.
 #include "Engine/ExchangeReading.h"
 
+#include "Engine/XMLOutputFlags.h"
+
 #include <VantXML/XMLReader.h>
 
 #include <cstdint>
@@ -80,6 +82,14 @@ VantXML::UnicodeString ReadElementText(VantXML::XMLReader& reader, std::size_t l
 
 MacFramework::String ToString(const VantXML::UnicodeString& text) {
     return MacFramework::String(std::basic_string<UniChar>(text.begin(), text.end()));
+}
+
+VantXML::UnicodeString ToUnicode(const MacFramework::String& text, std::uint32_t flags) {
+    if ((flags & kXMLOutputTextAsHeld) == 0) {
+        return ToUnicode(text);
+    }
+    const std::basic_string<UniChar> units(text);
+    return {units.begin(), units.end()};
 }
 
 VantXML::UnicodeString ToUnicode(const MacFramework::String& text) {

@@ -6,6 +6,7 @@
 #include <VantXML/UnicodeString.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace VantXML {
 class XMLReader;
@@ -26,5 +27,7 @@ MacFramework::String ToString(const VantXML::UnicodeString& text);
 // a saved document does not keep (all below 0x20 but tab, line feed and
 // carriage return).
 VantXML::UnicodeString ToUnicode(const MacFramework::String& text);
+// The same, or with kXMLOutputTextAsHeld among the flags every unit of it.
+VantXML::UnicodeString ToUnicode(const MacFramework::String& text, std::uint32_t flags);
 
 } // namespace Vantrell::Merrow

@@ -12,6 +12,7 @@
 #include <VantXML/XMLWriter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 using namespace Vantrell::Merrow;
@@ -98,11 +99,11 @@ Place FindOrCreatePlace(Context& context, const MacFramework::String& name,
 
 } // namespace
 
-void PlaceRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t,
+void PlaceRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags,
                            const std::vector<Place>& writtenPlaces) const {
     writer.StartElement("place");
     writer.StartAttribute("name");
-    writer.WriteString(ToUnicode(mName));
+    writer.WriteString(ToUnicode(mName, flags));
     writer.EndAttribute();
     // By name, then ID: IDs are new on every import, so name order keeps
     // the bytes of a round trip equal.
@@ -118,11 +119,11 @@ void PlaceRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t,
     for (const Place& place : included) {
         writer.StartElement("includes");
         writer.StartAttribute("place");
-        writer.WriteString(ToUnicode(place->GetName()));
+        writer.WriteString(ToUnicode(place->GetName(), flags));
         writer.EndAttribute();
         writer.EndElement();
     }
-    if (const VantXML::UnicodeString notes = ToUnicode(mNotes); !notes.empty()) {
+    if (const VantXML::UnicodeString notes = ToUnicode(mNotes, flags); !notes.empty()) {
         writer.StartElement("note");
         writer.WriteString(notes);
         writer.EndElement();
@@ -132,11 +133,17 @@ void PlaceRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t,
     } else if (!mHours.AlwaysOpen()) {
         WriteHours(writer, mHours);
     }
-    if (HasLocation()) {
+    // A location is a finite latitude and longitude: an infinite one (a
+    // damaged document's) is no place on earth, and a number the file
+    // cannot hold. A radius that is not finite is left out the same way,
+    // and the place read back keeps the usual one.
+    if (HasLocation() && std::isfinite(mLatitude) && std::isfinite(mLongitude)) {
         writer.StartElement("location");
         writer.WriteAttribute("latitude", mLatitude);
         writer.WriteAttribute("longitude", mLongitude);
-        writer.WriteAttribute("radius", mRadius);
+        if (std::isfinite(mRadius)) {
+            writer.WriteAttribute("radius", mRadius);
+        }
         writer.EndElement();
     }
     writer.EndElement();

@@ -28,6 +28,7 @@
 #include "Platform/Minutes.h"
 #include "Platform/String.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -213,11 +214,12 @@ public:
     // in it, into this new task; places it names that do not exist are
     // created and appended. Reads iteratively, so depth costs no stack;
     // tasks nested below the deepest level become siblings there, and their
-    // number is returned. A name longer than kLongestImportedName is cut
+    // number is returned. A name longer than `longestName` units is cut
     // and reported. ownFile: the file carries this program's product
     // identifier (see AppointmentRecord::ReadXML).
     std::uint32_t ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
-                          InsertExchangeFileErrorHandler& handler, bool ownFile);
+                          InsertExchangeFileErrorHandler& handler, bool ownFile,
+                          std::size_t longestName);
     bool IsToplevel() const { return mLevel == 1; }
     bool Exists() const;
     bool IsCompletelyDone() const;

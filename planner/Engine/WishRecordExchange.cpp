@@ -147,7 +147,7 @@ void WishRecord::WriteOwnXML(VantXML::XMLWriter& writer, std::uint32_t flags) co
         writer.WriteAttribute("subtasksInOrder", "true");
     }
     writer.StartElement("name");
-    writer.WriteString(ToUnicode(mName));
+    writer.WriteString(ToUnicode(mName, flags));
     writer.EndElement();
     if (head || (parent && parent->GetPlaceID() != mPlace)) {
         if (mPlace == kPlaceAnywhere) {
@@ -155,7 +155,7 @@ void WishRecord::WriteOwnXML(VantXML::XMLWriter& writer, std::uint32_t flags) co
         } else if (Place place = mContext.FindPlace(mPlace)) {
             writer.StartElement("place");
             writer.StartAttribute("name");
-            writer.WriteString(ToUnicode(place->GetName()));
+            writer.WriteString(ToUnicode(place->GetName(), flags));
             writer.EndAttribute();
             writer.EndElement();
         }
@@ -185,7 +185,7 @@ void WishRecord::WriteOwnXML(VantXML::XMLWriter& writer, std::uint32_t flags) co
     if ((flags & kXMLOutputEventsOfEveryTask) != 0 && mScheduleType != kScheduleByCalendar) {
         WriteEventsXML(writer, flags);
     }
-    if (const VantXML::UnicodeString notes = ToUnicode(mNotes); !notes.empty()) {
+    if (const VantXML::UnicodeString notes = ToUnicode(mNotes, flags); !notes.empty()) {
         writer.StartElement("note");
         writer.WriteString(notes);
         writer.EndElement();
@@ -203,7 +203,8 @@ void WishRecord::WriteEventsXML(VantXML::XMLWriter& writer, std::uint32_t flags)
 }
 
 std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
-                                  InsertExchangeFileErrorHandler& handler, bool ownFile) {
+                                  InsertExchangeFileErrorHandler& handler, bool ownFile,
+                                  std::size_t longestName) {
     struct Open {
         Wish wish;
         bool completed;
@@ -234,7 +235,7 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
         auto is = [&](const char* local) { return IsElement(reader, kExchangeNamespace, local); };
         if (is("name")) {
             bool cut = false;
-            wish.SetName(ToString(ReadElementText(reader, kLongestImportedName, cut)));
+            wish.SetName(ToString(ReadElementText(reader, longestName, cut)));
             if (cut) {
                 handler.NameCut(wish.GetName());
             }

@@ -15,5 +15,11 @@ inline constexpr XMLOutputFlags kXMLOutputHead = 1;
 // Converting a document for an import writes them, so that the import
 // brings every event that opening the document brings.
 inline constexpr XMLOutputFlags kXMLOutputEventsOfEveryTask = 2;
+// Names and notes are written as the data set holds them, the control
+// characters an exchange file leaves out included, for a writer that writes
+// them as references (VantXML::XMLWriter::mReferenceAnyUnit): converting a
+// document for an import writes them so, and the import reads them back, so
+// that it brings the texts opening the document brings.
+inline constexpr XMLOutputFlags kXMLOutputTextAsHeld = 4;
 
 } // namespace Vantrell::Merrow

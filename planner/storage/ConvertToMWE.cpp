@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -116,10 +117,12 @@ void LeaveOutUnknownRepeats(Context& context, std::vector<LeftOutEvent>& leftOut
     }
     for (const RefcountedReference<AppointmentRecord>& event : unknown) {
         const Wish wish = event->GetWish();
+        // The kind as the document holds it: a SQLite document's column is
+        // a signed number (-1, not 4294967295).
         std::fprintf(stderr,
                      "Merrow: an event of the document to import was left out: its repeat kind "
-                     "%u is unknown\n",
-                     static_cast<unsigned>(event->GetRepeatType()));
+                     "%d is unknown\n",
+                     static_cast<int>(static_cast<std::int32_t>(event->GetRepeatType())));
         leftOut.push_back(
             {wish ? wish->GetName() : MacFramework::String(),
              MacFramework::String::Localized(
@@ -131,20 +134,23 @@ void LeaveOutUnknownRepeats(Context& context, std::vector<LeftOutEvent>& leftOut
 }
 
 // Writes the whole data set as an exchange file into a new temporary file,
-// with the events of every task: a task that is not scheduled by calendar
-// can hold events too, and opening the document shows them.
-std::filesystem::path Export(Context& context, std::vector<LeftOutEvent>& leftOut) {
-    LeaveOutUnknownRepeats(context, leftOut);
+// with the events of every task (a task that is not scheduled by calendar
+// can hold events too, and opening the document shows them) and every
+// text as the data set holds it, control characters included.
+std::filesystem::path Export(Context& context, ConversionNotes& notes) {
+    LeaveOutUnknownRepeats(context, notes.mLeftOut);
     VantXML::StringOutputStream text;
     {
         VantXML::XMLWriter writer(text, VantXML::TextEncoding::UTF8());
-        context.WriteExchangeFile(writer, true, kXMLOutputEventsOfEveryTask);
+        writer.mReferenceAnyUnit = true;
+        context.WriteExchangeFile(writer, true, kXMLOutputEventsOfEveryTask | kXMLOutputTextAsHeld);
         writer.EndDocument();
     }
     PrivateTemporaryFile result("mwexml");
     if (!result.Write(text.GetText().data(), text.GetText().size()) || !result.Close()) {
         return {};
     }
+    notes.mOwnDocument = true;
     return result.Keep();
 }
 
@@ -156,7 +162,7 @@ bool CopyInto(const std::filesystem::path& path, PrivateTemporaryFile& copy) {
 }
 
 std::filesystem::path ConvertDesktopDocument(const std::filesystem::path& path,
-                                             std::vector<LeftOutEvent>& leftOut) {
+                                             ConversionNotes& notes) {
     PrivateTemporaryFile copy("mwdcopy");
     if (!CopyInto(path, copy)) {
         return {};
@@ -164,11 +170,11 @@ std::filesystem::path ConvertDesktopDocument(const std::filesystem::path& path,
     DesktopContext context(false);
     context.LoadMWDFile(copy.GetPath());
     RepairAsOpeningDoes(context);
-    return Export(context, leftOut);
+    return Export(context, notes);
 }
 
 std::filesystem::path ConvertSQLiteDocument(const std::filesystem::path& path,
-                                            std::vector<LeftOutEvent>& leftOut) {
+                                            ConversionNotes& notes) {
     std::unique_ptr<SQLiteDocumentCopy> copy;
     try {
         copy = std::make_unique<SQLiteDocumentCopy>(path);
@@ -186,7 +192,7 @@ std::filesystem::path ConvertSQLiteDocument(const std::filesystem::path& path,
         EndingProgressMonitor progress;
         document.CopyFrom(source, progress);
     }
-    return Export(document, leftOut);
+    return Export(document, notes);
 }
 
 std::filesystem::path CopyExchangeFile(const std::filesystem::path& path) {
@@ -256,19 +262,18 @@ std::filesystem::path ConvertXMLFile(const std::filesystem::path& path) {
     return {};
 }
 
-std::filesystem::path ConvertFile(const std::filesystem::path& path,
-                                  std::vector<LeftOutEvent>& leftOut) {
+std::filesystem::path ConvertFile(const std::filesystem::path& path, ConversionNotes& notes) {
     using VantPlatform::FileType;
     // A document is read by what it holds, whatever its name.
     const FileType* document = DocumentTypeToOpen(path);
     if (document == &FileType::MerrowDocument()) {
-        return ConvertDesktopDocument(path, leftOut);
+        return ConvertDesktopDocument(path, notes);
     }
     if (document == &FileType::MerrowExchangeFile()) {
         return CopyExchangeFile(path);
     }
     if (document == &FileType::MerrowSQLiteDocument()) {
-        return ConvertSQLiteDocument(path, leftOut);
+        return ConvertSQLiteDocument(path, notes);
     }
     if (IsOfType(path, FileType::MerrowSQLiteDocument())) {
         return {}; // named a SQLite document, and holding none
@@ -366,12 +371,12 @@ std::filesystem::path ConvertToMWE(const std::filesystem::path& path) noexcept {
 
 std::filesystem::path ConvertToMWE(const std::filesystem::path& path,
                                    std::exception_ptr& failure) noexcept {
-    std::vector<LeftOutEvent> leftOut;
-    return ConvertToMWE(path, failure, leftOut);
+    ConversionNotes notes;
+    return ConvertToMWE(path, failure, notes);
 }
 
 std::filesystem::path ConvertToMWE(const std::filesystem::path& path, std::exception_ptr& failure,
-                                   std::vector<LeftOutEvent>& leftOut) noexcept {
+                                   ConversionNotes& notes) noexcept {
     try {
         InitXML();
         // A path given with a final "/" names the folder before it.
@@ -382,7 +387,7 @@ std::filesystem::path ConvertToMWE(const std::filesystem::path& path, std::excep
         }
         // Whether a file is a regular one is checked on its descriptor when
         // it is opened.
-        return ConvertFile(item, leftOut);
+        return ConvertFile(item, notes);
     } catch (...) {
         failure = std::current_exception();
         return {};

@@ -34,10 +34,21 @@ struct LeftOutEvent {
     MacFramework::String mWishName;
     MacFramework::String mMessage;
 };
-// The same; the events of the document that were left out are added to
-// `leftOut`, so that the caller can say which and why.
+// What a conversion found besides the exchange file it made.
+struct ConversionNotes {
+    // The events of the document that were left out, so that the caller can
+    // say which and why.
+    std::vector<LeftOutEvent> mLeftOut;
+    // The file was one of the program's own documents (binary or SQLite),
+    // exported whole with its texts as it holds them: control characters
+    // as character references (VantXML::XMLReader::mReferencesToAnyUnit
+    // reads them) and names of any length, which its import keeps, as
+    // opening the document keeps them.
+    bool mOwnDocument = false;
+};
+// The same, with what was found besides.
 std::filesystem::path ConvertToMWE(const std::filesystem::path& path, std::exception_ptr& failure,
-                                   std::vector<LeftOutEvent>& leftOut) noexcept;
+                                   ConversionNotes& notes) noexcept;
 
 // The result of the named stylesheet of the resources on the document, or
 // on the file read as a document, in a temporary file; the empty path when

@@ -17,6 +17,7 @@
 #include <VantXML/XMLReader.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <system_error>
 #include <unordered_set>
@@ -54,8 +55,8 @@ InsertExchangeFileAction::~InsertExchangeFileAction() = default;
 
 void InsertExchangeFileAction::Do() {
     std::exception_ptr failure;
-    std::vector<Vantrell::Merrow::LeftOutEvent> leftOut;
-    const std::filesystem::path converted = Vantrell::Merrow::ConvertToMWE(mPath, failure, leftOut);
+    Vantrell::Merrow::ConversionNotes notes;
+    const std::filesystem::path converted = Vantrell::Merrow::ConvertToMWE(mPath, failure, notes);
     if (converted.empty()) {
         // A document of ours that cannot be read says why; a file of no
         // kind the program reads brings nothing.
@@ -73,18 +74,23 @@ void InsertExchangeFileAction::Do() {
     } remove{converted};
     // Said before anything is inserted, so that the person may still stop
     // the import.
-    for (const Vantrell::Merrow::LeftOutEvent& event : leftOut) {
+    for (const Vantrell::Merrow::LeftOutEvent& event : notes.mLeftOut) {
         mHandler.EventLeftOut(event.mWishName, MacFramework::String(), MacFramework::String(),
                               event.mMessage);
     }
     VantXML::FileInputStream stream(converted.c_str());
     VantXML::XMLReader reader(stream, VantXML::TextEncoding::UTF8());
     reader.mSkipWhitespace = 1;
+    // One of the program's own documents brings its texts as opening it
+    // does: its control characters, and its names whole.
+    reader.mReferencesToAnyUnit = notes.mOwnDocument;
+    const std::size_t longestName =
+        notes.mOwnDocument ? std::numeric_limits<std::size_t>::max() : kLongestImportedName;
     std::error_code unknown;
     const std::uintmax_t bytes = std::filesystem::file_size(converted, unknown);
     mHandler.ReadingFile(unknown ? 0 : bytes);
     QuietViews views(mContext);
-    mContext.InsertExchangeFile(reader, mPlaces, mWishes, mHandler);
+    mContext.InsertExchangeFile(reader, mPlaces, mWishes, mHandler, longestName);
     views.Finish();
     SelectFirstWish();
 }

@@ -295,6 +295,37 @@ TEST(XMLWriter, CharactersXMLCannotCarryBecomeReplacements) {
     EXPECT_FALSE(reader.Read());
 }
 
+// Told to, the writer writes every unit XML cannot carry (NUL, control
+// characters, half a surrogate pair alone, U+FFFE) as a reference, which a
+// reader told to takes back as that unit; any other reader refuses it.
+TEST(XMLWriter, UnitsXMLCannotCarryAsReferencesOnlyForAReaderToldToTakeThem) {
+    const VantXML::UnicodeString wide = {'a',    0x00,   0x01,   0x1F,   0xD800, 'b',
+                                         0xDC00, 0xD83D, 0xDE00, 0xFFFE, '\t',   '&'};
+    const std::string text = Written([&](XMLWriter& writer) {
+        writer.mReferenceAnyUnit = true;
+        writer.StartElement("r");
+        writer.WriteAttribute("v", wide);
+        writer.WriteString(wide);
+        writer.EndElement();
+    });
+    EXPECT_NE(text.find("a&#x0;&#x1;&#x1f;&#xd800;b&#xdc00;\xF0\x9F\x98\x80&#xfffe;"),
+              std::string::npos)
+        << text;
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(told ? "told" : "not told");
+        VantXML::StringInputStream input(text);
+        VantXML::XMLReader reader(input, TextEncoding::UTF8());
+        reader.mReferencesToAnyUnit = told;
+        if (!told) {
+            EXPECT_THROW(reader.MoveToContent(), VantXML::XMLException);
+            continue;
+        }
+        reader.MoveToContent();
+        EXPECT_EQ(reader.GetAttribute("v"), wide);
+        EXPECT_EQ(reader.ReadElementString("r"), wide);
+    }
+}
+
 TEST(XMLWriter, DestroyingOverAFailingStreamDoesNotThrow) {
     FailingStream stream(16);
     EXPECT_NO_THROW({

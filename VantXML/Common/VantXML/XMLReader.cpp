@@ -1052,7 +1052,11 @@ void XMLReader::ReadReference(UnicodeString& value) {
         Advance();
         if ((code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D) ||
             (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) {
-            Fail("a character reference to a character XML does not allow");
+            if (!mReferencesToAnyUnit) {
+                Fail("a character reference to a character XML does not allow");
+            }
+            value.push_back(static_cast<unsigned short>(code));
+            return;
         }
         AppendCharacter(value, code);
         return;

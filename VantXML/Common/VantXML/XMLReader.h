@@ -98,6 +98,11 @@ public:
     // is read and dropped, so that a huge text costs no memory. References
     // are kept whole.
     std::size_t mLongestText = static_cast<std::size_t>(-1);
+    // When true, a character reference may name any UTF-16 unit, also one
+    // XML does not allow (a control character, half of a surrogate pair
+    // alone, U+FFFE, U+FFFF), as XMLWriter::mReferenceAnyUnit writes it: for
+    // a file the program wrote for itself only.
+    bool mReferencesToAnyUnit = false;
 
     // Reads the next node; false at the end of a complete document (and from
     // then on). A document that is not well formed, breaks off or holds a

@@ -29,6 +29,18 @@ bool IsRefusedUnit(unsigned short c) {
     return (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == 0xFFFF;
 }
 
+// Whether the unit at `at` is half of a surrogate pair without its other
+// half beside it.
+bool IsUnpairedSurrogate(const unsigned short* start, const unsigned short* at,
+                         const unsigned short* end) {
+    const auto high = [](unsigned short c) { return c >= 0xD800 && c < 0xDC00; };
+    const auto low = [](unsigned short c) { return c >= 0xDC00 && c < 0xE000; };
+    if (high(*at)) {
+        return at + 1 == end || !low(at[1]);
+    }
+    return low(*at) && (at == start || !high(at[-1]));
+}
+
 // The length of the valid UTF-8 sequence of a character XML allows at text,
 // or 0.
 std::size_t AllowedUTF8Length(const unsigned char* text, const unsigned char* textEnd) {
@@ -322,20 +334,36 @@ const char* XMLWriter::Breaks() const {
 }
 
 void XMLWriter::WriteEscaped(const unsigned short* text, const unsigned short* textEnd) {
+    const unsigned short* const start = text;
     const unsigned short* run = text;
     for (; text < textEnd; ++text) {
         const unsigned short c = *text;
         const bool special =
             c < 0x80 && c != 0 &&
             (std::strchr(kSpecialCharacters, c) != nullptr || std::strchr(Breaks(), c) != nullptr);
-        if (!special && !IsRefusedUnit(c)) {
+        const bool alone = mReferenceAnyUnit && IsUnpairedSurrogate(start, text, textEnd);
+        if (!special && !alone && !IsRefusedUnit(c)) {
             continue;
         }
         WriteUTF8(run, text);
-        Write(special ? EntityFor(c) : kReplacementUTF8);
+        if (special) {
+            Write(EntityFor(c));
+        } else if (mReferenceAnyUnit) {
+            WriteReference(c);
+        } else {
+            Write(kReplacementUTF8);
+        }
         run = text + 1;
     }
     WriteUTF8(run, textEnd);
+}
+
+void XMLWriter::WriteReference(unsigned short unit) {
+    char text[16];
+    const auto result = std::to_chars(text, text + sizeof text, unit, 16);
+    Write("&#x");
+    Write(text, static_cast<std::size_t>(result.ptr - text));
+    Write(";");
 }
 
 // Converts UTF-16 to UTF-8 and writes it; with no text, flushes what the

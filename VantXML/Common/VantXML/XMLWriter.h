@@ -81,6 +81,14 @@ public:
     static const char* StringEnd(const char* text);
     static const unsigned short* StringEnd(const unsigned short* text);
 
+    // When true, a UTF-16 unit that XML cannot carry (a control character
+    // other than tab and the line breaks, half of a surrogate pair alone,
+    // U+FFFE, U+FFFF) is written as a character reference to it rather than
+    // as U+FFFD. No XML reader takes such a document but one told to
+    // (XMLReader::mReferencesToAnyUnit): only for a file the program writes
+    // for itself.
+    bool mReferenceAnyUnit = false;
+
 private:
     enum State : std::int32_t {
         kContent = 0,
@@ -99,6 +107,8 @@ private:
     void WriteEscaped(const unsigned short* text, const unsigned short* textEnd);
     void WriteUTF8(const unsigned short* text, const unsigned short* textEnd);
     void WriteBytes(const char* text, const char* textEnd);
+    // "&#x" and the unit's hexadecimal digits and ";".
+    void WriteReference(unsigned short unit);
     void WriteNamespaceAttribute(const char* prefix, const char* namespaceURI);
 
     OutputStream& mOutput;

@@ -1,13 +1,19 @@
 #include "planner/Conduit/HandheldFixture.h"
 
 #include "Conduit/Common/ConduitInterface.h"
+#include "Conduit/Common/PalmDBHandle.h"
+#include "Vantrell/HotSync/BestSyncManager.h"
+#include "Vantrell/HotSync/SyncManagerProtocol.h"
 
 #include <CoreServices/CodeFragments.h>
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 HandheldHooks& HandheldHooks::Get() {
     static HandheldHooks sHooks = [] {
@@ -61,6 +67,26 @@ std::filesystem::path HandheldTest::AttachHandheld(const std::string& user) {
     std::strncpy(mProperties.m_UserDirFSSpec.path, folder.c_str(),
                  sizeof mProperties.m_UserDirFSSpec.path - 1);
     return mHandheld;
+}
+
+void HandheldTest::MakeApplication(std::uint16_t version) {
+    const PalmDBHandle application("Merrow", 'Dara', 'appl', version);
+}
+
+void HandheldTest::MakeHandheld() {
+    MakeApplication(26);
+    PalmDBHandle dateBook("DatebookDB", 'date', 'DATA', 0);
+    // The categories (renamed mask, 16 names, 16 IDs, last ID, pad), the
+    // start of the week and a pad.
+    std::vector<unsigned char> block(278, 0);
+    std::memcpy(block.data() + 2, "Unfiled", 7);
+    CDbGenInfo info{};
+    info.m_pBytes = block.data();
+    info.m_TotalBytes = info.m_BytesRead = static_cast<std::uint32_t>(block.size());
+    ASSERT_EQ(
+        Vantrell::HotSync::GetBestSyncManager().SyncWriteDBAppInfoBlock(dateBook.GetHandle(), info),
+        0);
+    dateBook.CloseAfterChanges();
 }
 
 std::string HandheldTest::DumpWithPeer(const std::filesystem::path& file,

@@ -31,6 +31,10 @@ protected:
     // Attaches another handheld folder (made when missing) of the scratch
     // folder.
     std::filesystem::path AttachHandheld(const std::string& user);
+    // On the attached handheld: the application's database of that version,
+    // and with it (MakeHandheld) the date book, empty.
+    static void MakeApplication(std::uint16_t version);
+    static void MakeHandheld();
     std::filesystem::path HandheldPath(const std::string& name) const { return mHandheld / name; }
     // The HotSync log's text.
     std::string HotSyncLog() const { return Read(mHandheld.parent_path() / "HotSync Log"); }

@@ -99,25 +99,6 @@ protected:
         HandheldTest::TearDown();
     }
 
-    // A handheld with the application and its own, empty date book.
-    static void MakeHandheld() {
-        MakeApplication(26);
-        PalmDBHandle dateBook("DatebookDB", 'date', 'DATA', 0);
-        // The categories (renamed mask, 16 names, 16 IDs, last ID, pad), the
-        // start of the week and a pad.
-        std::vector<unsigned char> block(278, 0);
-        std::memcpy(block.data() + 2, "Unfiled", 7);
-        CDbGenInfo info{};
-        info.m_pBytes = block.data();
-        info.m_TotalBytes = info.m_BytesRead = static_cast<std::uint32_t>(block.size());
-        ASSERT_EQ(Vantrell::HotSync::GetBestSyncManager().SyncWriteDBAppInfoBlock(
-                      dateBook.GetHandle(), info),
-                  0);
-        dateBook.CloseAfterChanges();
-    }
-    static void MakeApplication(std::uint16_t version) {
-        PalmDBHandle application("Merrow", 'Dara', 'appl', version);
-    }
     void Device(const std::string& lines) { std::ofstream(mHandheld / "device") << lines; }
 
     // One HotSync, with a fresh HotSync log; its result.

@@ -73,4 +73,22 @@ TEST_F(ImportUnknownRepeat, OnlyThatEventIsLeftOutAndSaid) {
     EXPECT_EQ(handler.mErrors, std::vector<std::string>{});
 }
 
+// The log names the kind the document holds: a SQLite column's -1 as -1.
+TEST_F(ImportUnknownRepeat, TheLogNamesTheKindAsTheDocumentHoldsIt) {
+    const std::filesystem::path path = PathOf("minus.mwsql");
+    {
+        SQLiteContext file(path.c_str(), false);
+        file.CreateBlankWish(1)->SetName(MacFramework::String::UTF8("Task"));
+        file.CreateAppointment(1, Time(221000000), true, 0);
+    }
+    ASSERT_EQ(Sql(path, "UPDATE appointments SET repeatType = -1;"), "");
+    DesktopContext document(false);
+    NotingHandler handler;
+    testing::internal::CaptureStderr();
+    document.Perform(std::make_unique<InsertExchangeFileAction>(document, path, handler));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("its repeat kind -1 is unknown"), std::string::npos) << log;
+    EXPECT_EQ(handler.mLeftOut.size(), 1u);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "planner/support/GeneratedOutlines.h"
 
+#include "Engine/CompletionRecord.h"
 #include "Engine/Context.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -33,6 +35,85 @@ std::uint32_t ByteOutlineChoices::Below(std::uint32_t bound) {
 }
 
 namespace {
+
+const char* DescribeName(GeneratedOutline::OddName odd) {
+    using OddName = GeneratedOutline::OddName;
+    switch (odd) {
+    case OddName::kNul:
+        return "with NUL";
+    case OddName::kControls:
+        return "with control characters";
+    case OddName::kNotUTF8:
+        return "with bytes that are not UTF-8";
+    case OddName::kLong:
+        return "15,000 characters longer";
+    case OddName::kMegabyte:
+        return "a megabyte longer";
+    case OddName::kPlain:
+    case OddName::kCount:
+        break;
+    }
+    return "plainly";
+}
+
+const char* FieldName(GeneratedOutline::Field field) {
+    static const char* const kNames[] = {"importance",
+                                         "desired credits",
+                                         "credit increment",
+                                         "credits",
+                                         "previous credits",
+                                         "priority",
+                                         "radius",
+                                         "start",
+                                         "duration",
+                                         "scheduled time",
+                                         "last done",
+                                         "previous done",
+                                         "lead time",
+                                         "period",
+                                         "credits' time",
+                                         "previous credits' time",
+                                         "hue",
+                                         "hue is the person's",
+                                         "done",
+                                         "staged",
+                                         "bullet",
+                                         "due flag",
+                                         "schedule type",
+                                         "priority's time",
+                                         "priority's order",
+                                         "modification stamp",
+                                         "creation stamp",
+                                         "deletion stamp",
+                                         "structural stamp",
+                                         "latitude",
+                                         "longitude",
+                                         "modification stamp",
+                                         "creation stamp",
+                                         "deletion stamp",
+                                         "specific time",
+                                         "repeat kind",
+                                         "repeat's last time",
+                                         "repeat frequency",
+                                         "repeat's days",
+                                         "repeat's week start",
+                                         "repeat occurrence",
+                                         "previous repeat kind",
+                                         "modification stamp",
+                                         "creation stamp",
+                                         "deletion stamp",
+                                         "exception",
+                                         "completion time",
+                                         "completion stamp",
+                                         "rebalance weight",
+                                         "credit half-life",
+                                         "purge horizon",
+                                         "default event start",
+                                         "default event length",
+                                         "modification stamp"};
+    static_assert(std::size(kNames) == static_cast<std::size_t>(GeneratedOutline::Field::kCount));
+    return kNames[static_cast<std::size_t>(field)];
+}
 
 // An ID that no generated task has, and one that no generated place has.
 constexpr WishID kMissingID = 0x7FFF0001;
@@ -124,10 +205,103 @@ double GeneratedOutline::ExtremeNumber(Extreme extreme) {
         return std::numeric_limits<double>::quiet_NaN();
     case Extreme::kHuge:
         return 1e308;
+    case Extreme::kMinusZero:
+        return -0.0;
+    case Extreme::kSmallestSubnormal:
+        return std::numeric_limits<double>::denorm_min();
+    case Extreme::kLargestSubnormal:
+        return std::nextafter(std::numeric_limits<double>::min(), 0.0);
+    case Extreme::kMinusHuge:
+        return -1e308;
+    case Extreme::kPast64:
+        return 9223372036854775808.0;
     case Extreme::kCount:
         break;
     }
     return 0.0;
+}
+
+GeneratedOutline::Kind GeneratedOutline::KindOf(Field field) {
+    switch (field) {
+    case Field::kRadius:
+    case Field::kLatitude:
+    case Field::kLongitude:
+    case Field::kPlaceModificationStamp:
+    case Field::kPlaceCreationStamp:
+    case Field::kPlaceDeletionStamp:
+        return Kind::kPlace;
+    case Field::kEventStart:
+    case Field::kEventDuration:
+    case Field::kSpecificTime:
+    case Field::kRepeatType:
+    case Field::kRepeatLastTime:
+    case Field::kRepeatFrequency:
+    case Field::kRepeatDaysOfWeek:
+    case Field::kRepeatStartOfWeek:
+    case Field::kRepeatOccurrence:
+    case Field::kPreviousRepeatType:
+    case Field::kEventModificationStamp:
+    case Field::kEventCreationStamp:
+    case Field::kEventDeletionStamp:
+    case Field::kEventException:
+        return Kind::kEvent;
+    case Field::kCompletionTime:
+    case Field::kCompletionStamp:
+        return Kind::kCompletion;
+    case Field::kRebalanceWeight:
+    case Field::kCreditHalfLife:
+    case Field::kPurgeHorizon:
+    case Field::kDefaultStartTime:
+    case Field::kDefaultDuration:
+    case Field::kDocumentStamp:
+        return Kind::kDocument;
+    default:
+        return Kind::kTask;
+    }
+}
+
+MacFramework::String GeneratedOutline::OddNamed(const std::string& plain, OddName odd) {
+    std::u16string units(plain.begin(), plain.end());
+    switch (odd) {
+    case OddName::kPlain:
+    case OddName::kCount:
+        break;
+    case OddName::kNul:
+        units += std::u16string(u"\0nul\0", 5);
+        break;
+    case OddName::kControls:
+        units += u"\x01\x08\x1B\x1F\x7F\t";
+        break;
+    case OddName::kNotUTF8:
+        // NotUTF8Bytes as opening reads them: each byte that starts no
+        // well-formed sequence as U+FFFD.
+        units += u"\uFFFD\uFFFD(\uFFFD\uFFFD\uFFFD\u00E9";
+        break;
+    case OddName::kLong:
+        for (int i = 0; i < 5000; ++i) {
+            units += u"ab\u00E9";
+        }
+        break;
+    case OddName::kMegabyte:
+        units += std::u16string(1 << 20, u'm');
+        break;
+    }
+    return MacFramework::String(std::basic_string<UniChar>(units.begin(), units.end()));
+}
+
+std::string GeneratedOutline::NotUTF8Bytes(const std::string& plain) {
+    // A byte no sequence starts with, a lead byte without its follower, a
+    // surrogate encoded in UTF-8, then a well-formed character.
+    return plain + "\xFF\xC3(\xED\xA0\x80\xC3\xA9";
+}
+
+MacFramework::String GeneratedOutline::TaskName(std::size_t task) const {
+    return OddNamed("T" + std::to_string(task + 1), mTasks[task].mName);
+}
+
+MacFramework::String GeneratedOutline::PlaceName(std::size_t place) const {
+    return OddNamed("P" + std::to_string(place + 1),
+                    place < mPlaceNames.size() ? mPlaceNames[place] : OddName::kPlain);
 }
 
 std::int32_t GeneratedOutline::ExtremeStart(Extreme extreme) {
@@ -150,6 +324,39 @@ std::int32_t GeneratedOutline::StartOf(std::size_t event) const {
         }
     }
     return start;
+}
+
+bool GeneratedOutline::HasSpecificTime(std::size_t event, bool desktop) const {
+    bool specific = true;
+    for (const ExtremeValue& extreme : mExtremes) {
+        if (extreme.mField != Field::kSpecificTime ||
+            static_cast<std::size_t>(extreme.mRecord) != event) {
+            continue;
+        }
+        const double value = ExtremeNumber(extreme.mValue);
+        if (desktop) {
+            specific =
+                !std::isnan(value) &&
+                static_cast<std::int32_t>(std::clamp(value, -2147483648.0, 2147483647.0)) != 0;
+            continue;
+        }
+        if (std::isnan(value)) {
+            continue; // not written: the field keeps its plain value
+        }
+        // An integral value the 64-bit integers hold is stored as one; any
+        // other is read as the nearest of them, and the field as its low
+        // 32 bits.
+        std::int64_t whole = 0;
+        if (extreme.mValue == Extreme::kSmallest64 || value <= -9223372036854775808.0) {
+            whole = std::numeric_limits<std::int64_t>::min();
+        } else if (extreme.mValue == Extreme::kLargest64 || value >= 9223372036854775807.0) {
+            whole = std::numeric_limits<std::int64_t>::max();
+        } else {
+            whole = static_cast<std::int64_t>(value);
+        }
+        specific = static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole)) != 0;
+    }
+    return specific;
 }
 
 bool GeneratedOutline::StartsAtNoInstant(std::size_t event) const {
@@ -193,14 +400,27 @@ std::string GeneratedOutline::Describe() const {
     for (const Foreign foreign : mForeign) {
         text += std::string("  ") + DescribeForeign(foreign) + "\n";
     }
+    for (std::size_t i = 0; i < mTasks.size(); ++i) {
+        if (mTasks[i].mName != OddName::kPlain) {
+            text +=
+                "  T" + std::to_string(i + 1) + " named " + DescribeName(mTasks[i].mName) + "\n";
+        }
+    }
+    for (std::size_t i = 0; i < mPlaceNames.size(); ++i) {
+        if (mPlaceNames[i] != OddName::kPlain) {
+            text += "  P" + std::to_string(i + 1) + " named " + DescribeName(mPlaceNames[i]) + "\n";
+        }
+    }
+    for (const int task : mCompletions) {
+        text += "  a completion of T" + std::to_string(task + 1) + "\n";
+    }
     for (const ExtremeValue& extreme : mExtremes) {
-        static const char* const kFields[] = {"importance of T",       "desired credits of T",
-                                              "credit increment of T", "credits of T",
-                                              "previous credits of T", "priority of T",
-                                              "radius of P",           "start of E",
-                                              "duration of E"};
-        const auto field = static_cast<std::size_t>(extreme.mField);
-        text += std::string("  ") + kFields[field] + std::to_string(extreme.mRecord + 1) + " = ";
+        const char* const kRecords[] = {"T", "P", "E", "C", ""};
+        text += std::string("  ") + FieldName(extreme.mField) + " of " +
+                kRecords[static_cast<std::size_t>(KindOf(extreme.mField))] +
+                (KindOf(extreme.mField) == Kind::kDocument ? std::string("the document")
+                                                           : std::to_string(extreme.mRecord + 1)) +
+                " = ";
         if (extreme.mField == Field::kEventStart) {
             text += std::to_string(ExtremeStart(extreme.mValue)) + "\n";
         } else {
@@ -328,10 +548,9 @@ void AddExtremes(OutlineChoices& choices, GeneratedOutline& outline) {
     const auto count = static_cast<std::uint32_t>(outline.mTasks.size());
     for (std::uint32_t extremes = choices.Below(4); extremes > 0; --extremes) {
         GeneratedOutline::ExtremeValue extreme;
-        extreme.mField =
-            static_cast<Field>(choices.Below(static_cast<std::uint32_t>(Field::kCount)));
-        extreme.mValue = static_cast<GeneratedOutline::Extreme>(
-            choices.Below(static_cast<std::uint32_t>(GeneratedOutline::Extreme::kCount)));
+        extreme.mField = static_cast<Field>(choices.Below(GeneratedOutline::kFirstFields));
+        extreme.mValue =
+            static_cast<GeneratedOutline::Extreme>(choices.Below(GeneratedOutline::kFirstExtremes));
         std::uint32_t records = count;
         if (extreme.mField == Field::kRadius) {
             if (outline.mPlaces == 0) {
@@ -347,6 +566,74 @@ void AddExtremes(OutlineChoices& choices, GeneratedOutline& outline) {
                 outline.mEvents.push_back({static_cast<int>(choices.Below(count)), 0, {}});
             }
             records = static_cast<std::uint32_t>(outline.mEvents.size());
+        }
+        extreme.mRecord = static_cast<int>(choices.Below(records));
+        outline.mExtremes.push_back(extreme);
+    }
+}
+
+// Drawn after all the rest, each only when its choice is not 0, so that the
+// outlines the draws before made stay as they were: odd names of tasks and
+// places (now and then a megabyte long), completions, and numbers of any
+// field at any extreme, a record made for a field of a kind the outline
+// has none of.
+void AddMore(OutlineChoices& choices, GeneratedOutline& outline) {
+    using OddName = GeneratedOutline::OddName;
+    using Kind = GeneratedOutline::Kind;
+    const auto count = static_cast<std::uint32_t>(outline.mTasks.size());
+    for (std::uint32_t names = choices.Below(3); names > 0; --names) {
+        const bool place = choices.Below(4) == 0 && outline.mPlaces > 0;
+        auto odd = static_cast<OddName>(1 + choices.Below(4));
+        if (choices.Below(64) == 0) {
+            odd = OddName::kMegabyte;
+        }
+        if (place) {
+            outline.mPlaceNames.resize(outline.mPlaces);
+            outline.mPlaceNames[choices.Below(static_cast<std::uint32_t>(outline.mPlaces))] = odd;
+        } else {
+            outline.mTasks[choices.Below(count)].mName = odd;
+        }
+    }
+    for (std::uint32_t completions = choices.Below(3); completions > 0; --completions) {
+        outline.mCompletions.push_back(static_cast<int>(choices.Below(count)));
+    }
+    for (std::uint32_t extremes = choices.Below(5); extremes > 0; --extremes) {
+        GeneratedOutline::ExtremeValue extreme;
+        extreme.mField = static_cast<GeneratedOutline::Field>(
+            choices.Below(static_cast<std::uint32_t>(GeneratedOutline::Field::kCount)));
+        extreme.mValue = static_cast<GeneratedOutline::Extreme>(
+            choices.Below(static_cast<std::uint32_t>(GeneratedOutline::Extreme::kCount)));
+        std::uint32_t records = count;
+        switch (GeneratedOutline::KindOf(extreme.mField)) {
+        case Kind::kTask:
+            break;
+        case Kind::kPlace:
+            if (outline.mPlaces == 0) {
+                outline.mPlaces = 1;
+                if (!outline.mPlaceIdentities.empty()) {
+                    outline.mPlaceIdentities.resize(1);
+                }
+                if (!outline.mPlaceNames.empty()) {
+                    outline.mPlaceNames.resize(1);
+                }
+            }
+            records = static_cast<std::uint32_t>(outline.mPlaces);
+            break;
+        case Kind::kEvent:
+            if (outline.mEvents.empty()) {
+                outline.mEvents.push_back({static_cast<int>(choices.Below(count)), 0, {}});
+            }
+            records = static_cast<std::uint32_t>(outline.mEvents.size());
+            break;
+        case Kind::kCompletion:
+            if (outline.mCompletions.empty()) {
+                outline.mCompletions.push_back(static_cast<int>(choices.Below(count)));
+            }
+            records = static_cast<std::uint32_t>(outline.mCompletions.size());
+            break;
+        case Kind::kDocument:
+            records = 1;
+            break;
         }
         extreme.mRecord = static_cast<int>(choices.Below(records));
         outline.mExtremes.push_back(extreme);
@@ -413,6 +700,7 @@ GeneratedOutline GenerateOutline(OutlineChoices& choices) {
     }
     AddOddities(choices, outline);
     AddExtremes(choices, outline);
+    AddMore(choices, outline);
     return outline;
 }
 
@@ -557,6 +845,41 @@ const std::vector<NamedOutline>& FoundOutlines() {
                                  {Field::kEventStart, 2, Extreme::kSmallest32}};
             found.push_back({"events at the first, the last and no time", outline});
         }
+        {
+            // File > Import cut the long name to 10,000 characters and left
+            // out the control characters, without a word, where every
+            // other door keeps them.
+            GeneratedOutline outline = plain();
+            using OddName = GeneratedOutline::OddName;
+            outline.mTasks[0].mName = OddName::kNul;
+            outline.mTasks[1].mName = OddName::kControls;
+            outline.mTasks[2].mName = OddName::kNotUTF8;
+            outline.mTasks[3].mName = OddName::kLong;
+            outline.mPlaceNames = {OddName::kControls, OddName::kNul};
+            found.push_back({"names with NUL, control characters, bytes not UTF-8, 15,000 more "
+                             "characters",
+                             outline});
+        }
+        {
+            // File > Import refused the whole document for a place at
+            // latitude minus infinity, and named the repeat kind -1 as
+            // 4294967295.
+            GeneratedOutline outline = plain();
+            outline.mExtremes = {{Field::kLatitude, 0, Extreme::kMinusInfinity},
+                                 {Field::kLongitude, 1, Extreme::kSmallestSubnormal},
+                                 {Field::kRepeatType, 0, Extreme::kBelow32},
+                                 {Field::kRadius, 1, Extreme::kMinusZero}};
+            found.push_back(
+                {"a place at latitude minus infinity, an unknown repeat kind", outline});
+        }
+        {
+            // Two sections wanting 1e308 each: their sum overflowed, and every
+            // merge failed on a column that holds no infinity.
+            GeneratedOutline outline = plain();
+            outline.mExtremes = {{Field::kDesiredCredits, 0, Extreme::kHuge},
+                                 {Field::kDesiredCredits, 3, Extreme::kHuge}};
+            found.push_back({"two sections wanting 1e308 each", outline});
+        }
         for (const Foreign foreign :
              {Foreign::kCostlyColumn, Foreign::kCostlyTrigger, Foreign::kCostlyView,
               Foreign::kTooDeep, Foreign::kFailingIndex}) {
@@ -687,6 +1010,9 @@ void Write(const GeneratedOutline& outline, Context& context) {
         context.CreateAppointment(tasks[static_cast<std::size_t>(event.mTask)]->GetWishID(),
                                   Time(event.Start()), true, kPlainEventIDs + i + 1);
     }
+    for (const int task : outline.mCompletions) {
+        context.CreateCompletion(1, tasks[static_cast<std::size_t>(task)]->GetWishID());
+    }
     const auto id = [&tasks](int link) -> WishID {
         return link == GeneratedOutline::kMissing ? kMissingID
                : link == 0                        ? 0
@@ -716,15 +1042,20 @@ std::int32_t Saturated32(double value) {
 }
 
 // Gives the desktop data set's fields their extreme values, each record by
-// its plain identity.
+// its plain identity; an integer field takes the value saturated to 32 bits
+// and cut to its width. The completions' fields and the settings are the
+// SQLite document's only.
 void WriteExtremes(const GeneratedOutline& outline, Context& context) {
     using Field = GeneratedOutline::Field;
     for (const GeneratedOutline::ExtremeValue& extreme : outline.mExtremes) {
         const double value = GeneratedOutline::ExtremeNumber(extreme.mValue);
+        const std::int32_t whole = Saturated32(value);
+        const auto stamp = static_cast<std::uint32_t>(whole);
         const auto record = static_cast<std::size_t>(extreme.mRecord);
         const auto task = [&] {
             return context.FindWish(static_cast<WishID>(outline.mTasks[record].mID));
         };
+        const auto place = [&] { return context.FindPlace(kPlainPlaceIDs + record + 1); };
         const auto event = [&] { return context.FindAppointment(kPlainEventIDs + record + 1); };
         switch (extreme.mField) {
         case Field::kImportance:
@@ -746,102 +1077,340 @@ void WriteExtremes(const GeneratedOutline& outline, Context& context) {
             task()->StorePriority(value, task()->GetPriorityTime(), task()->GetPriorityOrder());
             break;
         case Field::kRadius:
-            context.FindPlace(kPlainPlaceIDs + record + 1)->StoreRadius(value);
+            place()->StoreRadius(value);
             break;
         case Field::kEventStart:
             event()->StoreStartTime(Time(GeneratedOutline::ExtremeStart(extreme.mValue)));
             break;
         case Field::kEventDuration:
-            event()->StoreDuration(Minutes(Saturated32(value)));
+            event()->StoreDuration(Minutes(whole));
             break;
+        case Field::kScheduledTime:
+            task()->StoreScheduledTime(Time(whole));
+            break;
+        case Field::kLastDone:
+            task()->StoreLastDone(Time(whole));
+            break;
+        case Field::kPrevDone:
+            task()->StorePrevDone(Time(whole));
+            break;
+        case Field::kLeadTime:
+            task()->StoreLeadTime(Minutes(whole));
+            break;
+        case Field::kPeriod:
+            task()->StorePeriod(Minutes(whole));
+            break;
+        case Field::kCreditsTime:
+            task()->StoreCredits(Credits(task()->GetCredits().GetAmount(), Time(whole)));
+            break;
+        case Field::kPrevCreditsTime:
+            task()->StorePrevCredits(Credits(task()->GetPrevCredits().GetAmount(), Time(whole)));
+            break;
+        case Field::kHue:
+            task()->StoreHue(static_cast<std::uint16_t>(whole));
+            break;
+        case Field::kHueIsUserDefined:
+            task()->StoreHueIsUserDefined(whole != 0);
+            break;
+        case Field::kIsDone:
+            task()->StoreIsDone(whole != 0);
+            break;
+        case Field::kIsStaged:
+            task()->StoreIsStaged(whole != 0);
+            break;
+        case Field::kBulletType:
+            task()->StoreBulletType(static_cast<BulletType>(static_cast<std::int16_t>(whole)));
+            break;
+        case Field::kDueFlag:
+            task()->StoreDueFlag(static_cast<DueFlag>(static_cast<std::int16_t>(whole)));
+            break;
+        case Field::kScheduleType:
+            task()->StoreScheduleType(static_cast<ScheduleType>(static_cast<std::uint16_t>(whole)));
+            break;
+        case Field::kPriorityTime:
+            task()->StorePriority(task()->GetPriority(), Time(whole), task()->GetPriorityOrder());
+            break;
+        case Field::kPriorityOrder:
+            task()->StorePriority(task()->GetPriority(), task()->GetPriorityTime(), whole);
+            break;
+        case Field::kModificationStamp:
+            task()->StoreModificationStamp(stamp);
+            break;
+        case Field::kCreationStamp:
+            task()->StoreCreationStamp(stamp);
+            break;
+        case Field::kDeletionStamp:
+            task()->StoreDeletionStamp(stamp);
+            break;
+        case Field::kStructuralStamp:
+            task()->StoreStructuralModificationStamp(stamp);
+            break;
+        case Field::kLatitude:
+            place()->StoreLocation(value, place()->GetLongitude());
+            break;
+        case Field::kLongitude:
+            place()->StoreLocation(place()->GetLatitude(), value);
+            break;
+        case Field::kPlaceModificationStamp:
+            place()->StoreModificationStamp(stamp);
+            break;
+        case Field::kPlaceCreationStamp:
+            place()->StoreCreationStamp(stamp);
+            break;
+        case Field::kPlaceDeletionStamp:
+            place()->StoreDeletionStamp(stamp);
+            break;
+        case Field::kSpecificTime:
+            event()->StoreSpecificTime(whole != 0);
+            break;
+        case Field::kRepeatType:
+            event()->StoreRepeatType(
+                static_cast<AppointmentRecord::RepeatType>(static_cast<std::uint16_t>(whole)));
+            break;
+        case Field::kRepeatLastTime:
+            event()->StoreRepeatLastTime(Time(whole));
+            break;
+        case Field::kRepeatFrequency:
+            event()->StoreRepeatFrequency(static_cast<std::uint16_t>(whole));
+            break;
+        case Field::kRepeatDaysOfWeek:
+            event()->StoreRepeatDaysOfWeek(static_cast<std::uint8_t>(whole));
+            break;
+        case Field::kRepeatStartOfWeek:
+            event()->StoreRepeatStartOfWeek(static_cast<std::uint8_t>(whole));
+            break;
+        case Field::kRepeatOccurrence:
+            event()->StoreRepeatOccurrence(static_cast<std::int8_t>(whole));
+            break;
+        case Field::kPreviousRepeatType:
+            event()->StorePreviousRepeatType(
+                static_cast<AppointmentRecord::RepeatType>(static_cast<std::uint16_t>(whole)));
+            break;
+        case Field::kEventModificationStamp:
+            event()->StoreModificationStamp(stamp);
+            break;
+        case Field::kEventCreationStamp:
+            event()->StoreCreationStamp(stamp);
+            break;
+        case Field::kEventDeletionStamp:
+            event()->StoreDeletionStamp(stamp);
+            break;
+        case Field::kEventException:
+            event()->StoreAdditionalException(Time(whole));
+            break;
+        case Field::kCompletionTime:
+        case Field::kCompletionStamp:
+        case Field::kRebalanceWeight:
+        case Field::kCreditHalfLife:
+        case Field::kPurgeHorizon:
+        case Field::kDefaultStartTime:
+        case Field::kDefaultDuration:
+        case Field::kDocumentStamp:
         case Field::kCount:
             break;
         }
     }
 }
 
+// The literal SQLite reads as the extreme; empty for a value that is not a
+// number, which no column of the document holds.
+std::string Literal(GeneratedOutline::Extreme extreme) {
+    using Extreme = GeneratedOutline::Extreme;
+    switch (extreme) {
+    case Extreme::kZero:
+        return "0";
+    case Extreme::kLargest32:
+        return "2147483647";
+    case Extreme::kSmallest32:
+        return "-2147483648";
+    case Extreme::kPast32:
+        return "2147483648";
+    case Extreme::kBelow32:
+        return "-2147483649";
+    case Extreme::kLargest64:
+        return "9223372036854775807";
+    case Extreme::kSmallest64:
+        return "(-9223372036854775807 - 1)";
+    case Extreme::kInfinity:
+        return "1e999";
+    case Extreme::kMinusInfinity:
+        return "-1e999";
+    case Extreme::kHuge:
+        return "1e308";
+    case Extreme::kMinusZero:
+        return "-0.0";
+    case Extreme::kSmallestSubnormal:
+        return "4.9406564584124654e-324";
+    case Extreme::kLargestSubnormal:
+        return "2.2250738585072009e-308";
+    case Extreme::kMinusHuge:
+        return "-1e308";
+    case Extreme::kPast64:
+        return "9223372036854775808.0";
+    case Extreme::kNotANumber:
+    case Extreme::kCount:
+        break;
+    }
+    return {};
+}
+
+// The table and column of each field in the SQLite document.
+struct Column {
+    const char* mTable;
+    const char* mColumn;
+};
+Column ColumnOf(GeneratedOutline::Field field) {
+    static const Column kColumns[] = {
+        {"wishes", "importance"},
+        {"wishes", "desiredCredits"},
+        {"wishes", "creditIncrement"},
+        {"wishes", "credits"},
+        {"wishes", "prevCredits"},
+        {"wishes", "priority"},
+        {"places", "radius"},
+        {"appointments", "startTime"},
+        {"appointments", "duration"},
+        {"wishes", "scheduledTime"},
+        {"wishes", "lastDone"},
+        {"wishes", "prevDone"},
+        {"wishes", "leadTime"},
+        {"wishes", "period"},
+        {"wishes", "creditsBaseTime"},
+        {"wishes", "prevCreditsBaseTime"},
+        {"wishes", "hue"},
+        {"wishes", "hueIsUserDefined"},
+        {"wishes", "isDone"},
+        {"wishes", "isStaged"},
+        {"wishes", "bulletType"},
+        {"wishes", "dueFlag"},
+        {"wishes", "scheduleType"},
+        {"wishes", "priorityTime"},
+        {"wishes", "priorityOrder"},
+        {"wishes", "modificationStamp"},
+        {"wishes", "creationStamp"},
+        {"wishes", "deletionStamp"},
+        {"wishes", "structuralModificationStamp"},
+        {"places", "latitude"},
+        {"places", "longitude"},
+        {"places", "modificationStamp"},
+        {"places", "creationStamp"},
+        {"places", "deletionStamp"},
+        {"appointments", "specificTime"},
+        {"appointments", "repeatType"},
+        {"appointments", "repeatLastTime"},
+        {"appointments", "repeatFrequency"},
+        {"appointments", "repeatDaysOfWeek"},
+        {"appointments", "repeatStartOfWeek"},
+        {"appointments", "repeatOccurrence"},
+        {"appointments", "previousRepeatType"},
+        {"appointments", "modificationStamp"},
+        {"appointments", "creationStamp"},
+        {"appointments", "deletionStamp"},
+        {"appointmentExceptions", "exception"},
+        {"completions", "completionTime"},
+        {"completions", "modStamp"},
+        {"globals", "3"},
+        {"globals", "4"},
+        {"globals", "5"},
+        {"globals", "6"},
+        {"globals", "7"},
+        {"globals", "10"},
+    };
+    static_assert(std::size(kColumns) == static_cast<std::size_t>(GeneratedOutline::Field::kCount));
+    return kColumns[static_cast<std::size_t>(field)];
+}
+
 // The same in the SQLite document, each value as SQLite reads its literal;
 // a value that is not a number, which the columns cannot hold, is left out.
+// Each record is found by its plain identity (a task by its plain name, a
+// completion by its row), before the odd ones are given.
 void WriteExtremes(const GeneratedOutline& outline, sqlite3* database) {
     using Field = GeneratedOutline::Field;
-    using Extreme = GeneratedOutline::Extreme;
+    using Kind = GeneratedOutline::Kind;
     for (const GeneratedOutline::ExtremeValue& extreme : outline.mExtremes) {
-        std::string literal;
-        switch (extreme.mValue) {
-        case Extreme::kZero:
-            literal = "0";
-            break;
-        case Extreme::kLargest32:
-            literal = "2147483647";
-            break;
-        case Extreme::kSmallest32:
-            literal = "-2147483648";
-            break;
-        case Extreme::kPast32:
-            literal = "2147483648";
-            break;
-        case Extreme::kBelow32:
-            literal = "-2147483649";
-            break;
-        case Extreme::kLargest64:
-            literal = "9223372036854775807";
-            break;
-        case Extreme::kSmallest64:
-            literal = "(-9223372036854775807 - 1)";
-            break;
-        case Extreme::kInfinity:
-            literal = "1e999";
-            break;
-        case Extreme::kMinusInfinity:
-            literal = "-1e999";
-            break;
-        case Extreme::kHuge:
-            literal = "1e308";
-            break;
-        case Extreme::kNotANumber:
-        case Extreme::kCount:
-            break;
-        }
-        const std::string record = std::to_string(extreme.mRecord + 1);
-        const std::string task = " WHERE name = 'T" + record + "'";
-        const std::string event =
-            " WHERE appointmentID = " + std::to_string(kPlainEventIDs + extreme.mRecord + 1);
-        std::string update;
-        switch (extreme.mField) {
-        case Field::kImportance:
-            update = "UPDATE wishes SET importance = " + literal + task;
-            break;
-        case Field::kDesiredCredits:
-            update = "UPDATE wishes SET desiredCredits = " + literal + task;
-            break;
-        case Field::kCreditIncrement:
-            update = "UPDATE wishes SET creditIncrement = " + literal + task;
-            break;
-        case Field::kCredits:
-            update = "UPDATE wishes SET credits = " + literal + task;
-            break;
-        case Field::kPrevCredits:
-            update = "UPDATE wishes SET prevCredits = " + literal + task;
-            break;
-        case Field::kPriority:
-            update = "UPDATE wishes SET priority = " + literal + task;
-            break;
-        case Field::kRadius:
-            update = "UPDATE places SET radius = " + literal +
-                     " WHERE placeID = " + std::to_string(kPlainPlaceIDs + extreme.mRecord + 1);
-            break;
-        case Field::kEventStart:
+        std::string literal = Literal(extreme.mValue);
+        if (extreme.mField == Field::kEventStart) {
             literal = std::to_string(GeneratedOutline::ExtremeStart(extreme.mValue));
-            update = "UPDATE appointments SET startTime = " + literal + event;
-            break;
-        case Field::kEventDuration:
-            update = "UPDATE appointments SET duration = " + literal + event;
-            break;
-        case Field::kCount:
-            break;
         }
-        if (!literal.empty() && !update.empty()) {
-            Run(database, update);
+        if (literal.empty()) {
+            continue;
+        }
+        const Column column = ColumnOf(extreme.mField);
+        const auto record = static_cast<std::uint64_t>(extreme.mRecord);
+        const std::string event = std::to_string(kPlainEventIDs + record + 1);
+        if (extreme.mField == Field::kEventException) {
+            Run(database, "INSERT INTO appointmentExceptions (parentAppointmentID, "
+                          "parentContextID, exception) VALUES (" +
+                              event + ", 0, " + literal + ")");
+            continue;
+        }
+        std::string where;
+        switch (GeneratedOutline::KindOf(extreme.mField)) {
+        case Kind::kTask:
+            where = "name = 'T" + std::to_string(record + 1) + "'";
+            break;
+        case Kind::kPlace:
+            where = "placeID = " + std::to_string(kPlainPlaceIDs + record + 1);
+            break;
+        case Kind::kEvent:
+            where = "appointmentID = " + event;
+            break;
+        case Kind::kCompletion:
+            where = "rowid = " + std::to_string(record + 1);
+            break;
+        case Kind::kDocument:
+            Run(database, std::string("UPDATE globals SET value = ") + literal +
+                              " WHERE id = " + column.mColumn);
+            continue;
+        }
+        Run(database, std::string("UPDATE ") + column.mTable + " SET " + column.mColumn + " = " +
+                          literal + " WHERE " + where);
+    }
+}
+
+// Gives the SQLite document's tasks and places their odd names, each by its
+// plain identity, as bytes: NUL and all, or bytes that are not UTF-8.
+void WriteNames(const GeneratedOutline& outline, sqlite3* database) {
+    const auto name = [&](const char* sql, std::uint64_t id, const std::string& bytes) {
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(database, sql, -1, &statement, nullptr), SQLITE_OK);
+        sqlite3_bind_text(statement, 1, bytes.data(), static_cast<int>(bytes.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_int64(statement, 2, static_cast<sqlite3_int64>(id));
+        EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(database);
+        sqlite3_finalize(statement);
+    };
+    const auto bytes = [](GeneratedOutline::OddName odd, const std::string& plain,
+                          const MacFramework::String& read) {
+        return odd == GeneratedOutline::OddName::kNotUTF8 ? GeneratedOutline::NotUTF8Bytes(plain)
+                                                          : read.to_utf8();
+    };
+    for (std::size_t i = 0; i < outline.mTasks.size(); ++i) {
+        if (outline.mTasks[i].mName != GeneratedOutline::OddName::kPlain) {
+            name("UPDATE wishes SET name = ? WHERE wishID = ?",
+                 static_cast<std::uint64_t>(outline.mTasks[i].mID),
+                 bytes(outline.mTasks[i].mName, "T" + std::to_string(i + 1), outline.TaskName(i)));
+        }
+    }
+    for (std::size_t i = 0; i < outline.mPlaceNames.size(); ++i) {
+        if (outline.mPlaceNames[i] != GeneratedOutline::OddName::kPlain) {
+            name("UPDATE places SET name = ? WHERE placeID = ?", kPlainPlaceIDs + i + 1,
+                 bytes(outline.mPlaceNames[i], "P" + std::to_string(i + 1), outline.PlaceName(i)));
+        }
+    }
+}
+
+// The same in the desktop data set, each record by its plain identity.
+void WriteNames(const GeneratedOutline& outline, Context& context) {
+    for (std::size_t i = 0; i < outline.mTasks.size(); ++i) {
+        if (outline.mTasks[i].mName != GeneratedOutline::OddName::kPlain) {
+            context.FindWish(static_cast<WishID>(outline.mTasks[i].mID))
+                ->StoreName(outline.TaskName(i));
+        }
+    }
+    for (std::size_t i = 0; i < outline.mPlaceNames.size(); ++i) {
+        if (outline.mPlaceNames[i] != GeneratedOutline::OddName::kPlain) {
+            context.FindPlace(kPlainPlaceIDs + i + 1)->StoreName(outline.PlaceName(i));
         }
     }
 }
@@ -989,15 +1558,22 @@ void AddForeign(sqlite3* database, GeneratedOutline::Foreign foreign) {
 
 void WriteOddities(const GeneratedOutline& outline, const AllIdentities& identities,
                    const std::filesystem::path& path) {
+    const auto oddName = [](GeneratedOutline::OddName name) {
+        return name != GeneratedOutline::OddName::kPlain;
+    };
     if (!identities.mTasks.Changed() && !identities.mPlaces.Changed() &&
-        !identities.mEvents.Changed() && outline.mForeign.empty() && outline.mExtremes.empty()) {
+        !identities.mEvents.Changed() && outline.mForeign.empty() && outline.mExtremes.empty() &&
+        std::none_of(outline.mTasks.begin(), outline.mTasks.end(),
+                     [&](const GeneratedOutline::Task& task) { return oddName(task.mName); }) &&
+        std::none_of(outline.mPlaceNames.begin(), outline.mPlaceNames.end(), oddName)) {
         return;
     }
     sqlite3* database = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
     Run(database, "BEGIN");
-    // By the plain identities, before the odd ones are given.
+    // By the plain identities and names, before the odd ones are given.
     WriteExtremes(outline, database);
+    WriteNames(outline, database);
     GiveIdentities(database, identities.mTasks, "wishIDs",
                    {{"wishes", "wishID"},
                     {"wishes", "nextID"},
@@ -1057,6 +1633,7 @@ void WriteGeneratedOutline(const GeneratedOutline& outline, const std::filesyste
     DesktopContext document(false);
     Write(outline, document);
     WriteExtremes(outline, document);
+    WriteNames(outline, document);
     GiveIdentities(identities, document);
     document.WriteMWDFile(path);
 }

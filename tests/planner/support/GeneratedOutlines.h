@@ -10,8 +10,13 @@
 // not there, a level may lie far out of range, the SQLite document may
 // hold definitions of another program, costly or odd, and numeric fields of
 // every kind of record may hold extreme values (0, the 32- and 64-bit
-// bounds, infinities, not a number, 1e308).
+// bounds, infinities, not a number, 1e308, minus zero, subnormal numbers),
+// and the names of tasks and places may hold NUL and other control
+// characters, bytes that are not UTF-8, or long texts (now and then a
+// megabyte).
 #pragma once
+
+#include "Platform/String.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -94,13 +99,18 @@ struct GeneratedOutline {
         kCount
     };
 
-    // A numeric field given an extreme value in both documents: a task's
-    // importance, desired credits, credit increment, credits, previous
-    // credits and stored priority, a place's radius, an event's start and
-    // duration. The SQLite document cannot hold a value that is not a
-    // number, so there that field keeps its plain value. An event's start
-    // takes the 32-bit extremes only (0, the largest, the smallest), the
-    // values a start can hold.
+    // A numeric field given an extreme value: every numeric field of a task,
+    // a place, an event and a completion but the identities, links, levels
+    // and existence the outline's own damage draws, and the document's
+    // settings. The SQLite document cannot hold a value that is not a
+    // number, so there that field keeps its plain value; the desktop
+    // document holds an integer field's value saturated to 32 bits and cut
+    // to the field's width. An event's start takes the 32-bit extremes only
+    // (0, the largest, the smallest), the values a start can hold. The
+    // fields from kScheduledTime on are drawn by a later draw than the
+    // first nine, so that the outlines the first draw made stay as they
+    // were; the completions' fields and the settings are the SQLite
+    // document's only.
     enum class Field : std::uint8_t {
         kImportance,
         kDesiredCredits,
@@ -111,8 +121,56 @@ struct GeneratedOutline {
         kRadius,
         kEventStart,
         kEventDuration,
+        kScheduledTime,
+        kLastDone,
+        kPrevDone,
+        kLeadTime,
+        kPeriod,
+        kCreditsTime,
+        kPrevCreditsTime,
+        kHue,
+        kHueIsUserDefined,
+        kIsDone,
+        kIsStaged,
+        kBulletType,
+        kDueFlag,
+        kScheduleType,
+        kPriorityTime,
+        kPriorityOrder,
+        kModificationStamp,
+        kCreationStamp,
+        kDeletionStamp,
+        kStructuralStamp,
+        kLatitude,
+        kLongitude,
+        kPlaceModificationStamp,
+        kPlaceCreationStamp,
+        kPlaceDeletionStamp,
+        kSpecificTime,
+        kRepeatType,
+        kRepeatLastTime,
+        kRepeatFrequency,
+        kRepeatDaysOfWeek,
+        kRepeatStartOfWeek,
+        kRepeatOccurrence,
+        kPreviousRepeatType,
+        kEventModificationStamp,
+        kEventCreationStamp,
+        kEventDeletionStamp,
+        kEventException,
+        kCompletionTime,
+        kCompletionStamp,
+        kRebalanceWeight,
+        kCreditHalfLife,
+        kPurgeHorizon,
+        kDefaultStartTime,
+        kDefaultDuration,
+        kDocumentStamp,
         kCount
     };
+    // The fields and the values the first draw takes from.
+    static constexpr std::uint32_t kFirstFields = 9;
+    static constexpr std::uint32_t kFirstExtremes = 11;
     enum class Extreme : std::uint8_t {
         kZero,
         kLargest32,
@@ -125,6 +183,28 @@ struct GeneratedOutline {
         kMinusInfinity,
         kNotANumber,
         kHuge,
+        kMinusZero,
+        kSmallestSubnormal,
+        kLargestSubnormal,
+        kMinusHuge,
+        kPast64,
+        kCount
+    };
+    // What kind of record a field belongs to.
+    enum class Kind : std::uint8_t { kTask, kPlace, kEvent, kCompletion, kDocument };
+    static Kind KindOf(Field field);
+
+    // A name that is not plain: after the plain one ("T3"), NUL, other
+    // control characters, bytes that are not UTF-8 (U+FFFD where the
+    // desktop document holds them, as opening the SQLite document reads
+    // them), 15,000 more characters, or a megabyte of them.
+    enum class OddName : std::uint8_t {
+        kPlain,
+        kNul,
+        kControls,
+        kNotUTF8,
+        kLong,
+        kMegabyte,
         kCount
     };
     struct ExtremeValue {
@@ -148,6 +228,7 @@ struct GeneratedOutline {
         // Names a place no record has, in place of mPlace.
         bool mPlaceMissing = false;
         OddIdentity mIdentity;
+        OddName mName = OddName::kPlain;
     };
     struct Event {
         int mTask = 0; // a position in mTasks
@@ -162,14 +243,19 @@ struct GeneratedOutline {
     static double ExtremeNumber(Extreme extreme);
     static std::int32_t ExtremeStart(Extreme extreme);
 
-    // Task i is named "T<i + 1>", place i "P<i + 1>".
+    // Task i is named "T<i + 1>", place i "P<i + 1>", unless their name is
+    // odd.
     std::vector<Task> mTasks;
     int mFirst = 0;
     int mLast = 0;
     std::size_t mPlaces = 0;
     // The places' identities, where any is odd (as many as mPlaces).
     std::vector<OddIdentity> mPlaceIdentities;
+    // The places' names, where any is odd (as many as mPlaces).
+    std::vector<OddName> mPlaceNames;
     std::vector<Event> mEvents;
+    // The tasks (positions in mTasks) completed once each, in order.
+    std::vector<int> mCompletions;
     std::vector<Foreign> mForeign;
     std::vector<ExtremeValue> mExtremes;
 
@@ -180,8 +266,22 @@ struct GeneratedOutline {
     // leaves out.
     bool StartsAtNoInstant(std::size_t event) const;
 
+    // Whether the event keeps its time of day as the document reads its
+    // specific-time field: unless an extreme that reads as 0 is given it
+    // (in the SQLite document as SQLite turns the literal into the 32-bit
+    // integer the field is read as; in the desktop document saturated).
+    bool HasSpecificTime(std::size_t event, bool desktop) const;
+
     // Whether any record's identity is odd.
     bool HasOddIdentities() const;
+    // The name of task or place i as opening the SQLite document reads it,
+    // and as the desktop document is written with it (opening that leaves
+    // out its control characters).
+    MacFramework::String TaskName(std::size_t task) const;
+    MacFramework::String PlaceName(std::size_t place) const;
+    static MacFramework::String OddNamed(const std::string& plain, OddName odd);
+    // The bytes the SQLite document holds for a name that is not UTF-8.
+    static std::string NotUTF8Bytes(const std::string& plain);
     // Whether two tasks are written under one identity: what names it (an
     // event's task, a link) then names either.
     bool TasksShareIdentities() const;

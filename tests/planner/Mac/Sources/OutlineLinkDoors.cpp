@@ -7,6 +7,7 @@
 #include "Mac/Sources/SyncServer.h"
 
 #include "Engine/AppointmentEnumerator.h"
+#include "Engine/CompletionRecord.h"
 #include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
@@ -19,6 +20,7 @@
 #include "network/WebDAVSync.h"
 #include "planner/network/WebDAVSyncSupport.h"
 #include "planner/support/AlertHooks.h"
+#include "planner/support/DoorResults.h"
 #include "planner/support/GeneratedOutlines.h"
 #include "planner/support/TestDocument.h"
 #include "storage/DesktopContext.h"
@@ -56,19 +58,21 @@ namespace {
 
 using TestSupport::SilentHooks;
 
-// The outline's deepest level: a task below it is shown nowhere.
-constexpr int kDeepestShownLevel = 8;
-
-// The person's document the merges also go into: tasks L1 to L8 under
-// identities no generated record has.
+// The person's document the merges also go into: tasks L1 to L8, a place,
+// an event and a completion, under identities no generated record has.
 constexpr WishID kPersonsIDs = 5000;
+constexpr PlaceID kPersonsPlace = 6001;
+constexpr AppointmentID kPersonsEvent = 6101;
+constexpr std::int32_t kPersonsEventStart = 221500000;
 
 // The generated task the person's document holds too, at its deepest level,
 // under the identity the file gives it: the first, unless its identity is
-// odd or shared, when the person holds none of the file's tasks.
+// odd or shared, or its name odd, when the person holds none of the file's
+// tasks.
 bool PersonHoldsTheFirstTask(const GeneratedOutline& outline) {
     return !outline.mTasks.empty() &&
            outline.mTasks[0].mIdentity.mIdentity == GeneratedOutline::Identity::kPlain &&
+           outline.mTasks[0].mName == GeneratedOutline::OddName::kPlain &&
            !outline.TasksShareIdentities();
 }
 
@@ -126,11 +130,15 @@ void WritePersonsDocument(const GeneratedOutline& outline, const std::filesystem
         }
         document.SetFirstWishID(tasks.front().GetWishID());
         document.SetLastWishID(tasks.back().GetWishID());
+        const Place home = document.CreatePlace(MacFramework::String::UTF8("Home"), kPersonsPlace);
+        home->SetNotes(MacFramework::String::UTF8("the person's own"));
+        tasks[2]->SetWishPlaceID(home->GetPlaceID());
+        document.CreateAppointment(tasks[1].GetWishID(), Time(kPersonsEventStart), true,
+                                   kPersonsEvent);
+        document.CreateCompletion(1, tasks[3].GetWishID());
     }
     document.WriteMWDFile(path);
 }
-
-std::string Joined(std::vector<std::string> words);
 
 // The text without the events that start at no instant (0 or never).
 std::string WithoutEventsAtNoInstant(const std::string& text) {
@@ -142,36 +150,49 @@ std::string WithoutEventsAtNoInstant(const std::string& text) {
     std::vector<std::string> kept;
     std::istringstream words(text.substr(events + 9, close - events - 9));
     for (std::string word; words >> word;) {
-        if (!word.ends_with("@0") && !word.ends_with("@2147483647")) {
+        if (!word.ends_with("@0") && !word.ends_with("@2147483647") && !word.ends_with("@d0") &&
+            !word.ends_with("@d1491308")) {
             kept.push_back(word);
         }
     }
     return text.substr(0, events) + " events [" + Joined(kept) + text.substr(close);
 }
 
-// What a merge into the person's document brings where one into an empty
-// document brings `brought`: the person's tasks besides, each once.
-std::string WithPersonsTasks(const std::string& brought, const GeneratedOutline& outline) {
+// The list in brackets after `label` in the text, with the words added
+// (each once where `once`), sorted again.
+std::string WithWords(const std::string& text, const std::string& label,
+                      const std::vector<std::string>& added, bool once) {
+    const std::size_t open = text.find(label + " [");
+    if (open == std::string::npos) {
+        return text;
+    }
+    const std::size_t from = open + label.size() + 2;
+    const std::size_t close = text.find(']', from);
+    std::vector<std::string> words;
+    std::istringstream in(text.substr(from, close - from));
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    for (const std::string& word : added) {
+        if (!once || std::find(words.begin(), words.end(), word) == words.end()) {
+            words.push_back(word);
+        }
+    }
+    return text.substr(0, from) + Joined(words) + text.substr(close);
+}
+
+// What a door into the person's document brings where one into an empty
+// document brings `brought`: the person's tasks, place and event besides;
+// a merge holds the task the person and the file share once, an import
+// brings it as a new task beside the person's.
+std::string WithPersonsTasks(const std::string& brought, const GeneratedOutline& outline,
+                             bool merged) {
     if (!brought.starts_with("tasks [")) {
         return brought;
     }
-    const std::size_t close = brought.find(']');
-    std::vector<std::string> names;
-    std::istringstream words(brought.substr(7, close - 7));
-    for (std::string word; words >> word;) {
-        names.push_back(word);
-    }
-    for (const std::string& name : PersonsTaskNames(outline)) {
-        if (std::find(names.begin(), names.end(), name) == names.end()) {
-            names.push_back(name);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    std::string text = "tasks [";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        text += (i == 0 ? "" : " ") + names[i];
-    }
-    return text + brought.substr(close);
+    std::string text = WithWords(brought, "tasks", PersonsTaskNames(outline), merged);
+    text = WithWords(text, "places", {"Home"}, false);
+    return WithWords(text, "events", {"L2@" + std::to_string(kPersonsEventStart)}, false);
 }
 
 // Aborts the program, naming the door, when a door stays in longer than the
@@ -239,7 +260,8 @@ public:
     bool RepairWishProblem(const char*) override { throw MacSanityChecker::UserCanceled(); }
 };
 
-// Keeps the tasks whose events the import said it left out, and why.
+// Keeps the tasks whose events the import said it left out, by their names
+// as the results tell them.
 class QuietImport : public InsertExchangeFileErrorHandler {
 public:
     void XCalError(const MacFramework::String&, const MacFramework::String&,
@@ -247,89 +269,73 @@ public:
     void EventLeftOut(const MacFramework::String& task, const MacFramework::String&,
                       const MacFramework::String&, const MacFramework::String& why) override {
         if (!why.to_utf8().empty()) {
-            mLeftOut.push_back(task.to_utf8());
+            mLeftOut.push_back(NameText(task));
         }
     }
     std::vector<std::string> mLeftOut;
 };
 
-std::string Joined(std::vector<std::string> words) {
-    std::sort(words.begin(), words.end());
-    std::string text;
-    for (const std::string& word : words) {
-        text += (text.empty() ? "" : " ") + word;
-    }
-    return text;
-}
-
-// What the data set shows a person: the tasks an outline walk from the first
-// task meets at a level the outline shows (and the others, as hidden), the
-// places and the events that exist.
-std::string Brought(Context& context) {
-    std::vector<std::string> shown;
-    std::vector<std::string> hidden;
-    const std::uint32_t count = context.CountWishes();
-    std::uint32_t steps = 0;
-    for (Wish w = context.FindFirstWish(); w && steps <= count; w = w->Next(), ++steps) {
-        if (w->GetRecordExistence() != kRecordExists) {
-            continue;
-        }
-        (w->GetLevel() <= kDeepestShownLevel ? shown : hidden).push_back(w->GetName().to_utf8());
-    }
-    if (steps > count) {
-        hidden.emplace_back("(the outline goes round)");
-    }
-    std::vector<std::string> places;
-    for (auto all = context.AllPlaces(); all->IsValid(); all->Next()) {
-        if (all->GetPlace()->GetRecordExistence() == kRecordExists) {
-            places.push_back(all->GetPlace()->GetName().to_utf8());
-        }
-    }
-    std::vector<std::string> events;
-    for (auto all = context.AllAppointmentsByID(); all->IsValid(); all->Next()) {
-        const AppointmentRecord* event = all->GetAppointment();
-        if (event->GetExistence() != kRecordExists) {
-            continue;
-        }
-        const Wish task = context.FindWish(event->GetWishID());
-        events.push_back((task ? task->GetName().to_utf8() : std::string("?")) + "@" +
-                         std::to_string(event->GetStartTime().GetValue()));
-    }
-    std::string text = "tasks [" + Joined(shown) + "]";
-    if (!hidden.empty()) {
-        text += " hidden [" + Joined(hidden) + "]";
-    }
-    return text + " places [" + Joined(places) + "] events [" + Joined(events) + "]";
-}
-
-// What the outline was written with, as Brought tells it: every task shown,
-// and every event but one that starts at no instant (0 or never), which the
-// check's repair leaves out.
-std::string Written(const GeneratedOutline& outline) {
-    std::vector<std::string> tasks;
-    for (std::size_t i = 0; i < outline.mTasks.size(); ++i) {
-        tasks.push_back("T" + std::to_string(i + 1));
-    }
-    std::vector<std::string> places;
-    for (std::size_t i = 0; i < outline.mPlaces; ++i) {
-        places.push_back("P" + std::to_string(i + 1));
-    }
-    std::vector<std::string> events;
-    for (std::size_t i = 0; i < outline.mEvents.size(); ++i) {
-        if (outline.StartsAtNoInstant(i)) {
-            continue;
-        }
-        events.push_back("T" + std::to_string(outline.mEvents[i].mTask + 1) + "@" +
-                         std::to_string(outline.StartOf(i)));
-    }
-    return "tasks [" + Joined(tasks) + "] places [" + Joined(places) + "] events [" +
-           Joined(events) + "]";
-}
-
 std::filesystem::path CopyOf(const std::filesystem::path& file, const std::string& name) {
     const std::filesystem::path copy = file.parent_path() / name;
     std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
     return copy;
+}
+
+// The person's own records as they are: each task's name, level, place and
+// schedule, the place, the event and the completion.
+std::string PersonsRecords(Context& context) {
+    std::string text;
+    for (WishID id = kPersonsIDs + 1; id <= kPersonsIDs + kDeepestShownLevel; ++id) {
+        const Wish task = context.FindWish(id);
+        if (!task) {
+            text += "no task " + std::to_string(id) + "; ";
+            continue;
+        }
+        text += NameText(task->GetName()) + " level " + std::to_string(task->GetLevel()) +
+                " existence " + std::to_string(task->GetRecordExistence()) + " place " +
+                std::to_string(task->GetPlaceID()) + " schedule " +
+                std::to_string(task->GetScheduleType()) + " done " +
+                std::to_string(task->IsDone()) + "; ";
+    }
+    if (const Place home = context.FindPlace(kPersonsPlace)) {
+        text += NameText(home->GetName()) + " " + NameText(home->GetNotes()) + " existence " +
+                std::to_string(home->GetRecordExistence()) + "; ";
+    } else {
+        text += "no place; ";
+    }
+    if (const auto event = context.FindAppointment(kPersonsEvent)) {
+        text += "event of " + std::to_string(event->GetWishID()) + " at " +
+                std::to_string(event->GetStartTime().GetValue()) + " existence " +
+                std::to_string(event->GetExistence()) + "; ";
+    } else {
+        text += "no event; ";
+    }
+    const auto completion = context.FindMostRecentCompletion(kPersonsIDs + 4);
+    text += completion ? "completed" : "not completed";
+    return text;
+}
+
+// The person's document, when the door merges into one: read from the file
+// WriteDoorFiles wrote beside the outline's. Its own records as they were.
+std::string LoadPersonsDocument(TestDocument& document, const std::filesystem::path& file,
+                                bool intoPersons) {
+    if (!intoPersons) {
+        return {};
+    }
+    document.mContext.LoadMWDFile(file.parent_path() / "person.mwd");
+    return PersonsRecords(document.mContext);
+}
+
+// The result, with what became of the person's own records where the door
+// changed them.
+std::string Untouched(const std::string& result, Context& context, const std::string& before) {
+    if (before.empty()) {
+        return result;
+    }
+    const std::string after = PersonsRecords(context);
+    return after == before ? result
+                           : result + " | the person's records changed: " + after + " (they were " +
+                                 before + ")";
 }
 
 std::string OpenSQLite(const std::filesystem::path& file, SanityChecker& checker) {
@@ -344,14 +350,27 @@ std::string OpenSQLite(const std::filesystem::path& file, SanityChecker& checker
 }
 
 // What the import brought, and after it the tasks whose events it said it
-// left out.
-std::string Import(const std::filesystem::path& file) {
+// left out; into an empty document or the person's.
+std::string Import(const std::filesystem::path& file, bool intoPersons) {
     DesktopContext document(false);
+    std::string before;
+    if (intoPersons) {
+        document.LoadMWDFile(file.parent_path() / "person.mwd");
+        before = PersonsRecords(document);
+    }
     QuietImport handler;
-    document.Perform(std::make_unique<InsertExchangeFileAction>(document, file, handler));
-    const std::string brought = Brought(document);
-    return handler.mLeftOut.empty() ? brought
-                                    : brought + " said left out [" + Joined(handler.mLeftOut) + "]";
+    try {
+        document.Perform(std::make_unique<InsertExchangeFileAction>(document, file, handler));
+    } catch (const std::exception& error) {
+        return Untouched(std::string("refused: ") + error.what(), document, before);
+    }
+    // The events said left out close the result, where PassOverEventsSaid
+    // looks for them.
+    std::string brought = Untouched(Brought(document), document, before);
+    if (!handler.mLeftOut.empty()) {
+        brought += " said left out [" + Joined(handler.mLeftOut) + "]";
+    }
+    return brought;
 }
 
 // A result without the events it says it left out, and the expected text
@@ -385,23 +404,18 @@ void PassOverEventsSaid(std::string& result, std::string& expected) {
     expected = expected.substr(0, events) + " events [" + Joined(kept) + expected.substr(close);
 }
 
-// The person's document, when the door merges into one: read from the file
-// WriteDoorFiles wrote beside the outline's.
-void LoadPersonsDocument(TestDocument& document, const std::filesystem::path& file,
-                         bool intoPersons) {
-    if (intoPersons) {
-        document.mContext.LoadMWDFile(file.parent_path() / "person.mwd");
-    }
-}
-
 std::string PhoneMerge(const std::filesystem::path& file, bool intoPersons) {
     TestDocument local("Local.mwd");
-    LoadPersonsDocument(local, file, intoPersons);
+    const std::string before = LoadPersonsDocument(local, file, intoPersons);
     http::server::MacDocumentDelegate delegate(
         []() -> Vantrell::Merrow::SyncedDocument& { throw std::logic_error("no new document"); });
     http::server::MacDocument served(delegate, local.mContext.GetContextID(), "Local.mwd");
-    served.SyncWith(CopyOf(file, "posted.mwsql"));
-    return Brought(local.mContext);
+    try {
+        served.SyncWith(CopyOf(file, "posted.mwsql"));
+    } catch (const std::exception& error) {
+        return Untouched(std::string("refused: ") + error.what(), local.mContext, before);
+    }
+    return Untouched(Brought(local.mContext), local.mContext, before);
 }
 
 std::string PhoneNewDocument(const std::filesystem::path& file) {
@@ -420,7 +434,7 @@ std::string PhoneNewDocument(const std::filesystem::path& file) {
 std::string WebDAVMerge(const std::filesystem::path& file, bool intoPersons,
                         std::uint32_t* movedUp = nullptr) {
     TestDocument local("Dav.mwd");
-    LoadPersonsDocument(local, file, intoPersons);
+    const std::string before = LoadPersonsDocument(local, file, intoPersons);
     ScriptedServer server;
     std::ifstream in(file, std::ios::binary);
     server.file.assign(std::istreambuf_iterator<char>(in), {});
@@ -443,9 +457,9 @@ std::string WebDAVMerge(const std::filesystem::path& file, bool intoPersons,
         RunCurrentEventLoop(0);
     }
     if (!failure.empty()) {
-        return "refused: " + failure;
+        return Untouched("refused: " + failure, local.mContext, before);
     }
-    return Brought(local.mContext);
+    return Untouched(Brought(local.mContext), local.mContext, before);
 }
 
 std::string OpenDesktop(const std::filesystem::path& file, SanityChecker& checker) {
@@ -604,7 +618,7 @@ std::string ServedResult(const std::filesystem::path& folder, Context* document,
 
 std::string ServedMerge(const std::filesystem::path& file, bool intoPersons) {
     TestDocument local("Local.mwd");
-    LoadPersonsDocument(local, file, intoPersons);
+    const std::string before = LoadPersonsDocument(local, file, intoPersons);
     HeldAlerts alerts;
     const DebuggingHooks::InterfaceHooks shown;
     Carbon::AlertPresenter* const previous = Carbon::GetAlertPresenter();
@@ -613,7 +627,8 @@ std::string ServedMerge(const std::filesystem::path& file, bool intoPersons) {
     const std::string unanswered =
         PostAsThePhone(posted, "/open/" + std::to_string(local.mContext.GetContextID()), alerts);
     Carbon::SetAlertPresenter(previous);
-    return ServedResult(file.parent_path(), &local.mContext, unanswered);
+    return Untouched(ServedResult(file.parent_path(), &local.mContext, unanswered), local.mContext,
+                     before);
 }
 
 std::string ServedNewDocument(const std::filesystem::path& file) {
@@ -654,7 +669,7 @@ const std::vector<Door>& AllDoors() {
              Declining declining;
              return OpenSQLite(sqlite, declining);
          }},
-        {"File > Import", [](const auto& sqlite, const auto&) { return Import(sqlite); }},
+        {"File > Import", [](const auto& sqlite, const auto&) { return Import(sqlite, false); }},
         {"the phone's merge",
          [](const auto& sqlite, const auto&) { return PhoneMerge(sqlite, false); }},
         {"the phone's new document",
@@ -675,6 +690,10 @@ const std::vector<Door>& AllDoors() {
              Declining declining;
              return OpenDesktop(desktop, declining);
          }},
+        {"a desktop document, File > Import",
+         [](const auto&, const auto& desktop) { return Import(desktop, false); }},
+        {"File > Import, person's document",
+         [](const auto& sqlite, const auto&) { return Import(sqlite, true); }},
         {"the phone's merge, person's document",
          [](const auto& sqlite, const auto&) { return PhoneMerge(sqlite, true); }},
         {"the phone's port, merge, person's document",
@@ -731,20 +750,14 @@ std::string RunDoor(std::size_t door, const std::filesystem::path& folder) {
 
 std::string Disagreements(const GeneratedOutline& outline,
                           const std::vector<std::string>& results) {
-    const std::string written = Written(outline);
+    const std::string written = Written(outline, false);
     // Where the first door has no result (a figures run counted it crashed
     // or hung), the others are held to what the file was written with.
     const std::string& oracle = results.front().starts_with("(") ? written : results.front();
     // Where two tasks share an identity, an event that names it belongs to
     // either: the events are then held to the written ones only in number.
     const auto comparable = [&outline](const std::string& text) {
-        const std::size_t events = text.find(" events [");
-        if (!outline.TasksShareIdentities() || events == std::string::npos) {
-            return text;
-        }
-        return text.substr(0, events) + " events: " +
-               std::to_string(
-                   std::count(text.begin() + static_cast<std::ptrdiff_t>(events), text.end(), '@'));
+        return WithEventsCountedWhereTasksShare(outline, text);
     };
     std::string differences;
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -761,9 +774,11 @@ std::string Disagreements(const GeneratedOutline& outline,
         // another program, brings every record.
         const bool toWritten = i == 0 || desktop;
         // A merge into the person's document keeps the person's tasks too.
-        std::string expected = toWritten                   ? written
-                               : IntoPersonsDocument(name) ? WithPersonsTasks(oracle, outline)
-                                                           : oracle;
+        std::string expected = desktop  ? Written(outline, true)
+                               : i == 0 ? written
+                               : IntoPersonsDocument(name)
+                                   ? WithPersonsTasks(oracle, outline, !name.starts_with("File"))
+                                   : oracle;
         // A declined check leaves an event that starts at no instant as the
         // file holds it: the comparison passes over such events.
         std::string result =
@@ -773,10 +788,13 @@ std::string Disagreements(const GeneratedOutline& outline,
         const bool refusedInWords = Refused(result) && result.size() > 40 &&
                                     result.find("sqlite3 error") == std::string::npos;
         const bool refusalExpected = i == 0 ? outline.RefusedForForeign() : Refused(expected);
+        // Whatever it brings or refuses, a door leaves the person's own
+        // records as they were.
         const bool agrees =
-            refusalExpected
-                ? refusedInWords
-                : result == expected || (toWritten && comparable(result) == comparable(expected));
+            result.find(" | the person's records changed: ") == std::string::npos &&
+            (refusalExpected
+                 ? refusedInWords
+                 : result == expected || (toWritten && comparable(result) == comparable(expected)));
         if (!agrees) {
             differences += name + " brought " + result + "\n";
         }

@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +39,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -181,14 +183,16 @@ TEST_F(OutlineLinkDoorsTest, TheFuzzCorpusComesInWhole) {
 }
 
 // Seeds from 1 through every door (every fifth through the phone's port):
-// the first 150 in every run (about a minute in a sanitized build on a busy
-// core); the whole sweep (MERROW_WHOLE_SWEEPS=1) takes 3,000, or 1,000 in a
-// sanitized build, several times slower.
+// the first 110 in every run (about a minute in a sanitized build on a busy
+// core; each seed takes fifteen doors and odd names and numbers, a third
+// more work than the 150 of thirteen doors this slice once took); the
+// whole sweep (MERROW_WHOLE_SWEEPS=1) takes 3,000, or 1,000 in a sanitized
+// build, several times slower.
 TEST_F(OutlineLinkDoorsTest, SweepEveryDoor) {
 #if defined(__SANITIZE_ADDRESS__)
-    Sweep(TestSupport::SweepSize<std::uint64_t>(150, 1000));
+    Sweep(TestSupport::SweepSize<std::uint64_t>(110, 1000));
 #else
-    Sweep(TestSupport::SweepSize<std::uint64_t>(150, 3000));
+    Sweep(TestSupport::SweepSize<std::uint64_t>(110, 3000));
 #endif
 }
 
@@ -198,7 +202,11 @@ TEST_F(OutlineLinkDoorsTest, SweepEveryDoor) {
 // shows nowhere counts as hiding tasks. MERROW_DOOR_FIGURES names the number of
 // seeds (from 1, or from MERROW_DOOR_FIGURES_FIRST), MERROW_DOOR_FIGURES_JOBS
 // how many doors run at once (3) and MERROW_DOOR_FIGURES_BOUND the seconds
-// after which a door counts as hung (30).
+// after which a door counts as hung (30). MERROW_DOOR_FIGURES_RESULTS names a
+// file that takes every door's result, a line each; given such a file of
+// another build (an earlier tree's) in MERROW_DOOR_FIGURES_BEFORE, the
+// figures count the files each door refuses (or fails on) that it took
+// there.
 // The disagreements of a figures run's details, as the doors are held to
 // now: MERROW_DOOR_FIGURES_REPLAY names the output of a run with
 // MERROW_DOOR_FIGURES_DETAILS set (an earlier build's, say); each seed it
@@ -346,8 +354,35 @@ TEST_F(OutlineLinkDoorsTest, DISABLED_FiguresPerDoor) {
     while (!running.empty()) {
         reap();
     }
-    std::vector<long> crashes(doors), hangs(doors), disagreements(doors), hidden(doors);
-    std::vector<std::string> examples(doors);
+    // "seed<TAB>door<TAB>result", the result on one line.
+    const auto oneLine = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    };
+    if (const char* path = std::getenv("MERROW_DOOR_FIGURES_RESULTS")) {
+        std::ofstream out(path);
+        for (const auto& [seed, doorResults] : results) {
+            for (std::size_t door = 0; door < doors; ++door) {
+                out << seed << '\t' << TestSupport::DoorNames()[door] << '\t'
+                    << oneLine(doorResults[door]) << '\n';
+            }
+        }
+    }
+    std::map<std::pair<long, std::string>, std::string> before;
+    if (const char* path = std::getenv("MERROW_DOOR_FIGURES_BEFORE")) {
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t first = line.find('\t');
+            const std::size_t second = line.find('\t', first + 1);
+            if (first != std::string::npos && second != std::string::npos) {
+                before[{std::atol(line.c_str()), line.substr(first + 1, second - first - 1)}] =
+                    line.substr(second + 1);
+            }
+        }
+    }
+    std::vector<long> crashes(doors), hangs(doors), disagreements(doors), hidden(doors),
+        refusedNow(doors);
+    std::vector<std::string> examples(doors), refusedExamples(doors);
     for (const auto& [seed, doorResults] : results) {
         const std::string lines = TestSupport::Disagreements(outlines[seed], doorResults);
         for (std::size_t door = 0; door < doors; ++door) {
@@ -357,6 +392,16 @@ TEST_F(OutlineLinkDoorsTest, DISABLED_FiguresPerDoor) {
                 ++hidden[door];
             }
             const std::string name = TestSupport::DoorNames()[door];
+            // Taken by the earlier tree, refused (or worse) here.
+            const auto earlier = before.find({seed, name});
+            if (earlier != before.end() && earlier->second.starts_with("tasks [") &&
+                !result.starts_with("tasks [")) {
+                ++refusedNow[door];
+                if (std::count(refusedExamples[door].begin(), refusedExamples[door].end(), ' ') <
+                    8) {
+                    refusedExamples[door] += " " + std::to_string(seed);
+                }
+            }
             std::string* counted = nullptr;
             if (result.starts_with("(crashed")) {
                 ++crashes[door];
@@ -373,12 +418,18 @@ TEST_F(OutlineLinkDoorsTest, DISABLED_FiguresPerDoor) {
             }
         }
     }
-    std::printf("%-44s %6s %8s %6s %14s %6s  seeds\n", "door", "files", "crashes", "hangs",
-                "disagreements", "hidden");
+    const bool compared = !before.empty();
+    std::printf("%-44s %6s %8s %6s %14s %6s %s seeds\n", "door", "files", "crashes", "hangs",
+                "disagreements", "hidden", compared ? "refused, taken before" : "");
     for (std::size_t door = 0; door < doors; ++door) {
-        std::printf("%-44s %6ld %8ld %6ld %14ld %6ld %s\n", TestSupport::DoorNames()[door].c_str(),
-                    seeds, crashes[door], hangs[door], disagreements[door], hidden[door],
-                    examples[door].c_str());
+        std::printf("%-44s %6ld %8ld %6ld %14ld %6ld ", TestSupport::DoorNames()[door].c_str(),
+                    seeds, crashes[door], hangs[door], disagreements[door], hidden[door]);
+        if (compared) {
+            std::printf("%21ld ", refusedNow[door]);
+        }
+        std::printf("%s%s%s\n", examples[door].c_str(),
+                    refusedExamples[door].empty() ? "" : "; refused, taken before:",
+                    refusedExamples[door].c_str());
     }
     if (std::getenv("MERROW_DOOR_FIGURES_DETAILS") != nullptr) {
         for (const auto& [seed, doorResults] : results) {

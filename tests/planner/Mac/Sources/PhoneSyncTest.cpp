@@ -300,12 +300,22 @@ TEST_F(PhoneSync, PostedFilesWhoseLinksTheGeneratorFoundComeInWhole) {
         SCOPED_TRACE(found.mName);
         const std::size_t alerts = mAlerts.Messages().size();
         const bool deep = found.mOutline.mTasks.size() > 8;
-        const auto inWhole = [&](Context& context) {
+        // Each task by every unit of its name, which may hold NUL; in the
+        // document the files before were merged into, a task the document
+        // held under the same identity may keep the name it had there.
+        const auto inWhole = [&](Context& context, bool merged) {
             EXPECT_EQ(TestSupport::LinkProblems(context), "");
-            for (std::size_t i = 1; i <= found.mOutline.mTasks.size(); ++i) {
-                const Wish task = context.FindWishByName(("T" + std::to_string(i)).c_str());
-                ASSERT_TRUE(task) << "T" << i;
-                EXPECT_LE(task->GetLevel(), 8) << "T" << i;
+            for (std::size_t i = 0; i < found.mOutline.mTasks.size(); ++i) {
+                using Units = std::basic_string<UniChar>;
+                const Units name(found.mOutline.TaskName(i));
+                const Units plain(MacFramework::String::UTF8("T" + std::to_string(i + 1)));
+                Wish task = context.FindFirstWish();
+                while (task && Units(task->GetName()) != name &&
+                       !(merged && Units(task->GetName()) == plain)) {
+                    task = task->Next();
+                }
+                ASSERT_TRUE(task) << "T" << i + 1;
+                EXPECT_LE(task->GetLevel(), 8) << "T" << i + 1;
             }
         };
         TestSupport::WriteGeneratedOutline(found.mOutline, PathOf("links.mwsql"));
@@ -321,12 +331,12 @@ TEST_F(PhoneSync, PostedFilesWhoseLinksTheGeneratorFoundComeInWhole) {
         }
         EXPECT_EQ(CurlToFile(PostFile(PathOf("links.mwsql")), "/open/", "reply"), "200");
         ASSERT_EQ(mNewDocuments.size(), 1u);
-        inWhole(mNewDocuments.front()->mContext);
+        inWhole(mNewDocuments.front()->mContext, false);
 
         TestSupport::WriteGeneratedOutline(found.mOutline, PathOf("links.mwsql"));
         EXPECT_EQ(CurlToFile(PostFile(PathOf("links.mwsql")), DocumentPath(), "merged.mwsql"),
                   "200");
-        inWhole(mDocument->mContext);
+        inWhole(mDocument->mContext, true);
         // Events that start at no instant are left out, and said.
         bool leftOut = false;
         for (std::size_t i = 0; i < found.mOutline.mEvents.size(); ++i) {
