@@ -73,6 +73,23 @@ if(MERROW_HARDEN)
   add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()
 
+# The file names the code records (__FILE__ and std::source_location in
+# error reports, the debugging information) are written relative to the
+# source tree and the build tree, so that no program names the folder it
+# was built in (tools/check-install fails a package that does). A compiler
+# cache with a base folder makes the names relative too, but only inside
+# that folder: without it, or with no cache, the compiler writes what CMake
+# passes it, absolute paths. The sanitized builds are left as they are:
+# the address sanitizer's tables name each source as it was compiled
+# whatever the map says, and those builds are never installed.
+# The test RecordedPathsTest compiles a probe with these options, without
+# the cache, so that a build that would name its folders fails CI.
+set(MERROW_PATH_MAP_OPTIONS -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                            -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+if(NOT (MERROW_SANITIZE OR MERROW_THREAD_SANITIZE OR MERROW_FUZZ))
+  add_compile_options(${MERROW_PATH_MAP_OPTIONS})
+endif()
+
 if(MERROW_THREAD_SANITIZE)
   if(MERROW_SANITIZE)
     message(FATAL_ERROR "MERROW_THREAD_SANITIZE and MERROW_SANITIZE exclude each other")

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -16,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Past this size the old log is moved aside at the next opening.
+// Past this size the log is moved aside, at the next opening or before the
+// next line.
 constexpr std::uintmax_t kLogSizeLimit = 1024 * 1024;
 
 struct Log {
@@ -44,6 +46,34 @@ void WriteAll(int fd, const char* data, std::size_t size) {
     }
 }
 
+// Opens the log file for appending: not through a symbolic link planted at
+// the path, readable by the user alone, and not inherited by the programs
+// this one starts. Writes the line where this process's lines begin.
+int OpenLogFile(const fs::path& path, const char* how) {
+    const int file =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file < 0) {
+        return -1;
+    }
+    char stamp[64] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) != nullptr) {
+        std::strftime(stamp, sizeof stamp, "%F %T", &local);
+    }
+    const std::string header = "---- " + std::string(stamp) + ", process " +
+                               std::to_string(static_cast<long>(::getpid())) + how + " ----\n";
+    WriteAll(file, header.data(), header.size());
+    return file;
+}
+
+void MoveAside(const fs::path& path) {
+    fs::path old = path;
+    old += ".old";
+    std::error_code error;
+    fs::rename(path, old, error);
+}
+
 // Opens the file the first time only; with the log's mutex held.
 bool OpenLocked(Log& log) {
     if (log.mOpeningTried) {
@@ -59,28 +89,34 @@ bool OpenLocked(Log& log) {
         }
     }
     if (fs::file_size(log.mPath, error) > kLogSizeLimit && !error) {
-        fs::path old = log.mPath;
-        old += ".old";
-        fs::rename(log.mPath, old, error);
+        MoveAside(log.mPath);
     }
-    // Not through a symbolic link planted at the path, readable by the user
-    // alone, and not inherited by the programs this one starts.
-    log.mFile =
-        ::open(log.mPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (log.mFile < 0) {
-        return false;
+    log.mFile = OpenLogFile(log.mPath, "");
+    return log.mFile >= 0;
+}
+
+// A log that grew past the limit while the program ran is moved aside and a
+// new one begins, so that one long run cannot fill the disk. Another
+// process writing the same log (the reminder monitor) may have moved it
+// aside already: then this one only follows it to the new file. When the
+// new file cannot be opened, the lines go on into the old one and the next
+// line tries again. With the log's mutex held.
+void MoveAsideWhenLongLocked(Log& log) {
+    struct stat open {};
+    if (::fstat(log.mFile, &open) != 0 ||
+        static_cast<std::uintmax_t>(open.st_size) <= kLogSizeLimit) {
+        return;
     }
-    // Where one run's lines begin.
-    char stamp[64] = "";
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local) != nullptr) {
-        std::strftime(stamp, sizeof stamp, "%F %T", &local);
+    struct stat named {};
+    if (::lstat(log.mPath.c_str(), &named) == 0 && named.st_dev == open.st_dev &&
+        named.st_ino == open.st_ino) {
+        MoveAside(log.mPath);
     }
-    const std::string header = "---- " + std::string(stamp) + ", process " +
-                               std::to_string(static_cast<long>(::getpid())) + " ----\n";
-    WriteAll(log.mFile, header.data(), header.size());
-    return true;
+    const int fresh = OpenLogFile(log.mPath, ", continued");
+    if (fresh >= 0) {
+        ::close(log.mFile);
+        log.mFile = fresh;
+    }
 }
 
 ssize_t TeeWrite(void* cookie, const char* data, std::size_t size) {
@@ -88,6 +124,7 @@ ssize_t TeeWrite(void* cookie, const char* data, std::size_t size) {
     WriteAll(STDERR_FILENO, data, size);
     const std::lock_guard lock(log.mMutex);
     if (OpenLocked(log)) {
+        MoveAsideWhenLongLocked(log);
         WriteAll(log.mFile, data, size);
     }
     return static_cast<ssize_t>(size);

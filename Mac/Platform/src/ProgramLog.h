@@ -16,8 +16,8 @@ std::filesystem::path DefaultProgramLogPath(const char* name = "Merrow.log");
 // From here on, what the process writes to stderr is also appended to the
 // file. The file and its folder are made when the first line comes (or
 // ProgramLogFile asks), readable by the user alone; a file grown past a
-// megabyte is first moved aside to "<name>.old". A second call changes
-// nothing.
+// megabyte is moved aside to "<name>.old", at the opening or, while the
+// program runs, before its next line. A second call changes nothing.
 void StartProgramLog(const std::filesystem::path& path);
 // Gives stderr back as it was; the log file is closed.
 void StopProgramLog();

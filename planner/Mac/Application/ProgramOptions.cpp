@@ -39,7 +39,12 @@ std::string ProgramOptions::Usage(const char* program) {
            "documents open in that copy.\n"
            "\n"
            "  --help     show this text and exit\n"
-           "  --version  show the version and exit\n";
+           "  --version  show the version and exit\n"
+           "\n"
+           "What Merrow writes on standard error also goes to its log,\n"
+           "$XDG_STATE_HOME/Merrow/Merrow.log (~/.local/state/Merrow/Merrow.log when\n"
+           "XDG_STATE_HOME is not set); past a megabyte it is moved aside to\n"
+           "Merrow.log.old.\n";
 }
 
 } // namespace Vantrell::Merrow

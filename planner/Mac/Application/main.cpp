@@ -59,14 +59,19 @@ int main(int argc, char* argv[]) {
     using Vantrell::Merrow::ProgramOptions;
     const ProgramOptions options = ProgramOptions::Parse(argc, argv);
     // Menus, windows and texts come from the program's own files beside it;
-    // without them (its package removed, say) nothing can be shown.
+    // without them (its package removed, say) nothing can be shown. The
+    // version is read from them too. Asked for on the command line, the
+    // answer goes to the terminal alone: only a start that would have shown
+    // windows says it on the screen as well.
     if (options.mAction != ProgramOptions::Action::kHelp &&
         options.mAction != ProgramOptions::Action::kUsageError &&
         MacFramework::Application::GetInfoPlistString(kCFBundleVersionKey).empty()) {
         std::fputs("Merrow: its own files are missing from beside the program (its menus, "
                    "windows and texts); install Merrow again\n",
                    stderr);
-        TellOnScreenThatFilesAreMissing(!options.mFiles.empty());
+        if (options.mAction == ProgramOptions::Action::kRun) {
+            TellOnScreenThatFilesAreMissing(!options.mFiles.empty());
+        }
         return 1;
     }
     switch (options.mAction) {

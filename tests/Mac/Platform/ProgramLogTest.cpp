@@ -85,6 +85,56 @@ TEST_F(ProgramLog, NeitherALinkNorALongLogIsWrittenInto) {
     EXPECT_LT(fs::file_size(PathOf("long/Merrow.log")), 1024u);
 }
 
+// One long run cannot grow the log without bound: past a megabyte it is
+// moved aside before the next line, and a new one begins; no line is lost.
+// Where another process writing the same log (the reminder monitor) moved
+// it aside first, this one follows it to the new file and leaves the one
+// moved aside as it is.
+TEST_F(ProgramLog, ALogThatGrowsLongWhileRunningIsMovedAside) {
+    const fs::path log = PathOf("state/Merrow/Merrow.log");
+    const fs::path old = PathOf("state/Merrow/Merrow.log.old");
+    VantPlatform::StartProgramLog(log);
+    // 32 lines of 32 KiB: a megabyte, past the limit with the first line.
+    const std::string line = "Merrow: " + std::string(32 * 1024 - 9, 'a') + "\n";
+    testing::internal::CaptureStderr();
+    std::fputs("Merrow: the first line\n", stderr);
+    for (int i = 0; i < 32; ++i) {
+        std::fputs(line.c_str(), stderr);
+    }
+    EXPECT_FALSE(fs::exists(old)) << "not yet past a megabyte before the last line";
+    std::fputs("Merrow: past the limit\n", stderr);
+    testing::internal::GetCapturedStderr();
+    const std::string movedAside = Read(old);
+    EXPECT_NE(movedAside.find("Merrow: the first line\n"), std::string::npos);
+    EXPECT_GT(movedAside.size(), 1024u * 1024u);
+    EXPECT_EQ(movedAside.find("past the limit"), std::string::npos);
+    const std::string current = Read(log);
+    EXPECT_NE(current.find(", continued ----\nMerrow: past the limit\n"), std::string::npos)
+        << current;
+    EXPECT_LT(current.size(), 1024u);
+    EXPECT_EQ(Mode(log), 0600u);
+
+    // Another process moves the long log aside and begins a new one.
+    {
+        std::FILE* other = std::fopen(log.c_str(), "a");
+        ASSERT_NE(other, nullptr);
+        for (int i = 0; i < 33; ++i) {
+            std::fputs(line.c_str(), other);
+        }
+        std::fclose(other);
+    }
+    fs::rename(log, old);
+    Write("state/Merrow/Merrow.log", "Merrow Reminder Monitor: its new log\n");
+    const std::string keptAside = Read(old);
+    testing::internal::CaptureStderr();
+    std::fputs("Merrow: after the other moved it\n", stderr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Read(old), keptAside);
+    const std::string followed = Read(log);
+    EXPECT_EQ(followed.find("Merrow Reminder Monitor: its new log\n"), 0u) << followed;
+    EXPECT_NE(followed.find("Merrow: after the other moved it\n"), std::string::npos) << followed;
+}
+
 TEST_F(ProgramLog, ItsPlaceFollowsTheStateFolderOfTheUser) {
     struct Row {
         const char* name;

@@ -135,6 +135,7 @@ TEST_F(MerrowProgramTest, OptionsAnswerWithoutADisplay) {
     };
     for (const Case& c : {
              Case{"help", {"--help"}, 0, "Usage: Merrow", ""},
+             Case{"help names the log", {"--help"}, 0, "$XDG_STATE_HOME/Merrow/Merrow.log", ""},
              Case{"version", {"--version"}, 0, "Merrow 4.0.0\n", ""},
              Case{"unknown option",
                   {"--frobnicate", "Plans.mwd"},

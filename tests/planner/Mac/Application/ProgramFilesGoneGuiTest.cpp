@@ -3,7 +3,8 @@
 // manager, with real keys. File > New, Preferences and the quit's start of
 // the reminder monitor each say in words that the program's files are
 // missing, and so does a second start naming a document; the program goes
-// on, and the task typed before is saved.
+// on, and the task typed before is saved. Asked for its version or its
+// usage, it answers on the terminal alone.
 #include "Mac/Sources/MerrowDocument.h"
 #include "Support/SpawnedProgram.h"
 #include "planner/Mac/Application/ProgramOnScreen.h"
@@ -138,6 +139,34 @@ TEST_F(ProgramFilesGoneGuiTest, EachFailureSaysTheFilesAreMissingAndTheWorkIsKep
     ASSERT_FALSE(alert.empty()) << program.Errors();
     ASSERT_TRUE(KeysTo(alert, "key Return"));
     EXPECT_EQ(program.WaitForExit(std::chrono::seconds(30)), 0) << program.Errors();
+}
+
+// Asked on the command line, with its files gone and a screen there, the
+// program answers on the terminal and ends at once: no alert waits for a
+// click. A start that would show windows says it on the screen too (above).
+TEST_F(ProgramFilesGoneGuiTest, CommandLineQuestionsAreAnsweredOnTheTerminalAlone) {
+    const fs::path program = PathOf("app/bin/Merrow");
+    Place(MERROW_PROGRAM, program);
+    struct Case {
+        const char* option;
+        int status;
+        const char* output;
+        const char* errors;
+    };
+    for (const Case& c : {
+             Case{"--version", 1, "", "its own files are missing"},
+             Case{"--help", 0, "Usage: Merrow", ""},
+             Case{"--frobnicate", 2, "", "unknown option --frobnicate"},
+         }) {
+        SCOPED_TRACE(c.option);
+        SpawnedProgram run({program.string(), c.option}, PathOf("out"), PathOf("err"));
+        ASSERT_TRUE(run.Started());
+        EXPECT_EQ(run.WaitForExit(std::chrono::seconds(20)), c.status) << run.Errors();
+        EXPECT_NE(Read(PathOf("out")).find(c.output), std::string::npos) << Read(PathOf("out"));
+        EXPECT_NE(run.Errors().find(c.errors), std::string::npos) << run.Errors();
+        EXPECT_TRUE(AlertLines(PathOf("alerts.txt")).empty())
+            << AlertLines(PathOf("alerts.txt"))[0];
+    }
 }
 
 } // namespace
