@@ -1002,8 +1002,16 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
                 // The planner holds whole minutes of the local clock: a
                 // start given to the second, or on a clock whose offset held
                 // seconds then, starts at the minute it falls in, and is said.
+                // On the local clock only the file's own seconds are
+                // dropped; a time another clock skips names no instant of
+                // its own, and has no seconds to drop.
                 const double dropped = at - held->AsAbsoluteTime();
-                startCut = time.hasTime && dropped > 0 && dropped < 60;
+                startCut = time.hasTime &&
+                           (in.IsLocal() ? time.second != 0
+                                         : dropped > 0 && dropped < 60 &&
+                                               in.WallClockAt(at) ==
+                                                   Time(::Date(date.year, date.month, date.day,
+                                                               time.hour, time.minute)));
                 startName = name;
                 startText = text;
                 start = *held;
