@@ -11,13 +11,16 @@
 #include "Engine/PlaceRecord.h"
 #include "Engine/XMLOutputFlags.h"
 #include "Engine/XercesValues.h"
+#include "Engine/xCalTimeZone.h"
 #include "Engine/xCalValues.h"
 #include "STL/AppointmentRecord.h"
+#include "STL/CalendarRange.h"
 
 #include <VantXML/XMLReader.h>
 #include <VantXML/XMLWriter.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 using namespace Vantrell::Merrow;
@@ -87,6 +90,84 @@ void ReadLeadTime(const VantXML::XMLReader& reader, WishRecord& wish) {
     if (const auto* a = FindAttribute(reader, "leadTime")) {
         if (const auto value = VantPlatform::XercesParseDuration(a->value)) {
             wish.SetWishLeadTime(*value);
+        }
+    }
+}
+
+// A due date as the file gives it: a day alone (2025-01-17, 20250117) is
+// due on that day, at the usual start of an appointment, as the planner
+// holds a day; a date and time (2025-01-17T09:30:00, 20250117T093000, either
+// with "Z" for UTC) is that time. None for a value that names no date the
+// planner holds.
+std::optional<Time> ReadDueDate(const VantXML::UnicodeString& text, Minutes usualStart) {
+    if (const auto date = VantPlatform::XercesParseDateTime(text)) {
+        return Time(*date);
+    }
+    VantXML::UnicodeString basic = text;
+    std::erase_if(basic, [](unsigned short c) { return c == '-' || c == ':'; });
+    xCal::Date date;
+    xCal::Time time;
+    xCal::Position p = basic.c_str();
+    if (!xCal::ScanDateOptionalTime(p, date, time) || *p != 0) {
+        return std::nullopt;
+    }
+    const std::optional<Time> held = HeldLocalTime(xCal::TimeZone().For(time), date, time);
+    if (!held) {
+        return std::nullopt;
+    }
+    return time.hasTime ? *held : held->DateOnly() + usualStart;
+}
+
+MacFramework::String DueDateNotRead(const VantXML::UnicodeString& text) {
+    if (text.empty()) {
+        return MacFramework::String::Localized(
+            "DUE_DATE_EMPTY", "import message for a task's due date given with no value");
+    }
+    return MacFramework::String::Localized(
+        "DUE_DATE_NOT_READ",
+        "import message for a task's due date that names no date Merrow holds");
+}
+
+// An event of a task as the import read it, with what it says of its
+// series.
+struct ReadEvent {
+    Context::Appointment appointment;
+    AppointmentRecord::SeriesPlace place;
+};
+
+// An event that replaces an occurrence of a series (it gives the
+// occurrence's RECURRENCE-ID) stands as an event of its own, and the series
+// it belongs to (the one of the task's events with its UID, or with none
+// where either gives none) loses that occurrence, as the calendar sync
+// takes a moved occurrence. One whose occurrence no series of the task has
+// is said, and stays beside them.
+void ExcludeReplacedOccurrences(const WishRecord& wish, const std::vector<ReadEvent>& events,
+                                InsertExchangeFileErrorHandler& handler) {
+    for (const ReadEvent& replacement : events) {
+        // A replacement left out (its start could not be read, and that was
+        // said) leaves the series whole.
+        if (!replacement.place.replaces ||
+            replacement.appointment->GetExistence() != kRecordExists) {
+            continue;
+        }
+        bool excluded = false;
+        for (const ReadEvent& series : events) {
+            if (series.place.element.empty() &&
+                series.appointment->GetExistence() == kRecordExists &&
+                (series.place.uid.empty() || replacement.place.uid.empty() ||
+                 series.place.uid == replacement.place.uid) &&
+                series.appointment->ExcludeReplacedOccurrence(*replacement.place.replaces,
+                                                              replacement.place.replacesDay)) {
+                excluded = true;
+                break;
+            }
+        }
+        if (!excluded) {
+            handler.XCalError(wish.GetName(), replacement.place.element, replacement.place.text,
+                              MacFramework::String::Localized(
+                                  "REPLACED_OCCURRENCE_NOT_FOUND",
+                                  "import message for an event that replaces an occurrence no "
+                                  "series of its task has"));
         }
     }
 }
@@ -275,11 +356,18 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
             reader.Skip();
         } else if (is("byDueDate")) {
             ReadLeadTime(reader, wish);
-            wish.SetWishScheduleType(kScheduleByDueDate);
-            if (const auto* a = FindAttribute(reader, "dueDate")) {
-                if (const auto date = VantPlatform::XercesParseDateTime(a->value)) {
-                    wish.SetWishScheduledTime(*date);
-                }
+            const auto* a = FindAttribute(reader, "dueDate");
+            const std::optional<Time> due =
+                a ? ReadDueDate(a->value, mContext.GetDefaultAppointmentStartTime()) : std::nullopt;
+            if (due) {
+                wish.SetWishScheduleType(kScheduleByDueDate);
+                wish.SetWishScheduledTime(*due);
+            } else {
+                // Said, and the task left without a due date: never one the
+                // file does not give.
+                const VantXML::UnicodeString text = a ? a->value : VantXML::UnicodeString();
+                handler.XCalError(wish.GetName(), MacFramework::String::UTF8("dueDate"),
+                                  ToString(text), DueDateNotRead(text));
             }
             reader.Skip();
         } else if (IsElement(reader, kXCalNamespace, "vevent") ||
@@ -292,15 +380,19 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
             ReadLeadTime(reader, wish);
             wish.SetWishScheduleType(kScheduleByCalendar);
             if (reader.IsNotEmptyElementRead()) {
+                std::vector<ReadEvent> events;
                 while (reader.MoveToSubElement()) {
                     if (IsElement(reader, kXCalNamespace, "vevent") ||
                         IsElement(reader, kICalendarNamespace, "vevent")) {
-                        mContext.CreateAppointment(wish.GetWishID(), Time::Now(), true, 0)
-                            ->ReadXML(reader, handler, ownFile);
+                        ReadEvent event{
+                            mContext.CreateAppointment(wish.GetWishID(), Time::Now(), true, 0), {}};
+                        event.appointment->ReadXML(reader, handler, ownFile, &event.place);
+                        events.push_back(std::move(event));
                     } else {
                         reader.Skip();
                     }
                 }
+                ExcludeReplacedOccurrences(wish, events, handler);
                 // A task without its last-done time is taken as done at
                 // its last occurrence, so it does not come due at once.
                 if (!open.back().completed) {

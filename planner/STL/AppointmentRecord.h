@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <string>
 #include <vector>
 
 class Context;
@@ -272,7 +273,23 @@ public:
     // destroyed and the handler told, since there is no date to put it on.
     // So is the record when the import ends within the event before its
     // start is read.
-    void ReadXML(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler, bool ownFile);
+    // Where the event gives them, what says which series it belongs to:
+    // its UID, and the occurrence it replaces (its RECURRENCE-ID, held on
+    // the local clock, with its text and element for a report).
+    struct SeriesPlace {
+        std::string uid;
+        std::optional<Time> replaces;
+        bool replacesDay = false;
+        MacFramework::String element;
+        MacFramework::String text;
+    };
+    void ReadXML(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler, bool ownFile,
+                 SeriesPlace* place = nullptr);
+    // Takes out the occurrence an event replaces, at the local time `at`
+    // (on its day alone for a series of days, or where the replaced
+    // occurrence is given as a day): its day becomes an exception. False
+    // where the series has no occurrence there, and nothing changes.
+    bool ExcludeReplacedOccurrence(Time at, bool day);
     // The caller owns the memento.
     Action::Memento* CreateScheduleMemento();
 
@@ -306,7 +323,7 @@ private:
     struct LeftOut;
     std::optional<LeftOut> ReadEvent(VantXML::XMLReader& reader,
                                      InsertExchangeFileErrorHandler& handler, bool ownFile,
-                                     bool& startRead);
+                                     bool& startRead, SeriesPlace* place);
     void ApplyRecurrence(const xCal::Recur& recur, bool refuseEndBeforeStart);
     void ApplyRecurrence(const MacFramework::String& text, bool refuseEndBeforeStart);
     // Stores the fields of the changed schedule that differ from the

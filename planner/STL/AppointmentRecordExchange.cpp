@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -774,12 +775,12 @@ struct AppointmentRecord::LeftOut {
 };
 
 void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler,
-                                bool ownFile) {
+                                bool ownFile, SeriesPlace* place) {
     const RefcountedReference<AppointmentRecord> keep(this);
     bool startRead = false;
     std::optional<LeftOut> leftOut;
     try {
-        leftOut = ReadEvent(reader, handler, ownFile, startRead);
+        leftOut = ReadEvent(reader, handler, ownFile, startRead, place);
     } catch (...) {
         // The import ends within the event (the person stopped it at one of
         // its values, or the file is broken): before its start is read, the
@@ -800,7 +801,7 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
 
 std::optional<AppointmentRecord::LeftOut>
 AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler,
-                             bool ownFile, bool& startRead) {
+                             bool ownFile, bool& startRead, SeriesPlace* place) {
     WithDelayedAppointmentChanges scope(this);
     // The event as this program writes it, or in the standard namespace,
     // where the properties sit in a "properties" element and each value is
@@ -821,6 +822,9 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
     CFAbsoluteTime startsAt = 0, endsAt = 0;
     bool haveStart = false, haveEnd = false;
     VantXML::UnicodeString endName, endText;
+    // A start read without its seconds.
+    bool startCut = false;
+    VantXML::UnicodeString startName, startText;
     // Each length the file gives, in its order: a duration, or an end with
     // a start. The last one the planner can hold counts; those after it
     // are reported.
@@ -995,6 +999,21 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
                 in.AbsoluteTime(::Date(date.year, date.month, date.day, time.hour, time.minute)) +
                 (time.hasTime ? time.second : 0);
             if (isStart) {
+                // The planner holds whole minutes of the local clock: a
+                // start given to the second, or on a clock whose offset held
+                // seconds then, starts at the minute it falls in, and is said.
+                // On the local clock only the file's own seconds are
+                // dropped; a time another clock skips names no instant of
+                // its own, and has no seconds to drop.
+                const double dropped = at - held->AsAbsoluteTime();
+                startCut = time.hasTime &&
+                           (in.IsLocal() ? time.second != 0
+                                         : dropped > 0 && dropped < 60 &&
+                                               in.WallClockAt(at) ==
+                                                   Time(::Date(date.year, date.month, date.day,
+                                                               time.hour, time.minute)));
+                startName = name;
+                startText = text;
                 start = *held;
                 startsAt = at;
                 haveStart = true;
@@ -1039,6 +1058,42 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
             } else if (!repeat.other) {
                 repeat.other = std::move(value);
             }
+        } else if (is("uid") && place != nullptr) {
+            std::optional<std::string> ignored;
+            place->uid = ToString(readValue(ignored)).to_utf8();
+        } else if (is("recurrence-id") && place != nullptr) {
+            // The occurrence of its series this event replaces, read as a
+            // start is; one that cannot be read is said, and the event
+            // comes in beside the series.
+            std::optional<std::string> zoneName;
+            const VantXML::UnicodeString text = readValue(zoneName);
+            place->element = ToString(name);
+            place->text = ToString(text);
+            xCal::Date date;
+            xCal::Time time;
+            xCal::Position p = text.c_str();
+            if (!xCal::ScanDateOptionalTime(p, date, time) || *p != 0) {
+                report(name, text, badDate);
+                return;
+            }
+            xCal::TimeZone in;
+            if (time.hasTime) {
+                const std::optional<xCal::TimeZone> zone = zoneOf(zoneName);
+                if (!zone) {
+                    report(name, text, unknownZone(zoneName));
+                    return;
+                }
+                in = zone->For(time);
+            }
+            const std::optional<Time> held = HeldLocalTime(in, date, time);
+            if (!held) {
+                report(name, text, notHeld);
+            } else if (time.hasTime && !in.IsLocal() && !NamesInstant(*held, in, date, time)) {
+                report(name, text, startShownTwice);
+            } else {
+                place->replaces = *held;
+                place->replacesDay = !time.hasTime;
+            }
         } else if (is("description")) {
             std::optional<std::string> ignored;
             SetNotes(ToString(readValue(ignored)));
@@ -1063,6 +1118,11 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
     }
     if (leftOut) {
         return leftOut;
+    }
+    if (startCut) {
+        Wish wish = GetWish();
+        handler.ValueRounded(wish ? wish->GetName() : MacFramework::String(), ToString(startName),
+                             ToString(startText), StartRoundedReason());
     }
     // The length: one that ends before the start, or outside the calendar's
     // days, is reported and skipped, and the one given before it counts.
@@ -1097,6 +1157,20 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
         AddExceptionDays(*this, repeat.exceptions);
     }
     return std::nullopt;
+}
+
+bool AppointmentRecord::ExcludeReplacedOccurrence(Time at, bool day) {
+    if (GetRepeatType() == kRepeatNone) {
+        return false;
+    }
+    const bool onItsDay = day || !IsSpecificTime();
+    const Time from = onItsDay ? at.DateOnly() : at;
+    const Time next = NextOccurrence(from - Minutes(1), false);
+    if (!next.IsSet() || next.IsNever() || (onItsDay ? next.DateOnly() != from : next != at)) {
+        return false;
+    }
+    AddException(next);
+    return true;
 }
 
 // A rule from a file: kept when the repeat fields hold exactly the
@@ -1199,6 +1273,16 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
             return inexact;
         }
         recur.frequency = xCal::Recur::kMonthly;
+    }
+    // 29 February comes round in leap years alone, every fourth year while
+    // no century year between them skips one (2100 does): a yearly rule from
+    // it repeats every fourth year, or every multiple of four its interval
+    // makes, and the walk below checks each occurrence falls on the 29th,
+    // so only a series that ends before such a year is held.
+    if (recur.frequency == xCal::Recur::kYearly && given.mMonth == 2 && given.mDay == 29 &&
+        recur.byDay.empty() && recur.interval <= kLargestFrequency) {
+        recur.interval = std::lcm(std::max<std::int32_t>(recur.interval, 1), 4);
+        recur.intervalGiven = true;
     }
     const xCal::Date untilDate = recur.untilDate;
     const xCal::Time untilTime = recur.untilTime;

@@ -66,3 +66,10 @@ MacFramework::String LengthRoundedReason() {
         "an event's length does not end on a whole minute of the local clock; it ends at the "
         "nearest");
 }
+
+MacFramework::String StartRoundedReason() {
+    return MacFramework::String::Localized(
+        "START_NOT_WHOLE_MINUTES",
+        "an event's start falls within a minute of the local clock; it starts at the beginning "
+        "of that minute");
+}

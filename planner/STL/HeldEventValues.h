@@ -46,3 +46,6 @@ struct LocalEnd {
 std::optional<LocalEnd> LocalEndAt(CFAbsoluteTime at);
 // Why a length is held to the nearest minute, and that it is.
 MacFramework::String LengthRoundedReason();
+// Why a start is held at the beginning of the minute it falls in (given to
+// the second, or on a clock whose offset held seconds then), and that it is.
+MacFramework::String StartRoundedReason();

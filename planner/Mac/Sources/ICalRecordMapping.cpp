@@ -242,6 +242,24 @@ xCal::Date DayOf(const ICalDate& date) {
     return {wall.year, wall.month, wall.day};
 }
 
+// The last day of a series of days as the calendar gives it: one given
+// with its zone, that zone's day; the end of a local day (23:59:59 on the
+// local clock), as the planner sends it, that local day; any other plain
+// instant, its day in GMT, where the calendar keeps days (at their
+// midnight or noon there). Not rounded to the minute: an end a moment
+// before midnight GMT ends that day.
+xCal::Date EndDayOf(const ICalDate& date) {
+    if (date.zoned) {
+        return DayOf(date);
+    }
+    const CFGregorianDate local = WallClock(date, Vantrell::TimeZone::System());
+    if (local.hour == 23 && local.minute == 59 && std::floor(local.second) == 59) {
+        return {local.year, local.month, local.day};
+    }
+    const CFGregorianDate gmt = WallClock(date, nullptr);
+    return {gmt.year, gmt.month, gmt.day};
+}
+
 // Local midnight of the date's day; none outside the range.
 std::optional<Time> HeldDay(const ICalDate& date, DateRole role = DateRole::kPoint) {
     if (IsFar(date)) {
@@ -971,6 +989,15 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
             }
         } else {
             appointment->SetStartTime(start);
+            // The planner holds whole minutes of its clock: a start the
+            // calendar gives within one (to the second, or on a clock whose
+            // offset held seconds then) stands at its beginning, said.
+            const std::optional<ICalDate> given = DateUnder(dictionary, "start date");
+            const double dropped =
+                given ? given->date.GetAbsoluteTime() - start.AsAbsoluteTime() : 0;
+            if (dropped > 0 && dropped < kSecondsPerMinute) {
+                ReportNotTaken(name, "start date", StartRoundedReason());
+            }
         }
     } else {
         keptStart = record->GetCalendarStart();
@@ -1361,11 +1388,8 @@ ICalRecordMapping::UpdateAppointmentFromRecurrence(AppointmentRecord* appointmen
         start = start.DateOnly();
     }
     std::optional<xCal::TimeZone> zone = xCal::TimeZone();
-    Vantrell::TimeZone clock = Vantrell::TimeZone::System();
     if (!allDay && event != nullptr && !event->GetStartZone().empty()) {
         zone = xCal::TimeZone::Named(event->GetStartZone().to_utf8());
-        clock = Vantrell::TimeZone(
-            CFTimeZoneCreateWithName(nullptr, event->GetStartZone().Get(), false));
     }
     const Time zoneStart = !zone || zone->IsLocal() ? start
                            : calendarStart
@@ -1374,17 +1398,14 @@ ICalRecordMapping::UpdateAppointmentFromRecurrence(AppointmentRecord* appointmen
     // The last day: a series of days ends with a day, a timed one at the
     // time its clock shows.
     if (const std::optional<ICalDate> until = DateUnder(dictionary, "until")) {
-        // A plain end of a series of days is the end of a local day, as the
-        // planner sends it; one given with its zone, that zone's day.
-        // A timed one is an instant, given in UTC: on the series' clock it
-        // may fall in an hour that clock shows twice.
-        const CFGregorianDate wall =
-            !allDay ? WallClock(*until, nullptr)
-            : until->zoned
-                ? WallClock(*until, static_cast<CFTimeZoneRef>(until->date.GetTimeZone()))
-                : WallClock(*until, clock);
-        recur.untilDate = {wall.year, wall.month, wall.day};
-        if (!allDay) {
+        // A series of days ends with a day of the calendar, as its start and
+        // excluded days are read. A timed one is an instant, given in UTC: on
+        // the series' clock it may fall in an hour that clock shows twice.
+        if (allDay) {
+            recur.untilDate = EndDayOf(*until);
+        } else {
+            const CFGregorianDate wall = WallClock(*until, nullptr);
+            recur.untilDate = {wall.year, wall.month, wall.day};
             recur.untilTime = {wall.hour, wall.minute, static_cast<std::int32_t>(wall.second), true,
                                true};
         }
@@ -1402,6 +1423,21 @@ ICalRecordMapping::UpdateAppointmentFromRecurrence(AppointmentRecord* appointmen
     } else {
         for (const Time exception : appointment->GetExceptions()) {
             exceptions.push_back(exception.DateOnly() + (allDay ? Minutes(0) : start.TimeOnly()));
+        }
+    }
+    // The occurrences that events detached from the series replace, whether
+    // those came before the rule or come after it.
+    if (event != nullptr) {
+        for (const MacFramework::String& identifier : event->GetDetachedIDs()) {
+            const ICalRecord* detached = GetDatabase().FindRecord(identifier.Get());
+            if (detached == nullptr || detached->GetOriginalDate().IsNever()) {
+                continue;
+            }
+            const ICalDate original{detached->GetOriginalDate(), false};
+            const std::optional<Time> held = HeldDate(original, allDay);
+            if (held && (allDay || NamesItsInstant(*held, original))) {
+                exceptions.push_back(*held);
+            }
         }
     }
 
@@ -1624,8 +1660,17 @@ void ICalRecordMapping::NoteSentRule(ICalRecord* rule, const AppointmentRecord& 
 
 std::optional<Time> ICalRecordMapping::DueDayOf(const WishRecord& task) const {
     const Time due = task.GetScheduledTime();
-    if (task.GetScheduleType() != kScheduleByDueDate || !due.IsSet() || due.IsNever() ||
-        due.TimeOnly() != mDocument.GetDefaultAppointmentStartTime()) {
+    if (task.GetScheduleType() != kScheduleByDueDate || !due.IsSet() || due.IsNever()) {
+        return std::nullopt;
+    }
+    // A day the calendar gave, and that the planner left as it took it, is
+    // that day whatever the usual start of an appointment has become since.
+    const ICalRecord* held = GetDatabase().FindRecord(task.GetWishID());
+    if (held != nullptr && held->IsDueDay() && held->GetScheduleDigest() == DueDigest(task)) {
+        return due.DateOnly();
+    }
+    // Else a due date set here is a day while it stands at the usual start.
+    if (due.TimeOnly() != mDocument.GetDefaultAppointmentStartTime()) {
         return std::nullopt;
     }
     return due.DateOnly();

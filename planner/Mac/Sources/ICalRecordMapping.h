@@ -220,9 +220,11 @@ private:
     void ApplyCalendarRule(ICalRecord* rule, AppointmentRecord* appointment,
                            const MacFramework::Dictionary& dictionary, bool pulled);
     // The day a task is due on, where the calendar holds its due date as a
-    // day: the planner shows a day at the usual start of an appointment, and
-    // while the task is due at that time of a day, it is due on that day.
-    // None for a task due at another time.
+    // day: the planner shows a day at the usual start of an appointment. A
+    // day the calendar gave stays a day while the planner leaves it as it
+    // took it, whatever the usual start becomes; one the planner changed is
+    // a day while it stands at the usual start. None for a task due at
+    // another time.
     std::optional<Time> DueDayOf(const WishRecord& task) const;
     // The zone whose clock a timed event's series is sent on: the zone the
     // calendar gave its start in, where every occurrence falls at the

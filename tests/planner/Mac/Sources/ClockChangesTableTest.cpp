@@ -529,7 +529,16 @@ void ClockChanges::ReadAndWriteExchangeFiles(const std::vector<Case>& cases) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& row = cases[i];
         const std::string n = std::to_string(i);
-        mTally.Check("exchange reader, start in GMT", row, startOf("U" + n) == row.shown,
+        // A start in GMT that no whole minute of the local clock names (an
+        // offset of old that held seconds) stands at the minute it falls
+        // in, said.
+        const double cut = Absolute(row.instant) - startOf("U" + n).AsAbsoluteTime();
+        const bool startCut = cut > 0 && cut < 60;
+        expectedReports += startCut ? 1 : 0;
+        mTally.Check("exchange reader, start in GMT", row,
+                     startOf("U" + n) == row.shown &&
+                         (said["U" + n] ==
+                          String::Localized("START_NOT_WHOLE_MINUTES").to_utf8()) == startCut,
                      Text(startOf("U" + n)));
         if (zone.named) {
             mTally.Check("exchange reader, start with TZID", row, startOf("Z" + n) == row.shown,
@@ -568,7 +577,11 @@ void ClockChanges::ReadAndWriteExchangeFiles(const std::vector<Case>& cases) {
             }
         }
     }
-    EXPECT_EQ(reports.reported.size(), expectedReports);
+    std::string allReported;
+    for (const std::string& report : reports.reported) {
+        allReported += "\n  " + report;
+    }
+    EXPECT_EQ(reports.reported.size(), expectedReports) << allReported;
 
     // What the reader holds, written again: each start at the instant the
     // file gave, and its end where the reader holds it (the file's, or the

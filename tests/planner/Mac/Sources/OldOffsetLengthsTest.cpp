@@ -5,7 +5,8 @@
 // gives, through every door: the exchange import (what it holds, and what
 // it says), the export and its reading back, the calendar's pull and what
 // the push sends back. A length that the local clock cannot end on a whole
-// minute is held to the nearest and said; none is a minute off unsaid.
+// minute is held to the nearest and said, as is a start no minute of the
+// local clock names; none is a minute off unsaid.
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
 #include "Engine/InsertExchangeFileErrorHandler.h"
@@ -102,8 +103,15 @@ struct Reports : InsertExchangeFileErrorHandler {
     std::map<std::string, std::vector<std::string>> said;
 };
 
-std::vector<std::string> Said(bool rounded) {
-    return rounded ? std::vector<std::string>{"rounded"} : std::vector<std::string>{};
+std::vector<std::string> Said(bool startCut, bool rounded) {
+    std::vector<std::string> said;
+    if (startCut) {
+        said.emplace_back("rounded");
+    }
+    if (rounded) {
+        said.emplace_back("rounded");
+    }
+    return said;
 }
 
 std::string Property(const char* name, const char* value) {
@@ -124,6 +132,12 @@ double Instant(const std::string& text) {
     parts.tm_min = std::stoi(text.substr(11, 2));
     parts.tm_sec = std::stoi(text.substr(13, 2));
     return double(timegm(&parts)) - kCFAbsoluteTimeIntervalSince1970;
+}
+
+// Whether the start is an instant in GMT while the old offset held seconds:
+// no minute of the local clock names it, and its seconds are dropped, said.
+bool StartCut(const Row& row) {
+    return std::string(row.start).back() == 'Z' && Instant(row.start) < Instant("19720107T004430Z");
 }
 
 std::string Written(const AppointmentRecord& event) {
@@ -175,7 +189,7 @@ TEST_F(OldOffsetLengths, ThroughTheExchangeFile) {
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(TestSupport::WallClockText(events[0]->GetStartTime()), row.held);
         EXPECT_EQ(events[0]->GetDuration(), row.minutes);
-        EXPECT_EQ(reports.said[row.name], Said(row.rounded));
+        EXPECT_EQ(reports.said[row.name], Said(StartCut(row), row.rounded));
         const std::string text = Written(*events[0]);
         EXPECT_EQ(ElementText(text, "duration"), row.written);
         written += Task(row.name, text);
@@ -253,8 +267,14 @@ TEST_F(OldOffsetLengths, ThroughTheCalendar) {
         ASSERT_TRUE(pulled);
         EXPECT_EQ(TestSupport::WallClockText(pulled->GetStartTime()), row.held);
         EXPECT_EQ(pulled->GetDuration(), row.minutes);
-        EXPECT_EQ(mapping.said, row.roundedByCalendar ? std::vector<std::string>{"end date"}
-                                                      : std::vector<std::string>{});
+        std::vector<std::string> said;
+        if (StartCut(row)) {
+            said.emplace_back("start date");
+        }
+        if (row.roundedByCalendar) {
+            said.emplace_back("end date");
+        }
+        EXPECT_EQ(mapping.said, said);
 
         // The calendar keeps its instants, to the minute the planner holds.
         const double kept = std::round(end / 60) * 60;

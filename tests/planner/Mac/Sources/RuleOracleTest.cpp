@@ -11,8 +11,11 @@
 // an exchange file's import, and the desktop calendar's pull through the
 // sync engine. At each door every rule is held with exactly libical's
 // occurrences, or refused in words while its event stands once at its
-// start; none is held with other occurrences. The rules come from a fixed
-// seed, so a run is the same on every machine; a larger sweep is slow.
+// start; none is held with other occurrences. Rules of seeds of their own
+// also have one of their occurrences replaced by an event a day later, as
+// another calendar program moves one: the series loses it, and the
+// replacement stands on its own. The rules come from a fixed seed, so a run
+// is the same on every machine; a larger sweep is slow.
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Support/ScopedTimeZone.h"
 #include "Support/ScriptedCalendarClient.h"
@@ -1017,6 +1020,187 @@ TEST_P(RuleOracle, EveryRuleIsHeldExactlyOrRefusedInWords) {
     tally.Expect();
 }
 
+// An occurrence of a series replaced by an event of its own, the next day at
+// the same time, as another calendar program writes a moved occurrence: the
+// series' own event gives the rule, the other the occurrence it replaces
+// (its RECURRENCE-ID, or the calendar's detached event with its original
+// date). libical's occurrences without the replaced one, and the
+// replacement, are what the planner must hold, or the rule refused in words.
+struct Replaced {
+    Wall original;
+    Wall replacement;
+};
+
+std::optional<Replaced> ReplacedOf(const Expansion& expansion, std::mt19937& random) {
+    if (expansion.declined || expansion.occurrences.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t last = std::min<std::size_t>(expansion.occurrences.size(), 8) - 1;
+    const Wall original =
+        expansion.occurrences[std::uniform_int_distribution<std::size_t>(0, last)(random)];
+    Wall replacement = original;
+    AddDays(replacement, 1);
+    return Replaced{original, replacement};
+}
+
+std::string ReplacingEvent(const Rule& rule, const Replaced& replaced) {
+    const std::string zone = rule.zone ? std::string(" tzid=\"") + rule.zone + "\"" : "";
+    return "<xcal:vevent><xcal:dtstart" + zone + ">" + Basic(rule, replaced.replacement) +
+           "</xcal:dtstart><xcal:duration>" + (rule.clock == Clock::kDay ? "P1D" : "PT1H") +
+           "</xcal:duration><xcal:recurrence-id" + zone + ">" + Basic(rule, replaced.original) +
+           "</xcal:recurrence-id></xcal:vevent>";
+}
+
+// The door's verdict on a rule with a replaced occurrence: every occurrence
+// of the events it holds for the task.
+Verdict JudgeReplaced(const Rule& rule, const Expansion& expected, const Replaced& replaced,
+                      const std::vector<const AppointmentRecord*>& held, bool said,
+                      std::string& detail) {
+    std::vector<std::string> keys;
+    const std::string original = KeyOf(rule, replaced.original);
+    for (const Wall& wall : expected.occurrences) {
+        if (KeyOf(rule, wall) != original) {
+            keys.push_back(KeyOf(rule, wall));
+        }
+    }
+    keys.push_back(KeyOf(rule, replaced.replacement));
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> shown;
+    for (const AppointmentRecord* appointment : held) {
+        std::size_t taken = 0;
+        for (Time at = appointment->NextOccurrence(Time(), false);
+             at.IsSet() && !at.IsNever() && taken <= expected.occurrences.size() + 1;
+             at = appointment->NextOccurrence(at, false), ++taken) {
+            shown.push_back(KeyOf(rule, at));
+        }
+    }
+    std::sort(shown.begin(), shown.end());
+    if (!expected.complete) {
+        // The first ones of an endless series: as many as libical gave.
+        const std::string lastKey = KeyOf(rule, expected.occurrences.back());
+        std::erase_if(shown, [&](const std::string& key) {
+            return key > lastKey && key != KeyOf(rule, replaced.replacement);
+        });
+    }
+    if (shown == keys) {
+        return kHeldExactly;
+    }
+    // Refused: the series once at its start, or left out, and said.
+    if (said && std::all_of(held.begin(), held.end(), [](const AppointmentRecord* appointment) {
+            return appointment->GetRepeatType() == kRepeatNone;
+        })) {
+        return kRefusedInWords;
+    }
+    detail = "held " + Joined(shown) + "; libical " + Joined(keys) + (said ? " (said)" : "");
+    return kSilentlyDifferent;
+}
+
+class ReplacedOracle : public RuleOracle {};
+
+TEST_P(ReplacedOracle, EveryReplacedOccurrenceLeavesItsSeriesOrIsRefusedInWords) {
+    const Sweep& sweep = GetParam();
+    Generator generator(sweep.seed);
+    std::mt19937 random(sweep.seed ^ 0x0ccu);
+    std::vector<Rule> rules;
+    std::vector<Expansion> expected;
+    std::vector<Replaced> replaced;
+    // A sweep's first 150 rules in every run, all of them in the whole one.
+    const int count = TestSupport::SweepSize(std::min(sweep.rules, 150), sweep.rules);
+    for (int i = 0; static_cast<int>(rules.size()) < count; ++i) {
+        Rule rule = generator.Next(i);
+        Expansion expansion = Expand(rule);
+        if (const std::optional<Replaced> one = ReplacedOf(expansion, random)) {
+            rules.push_back(std::move(rule));
+            expected.push_back(std::move(expansion));
+            replaced.push_back(*one);
+        }
+    }
+
+    // The exchange import: the series' event and the replacing one in the
+    // task, the replacing one first in every other task.
+    {
+        std::string tasks;
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            std::string task = ExchangeTask(rules[i]);
+            const std::size_t at =
+                i % 2 == 0 ? task.find("<xcal:vevent>") : task.find("</byCalendar>");
+            task.insert(at, ReplacingEvent(rules[i], replaced[i]));
+            tasks += task;
+        }
+        DesktopContext context(false);
+        Reports reports;
+        const std::vector<Wish> wishes =
+            TestSupport::InsertExchangeOutline(context, tasks, reports);
+        ASSERT_EQ(wishes.size(), rules.size());
+        Tally tally("exchange import, an occurrence replaced");
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            std::vector<Context::Appointment> appointments;
+            context.ExistingAppointmentsForWish(wishes[i]->GetWishID(), appointments);
+            std::vector<const AppointmentRecord*> held;
+            for (const Context::Appointment& appointment : appointments) {
+                held.push_back(appointment.Get());
+            }
+            std::string detail;
+            tally.Count(rules[i],
+                        JudgeReplaced(rules[i], expected[i], replaced[i], held,
+                                      reports.said[rules[i].name], detail),
+                        detail);
+        }
+        tally.Expect();
+    }
+
+    // The calendar's pull: the replacing event detached from the series.
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const Rule& rule = rules[i];
+        std::map<std::string, Value> event = EventRecord(rule);
+        event["detached events"] = Value::Strings({"moved-" + rule.name});
+        mCalendar->Put("ev-" + rule.name, SyncTest::kEvent, event);
+        mCalendar->Put("rule-" + rule.name, SyncTest::kRecurrence, RuleRecord(rule));
+        const Value start = CalendarDateOf(rule, replaced[i].replacement);
+        const double length = rule.clock == Clock::kDay ? 86400 : 3600;
+        CFTypeRef value = start.Get();
+        const Value end =
+            CFGetTypeID(value) == CFDateGetTypeID()
+                ? Value::Date(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)) + length)
+                : Value::CalendarDate(
+                      CFCalendarDateGetAbsoluteTime(static_cast<CFCalendarDateRef>(value)) + length,
+                      rule.clock == Clock::kUTC ? "UTC" : rule.zone);
+        mCalendar->Put("moved-" + rule.name, SyncTest::kEvent,
+                       {{"summary", Value::String(rule.name)},
+                        {"calendar", Value::Strings({"cal-work"})},
+                        {"all day", Value::Bool(rule.clock == Clock::kDay)},
+                        {"main event", Value::Strings({"ev-" + rule.name})},
+                        {"original date", CalendarDateOf(rule, replaced[i].original)},
+                        {"start date", start},
+                        {"end date", end}});
+    }
+    mCalendar->Sync();
+    testing::internal::CaptureStderr();
+    Sync();
+    const std::string log = testing::internal::GetCapturedStderr();
+    Tally tally("calendar pull, an occurrence replaced");
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        std::vector<const AppointmentRecord*> held;
+        const Context::Appointment series = PulledAppointment(rules[i]);
+        Context::Appointment moved;
+        if (const Vantrell::Merrow::ICalRecord* record =
+                Database().FindRecord(String::UTF8("moved-" + rules[i].name).Get());
+            record != nullptr && record->GetAppointmentID() != 0) {
+            moved = mDocument->FindAppointment(record->GetAppointmentID());
+        }
+        for (const Context::Appointment& appointment : {series, moved}) {
+            if (appointment) {
+                held.push_back(appointment.Get());
+            }
+        }
+        std::string detail;
+        const bool said = log.find("\"" + rules[i].name + "\"") != std::string::npos;
+        tally.Count(rules[i], JudgeReplaced(rules[i], expected[i], replaced[i], held, said, detail),
+                    detail);
+    }
+    tally.Expect();
+}
+
 const Sweep kRuns[] = {
     {"East", "Europe/Berlin", 107, 300},
     {"West", "America/Los_Angeles", 5545, 300},
@@ -1028,6 +1212,17 @@ const Sweep kSweeps[] = {
     {"Kolkata5", "Asia/Kolkata", 5, 2000}, {"NewYork6", "America/New_York", 6, 2000},
 };
 
+// Rules with a replaced occurrence, from seeds of their own.
+const Sweep kReplacedRuns[] = {
+    {"ReplacedEast", "Asia/Tokyo", 12101, 150},
+    {"ReplacedWest", "America/Denver", 12102, 150},
+};
+
+const Sweep kReplacedSweeps[] = {
+    {"ReplacedEast7", "Europe/Berlin", 7, 1000},
+    {"ReplacedWest8", "America/Los_Angeles", 8, 1000},
+};
+
 std::string NameOf(const testing::TestParamInfo<Sweep>& info) {
     return info.param.name;
 }
@@ -1036,3 +1231,5 @@ std::string NameOf(const testing::TestParamInfo<Sweep>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Seeded, RuleOracle, testing::ValuesIn(kRuns), NameOf);
 INSTANTIATE_TEST_SUITE_P(Sweep, RuleOracle, testing::ValuesIn(kSweeps), NameOf);
+INSTANTIATE_TEST_SUITE_P(Seeded, ReplacedOracle, testing::ValuesIn(kReplacedRuns), NameOf);
+INSTANTIATE_TEST_SUITE_P(Sweep, ReplacedOracle, testing::ValuesIn(kReplacedSweeps), NameOf);

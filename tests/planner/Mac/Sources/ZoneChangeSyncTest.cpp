@@ -610,4 +610,63 @@ INSTANTIATE_TEST_SUITE_P(Pairs, DueDays, testing::ValuesIn(kDueDayPairs),
                              return std::string(info.param.name);
                          });
 
+// The person changes the usual start of an appointment after the pull,
+// then the system's zone: a day the calendar gave is a fact of the task,
+// not its time of day, and stays where it was, nothing of it going back.
+const DueDayPair kUsualStartPairs[] = {
+    {"TokyoToLosAngeles", "Asia/Tokyo", "America/Los_Angeles"},
+    {"BerlinToHonolulu", "Europe/Berlin", "Pacific/Honolulu"},
+    {"KiritimatiToGMTPlus12", "Pacific/Kiritimati", "Etc/GMT+12"},
+};
+
+class DueDaysAfterUsualStart : public CalendarOnly,
+                               public testing::WithParamInterface<DueDayPair> {};
+
+TEST_P(DueDaysAfterUsualStart, ADueDayStaysWhenTheUsualStartAndThenTheZoneChange) {
+    InZone(GetParam().from);
+    mCalendar->Put("task-taxes", SyncTest::kTask,
+                   {{"summary", Value::String("Taxes")},
+                    {"calendar", Value::Strings({"cal-work"})},
+                    {"due date", Value::Date(InstantIn("UTC", 2025, 1, 17, 0, 0))},
+                    {"due date is date only", Value::Bool(true)},
+                    {"status", Value::String("none")}});
+    mCalendar->Sync();
+    const std::map<std::string, std::string> given = Properties();
+    const std::filesystem::path file = mFolder / "Plan.mwd";
+    std::string due;
+    {
+        TestSupport::DocumentPtr document = TestSupport::NewDocument();
+        document->ImportFromICal();
+        Sync(*document);
+        const Minutes usual = document->GetDefaultAppointmentStartTime();
+        due = Text(Time(Date(2025, 1, 17, 0, 0)) + usual);
+        ASSERT_EQ(Text(document->FindWishByName("Taxes")->GetScheduledTime()), due);
+        document->Perform(std::make_unique<TestSupport::TestAction>(
+            [&] { document->SetDefaultAppointmentStartTime(usual - Minutes(60), 1); }));
+        Sync(*document);
+        document->WriteMWDFile(file);
+    }
+    EXPECT_EQ(Properties(), given);
+
+    InZone(GetParam().to);
+    TestSupport::DocumentPtr document = TestSupport::NewDocument();
+    document->Open(VantPlatform::FileSpecification(file));
+    Sync(*document);
+    EXPECT_EQ(Text(document->FindWishByName("Taxes")->GetScheduledTime()), due);
+    EXPECT_EQ(Properties(), given);
+    // An edit that leaves it alone sends it back as the calendar gave it.
+    document->Perform(std::make_unique<TestSupport::TestAction>(
+        [&] { document->FindWishByName("Taxes")->SetName(String::UTF8("Taxes!")); }));
+    Sync(*document);
+    EXPECT_EQ(Text(document->FindWishByName("Taxes!")->GetScheduledTime()), due);
+    std::map<std::string, std::string> expected = given;
+    expected["task-taxes summary"] = Value::String("Taxes!").Describe();
+    EXPECT_EQ(Properties(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, DueDaysAfterUsualStart, testing::ValuesIn(kUsualStartPairs),
+                         [](const testing::TestParamInfo<DueDayPair>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
