@@ -820,6 +820,31 @@ std::string RenameIndex(Vantrell::SQLite::Database& database,
     return newName;
 }
 
+// Whether a line of the check's report is about an index whose entries do
+// not match its table's rows, not about the file's pages or a table's
+// rows.
+bool IndexContentFault(const std::string& line) {
+    return line.find(" index ") != std::string::npos &&
+           (line.starts_with("row ") || line.starts_with("rowid ") ||
+            line.starts_with("wrong # of entries") || line.starts_with("non-unique entry"));
+}
+
+// The first index made with the collation SQLite did not have, by the
+// error; empty when none is found.
+std::string IndexWithCollationOf(Vantrell::SQLite::Database& database,
+                                 const Vantrell::SQLite::Exception& error) {
+    const std::string collation = NamedAfter(error.what(), "no such collation sequence: ");
+    if (collation.empty()) {
+        return {};
+    }
+    Vantrell::SQLite::Statement statement(
+        database, "SELECT i.name FROM sqlite_master AS i WHERE i.type = 'index' AND EXISTS "
+                  "(SELECT 1 FROM pragma_index_xinfo(i.name) WHERE coll = ? COLLATE NOCASE) "
+                  "ORDER BY i.name LIMIT 1");
+    statement.Bind(1, collation);
+    return statement.Step() ? Text(statement.GetHandle(), 0) : std::string();
+}
+
 // The column's name from a table's layout row.
 std::string ColumnOf(const std::string& row) {
     return row.substr(0, row.find('\x1f'));
@@ -899,7 +924,7 @@ std::string DamageCause(const std::string& first, std::size_t faults) {
 
 } // namespace
 
-int Verify(Vantrell::SQLite::Database& database) {
+int Verify(Vantrell::SQLite::Database& database, Reading reading) {
     int version = 0;
     const auto readVersion = [&] {
         Vantrell::SQLite::Statement read(database, kSelectVersion);
@@ -944,6 +969,12 @@ int Verify(Vantrell::SQLite::Database& database) {
                 continue;
             }
             const Layout& theirs = found->second;
+            // An index is never read when the rows alone are: ours are made
+            // anew.
+            if (reading == Reading::kRowsAlone && expected.mType == "index" &&
+                theirs.mType == "index") {
+                continue;
+            }
             if (expected.mType == "index" &&
                 (theirs.mType != "index" || theirs.mTable != expected.mTable)) {
                 const auto table = actual.find(theirs.mTable);
@@ -1004,7 +1035,7 @@ int Verify(Vantrell::SQLite::Database& database) {
             Vantrell::SQLite::Statement check(database, sql.c_str());
             while (check.Step()) {
                 const std::string row = Text(check.GetHandle(), 0);
-                if (row == "ok") {
+                if (row == "ok" || (reading == Reading::kRowsAlone && IndexContentFault(row))) {
                     continue;
                 }
                 if (faults++ == 0) {
@@ -1013,7 +1044,9 @@ int Verify(Vantrell::SQLite::Database& database) {
             }
         }
     } catch (const Vantrell::SQLite::Exception& error) {
-        if (const std::string cause = UnknownRoutineCause(error, {}); !cause.empty()) {
+        if (const std::string cause =
+                UnknownRoutineCause(error, IndexWithCollationOf(database, error));
+            !cause.empty()) {
             throw StorableObject::DataFormatError(cause);
         }
         throw;
@@ -1326,7 +1359,7 @@ void CopyTable(Vantrell::SQLite::Database& file, const std::string& fileTable,
 
 int CopyRows(Vantrell::SQLite::Database& file, Vantrell::SQLite::Database& ours,
              int currentVersion) {
-    const int version = Verify(file);
+    const int version = Verify(file, Reading::kRowsAlone);
     const std::map<std::string, std::string> tables = TablesOf(file);
     if (version == 0) {
         // Our tables without the version they were made by cannot be read

@@ -28,7 +28,13 @@ extern const char kCreateGlobals[];
 // triggers and views it holds, a computed column, an object of another
 // program that took the name of one of our indexes, an index made with a
 // collation SQLite does not have here. Only reads.
-int Verify(Vantrell::SQLite::Database& database);
+//
+// For a file whose rows alone are read (CopyRows), its indexes never used:
+// whatever index stands under the name of one of ours is taken, and what
+// the check finds of indexes that do not match their tables' rows is no
+// fault. An index made with a collation SQLite does not have is named.
+enum class Reading { kWhole, kRowsAlone };
+int Verify(Vantrell::SQLite::Database& database, Reading reading = Reading::kWhole);
 
 // Why a file is refused whose schema SQLite cannot read (another program
 // wrote a definition SQLite here does not take: an expression nested too
