@@ -28,24 +28,29 @@ namespace Vantrell::Merrow {
 
 namespace {
 
-// The prefix of the private copies of documents (SQLiteDocumentCopy): a
-// database of our own that a killed program left behind is removed with
-// them at the next start.
-constexpr char kOwnPrefix[] = "mwsqlcopy";
-
 constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// A new empty file beside the given one, readable by its owner alone, under
+// its name and a unique ending; throws ErrorCodeException (ioErr) when none
+// can be made.
+std::filesystem::path FileBeside(const std::filesystem::path& path, const char* ending) {
+    std::string name = path.string() + ending + "XXXXXX";
+    const int descriptor = mkstemp(name.data());
+    if (descriptor < 0) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, ioErr);
+    }
+    close(descriptor);
+    return name;
+}
 
 } // namespace
 
 ReceivedDocument::ReceivedDocument(const std::filesystem::path& received)
     : mReceived(received)
-    , mOwn(kOwnPrefix, true)
     , mBudget(0) {
     // A file of another kind is said in words, not in SQLite's.
     RequireSQLiteDocument(received);
-    if (!mOwn.Close()) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, ioErr);
-    }
+    mOwn = FileBeside(received, ".read-");
     mBudget = Vantrell::SQLite::Budget::ForFile(received);
     try {
         {
@@ -54,19 +59,18 @@ ReceivedDocument::ReceivedDocument(const std::filesystem::path& received)
             Vantrell::SQLite::Database file(received.c_str(), &mBudget);
             file.Execute("PRAGMA query_only = ON");
             mBudget.SetOtherObjects(SQLiteSchema::CountOtherObjects(file) > 0);
-            // Ours lasts only while the file is merged: its writes need not
-            // reach the disk until the copy that goes back is written.
-            Vantrell::SQLite::Database own(mOwn.GetPath().c_str(), &mBudget);
+            // Ours lasts only while the file is merged: the rows copied need
+            // not reach the disk before it is opened again.
+            Vantrell::SQLite::Database own(mOwn.c_str(), &mBudget);
             own.Execute("PRAGMA synchronous = OFF");
             SQLiteSchema::CopyRows(file, own, SQLiteContext::kCurrentSchemaVersion);
         }
         // The budget bounded the reading alone: what follows works on a
         // database of ours, whatever the file held.
-        mData = std::make_unique<SQLiteContext>(mOwn.GetPath().c_str(), false);
-        mData->GetDatabase().Execute("PRAGMA synchronous = OFF");
+        mData = std::make_unique<SQLiteContext>(mOwn.c_str(), false);
     } catch (const Vantrell::SQLite::Exception& error) {
         mData.reset();
-        RemoveOwnCompanions();
+        RemoveOwn();
         // Stopped for the end asked for: nothing of the person's was
         // touched, and the received file was only read.
         if ((error.GetCode() & 0xff) == SQLITE_INTERRUPT) {
@@ -80,20 +84,21 @@ ReceivedDocument::ReceivedDocument(const std::filesystem::path& received)
         throw;
     } catch (...) {
         mData.reset();
-        RemoveOwnCompanions();
+        RemoveOwn();
         throw;
     }
 }
 
 ReceivedDocument::~ReceivedDocument() {
     mData.reset();
-    RemoveOwnCompanions();
+    RemoveOwn();
 }
 
-void ReceivedDocument::RemoveOwnCompanions() {
+void ReceivedDocument::RemoveOwn() {
     std::error_code ignored;
+    std::filesystem::remove(mOwn, ignored);
     for (const char* suffix : kCompanionSuffixes) {
-        std::filesystem::remove(mOwn.GetPath().string() + suffix, ignored);
+        std::filesystem::remove(mOwn.string() + suffix, ignored);
     }
 }
 
@@ -101,13 +106,7 @@ void ReceivedDocument::WriteBack() {
     // Written beside the received file under a name of its own, then put in
     // its place at once: whoever takes the file finds the old one or the
     // new one whole.
-    std::string name = mReceived.string() + ".XXXXXX";
-    const int descriptor = mkstemp(name.data());
-    if (descriptor < 0) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, ioErr);
-    }
-    close(descriptor);
-    const std::filesystem::path written(name);
+    const std::filesystem::path written = FileBeside(mReceived, ".merged-");
     try {
         Vantrell::SQLite::Database& database = mData->GetDatabase();
         database.PurgeCachedStatements();

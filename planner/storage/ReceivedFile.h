@@ -9,7 +9,6 @@
 #pragma once
 
 #include "Engine/RecordTypes.h"
-#include "storage/PrivateTemporaryFile.h"
 #include "storage/SQLite.h"
 #include "storage/SQLiteBudget.h"
 
@@ -28,8 +27,9 @@ namespace Vantrell::Merrow {
 
 class ContextAggregator;
 
-// The rows of a received file, read into a database of our own in the
-// private temporary folder, which goes when this object ends.
+// The rows of a received file, read into a database of our own beside it
+// (in the folder of whoever received it), which goes when this object
+// ends.
 class ReceivedDocument {
 public:
     // Reads the file; it is only read. Throws NotASQLiteDocument for a file
@@ -55,10 +55,11 @@ public:
     void WriteBack();
 
 private:
-    void RemoveOwnCompanions();
+    // Removes the database of our own and its journals.
+    void RemoveOwn();
 
     std::filesystem::path mReceived;
-    PrivateTemporaryFile mOwn;
+    std::filesystem::path mOwn;
     Vantrell::SQLite::Budget mBudget;
     std::unique_ptr<SQLiteContext> mData;
 };

@@ -33,7 +33,6 @@
 #include <string>
 #include <vector>
 
-#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -318,10 +317,8 @@ TEST_F(SQLiteDocumentCopyTest, ADamagedIndexOfAnotherNameHidesNoRecord) {
             EXPECT_EQ(Whole(received.GetData()), whole);
         }
         EXPECT_EQ(TestSupport::IntegrityCheck(file), "ok");
-        const bool ours = strcasecmp(index.mIndex, "wishIDs") == 0 ||
-                          strcasecmp(index.mIndex, "placeIDs") == 0 ||
-                          strcasecmp(index.mIndex, "appointmentIDs") == 0;
-        EXPECT_EQ(TestSupport::HasIndex(file, index.mIndex), ours);
+        EXPECT_EQ(TestSupport::HasIndex(file, index.mIndex),
+                  TestSupport::IsOurKeyIndex(index.mIndex));
         std::filesystem::remove(file);
     }
 }
