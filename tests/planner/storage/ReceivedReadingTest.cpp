@@ -3,10 +3,12 @@
 // and never lands in the copy that goes back; a small file merges into a
 // large document with a budget that does not grow with the document; a
 // file that cannot be read so is refused in short words that say why.
+#include "Engine/ProgressMonitor.h"
 #include "Engine/StorableObject.h"
 #include "Engine/WishRecord.h"
 #include "SQLiteDocumentFixture.h"
 #include "Support/ScratchFolder.h"
+#include "planner/support/OutlineFixture.h"
 #include "storage/DesktopContext.h"
 #include "storage/ReceivedFile.h"
 #include "storage/SQLiteBudget.h"
@@ -218,6 +220,23 @@ TEST(NormalizeDesiredCreditsTest, HugeSharesStayFiniteAndInProportion) {
     for (Wish wish = context.FindFirstWish(); wish; wish = wish->Next(), ++i) {
         EXPECT_NEAR(wish->GetDesiredCredits(), expected[i], 1e-12) << i;
     }
+}
+
+// The person's own tasks that lay deeper than the outline's levels move up
+// in the merge too, but the note on the received file counts the file's
+// tasks alone.
+TEST_F(ReceivedReadingTest, TheNoteCountsTheFilesTasksAlone) {
+    const std::filesystem::path file = WriteDocument("flat.mwsql", 3, {}, "Phone", 500);
+    DesktopContext local(false);
+    const TestSupport::OutlineFixture outline(local,
+                                              "Aa1 Ab2 Ac3 Ad4 Ae5 Af6 Ag7 Ah8 Ai9 Aj10 Ak11");
+    ReceivedFile received(OpenReceivedDocument(file));
+    received.MergeInto(local, nullptr, [&] {
+        ProgressMonitor unseen;
+        local.SyncWith(received.GetData(), unseen, received.GetMovedUpTasks());
+    });
+    EXPECT_EQ(CountTasks(local), 14u);
+    EXPECT_EQ(received.GetTasksMovedUp(), 0u);
 }
 
 // Files that cannot be read as ours are refused in one short sentence that
