@@ -6,6 +6,7 @@
 #include "Engine/ProgressMonitor.h"
 #include "Engine/StorableObject.h"
 #include "Engine/WishRecord.h"
+#include "Platform/EndRequest.h"
 #include "SQLiteDocumentFixture.h"
 #include "Support/ScratchFolder.h"
 #include "planner/support/OutlineFixture.h"
@@ -15,6 +16,8 @@
 #include "storage/SQLiteContext.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdint>
@@ -220,6 +223,36 @@ TEST(NormalizeDesiredCreditsTest, HugeSharesStayFiniteAndInProportion) {
     for (Wish wish = context.FindFirstWish(); wish; wish = wish->Next(), ++i) {
         EXPECT_NEAR(wish->GetDesiredCredits(), expected[i], 1e-12) << i;
     }
+}
+
+// An end of the program asked for while the file is read stops the reading
+// at SQLite's first look at the budget: the received file is left as it
+// came and nothing of the reading stays beside it.
+TEST_F(ReceivedReadingTest, AnEndAskedForStopsTheReading) {
+    std::string script = "BEGIN;";
+    for (int i = 0; i < 200; ++i) {
+        script += "CREATE TABLE t" + std::to_string(i) + " (a INTEGER);";
+    }
+    script += "COMMIT;";
+    const std::filesystem::path file = WriteDocument("ending.mwsql", 50, script);
+    const std::string before = Bytes(file);
+    static int ends = 0;
+    ends = 0;
+    VantPlatform::SetEndRequestHandling([] { return true; }, [] { ++ends; });
+    try {
+        OpenReceivedDocument(file);
+        ADD_FAILURE() << "read";
+    } catch (const Vantrell::SQLite::Exception& error) {
+        EXPECT_EQ(error.GetCode() & 0xff, SQLITE_INTERRUPT);
+    }
+    VantPlatform::SetEndRequestHandling(nullptr, nullptr);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(Bytes(file), before);
+    std::size_t beside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        beside += entry.path().filename().string().starts_with("ending.mwsql.") ? 1 : 0;
+    }
+    EXPECT_EQ(beside, 0u);
 }
 
 // The person's own tasks that lay deeper than the outline's levels move up
