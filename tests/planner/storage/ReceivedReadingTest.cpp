@@ -172,7 +172,7 @@ TEST_F(ReceivedReadingTest, ASmallFileMergesIntoALargeDocument) {
         std::filesystem::copy_file(small, file);
         DesktopContext local(false);
         for (int i = 0; i < mine; ++i) {
-            local.CreateBlankWish(static_cast<WishID>(100000 + i))
+            local.CreateBlankWish(WishID{100000} + static_cast<WishID>(i))
                 ->SetName(MacFramework::String::UTF8("Mine"));
         }
         ReceivedFile received(OpenReceivedDocument(file));
