@@ -100,6 +100,43 @@ BENCHMARK(BM_ReceivedMerge)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A phone's small copy (50 tasks) merged through the same door into a
+// person's document of 10,000 to 1,000,000 tasks: the received file is read
+// once, under a budget of its own size, and the merge works on that copy
+// and the document alike, so the time follows the document's size: ten
+// times the tasks, at most twelve times the time. The document is made
+// afresh, untimed, for each merge.
+void BM_SmallFileIntoLargeDocument(benchmark::State& state) {
+    setenv("TMPDIR", (BenchmarkScratchFolder() / "tmp").c_str(), 1);
+    std::filesystem::create_directories(BenchmarkScratchFolder() / "tmp");
+    const std::filesystem::path& received = ReceivedFile(50, kFlat);
+    const std::filesystem::path work = BenchmarkScratchFolder() / "work.mwsql";
+    FixedClock clock(kGeneratedDocumentNow);
+    http::server::MacDocumentDelegate delegate(
+        []() -> Vantrell::Merrow::SyncedDocument& { throw std::logic_error("unused"); });
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(received, work,
+                                   std::filesystem::copy_options::overwrite_existing);
+        auto document = std::make_unique<BenchmarkDocument>();
+        GenerateDocument(document->mContext, static_cast<int>(state.range(0)));
+        http::server::MacDocument served(delegate, document->mContext.GetContextID(), "Merged.mwd");
+        state.ResumeTiming();
+        served.SyncWith(work);
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SmallFileIntoLargeDocument)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->ArgNames({"tasks"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 } // namespace
 
 BENCHMARK_MAIN();

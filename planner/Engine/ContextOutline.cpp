@@ -10,6 +10,7 @@
 #include "Platform/DualChannel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <unordered_set>
 
@@ -249,17 +250,44 @@ void Context::InsertWishIntoOutline(std::vector<WishID>& outline, WishID after, 
 
 void Context::NormalizeDesiredCredits() {
     std::vector<Wish> sections;
-    double sum = 0.0;
     for (OutlineWalk w(FindFirstExistingWish()); w; w.MoveTo(w->NextExistingSection())) {
         sections.push_back(*w);
-        sum += w->GetDesiredCredits();
     }
     if (sections.empty()) {
         return;
     }
+    // A share that is no finite number counts as a new task's, as the
+    // consistency check repairs it.
+    const auto share = [](const Wish& w) {
+        const double desired = w->GetDesiredCredits();
+        return std::isfinite(desired) ? desired : 1.0;
+    };
+    double sum = 0.0;
+    double largest = 1.0;
+    for (const Wish& w : sections) {
+        sum += share(w);
+        largest = std::max(largest, std::fabs(share(w)));
+    }
+    // Shares near the largest finite number (two of 1e308) add up to
+    // infinity: they are then summed as parts of the largest, which keeps
+    // every new share finite.
+    double scale = 1.0;
+    if (!std::isfinite(sum)) {
+        scale = largest;
+        sum = 0.0;
+        for (const Wish& w : sections) {
+            sum += share(w) / scale;
+        }
+    }
     const double count = static_cast<double>(sections.size());
     for (Wish& w : sections) {
-        w->SetDesiredCredits(sum <= 0.0 ? 1.0 : count * w->GetDesiredCredits() / sum);
+        double normal = count * (share(w) / scale) / sum;
+        if (!std::isfinite(normal)) {
+            // The share times the count overflowed: its part of the sum
+            // first.
+            normal = count * (share(w) / scale / sum);
+        }
+        w->SetDesiredCredits(sum <= 0.0 || !std::isfinite(normal) ? 1.0 : normal);
     }
     GetWishDualChannel().Broadcast(&::WishMonitor::ChangedDesiredCredits);
 }

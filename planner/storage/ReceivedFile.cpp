@@ -4,48 +4,177 @@
 #include "Engine/Context.h"
 #include "Engine/ContextAggregator.h"
 #include "Engine/SanityChecker.h"
+#include "Engine/StorableObject.h"
+#include "Engine/WishRecord.h"
+#include "Platform/EndRequest.h"
+#include "Platform/ErrorCodeException.h"
 #include "storage/DocumentContents.h"
 #include "storage/SQLiteContext.h"
-#include "storage/SQLiteDocumentCopy.h"
+#include "storage/SQLiteSchema.h"
 
+#include <MacErrors.h>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <system_error>
 #include <utility>
+
+#include <unistd.h>
 
 namespace Vantrell::Merrow {
 
-std::unique_ptr<SQLiteContext> OpenReceivedDocument(const std::filesystem::path& path) {
-    // A file of another kind is said in words, not in SQLite's.
-    RequireSQLiteDocument(path);
-    Vantrell::SQLite::Budget budget = Vantrell::SQLite::Budget::ForFile(path);
-    MendIndexes(path, budget);
-    return std::make_unique<SQLiteContext>(path.c_str(), budget);
+namespace {
+
+constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// A new empty file beside the given one, readable by its owner alone, under
+// its name and a unique ending; throws ErrorCodeException (ioErr) when none
+// can be made.
+std::filesystem::path FileBeside(const std::filesystem::path& path, const char* ending) {
+    std::string name = path.string() + ending + "XXXXXX";
+    const int descriptor = mkstemp(name.data());
+    if (descriptor < 0) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, ioErr);
+    }
+    close(descriptor);
+    return name;
 }
 
-ReceivedFile::ReceivedFile(std::unique_ptr<SQLiteContext> file)
+} // namespace
+
+ReceivedDocument::ReceivedDocument(const std::filesystem::path& received)
+    : mReceived(received)
+    , mBudget(0) {
+    // A file of another kind is said in words, not in SQLite's.
+    RequireSQLiteDocument(received);
+    mOwn = FileBeside(received, ".read-");
+    mBudget = Vantrell::SQLite::Budget::ForFile(received);
+    try {
+        {
+            // Opening applies the file's journal or log, as SQLite does for
+            // any reader; no statement of ours writes it.
+            Vantrell::SQLite::Database file(received.c_str(), &mBudget);
+            file.Execute("PRAGMA query_only = ON");
+            mBudget.SetOtherObjects(SQLiteSchema::CountOtherObjects(file) > 0);
+            // Ours lasts only while the file is merged: the rows copied need
+            // not reach the disk before it is opened again.
+            Vantrell::SQLite::Database own(mOwn.c_str(), &mBudget);
+            own.Execute("PRAGMA synchronous = OFF");
+            SQLiteSchema::CopyRows(file, own, SQLiteContext::kCurrentSchemaVersion);
+        }
+        // The budget bounded the reading alone: what follows works on a
+        // database of ours, whatever the file held.
+        mData = std::make_unique<SQLiteContext>(mOwn.c_str(), false);
+    } catch (const Vantrell::SQLite::Exception& error) {
+        mData.reset();
+        RemoveOwn();
+        // Stopped for the end asked for: nothing of the person's was
+        // touched, and the received file was only read.
+        if ((error.GetCode() & 0xff) == SQLITE_INTERRUPT) {
+            VantPlatform::EndIfRequested();
+        }
+        // SQLite's own words go to the log; the person gets the cause.
+        if (const std::string cause = SQLiteSchema::UnreadableSchemaCause(error); !cause.empty()) {
+            std::fprintf(stderr, "Merrow: %s: %s\n", received.c_str(), error.what());
+            throw StorableObject::DataFormatError(cause);
+        }
+        throw;
+    } catch (...) {
+        mData.reset();
+        RemoveOwn();
+        throw;
+    }
+}
+
+ReceivedDocument::~ReceivedDocument() {
+    mData.reset();
+    RemoveOwn();
+}
+
+void ReceivedDocument::RemoveOwn() {
+    std::error_code ignored;
+    std::filesystem::remove(mOwn, ignored);
+    for (const char* suffix : kCompanionSuffixes) {
+        std::filesystem::remove(mOwn.string() + suffix, ignored);
+    }
+}
+
+void ReceivedDocument::WriteBack() {
+    // Written beside the received file under a name of its own, then put in
+    // its place at once: whoever takes the file finds the old one or the
+    // new one whole.
+    const std::filesystem::path written = FileBeside(mReceived, ".merged-");
+    try {
+        Vantrell::SQLite::Database& database = mData->GetDatabase();
+        database.PurgeCachedStatements();
+        // An empty file is what VACUUM INTO writes into.
+        Vantrell::SQLite::Statement vacuum(database, "VACUUM INTO ?");
+        vacuum.Bind(1, written.string());
+        vacuum.Step();
+        std::error_code error;
+        std::filesystem::rename(written, mReceived, error);
+        if (error) {
+            ThrowErrorCodeException(ErrorCodeException::kUnknown, ioErr);
+        }
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(written, ignored);
+        throw;
+    }
+}
+
+std::unique_ptr<ReceivedDocument> OpenReceivedDocument(const std::filesystem::path& path) {
+    return std::make_unique<ReceivedDocument>(path);
+}
+
+ReceivedFile::ReceivedFile(std::unique_ptr<ReceivedDocument> file)
     : mFile(std::move(file))
-    , mTransaction(mFile->GetDatabase()) {
-    mFile->PerformRepair();
+    , mData(&mFile->GetData())
+    , mTransaction(mData->GetDatabase()) {
+    Prepare();
+}
+
+ReceivedFile::ReceivedFile(std::unique_ptr<SQLiteContext> data)
+    : mOwnData(std::move(data))
+    , mData(mOwnData.get())
+    , mTransaction(mData->GetDatabase()) {
+    Prepare();
+}
+
+void ReceivedFile::Prepare() {
+    SQLiteContext& data = *mData;
+    data.PerformRepair();
     SanityChecker checker;
-    mFile->SanityCheck(checker);
+    data.SanityCheck(checker);
     mEventsLeftOut = checker.GetEventsLeftOut();
     // Nothing walks links that go round, whatever the check could mend.
     if (!checker.OutlineLinksAcyclic()) {
-        mFile->MakeOutlineWalkable();
+        data.MakeOutlineWalkable();
     }
     // Nothing would show them, here or on the phone once merged.
-    mFile->MoveUpTasksBelowDeepestLevel(&mMovedUp);
+    data.MoveUpTasksBelowDeepestLevel(&mMovedUp);
+    for (Wish wish = data.FindFirstWish(); wish; wish = wish->Next()) {
+        mOwnTasks.insert(wish.GetWishID());
+    }
 }
 
 ReceivedFile::~ReceivedFile() = default;
 
 void ReceivedFile::MergeInto(Context& local, ContextAggregator* aggregator,
                              const std::function<void()>& merge) {
-    // The local checkpoint also covers the file's commit, so that a file
-    // that cannot be written leaves the local data set as it was; the views
-    // hear nothing until both are kept.
+    // The local checkpoint also covers the file's commit and the copy
+    // written back, so that a file that cannot be written leaves the local
+    // data set as it was; the views hear nothing until both are kept.
     const std::unique_ptr<Checkpoint> checkpoint = local.NewCheckpoint();
     try {
         merge();
         mTransaction.Commit();
+        if (mFile) {
+            mFile->WriteBack();
+        }
     } catch (...) {
         checkpoint->Rollback();
         if (aggregator != nullptr) {
@@ -54,6 +183,9 @@ void ReceivedFile::MergeInto(Context& local, ContextAggregator* aggregator,
         throw;
     }
     checkpoint->Commit();
+    // The merge moves up the tasks of both sides that it placed too deep:
+    // only the file's are said.
+    std::erase_if(mMovedUp, [this](WishID id) { return !mOwnTasks.contains(id); });
     if (aggregator != nullptr) {
         aggregator->SyncSucceeded();
     }

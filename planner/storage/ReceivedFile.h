@@ -1,11 +1,16 @@
 // A document file that came from elsewhere (the phone, a WebDAV server) and
-// its merge into a data set here. The file is checked as every document
-// file is, and all its changes, the repairs included, are one transaction,
-// written only when the whole merge succeeded.
+// its merge into a data set here. The file is read once, under a budget of
+// work in proportion to its size: the rows of our tables, into a new
+// database of our own schema. Nothing the file defines runs, and nothing
+// of it but those rows is kept. Every later step (the check, its repairs,
+// the merge, the copy that goes back) works on that database, as on any
+// document of ours, and all its changes are one transaction, written back
+// over the received file only when the whole merge succeeded.
 #pragma once
 
 #include "Engine/RecordTypes.h"
 #include "storage/SQLite.h"
+#include "storage/SQLiteBudget.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,28 +27,70 @@ namespace Vantrell::Merrow {
 
 class ContextAggregator;
 
-// Opens the received file for a ReceivedFile, its indexes built again first
-// as a private copy's are, so that a damaged index hides no task from the
-// merge. The file must be the receiver's own. Throws NotASQLiteDocument
-// for a file that holds another kind, else what opening a SQLiteContext
-// throws.
-std::unique_ptr<SQLiteContext> OpenReceivedDocument(const std::filesystem::path& path);
+// The rows of a received file, read into a database of our own beside it
+// (in the folder of whoever received it), which goes when this object
+// ends.
+class ReceivedDocument {
+public:
+    // Reads the file; it is only read. Throws NotASQLiteDocument for a file
+    // that holds another kind; StorableObject::DataFormatError, in words,
+    // for one laid out otherwise than a document of ours, holding triggers
+    // or views, damaged, or asking for more work than its size allows;
+    // Vantrell::SQLite::Exception when SQLite fails (SQLITE_INTERRUPT for an
+    // end of the program asked for); ErrorCodeException when the database
+    // of our own cannot be made.
+    explicit ReceivedDocument(const std::filesystem::path& received);
+    ~ReceivedDocument();
+    ReceivedDocument(const ReceivedDocument&) = delete;
+    ReceivedDocument& operator=(const ReceivedDocument&) = delete;
+
+    SQLiteContext& GetData() const { return *mData; }
+    // The reading's budget, with the steps it took.
+    const Vantrell::SQLite::Budget& GetReading() const { return mBudget; }
+
+    // Writes the database of our own, compacted, over the received file:
+    // the copy that goes back to whoever sent it. Outside any transaction.
+    // Throws ErrorCodeException (ioErr) or Vantrell::SQLite::Exception,
+    // the received file then left as it was.
+    void WriteBack();
+
+private:
+    // Removes the database of our own and its journals.
+    void RemoveOwn();
+
+    std::filesystem::path mReceived;
+    std::filesystem::path mOwn;
+    Vantrell::SQLite::Budget mBudget;
+    std::unique_ptr<SQLiteContext> mData;
+};
+
+// Reads the received file into a ReceivedDocument.
+std::unique_ptr<ReceivedDocument> OpenReceivedDocument(const std::filesystem::path& path);
 
 class ReceivedFile {
 public:
-    // Takes the opened file (opening checks its layout and refuses what a
+    // Takes the file as read (reading checks its layout and refuses what a
     // document never holds), repairs it and runs the consistency check;
     // tasks deeper than the outline's levels move up to them.
-    explicit ReceivedFile(std::unique_ptr<SQLiteContext> file);
+    explicit ReceivedFile(std::unique_ptr<ReceivedDocument> file);
+    // The same for a data set of our own, already read: nothing is written
+    // back.
+    explicit ReceivedFile(std::unique_ptr<SQLiteContext> data);
     ReceivedFile(const ReceivedFile&) = delete;
     ReceivedFile& operator=(const ReceivedFile&) = delete;
     // A file that was not merged keeps its records as they came.
     ~ReceivedFile();
 
-    SQLiteContext& GetData() const { return *mFile; }
+    SQLiteContext& GetData() const { return *mData; }
+    // The reading's budget, with the steps it took; null for a data set
+    // taken as read.
+    const Vantrell::SQLite::Budget* GetReading() const {
+        return mFile ? &mFile->GetReading() : nullptr;
+    }
     // Tasks of the file that lay deeper than the outline's levels, or that
     // the merge placed deeper, and were moved up to them, which whoever
-    // receives the file says; each task counts once.
+    // receives the file says; each task counts once, and tasks of the data
+    // set merged with that the file did not hold are not counted.
     std::uint32_t GetTasksMovedUp() const { return static_cast<std::uint32_t>(mMovedUp.size()); }
     // The IDs of those tasks, for the merge to add the tasks it moves up.
     std::unordered_set<WishID>* GetMovedUpTasks() { return &mMovedUp; }
@@ -53,16 +100,24 @@ public:
     const std::vector<std::string>& GetEventsLeftOut() const { return mEventsLeftOut; }
 
     // Runs `merge`, which changes `local` from the file and the file from
-    // `local`, so that both change or neither: when the merge or the file's
-    // commit fails, `local` is put back, the file's changes roll back, the
-    // aggregator (which may be null) withdraws in silence and the error is
-    // thrown; otherwise the aggregator tells what changed. Called once.
+    // `local`, so that both change or neither: when the merge, the commit
+    // or the writing back over the received file fails, `local` is put
+    // back, the received file stays as it came, the aggregator (which may
+    // be null) withdraws in silence and the error is thrown; otherwise the
+    // aggregator tells what changed. Called once.
     void MergeInto(Context& local, ContextAggregator* aggregator,
                    const std::function<void()>& merge);
 
 private:
-    std::unique_ptr<SQLiteContext> mFile;
+    // Repairs and checks the data set.
+    void Prepare();
+
+    std::unique_ptr<ReceivedDocument> mFile;
+    std::unique_ptr<SQLiteContext> mOwnData;
+    SQLiteContext* mData;
     SQLite::Transaction mTransaction;
+    // The file's own tasks, as read.
+    std::unordered_set<WishID> mOwnTasks;
     std::unordered_set<WishID> mMovedUp;
     std::vector<std::string> mEventsLeftOut;
 };

@@ -228,7 +228,7 @@ void Database::ThrowFailure(int result, const std::string& text) const {
     if (mBudget != nullptr && (((result & 0xff) == SQLITE_INTERRUPT && mBudget->IsSpent()) ||
                                (result & 0xff) == SQLITE_TOOBIG)) {
         LogQuietly("A file from outside asked for too much work", text.c_str());
-        throw DataFormatError(Budget::SpentCause());
+        throw DataFormatError(mBudget->SpentCause());
     }
     throw Exception(result, text);
 }

@@ -50,7 +50,15 @@ void Budget::Settle(std::int64_t steps) {
     mInFlight = 0;
 }
 
-std::string Budget::SpentCause() {
+std::string Budget::SpentCause() const {
+    if (!mOtherObjects) {
+        return MacFramework::String::Localized(
+                   "reading it would take far more work than a document of its size needs, "
+                   "though it holds nothing that another program added: it may be damaged. "
+                   "Open a copy of the document made before it was damaged",
+                   "why a SQLite document of ours alone that asks for too much work is refused")
+            .to_utf8();
+    }
     return MacFramework::String::Localized(
                "checking it would take too much work for a document of its size: another "
                "program may have added to it something that SQLite computes at great cost "

@@ -1,7 +1,8 @@
 // The work SQLite may do for one file that came from outside (a document
 // opened, a file a phone or a server sent): every statement run on the
-// file, from mending its indexes through checking and reading it to merging
-// it, draws on one count of SQLite's steps in proportion to the file's size.
+// file, from mending its indexes through checking and reading it (for a
+// received file: reading its rows into a database of our own), draws on
+// one count of SQLite's steps in proportion to the file's size.
 // A statement that would go past it, or that is running when an end of the
 // program is asked for, is stopped within kStepsPerCheck steps.
 #pragma once
@@ -43,9 +44,14 @@ public:
     // taken.
     void Settle(std::int64_t steps);
 
+    // Whether the file holds objects of another program (tables, indexes,
+    // views or triggers none of ours): the refusal then names them as the
+    // likely cause. None until said.
+    void SetOtherObjects(bool others) { mOtherObjects = others; }
+
     // Why a file is refused that asked for more work than its size allows,
     // in words that continue "because".
-    static std::string SpentCause();
+    std::string SpentCause() const;
 
 private:
     std::int64_t mAllowed;
@@ -53,6 +59,7 @@ private:
     // Counted by Progress since the last Settle.
     std::int64_t mInFlight = 0;
     bool mSpent = false;
+    bool mOtherObjects = false;
 };
 
 } // namespace Vantrell::SQLite

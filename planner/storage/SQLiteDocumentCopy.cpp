@@ -113,6 +113,7 @@ void MendIndexes(const std::filesystem::path& file, Vantrell::SQLite::Budget& bu
     try {
         Vantrell::SQLite::Database database(file.c_str(), &budget);
         database.Execute("PRAGMA synchronous = OFF");
+        budget.SetOtherObjects(SQLiteSchema::CountOtherObjects(database) > 0);
         SQLiteSchema::RebuildIndexes(database);
     } catch (const Vantrell::SQLite::Exception& error) {
         // Stopped for the end asked for: the file is no one else's, and

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -314,23 +315,55 @@ bool KeyColumnsMatch(const Layout& expectedTable, const Layout& actualTable,
 
 using MacFramework::String;
 
-// Why the file is refused for the triggers and views it holds, and what to
-// do; in words that continue "because".
-std::string TriggersAndViewsCause(const std::vector<ForeignObject>& objects) {
-    std::string named;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        const ForeignObject& object = objects[i];
-        if (i > 0) {
-            named += i + 1 < objects.size()
-                         ? ", "
-                         : String::Localized(" and ", "before the last of a list").to_utf8();
-        }
-        const String what =
-            object.mType == "trigger"
-                ? String::Localized("the trigger \u201C%@\u201D", "a trigger a document holds")
-                : String::Localized("the view \u201C%@\u201D", "a view a document holds");
-        named += String::Format(what, String::UTF8(object.mName)).to_utf8();
+// The most objects a refusal names: a file may hold thousands.
+constexpr std::size_t kObjectsNamed = 3;
+// The longest name a refusal gives whole, in bytes; a longer one is cut
+// (at a character's start) and ends in an ellipsis.
+constexpr std::size_t kLongestNameShown = 60;
+
+// The name as a refusal shows it.
+String ShownName(const std::string& name) {
+    if (name.size() <= kLongestNameShown) {
+        return String::UTF8(name);
     }
+    std::size_t end = kLongestNameShown;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return String::UTF8(name.substr(0, end) + "\u2026");
+}
+
+// "the trigger “a”" or "the view “b”".
+String NamedObject(const ForeignObject& object) {
+    const String what =
+        object.mType == "trigger"
+            ? String::Localized("the trigger \u201C%@\u201D", "a trigger a document holds")
+            : String::Localized("the view \u201C%@\u201D", "a view a document holds");
+    return String::Format(what, ShownName(object.mName));
+}
+
+// "2 triggers and 10000 views", as counted.
+String CountedObjects(std::size_t triggers, std::size_t views) {
+    const String t = triggers == 1
+                         ? String::Localized("1 trigger", "one trigger a document holds")
+                         : String::Format(String::Localized("%@ triggers", "triggers counted"),
+                                          String::UTF8(std::to_string(triggers)));
+    const String v = views == 1 ? String::Localized("1 view", "one view a document holds")
+                                : String::Format(String::Localized("%@ views", "views counted"),
+                                                 String::UTF8(std::to_string(views)));
+    if (views == 0) {
+        return t;
+    }
+    if (triggers == 0) {
+        return v;
+    }
+    return String::Format(String::Localized("%@ and %@", "triggers and views counted"), t, v);
+}
+
+// Why the file is refused for the triggers and views it holds, and what to
+// do; in words that continue "because". However many it holds, the words
+// stay short: the counts, and the names of the first few.
+std::string TriggersAndViewsCause(const std::vector<ForeignObject>& objects) {
     const String cause =
         objects.size() == 1
             ? String::Localized(
@@ -345,7 +378,31 @@ std::string TriggersAndViewsCause(const std::vector<ForeignObject>& objects) {
                   "views. Remove them with a SQLite tool (such as sqlite3), or open a copy of "
                   "the document without them",
                   "why a SQLite document with triggers or views is refused");
-    return String::Format(cause, String::UTF8(named)).to_utf8();
+    if (objects.size() == 1) {
+        return String::Format(cause, NamedObject(objects.front())).to_utf8();
+    }
+    std::size_t triggers = 0;
+    for (const ForeignObject& object : objects) {
+        triggers += object.mType == "trigger" ? 1 : 0;
+    }
+    const std::size_t named = std::min(objects.size(), kObjectsNamed);
+    std::string names;
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) {
+            names += i + 1 < named || named < objects.size()
+                         ? ", "
+                         : String::Localized(" and ", "before the last of a list").to_utf8();
+        }
+        names += NamedObject(objects[i]).to_utf8();
+    }
+    const String list =
+        named == objects.size()
+            ? String::UTF8(names)
+            : String::Format(String::Localized("%@, among them %@",
+                                               "counted triggers and views, the first named"),
+                             CountedObjects(triggers, objects.size() - triggers),
+                             String::UTF8(names));
+    return String::Format(cause, list).to_utf8();
 }
 
 // Why the file is refused when another object has taken the name of one of
@@ -763,9 +820,111 @@ std::string RenameIndex(Vantrell::SQLite::Database& database,
     return newName;
 }
 
+// Whether a line of the check's report is about an index whose entries do
+// not match its table's rows, not about the file's pages or a table's
+// rows.
+bool IndexContentFault(const std::string& line) {
+    return line.find(" index ") != std::string::npos &&
+           (line.starts_with("row ") || line.starts_with("rowid ") ||
+            line.starts_with("wrong # of entries") || line.starts_with("non-unique entry"));
+}
+
+// The first index made with the collation SQLite did not have, by the
+// error; empty when none is found.
+std::string IndexWithCollationOf(Vantrell::SQLite::Database& database,
+                                 const Vantrell::SQLite::Exception& error) {
+    const std::string collation = NamedAfter(error.what(), "no such collation sequence: ");
+    if (collation.empty()) {
+        return {};
+    }
+    Vantrell::SQLite::Statement statement(
+        database, "SELECT i.name FROM sqlite_master AS i WHERE i.type = 'index' AND EXISTS "
+                  "(SELECT 1 FROM pragma_index_xinfo(i.name) WHERE coll = ? COLLATE NOCASE) "
+                  "ORDER BY i.name LIMIT 1");
+    statement.Bind(1, collation);
+    return statement.Step() ? Text(statement.GetHandle(), 0) : std::string();
+}
+
+// The column's name from a table's layout row.
+std::string ColumnOf(const std::string& row) {
+    return row.substr(0, row.find('\x1f'));
+}
+
+// Why the file is refused when one of our tables or indexes is laid out
+// otherwise than ours (another program widened a table, changed a
+// column's type, made an index over other columns), naming what differs
+// and what to do; in words that continue "because".
+std::string LayoutCause(const Layout& expected, const Layout& theirs, const std::string& name,
+                        int version) {
+    const String what = String::Localized(
+        ". Merrow reads only documents laid out as it lays them out: open a copy of the "
+        "document made before another program changed it",
+        "what to do with a SQLite document laid out otherwise");
+    if (expected.mType != "table" || theirs.mType != "table") {
+        return String::Format(String::Localized("its index \u201C%@\u201D is not made as Merrow "
+                                                "makes it%@",
+                                                "why a SQLite document with another index is "
+                                                "refused"),
+                              ShownName(theirs.mName), what)
+            .to_utf8();
+    }
+    std::size_t columns = expected.mRows.size();
+    if (name == "places" && version == 1) {
+        columns -= kVersion1MissingPlaceColumns;
+    }
+    if (theirs.mRows.size() != columns) {
+        return String::Format(
+                   String::Localized("its table \u201C%@\u201D has %@ columns, where Merrow's "
+                                     "has %@%@",
+                                     "why a SQLite document with a table of other columns is "
+                                     "refused"),
+                   ShownName(theirs.mName), String::UTF8(std::to_string(theirs.mRows.size())),
+                   String::UTF8(std::to_string(columns)), what)
+            .to_utf8();
+    }
+    std::size_t differs = 0;
+    while (differs + 1 < columns && expected.mRows[differs] == theirs.mRows[differs]) {
+        ++differs;
+    }
+    return String::Format(
+               String::Localized("the column \u201C%@\u201D of its table \u201C%@\u201D is not "
+                                 "as Merrow makes it%@",
+                                 "why a SQLite document with a changed column is refused"),
+               ShownName(ColumnOf(theirs.mRows[differs])), ShownName(theirs.mName), what)
+        .to_utf8();
+}
+
+// Why the file is refused whose check found it damaged, from the first
+// fault the check named and how many it found; in words that continue
+// "because".
+std::string DamageCause(const std::string& first, std::size_t faults) {
+    const bool loop = first.find("2nd reference to page") != std::string::npos ||
+                      first.find("verflow list length") != std::string::npos;
+    const String found =
+        loop ? String::Localized("a chain of its pages leads back to a page it passed already, so "
+                                 "what it holds there cannot be read",
+                                 "a SQLite document with pages that go round")
+             : String::Localized("part of it is damaged and cannot be read",
+                                 "a SQLite document found damaged");
+    // The check names no more than this many.
+    constexpr std::size_t kFaultsNamed = 100;
+    const String count =
+        faults == 1
+            ? String::Localized("one fault", "faults a check found")
+            : String::Format(faults >= kFaultsNamed
+                                 ? String::Localized("%@ faults or more", "faults a check found")
+                                 : String::Localized("%@ faults", "faults a check found"),
+                             String::UTF8(std::to_string(faults)));
+    return String::Format(String::Localized("%@ (SQLite's check of it found %@). Open a copy of "
+                                            "the document made before it was damaged",
+                                            "why a damaged SQLite document is refused"),
+                          found, count)
+        .to_utf8();
+}
+
 } // namespace
 
-int Verify(Vantrell::SQLite::Database& database) {
+int Verify(Vantrell::SQLite::Database& database, Reading reading) {
     int version = 0;
     const auto readVersion = [&] {
         Vantrell::SQLite::Statement read(database, kSelectVersion);
@@ -810,6 +969,12 @@ int Verify(Vantrell::SQLite::Database& database) {
                 continue;
             }
             const Layout& theirs = found->second;
+            // An index is never read when the rows alone are: ours are made
+            // anew.
+            if (reading == Reading::kRowsAlone && expected.mType == "index" &&
+                theirs.mType == "index") {
+                continue;
+            }
             if (expected.mType == "index" &&
                 (theirs.mType != "index" || theirs.mTable != expected.mTable)) {
                 const auto table = actual.find(theirs.mTable);
@@ -821,7 +986,7 @@ int Verify(Vantrell::SQLite::Database& database) {
                 WithoutRowNumbers(database, theirs.mName)) {
                 throw StorableObject::DataFormatError(WithoutRowNumbersCause(theirs.mName));
             }
-            throw StorableObject::DataFormatError();
+            throw StorableObject::DataFormatError(LayoutCause(expected, theirs, name, version));
         }
     }
     // The check reads every column of every row, and so computes every
@@ -863,20 +1028,34 @@ int Verify(Vantrell::SQLite::Database& database) {
             }
         }
     }
-    bool passed = true;
+    std::string firstFault;
+    std::size_t faults = 0;
     try {
         for (const std::string& sql : checks) {
             Vantrell::SQLite::Statement check(database, sql.c_str());
-            passed = passed && check.Step() && Text(check.GetHandle(), 0) == "ok";
+            while (check.Step()) {
+                const std::string row = Text(check.GetHandle(), 0);
+                if (row == "ok" || (reading == Reading::kRowsAlone && IndexContentFault(row))) {
+                    continue;
+                }
+                if (faults++ == 0) {
+                    firstFault = row;
+                }
+            }
         }
     } catch (const Vantrell::SQLite::Exception& error) {
-        if (const std::string cause = UnknownRoutineCause(error, {}); !cause.empty()) {
+        if (const std::string cause =
+                UnknownRoutineCause(error, IndexWithCollationOf(database, error));
+            !cause.empty()) {
             throw StorableObject::DataFormatError(cause);
         }
         throw;
     }
-    if (!passed) {
-        throw StorableObject::DataFormatError();
+    if (faults > 0) {
+        std::fprintf(stderr,
+                     "Merrow: the check of a SQLite document found %zu faults; the first: %s\n",
+                     faults, firstFault.c_str());
+        throw StorableObject::DataFormatError(DamageCause(firstFault, faults));
     }
     return version;
 }
@@ -1106,6 +1285,168 @@ void KeepOneRowPerKey(Vantrell::SQLite::Database& database, const KeyTable& tabl
     database.Execute(sql.c_str());
     database.Execute(CreateIndexStatement(table).c_str());
     database.SchemaChanged();
+}
+
+std::size_t CountOtherObjects(Vantrell::SQLite::Database& database) {
+    std::size_t others = 0;
+    Vantrell::SQLite::Statement objects(database, "SELECT name FROM sqlite_master");
+    while (objects.Step()) {
+        others += ExpectedLayouts().contains(Folded(Text(objects.GetHandle(), 0))) ? 0 : 1;
+    }
+    return others;
+}
+
+namespace {
+
+// The file's tables by folded name, each under its name as stored.
+std::map<std::string, std::string> TablesOf(Vantrell::SQLite::Database& database) {
+    std::map<std::string, std::string> tables;
+    Vantrell::SQLite::Statement statement(database,
+                                          "SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (statement.Step()) {
+        const std::string name = Text(statement.GetHandle(), 0);
+        tables.emplace(Folded(name), name);
+    }
+    return tables;
+}
+
+// The folded names of the table's columns in the file: those SQLite
+// computes are not among them.
+std::set<std::string> ColumnsOf(Vantrell::SQLite::Database& database, const std::string& table) {
+    std::set<std::string> columns;
+    Vantrell::SQLite::Statement statement(database, "SELECT name FROM pragma_table_info(?)");
+    statement.Bind(1, table);
+    while (statement.Step()) {
+        columns.insert(Folded(Text(statement.GetHandle(), 0)));
+    }
+    return columns;
+}
+
+// Copies the rows of the file's table into ours, the columns named alone.
+// The file's table is read in its own order, by no index ("NOT INDEXED"):
+// a damaged or foreign index can hide no row, and a read of its own rows
+// runs nothing the file defines.
+void CopyTable(Vantrell::SQLite::Database& file, const std::string& fileTable,
+               Vantrell::SQLite::Database& ours, const std::string& table,
+               const std::vector<std::string>& columns) {
+    std::string names;
+    std::string values;
+    for (const std::string& column : columns) {
+        names += (names.empty() ? "" : ", ") + QuotedIdentifier(column);
+        values += values.empty() ? "?" : ", ?";
+    }
+    const std::string select =
+        "SELECT " + names + " FROM " + QualifiedIdentifier(fileTable) + " NOT INDEXED";
+    const std::string insert =
+        "INSERT INTO main." + QuotedIdentifier(table) + " (" + names + ") VALUES (" + values + ")";
+    Vantrell::SQLite::Statement read(file, select.c_str());
+    Vantrell::SQLite::Statement write(ours, insert.c_str());
+    const int count = static_cast<int>(columns.size());
+    while (read.Step()) {
+        for (int i = 0; i < count; ++i) {
+            const int result = sqlite3_bind_value(write.GetHandle(), i + 1,
+                                                  sqlite3_column_value(read.GetHandle(), i));
+            if (result != SQLITE_OK) {
+                ours.ThrowFailure(result, ours.GetErrorMessage());
+            }
+        }
+        write.Step();
+        write.Reset();
+    }
+}
+
+} // namespace
+
+int CopyRows(Vantrell::SQLite::Database& file, Vantrell::SQLite::Database& ours,
+             int currentVersion) {
+    const int version = Verify(file, Reading::kRowsAlone);
+    const std::map<std::string, std::string> tables = TablesOf(file);
+    if (version == 0) {
+        // Our tables without the version they were made by cannot be read
+        // as any version's.
+        for (const auto& [name, layout] : ExpectedLayouts()) {
+            if (layout.mType == "table" && name != "globals" && tables.contains(name)) {
+                throw StorableObject::DataFormatError();
+            }
+        }
+        return 0;
+    }
+    Vantrell::SQLite::Transaction transaction(ours);
+    ours.Execute(kCreateGlobals);
+    for (const char* sql : kCreateStatements) {
+        if (std::string(sql).starts_with("CREATE TABLE ")) {
+            ours.Execute(sql);
+        }
+    }
+    // The globals first, then the record tables in the order they are made.
+    std::vector<std::string> order{"globals"};
+    for (const char* sql : kCreateStatements) {
+        const std::string statement(sql);
+        if (statement.starts_with("CREATE TABLE ")) {
+            const std::size_t start = std::string("CREATE TABLE ").size();
+            order.push_back(Folded(statement.substr(start, statement.find(' ', start) - start)));
+        }
+    }
+    for (const std::string& name : order) {
+        const auto found = tables.find(name);
+        if (found == tables.end()) {
+            continue;
+        }
+        const Layout& layout = ExpectedLayouts().at(name);
+        const std::set<std::string> present = ColumnsOf(file, found->second);
+        std::vector<std::string> columns;
+        for (const std::string& row : layout.mRows) {
+            if (const std::string column = ColumnOf(row); present.contains(Folded(column))) {
+                columns.push_back(column);
+            }
+        }
+        if (!columns.empty()) {
+            CopyTable(file, found->second, ours, layout.mName, columns);
+        }
+    }
+    if (version < currentVersion) {
+        Vantrell::SQLite::Statement update(ours, "UPDATE globals SET value = ? WHERE id = 1");
+        update.Bind(1, currentVersion);
+        update.Step();
+    }
+    MakeIndexes(ours);
+    transaction.Commit();
+    return version;
+}
+
+void MakeIndexes(Vantrell::SQLite::Database& ours) {
+    for (const char* sql : kCreateStatements) {
+        const std::string statement(sql);
+        if (!statement.starts_with("CREATE ") || statement.find(" INDEX ") == std::string::npos) {
+            continue;
+        }
+        const std::size_t nameStart = statement.find(" INDEX ") + 7;
+        const RecordTable* records = RecordTableWithKeyIndex(
+            statement.substr(nameStart, statement.find(' ', nameStart) - nameStart));
+        try {
+            try {
+                ours.Execute(sql);
+            } catch (const Vantrell::SQLite::Exception& error) {
+                // Records that share an identity take new ones; then the
+                // index fits, unless a partner's copy is stored twice.
+                if ((error.GetCode() & 0xff) != SQLITE_CONSTRAINT || records == nullptr ||
+                    GiveRecordsIdentities(ours, *records, Which::kAll) == 0) {
+                    throw;
+                }
+                ours.Execute(sql);
+            }
+        } catch (const Vantrell::SQLite::Exception& error) {
+            // A partner's copy of a record stored twice: the index is left
+            // out, and the check keeps the first.
+            if ((error.GetCode() & 0xff) != SQLITE_CONSTRAINT) {
+                throw;
+            }
+        }
+        if (records != nullptr) {
+            GiveRecordsIdentities(ours, *records, Which::kReserved);
+        }
+    }
+    ours.SchemaChanged();
 }
 
 } // namespace SQLiteSchema

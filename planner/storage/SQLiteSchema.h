@@ -2,9 +2,9 @@
 // and the check a file passes before anything is written to it.
 #pragma once
 
-#include <vector>
-
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Vantrell::SQLite {
 class Database;
@@ -28,7 +28,13 @@ extern const char kCreateGlobals[];
 // triggers and views it holds, a computed column, an object of another
 // program that took the name of one of our indexes, an index made with a
 // collation SQLite does not have here. Only reads.
-int Verify(Vantrell::SQLite::Database& database);
+//
+// For a file whose rows alone are read (CopyRows), its indexes never used:
+// whatever index stands under the name of one of ours is taken, and what
+// the check finds of indexes that do not match their tables' rows is no
+// fault. An index made with a collation SQLite does not have is named.
+enum class Reading { kWhole, kRowsAlone };
+int Verify(Vantrell::SQLite::Database& database, Reading reading = Reading::kWhole);
 
 // Why a file is refused whose schema SQLite cannot read (another program
 // wrote a definition SQLite here does not take: an expression nested too
@@ -73,6 +79,32 @@ void UpgradeFromVersion1(Vantrell::SQLite::Database& database);
 // made under our name; a table, view or trigger of that name stays, for the
 // check to refuse in words.
 void RebuildIndexes(Vantrell::SQLite::Database& database);
+
+// How many objects of the file's schema (tables, indexes, views,
+// triggers) are none of ours: another program's. Only reads.
+std::size_t CountOtherObjects(Vantrell::SQLite::Database& database);
+
+// Reads a file from outside into `ours`, a new, empty database: checks the
+// file (Verify), then copies, table by table, the rows of our tables,
+// columns of ours alone, by plain reads of each table's own rows (no index
+// of the file is used, and nothing the file defines runs: its defaults,
+// checks, collations, indexes, triggers and views, and the columns another
+// version or program added, stay behind). `ours` gets our own tables,
+// made by our statements, then our indexes (MakeIndexes). A file of an
+// older version is brought to `currentVersion`. Returns the file's
+// version; 0 for a file without our tables, which leaves `ours` empty.
+// Only reads the file; throws what Verify throws, and a DataFormatError
+// for a file that holds our tables but no version.
+int CopyRows(Vantrell::SQLite::Database& file, Vantrell::SQLite::Database& ours,
+             int currentVersion);
+
+// Makes our indexes on our tables of a database whose rows were copied in
+// without them: a task, place or event stored under an identity none may
+// have, or under that of another (the file had no key index), is given a
+// new one as RebuildIndexes gives it; an index the rows still do not fit
+// (a partner's copy of a record stored twice) is left out, for the
+// consistency check to repair the table. In the caller's transaction.
+void MakeIndexes(Vantrell::SQLite::Database& ours);
 
 // A record table whose unique key index another program dropped, and
 // which then came to hold a key in more than one row.

@@ -70,15 +70,9 @@ void MacDocument::SyncWithInternal(const std::filesystem::path& path) {
         received.DestroyUnnecessaryRecords(true);
         received.UpdateToDoList();
     });
+    // The merge is in the document, and in the file the phone gets back,
+    // compacted.
     TellReceivedFileMends(file);
-    // The merge is in the document and in the file now: the phone must get
-    // the file even when compacting it fails.
-    try {
-        received.GetDatabase().Vacuum();
-    } catch (const std::exception& error) {
-        DebugBlock block('ipsy', "SyncWithInternal");
-        DebugBlock::Print(error.what());
-    }
 }
 
 void MacDocument::SaveToInternal(const std::filesystem::path& path) {

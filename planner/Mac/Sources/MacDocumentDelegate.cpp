@@ -44,17 +44,51 @@ std::string ShowFailure(const std::exception& error) {
     return message.to_utf8();
 }
 
+// The same for a failure SQLite reported, which the person and the phone
+// get in words of ours: SQLite's own go to the log.
+std::string ShowSQLiteFailure(const Vantrell::SQLite::Exception& error) {
+    const MacFramework::String action =
+        MacFramework::String::Localized("carry out what the phone asked", "phone request failure");
+    Vantrell::LogError(action, error);
+    MacFramework::String cause;
+    switch (error.GetCode() & 0xff) {
+    case SQLITE_FULL:
+        cause = MacFramework::String::Localized("the disk is full. Make room on it and try again",
+                                                "a phone's request that filled the disk");
+        break;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+        cause = MacFramework::String::Localized("the disk could not be read or written",
+                                                "a phone's request the disk failed");
+        break;
+    default:
+        cause = MacFramework::String::Format(
+            MacFramework::String::Localized("the document could not store what the merge "
+                                            "brought; nothing was changed. The details are in %@",
+                                            "a phone's request whose merge failed"),
+            Vantrell::WhereTheDetailsAre());
+        break;
+    }
+    const MacFramework::String message = MacFramework::String::Format(
+        MacFramework::String::Localized("Merrow was unable to %@ because %@."), action, cause);
+    DebuggingHooks::DisplayAlert(MacFramework::String::Localized("Merrow error").to_utf8().c_str(),
+                                 message.to_utf8().c_str(), DebuggingHooks::kStopAlert);
+    return message.to_utf8();
+}
+
 } // namespace
 
-std::unique_ptr<SQLiteContext> OpenReceivedFile(const std::filesystem::path& path) {
+std::unique_ptr<Vantrell::Merrow::ReceivedDocument>
+OpenReceivedFile(const std::filesystem::path& path) {
     try {
         return Vantrell::Merrow::OpenReceivedDocument(path);
     } catch (const StorableObject::DataFormatError& error) {
         // What the file holds that no document of ours does, in words.
         throw BadDocument(error.GetCause());
     } catch (const Vantrell::SQLite::Exception& error) {
-        // Mending the file's indexes writes it: a full disk or a failed
-        // write is this computer's fault, not the file's.
+        // Reading the file writes a database of our own: a full disk or a
+        // failed write is this computer's fault, not the file's.
         switch (error.GetCode() & 0xff) {
         case SQLITE_IOERR:
         case SQLITE_FULL:
@@ -144,7 +178,7 @@ void MacDocumentDelegate::ProcessOnMainThread(const std::function<void()>& work)
         // Stopped for an end of the program asked for: it ends here, or
         // the server is stopping anyway.
         if ((error.GetCode() & 0xff) != SQLITE_INTERRUPT) {
-            throw FailureSaid(ShowFailure(error));
+            throw FailureSaid(ShowSQLiteFailure(error));
         }
         VantPlatform::EndIfRequested();
         throw ServerStopping();

@@ -16,6 +16,7 @@ class MainThreadHandOff;
 }
 
 namespace Vantrell::Merrow {
+class ReceivedDocument;
 class ReceivedFile;
 class SyncedDocument;
 } // namespace Vantrell::Merrow
@@ -24,9 +25,11 @@ class SQLiteContext;
 
 namespace http::server {
 
-// Opens a file the phone sent as a SQLite data set; a file that is no
-// database, or not one laid out as a document, throws BadDocument.
-std::unique_ptr<SQLiteContext> OpenReceivedFile(const std::filesystem::path& path);
+// Reads a file the phone sent into a SQLite data set of our own; a file
+// that is no database, or not one laid out as a document, throws
+// BadDocument.
+std::unique_ptr<Vantrell::Merrow::ReceivedDocument>
+OpenReceivedFile(const std::filesystem::path& path);
 
 // Tells the person what the merge of a file the phone sent changed of it:
 // tasks that lay deeper than the outline's levels and were moved up to

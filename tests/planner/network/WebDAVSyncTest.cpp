@@ -211,7 +211,7 @@ TEST_F(WebDAVSyncTest, ADamagedIndexInTheServersCopyHidesNoTask) {
 // The server's copy with a damaged index of another name (a person's own,
 // a key index in other letters) that lacks the renamed task, the place or
 // the event made there: the merge brings each of them, and the file put
-// back on the server is whole, with the person's index.
+// back on the server is whole, holding our own indexes alone.
 TEST_F(WebDAVSyncTest, ADamagedIndexOfAnotherNameInTheServersCopyHidesNoRecord) {
     for (const TestSupport::DamagedIndex& index : TestSupport::DamagedIndexesOfOtherNames()) {
         SCOPED_TRACE(index.mCase);
@@ -244,7 +244,9 @@ TEST_F(WebDAVSyncTest, ADamagedIndexOfAnotherNameInTheServersCopyHidesNoRecord) 
         EXPECT_EQ(ServerDump(), TestSupport::DumpDataSet(mLocal));
         const auto copy = Write("server-copy.mwsql", mServer.file);
         EXPECT_EQ(TestSupport::IntegrityCheck(copy), "ok");
-        EXPECT_TRUE(TestSupport::HasIndex(copy, index.mIndex));
+        // What goes back is a file of ours: our indexes alone.
+        EXPECT_EQ(TestSupport::HasIndex(copy, index.mIndex),
+                  TestSupport::IsOurKeyIndex(index.mIndex));
         std::filesystem::remove(copy);
     }
 }

@@ -119,11 +119,9 @@ protected:
             received.GetData().UpdateToDoList();
         });
         doors.merged = Names(local);
-        // Compacting the file after (as the phone's door does) is SQLite's
-        // own work, a pass over the schema for each index it makes again:
-        // it draws on the budget as well, but is not counted here.
-        doors.steps = received.GetData().GetDatabase().GetBudget()->GetSteps();
-        received.GetData().GetDatabase().Vacuum();
+        // The budget bounds the reading of the file alone: the merge and
+        // the copy written back work on a database of our own.
+        doors.steps = received.GetReading()->GetSteps();
         return doors;
     }
 
@@ -152,14 +150,16 @@ TEST_F(SQLiteBudgetTest, AnotherProgramsComputedColumnIsNeverComputed) {
     EXPECT_EQ(doors.opened, kFiveTasks);
     EXPECT_EQ(doors.merged, kFiveTasks);
     EXPECT_LT(doors.steps, 1'000'000);
-    // The other program's table is still there, rows and all.
-    EXPECT_EQ(One(file, "SELECT count(*) FROM other"), "5");
+    // The copy of our own that went back over the received file holds
+    // only our tables.
+    EXPECT_EQ(One(file, "SELECT count(*) FROM sqlite_master WHERE name = 'other'"), "0");
 }
 
 // Indexes by the thousand, on our task table and on another program's:
 // reading the schema is one pass, not one per index, so four times the
 // indexes take about four times the work (sixteen times, were it a pass
-// per index); each is kept, built again where it stands.
+// per index). None is in the copy of our own that goes back over the
+// received file.
 TEST_F(SQLiteBudgetTest, ThousandsOfIndexesTakeWorkInProportion) {
     const auto stepsFor = [&](int indexes) {
         std::string script = "CREATE TABLE other (a INTEGER, b TEXT); INSERT INTO other VALUES "
@@ -175,7 +175,7 @@ TEST_F(SQLiteBudgetTest, ThousandsOfIndexesTakeWorkInProportion) {
         EXPECT_EQ(doors.merged, kFiveTasks);
         EXPECT_EQ(One(file, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name "
                             "GLOB '[wo][0-9]*'"),
-                  std::to_string(2 * indexes));
+                  "0");
         return doors.steps;
     };
     const std::int64_t few = stepsFor(250);
@@ -208,8 +208,22 @@ TEST_F(SQLiteBudgetTest, WorkBeyondTheBudgetIsRefusedInWords) {
         SQLiteContext source(file.c_str(), Budget(5 * Budget::kStepsPerCheck));
         ADD_FAILURE() << "opened";
     } catch (const StorableObject::DataFormatError& error) {
-        EXPECT_EQ(error.GetCause(), Budget::SpentCause());
-        EXPECT_NE(error.GetCause().find("too much work"), std::string::npos);
+        // Nothing of another program's is in the file: none is blamed.
+        EXPECT_EQ(error.GetCause(), Budget(0).SpentCause());
+        EXPECT_NE(error.GetCause().find("far more work"), std::string::npos);
+        EXPECT_EQ(error.GetCause().find("another program may"), std::string::npos);
+    }
+    // Where another program added to the file, that is named as the likely
+    // cause.
+    const std::filesystem::path other =
+        WriteDocument("other.mwsql", 300, "CREATE TABLE other (a INTEGER);");
+    Budget spent(5 * Budget::kStepsPerCheck);
+    try {
+        Vantrell::Merrow::MendIndexes(other, spent);
+        ADD_FAILURE() << "mended";
+    } catch (const StorableObject::DataFormatError& error) {
+        EXPECT_NE(error.GetCause().find("another program may"), std::string::npos)
+            << error.GetCause();
     }
     Budget small(5 * Budget::kStepsPerCheck);
     EXPECT_THROW(Vantrell::Merrow::MendIndexes(file, small), StorableObject::DataFormatError);

@@ -286,8 +286,8 @@ TEST_F(SQLiteDocumentCopyTest, ADamagedIndexHidesNoTask) {
 // table, a key index stored in other letters), damaged so that the quick
 // check passes: no task, place or event is hidden from a copy of the
 // document nor from a received file's merge, the user's file stays as it
-// was, and the received file, written back by a sync, comes out whole with
-// the person's index kept.
+// was, and the received file, written back by a sync, comes out whole,
+// holding our own indexes alone.
 TEST_F(SQLiteDocumentCopyTest, ADamagedIndexOfAnotherNameHidesNoRecord) {
     const std::map<std::string, std::string> hidden = {
         {"wishes", "wishID = 5"}, {"places", "contextID = 0"}, {"appointments", "contextID = 0"}};
@@ -317,7 +317,8 @@ TEST_F(SQLiteDocumentCopyTest, ADamagedIndexOfAnotherNameHidesNoRecord) {
             EXPECT_EQ(Whole(received.GetData()), whole);
         }
         EXPECT_EQ(TestSupport::IntegrityCheck(file), "ok");
-        EXPECT_TRUE(TestSupport::HasIndex(file, index.mIndex));
+        EXPECT_EQ(TestSupport::HasIndex(file, index.mIndex),
+                  TestSupport::IsOurKeyIndex(index.mIndex));
         std::filesystem::remove(file);
     }
 }
@@ -503,7 +504,8 @@ TEST_F(SQLiteDocumentCopyTest, AnEndAskedForEndsTheRebuildOfIndexes) {
 
 // A unique index of a person's own that the rows no longer fit (a name
 // stored twice while it lacked the first): it cannot be built again, so it
-// goes, as a key index of ours does, and every task is read.
+// goes from a copy of the document, as a key index of ours does; a received
+// file is read by its rows alone and stays as it came. Every task is read.
 TEST_F(SQLiteDocumentCopyTest, AUniqueIndexTheRowsNoLongerFitIsDropped) {
     const std::filesystem::path file = WriteDocument("unique.mwsql", 5);
     const TestSupport::DamagedIndex index{"",   "wishes", "uniqueNames", "(contextID, name)",
@@ -516,12 +518,13 @@ TEST_F(SQLiteDocumentCopyTest, AUniqueIndexTheRowsNoLongerFitIsDropped) {
         EXPECT_EQ(Names(source), "Task 1 Task 2 Task 3 Task 4 Task 4");
         EXPECT_EQ(source.CountWishes(), 5u);
     }
+    const std::string before = Read(file);
     {
         Vantrell::Merrow::ReceivedFile received(Vantrell::Merrow::OpenReceivedDocument(file));
         EXPECT_EQ(received.GetData().CountWishes(), 5u);
+        EXPECT_EQ(Names(received.GetData()), "Task 1 Task 2 Task 3 Task 4 Task 4");
     }
-    EXPECT_EQ(TestSupport::IntegrityCheck(file), "ok");
-    EXPECT_FALSE(TestSupport::HasIndex(file, "uniqueNames"));
+    EXPECT_TRUE(Read(file) == before);
 }
 
 // An index of another program under the name of one of ours (on another
@@ -600,8 +603,10 @@ TEST_F(SQLiteDocumentCopyTest, AnIndexTakingOurIndexNameIsRenamedAndOursMade) {
             received.MergeInto(local, nullptr, [&] { local.SyncWith(received.GetData()); });
             EXPECT_EQ(Names(local), "Task 1 Task 2 Task 3 Task 4 Task 5");
         }
+        // The received file, written back, holds our index alone: nothing
+        // of the other program's is copied.
         EXPECT_EQ(definition(file, c.index), c.ours);
-        EXPECT_EQ(definition(file, c.renamed), c.definition);
+        EXPECT_EQ(definition(file, c.renamed), "");
         EXPECT_EQ(One(file, "PRAGMA integrity_check"), "ok");
         std::filesystem::remove(file);
     }

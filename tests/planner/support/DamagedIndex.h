@@ -101,6 +101,14 @@ inline std::string IntegrityCheck(const std::filesystem::path& file) {
     return result;
 }
 
+// Whether the name is that of one of our key indexes, in any letters: a
+// file of ours written back after a merge holds it, and no index of
+// another name.
+inline bool IsOurKeyIndex(const char* name) {
+    return sqlite3_stricmp(name, "wishIDs") == 0 || sqlite3_stricmp(name, "placeIDs") == 0 ||
+           sqlite3_stricmp(name, "appointmentIDs") == 0;
+}
+
 // Whether the file holds an index of that name (in any letters).
 inline bool HasIndex(const std::filesystem::path& file, const char* name) {
     sqlite3* database = nullptr;

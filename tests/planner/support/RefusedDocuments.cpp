@@ -35,9 +35,9 @@ const std::vector<RefusedDocument>& RefusedDocuments() {
                     "cannot keep the index up to date. ") +
         kRemoveIt;
     static const std::string ownTable =
-        std::string("it holds an index that another program made with a way of sorting text "
-                    "(\u201Cweird\u201D) that Merrow does not have, so Merrow cannot keep the "
-                    "index up to date. ") +
+        std::string("it holds the index \u201Codd\u201D that another program made with a way "
+                    "of sorting text (\u201Cweird\u201D) that Merrow does not have, so Merrow "
+                    "cannot keep the index up to date. ") +
         kRemoveIt;
     static const std::vector<RefusedDocument> documents = {
         {"a trigger", "CREATE TRIGGER wipe AFTER UPDATE ON wishes BEGIN DELETE FROM wishes; END",

@@ -206,7 +206,7 @@ TEST_F(PhoneSync, ADamagedIndexInAPostedCopyHidesNoTask) {
 // A posted copy with a damaged index of another name (a person's own, a
 // key index in other letters) that lacks the task, the place or the event
 // the phone changed: each change is merged, and the file sent back is
-// whole, with the person's index.
+// whole, holding our own indexes alone.
 TEST_F(PhoneSync, ADamagedIndexOfAnotherNameInAPostedCopyHidesNoRecord) {
     Context& desktop = mDocument->mContext;
     const WishID task = desktop.FindWishByName("Paint")->GetWishID();
@@ -241,7 +241,9 @@ TEST_F(PhoneSync, ADamagedIndexOfAnotherNameInAPostedCopyHidesNoRecord) {
         EXPECT_EQ(place->GetName().to_utf8(), "Garden " + n);
         EXPECT_EQ(event->GetNotes().to_utf8(), "Dentist " + n);
         EXPECT_EQ(TestSupport::IntegrityCheck(PathOf("merged.mwsql")), "ok");
-        EXPECT_TRUE(TestSupport::HasIndex(PathOf("merged.mwsql"), index.mIndex));
+        // What comes back is a file of ours: our indexes alone.
+        EXPECT_EQ(TestSupport::HasIndex(PathOf("merged.mwsql"), index.mIndex),
+                  TestSupport::IsOurKeyIndex(index.mIndex));
         EXPECT_TRUE(mAlerts.Messages().empty());
     }
 }

@@ -1,0 +1,326 @@
+// A received file is read once, its rows into a database of our own: what
+// its schema defines (a costly default, thousands of indexes) never runs
+// and never lands in the copy that goes back; a small file merges into a
+// large document with a budget that does not grow with the document; a
+// file that cannot be read so is refused in short words that say why.
+#include "Engine/ProgressMonitor.h"
+#include "Engine/StorableObject.h"
+#include "Engine/WishRecord.h"
+#include "Platform/EndRequest.h"
+#include "SQLiteDocumentFixture.h"
+#include "Support/ScratchFolder.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/DesktopContext.h"
+#include "storage/ReceivedFile.h"
+#include "storage/SQLiteBudget.h"
+#include "storage/SQLiteContext.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Vantrell::Merrow::OpenReceivedDocument;
+using Vantrell::Merrow::ReceivedFile;
+
+std::string Bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t CountTasks(Context& context) {
+    std::uint32_t count = 0;
+    for (Wish wish = context.FindFirstWish(); wish; wish = wish->Next()) {
+        ++count;
+    }
+    return count;
+}
+
+class ReceivedReadingTest : public SQLiteDocumentFixture {
+protected:
+    void SetUp() override {
+        SQLiteDocumentFixture::SetUp();
+        std::filesystem::create_directory(PathOf("tmp"));
+        mTemporary = std::make_unique<ScopedEnvironment>("TMPDIR", PathOf("tmp").c_str());
+    }
+    void TearDown() override {
+        mTemporary.reset();
+        SQLiteDocumentFixture::TearDown();
+    }
+
+    // A document of `tasks` top-level tasks named "<prefix> 1"..., the IDs
+    // from `firstID` on, then the script of another program run on it.
+    std::filesystem::path WriteDocument(const std::string& name, int tasks,
+                                        const std::string& script = {},
+                                        const std::string& prefix = "Task", WishID firstID = 1) {
+        const std::filesystem::path path = PathOf(name);
+        {
+            SQLiteContext context(path.c_str(), false);
+            Vantrell::SQLite::Transaction transaction(context.GetDatabase());
+            for (int i = 0; i < tasks; ++i) {
+                context.CreateBlankWish(firstID + static_cast<WishID>(i))
+                    ->SetName(MacFramework::String::UTF8(prefix + " " + std::to_string(i + 1)));
+            }
+            transaction.Commit();
+        }
+        if (!script.empty()) {
+            EXPECT_EQ(Sql(path, script), "");
+        }
+        return path;
+    }
+
+    // The cause the reading of the file gives for refusing it; empty when
+    // the file is read.
+    static std::string Refusal(const std::filesystem::path& file) {
+        try {
+            OpenReceivedDocument(file);
+        } catch (const StorableObject::DataFormatError& error) {
+            return error.what();
+        }
+        return {};
+    }
+
+    std::unique_ptr<ScopedEnvironment> mTemporary;
+};
+
+// A file of a later version whose task table carries an extra column with a
+// default that asks for strings of hundreds of megabytes: the person's tasks
+// merged into it would each compute it. Reading leaves the column behind,
+// so the merge takes what a plain file takes; the file is never written
+// until the copy of our own goes over it, which holds no such column.
+TEST_F(ReceivedReadingTest, ACostlyDefaultOfTheFileNeverRuns) {
+    const std::filesystem::path file = WriteDocument(
+        "costly.mwsql", 3,
+        "UPDATE globals SET value = 3 WHERE id = 1; PRAGMA writable_schema = ON; UPDATE "
+        "sqlite_master SET sql = substr(sql, 1, length(sql) - 1) || ', xcost INTEGER DEFAULT "
+        "(40 * length(hex(zeroblob(30000000)))))' WHERE name = 'wishes'; PRAGMA "
+        "writable_schema = OFF;");
+    ASSERT_EQ(One(file, "SELECT count(*) FROM pragma_table_info('wishes') WHERE name = 'xcost'"),
+              "1");
+    const std::string before = Bytes(file);
+    DesktopContext local(false);
+    for (WishID id = 100; id < 110; ++id) {
+        local.CreateBlankWish(id)->SetName(MacFramework::String::UTF8("Mine"));
+    }
+    {
+        // Read and checked, not merged: the file stays as it came.
+        const ReceivedFile unmerged(OpenReceivedDocument(file));
+        EXPECT_EQ(CountTasks(unmerged.GetData()), 3u);
+    }
+    EXPECT_EQ(Bytes(file), before);
+
+    ReceivedFile received(OpenReceivedDocument(file));
+    EXPECT_LT(received.GetReading()->GetSteps(), 1'000'000);
+    received.MergeInto(local, nullptr, [&] { local.SyncWith(received.GetData()); });
+    EXPECT_EQ(CountTasks(local), 13u);
+    // What goes back: every task of both sides, in our own layout.
+    EXPECT_EQ(One(file, "SELECT count(*) FROM wishes WHERE contextID = 0"), "13");
+    EXPECT_EQ(One(file, "SELECT count(*) FROM pragma_table_info('wishes') WHERE name = 'xcost'"),
+              "0");
+    EXPECT_EQ(One(file, "SELECT value FROM globals WHERE id = 1"), "3");
+}
+
+// Thousands of another program's tables and indexes: neither built nor
+// compacted, so four times as many take about four times the reading (a
+// compaction of the file would take sixteen), and the copy that goes back
+// holds only our own.
+TEST_F(ReceivedReadingTest, AnotherProgramsObjectsAreReadPastAndLeftBehind) {
+    const auto stepsFor = [&](int objects) {
+        std::string script = "BEGIN;";
+        for (int i = 0; i < objects; ++i) {
+            const std::string n = std::to_string(i);
+            script += "CREATE TABLE t" + n + " (a INTEGER, b TEXT); CREATE INDEX i" + n + " ON t" +
+                      n + " (b, a); CREATE INDEX w" + n + " ON wishes (name, wishID);";
+        }
+        script += "COMMIT;";
+        const std::filesystem::path file =
+            WriteDocument("objects" + std::to_string(objects) + ".mwsql", 5, script);
+        const std::string before = Bytes(file);
+        DesktopContext local(false);
+        ReceivedFile received(OpenReceivedDocument(file));
+        EXPECT_EQ(Bytes(file), before);
+        const std::int64_t steps = received.GetReading()->GetSteps();
+        received.MergeInto(local, nullptr, [&] { local.SyncWith(received.GetData()); });
+        EXPECT_EQ(CountTasks(local), 5u);
+        EXPECT_EQ(One(file, "SELECT count(*) FROM sqlite_master WHERE name GLOB '[tiw][0-9]*'"),
+                  "0");
+        return steps;
+    };
+    const std::int64_t few = stepsFor(200);
+    const std::int64_t many = stepsFor(800);
+    EXPECT_LT(many, 6 * few);
+}
+
+// A small file merged into a person's large document: the budget bounds
+// the reading of the file alone, the same whatever the document holds, and
+// the merge is never refused for the document's size.
+TEST_F(ReceivedReadingTest, ASmallFileMergesIntoALargeDocument) {
+    const std::filesystem::path small = WriteDocument("small.mwsql", 20, {}, "Phone");
+    std::int64_t steps = -1;
+    for (const int mine : {10, 2000}) {
+        SCOPED_TRACE(mine);
+        const std::filesystem::path file = PathOf("phone-" + std::to_string(mine) + ".mwsql");
+        std::filesystem::copy_file(small, file);
+        DesktopContext local(false);
+        for (int i = 0; i < mine; ++i) {
+            local.CreateBlankWish(WishID{100000} + static_cast<WishID>(i))
+                ->SetName(MacFramework::String::UTF8("Mine"));
+        }
+        ReceivedFile received(OpenReceivedDocument(file));
+        received.MergeInto(local, nullptr, [&] { local.SyncWith(received.GetData()); });
+        EXPECT_EQ(CountTasks(local), static_cast<std::uint32_t>(mine) + 20);
+        EXPECT_EQ(One(file, "SELECT count(*) FROM wishes WHERE contextID = 0"),
+                  std::to_string(mine + 20));
+        if (steps >= 0) {
+            EXPECT_EQ(received.GetReading()->GetSteps(), steps);
+        }
+        steps = received.GetReading()->GetSteps();
+    }
+}
+
+// Two top-level tasks whose desired shares are each finite but sum to
+// infinity: the merge normalises them to finite shares and takes every
+// task, as opening with Repair does.
+TEST_F(ReceivedReadingTest, SharesThatSumToInfinityMerge) {
+    for (const char* level : {"0", "1"}) {
+        SCOPED_TRACE(level);
+        const std::filesystem::path file =
+            WriteDocument("shares" + std::string(level) + ".mwsql", 4,
+                          std::string("UPDATE wishes SET desiredCredits = 1e308 WHERE wishID IN "
+                                      "(1, 2); INSERT OR REPLACE INTO globals (id, value) VALUES "
+                                      "(13, ") +
+                              level + ");");
+        DesktopContext local(false);
+        ReceivedFile received(OpenReceivedDocument(file));
+        received.MergeInto(local, nullptr, [&] { local.SyncWith(received.GetData()); });
+        EXPECT_EQ(CountTasks(local), 4u);
+        for (Wish wish = local.FindFirstWish(); wish; wish = wish->Next()) {
+            EXPECT_TRUE(std::isfinite(wish->GetDesiredCredits()));
+            EXPECT_GT(wish->GetDesiredCredits(), 0.0);
+        }
+    }
+}
+
+TEST(NormalizeDesiredCreditsTest, HugeSharesStayFiniteAndInProportion) {
+    DesktopContext context(false);
+    const double shares[] = {1e308, 1e308, 5e307, 0.0};
+    WishID id = 1;
+    for (const double share : shares) {
+        context.CreateBlankWish(id++)->SetDesiredCredits(share);
+    }
+    context.NormalizeDesiredCredits();
+    const double expected[] = {1.6, 1.6, 0.8, 0.0};
+    std::size_t i = 0;
+    for (Wish wish = context.FindFirstWish(); wish; wish = wish->Next(), ++i) {
+        EXPECT_NEAR(wish->GetDesiredCredits(), expected[i], 1e-12) << i;
+    }
+}
+
+// An end of the program asked for while the file is read stops the reading
+// at SQLite's first look at the budget: the received file is left as it
+// came and nothing of the reading stays beside it.
+TEST_F(ReceivedReadingTest, AnEndAskedForStopsTheReading) {
+    std::string script = "BEGIN;";
+    for (int i = 0; i < 200; ++i) {
+        script += "CREATE TABLE t" + std::to_string(i) + " (a INTEGER);";
+    }
+    script += "COMMIT;";
+    const std::filesystem::path file = WriteDocument("ending.mwsql", 50, script);
+    const std::string before = Bytes(file);
+    static int ends = 0;
+    ends = 0;
+    VantPlatform::SetEndRequestHandling([] { return true; }, [] { ++ends; });
+    try {
+        OpenReceivedDocument(file);
+        ADD_FAILURE() << "read";
+    } catch (const Vantrell::SQLite::Exception& error) {
+        EXPECT_EQ(error.GetCode() & 0xff, SQLITE_INTERRUPT);
+    }
+    VantPlatform::SetEndRequestHandling(nullptr, nullptr);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(Bytes(file), before);
+    std::size_t beside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        beside += entry.path().filename().string().starts_with("ending.mwsql.") ? 1 : 0;
+    }
+    EXPECT_EQ(beside, 0u);
+}
+
+// The person's own tasks that lay deeper than the outline's levels move up
+// in the merge too, but the note on the received file counts the file's
+// tasks alone.
+TEST_F(ReceivedReadingTest, TheNoteCountsTheFilesTasksAlone) {
+    const std::filesystem::path file = WriteDocument("flat.mwsql", 3, {}, "Phone", 500);
+    DesktopContext local(false);
+    const TestSupport::OutlineFixture outline(local,
+                                              "Aa1 Ab2 Ac3 Ad4 Ae5 Af6 Ag7 Ah8 Ai9 Aj10 Ak11");
+    ReceivedFile received(OpenReceivedDocument(file));
+    received.MergeInto(local, nullptr, [&] {
+        ProgressMonitor unseen;
+        local.SyncWith(received.GetData(), unseen, received.GetMovedUpTasks());
+    });
+    EXPECT_EQ(CountTasks(local), 14u);
+    EXPECT_EQ(received.GetTasksMovedUp(), 0u);
+}
+
+// Files that cannot be read as ours are refused in one short sentence that
+// says what was found: counts and a few names, not every view; the loop in
+// a chain of pages; a table widened past ours.
+TEST_F(ReceivedReadingTest, RefusalsSayWhatWasFoundInShortWords) {
+    {
+        std::string script = "BEGIN;";
+        for (int i = 0; i < 2000; ++i) {
+            script +=
+                "CREATE VIEW v" + std::to_string(i) + "_" + std::string(200, 'x') + " AS SELECT 1;";
+        }
+        script += "COMMIT;";
+        const std::string cause = Refusal(WriteDocument("views.mwsql", 2, script));
+        EXPECT_LT(cause.size(), 1000u) << cause;
+        EXPECT_NE(cause.find("2000 views"), std::string::npos) << cause;
+        EXPECT_EQ(cause.find("v10_"), std::string::npos) << cause;
+    }
+    {
+        // Our task table widened to the most columns SQLite takes, in a
+        // file of our own version.
+        std::string script = "BEGIN;";
+        for (int i = 0; i < 1963; ++i) {
+            script += "ALTER TABLE wishes ADD COLUMN c" + std::to_string(i) + " INTEGER;";
+        }
+        script += "COMMIT;";
+        const std::string cause = Refusal(WriteDocument("wide.mwsql", 2, script));
+        EXPECT_NE(cause.find("\u201Cwishes\u201D has 2000 columns"), std::string::npos) << cause;
+    }
+    {
+        // A note long enough for a chain of overflow pages, the chain's
+        // first page made to lead back to itself.
+        const std::filesystem::path file =
+            WriteDocument("loop.mwsql", 2,
+                          "UPDATE wishes SET notes = printf('%.*c', 20000, 'n') WHERE wishID = 1;");
+        const std::string pages =
+            One(file, "SELECT pageno FROM dbstat WHERE pagetype = 'overflow' ORDER BY pageno");
+        ASSERT_FALSE(pages.empty());
+        const std::uint32_t first = static_cast<std::uint32_t>(std::stoul(pages));
+        const std::uint32_t pageSize =
+            static_cast<std::uint32_t>(std::stoul(One(file, "PRAGMA page_size")));
+        {
+            std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+            out.seekp(static_cast<std::streamoff>(first - 1) * pageSize);
+            const char next[] = {static_cast<char>(first >> 24), static_cast<char>(first >> 16),
+                                 static_cast<char>(first >> 8), static_cast<char>(first)};
+            out.write(next, sizeof next);
+        }
+        const std::string cause = Refusal(file);
+        EXPECT_NE(cause.find("leads back to a page"), std::string::npos) << cause;
+    }
+}
+
+} // namespace
