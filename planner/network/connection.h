@@ -23,6 +23,7 @@
 
 namespace http::server {
 
+class body_file;
 class connection_manager;
 class document_worker;
 class request_handler;
@@ -98,6 +99,8 @@ public:
     // The request is whole and waits for its answer (at the document
     // worker).
     bool waits_for_answer() const { return mPhase == phase::answering; }
+    // Its reply was written whole.
+    bool finished() const { return mFinished; }
     // Logs that the body came, or the reply was read, too slowly, and what
     // became of the request.
     void log_too_slow(const std::string& outcome);
@@ -132,6 +135,11 @@ private:
     // The body's storage as the manager counts it: what it holds from the
     // heap.
     std::size_t body_storage() const;
+    // The body's bytes read so far, in its file and in memory.
+    std::size_t received() const;
+    // Answers 503 to a request whose body cannot be taken (its file could
+    // not be made or written), logging why.
+    void refuse_body(const std::string& why);
     // What the request and its body have come to, for the log.
     std::string describe() const;
     // Writes the reply a piece at a time, counting what the system took.
@@ -172,6 +180,10 @@ private:
     const server_limits& mLimits;
     std::array<char, 8192> mBuffer{};
     request mRequest;
+    // The file a large body is written to as it comes, until it is whole,
+    // and the bytes of disk the manager counts for it.
+    std::shared_ptr<body_file> mSpool;
+    std::size_t mSpoolHeld = 0;
     request_parser mParser;
     reply mReply;
     // The reply's memory counted by the manager.
@@ -211,6 +223,7 @@ private:
     bool mBodyBegun = false;
     bool mContinueSent = false;
     bool mAnswered = false;
+    bool mFinished = false;
     bool mBegun = false;
     // A read is pending.
     bool mReading = false;

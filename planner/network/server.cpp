@@ -6,6 +6,7 @@
 #include "Platform/DebugBlock.h"
 #include "Platform/DebugDestination.h"
 #include "Platform/DebuggingHooks.h"
+#include "Vantrell/TemporaryFile.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 namespace http::server {
 
@@ -36,10 +38,18 @@ bool is_transient_accept_error(const boost::system::error_code& error) {
     }
 }
 
-// The limits as the server keeps them: a body larger than all bodies may
-// hold together could never be read whole, so it is refused at once.
+// The limits as the server keeps them: large bodies go to the user's
+// temporary folder unless told otherwise, and a body larger than all bodies
+// may hold together, or than the folder has room for, could never be read
+// whole, so it is refused at once.
 server_limits within_budget(server_limits limits) {
-    limits.max_body = std::min(limits.max_body, limits.max_held_body_bytes);
+    if (limits.body_folder.empty()) {
+        limits.body_folder = Vantrell::TemporaryFilesDirectory();
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(limits.body_folder, ignored);
+    limits.max_body = std::min({limits.max_body, limits.max_held_body_bytes,
+                                connection_manager::room_in(limits.body_folder)});
     return limits;
 }
 
