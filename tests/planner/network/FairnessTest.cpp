@@ -557,6 +557,9 @@ protected:
         std::string memoryLines;
         // MERROW_FAIRNESS_ATTACK runs only the attacks whose names hold it.
         const char* only = std::getenv("MERROW_FAIRNESS_ATTACK");
+        // MERROW_FAIRNESS_HONEST, only the honest transfers whose names hold
+        // it.
+        const char* onlyHonest = std::getenv("MERROW_FAIRNESS_HONEST");
         for (const AttackCase& attackCase : attacks) {
             if (only != nullptr && std::strstr(attackCase.name, only) == nullptr) {
                 continue;
@@ -570,6 +573,9 @@ protected:
                 Attack attack(Port(), attackCase.peers);
                 ASSERT_TRUE(attack.Settled(std::chrono::milliseconds(600)));
                 for (const Honest& row : honest) {
+                    if (onlyHonest != nullptr && std::strstr(row.name, onlyHonest) == nullptr) {
+                        continue;
+                    }
                     SCOPED_TRACE(row.name);
                     int finished = 0;
                     int voided = 0;
@@ -601,7 +607,7 @@ protected:
                     std::sort(seconds.begin(), seconds.end());
                     char line[320];
                     std::snprintf(line, sizeof line,
-                                  "%-44s | %-46s | %5d | %8d | %3d | %5d | %7.2f | %7.2f\n",
+                                  "%-50s | %-50s | %5d | %8d | %3d | %5d | %7.2f | %7.2f\n",
                                   attackCase.name, row.name, tries, finished, tries - finished,
                                   voided, seconds.empty() ? 0.0 : seconds.front(),
                                   seconds.empty() ? 0.0 : seconds.back());
@@ -618,7 +624,7 @@ protected:
             }
             char heap[240];
             std::snprintf(heap, sizeof heap,
-                          "%-44s | bodies' storage at most %.1f MB; the process's heap at most "
+                          "%-50s | bodies' storage at most %.1f MB; the process's heap at most "
                           "%.1f MB (%.1f MB at the start), resident at most %.1f MB\n",
                           attackCase.name,
                           static_cast<double>(mServer->most_body_bytes()) / (1024 * 1024),
@@ -628,7 +634,7 @@ protected:
             memoryLines += heap;
             StopServer();
         }
-        std::printf("%-44s | %-46s | tries | finished | cut | again | fastest | longest\n%s%s",
+        std::printf("%-50s | %-50s | tries | finished | cut | again | fastest | longest\n%s%s",
                     "attack", "honest transfer", table.c_str(), memoryLines.c_str());
     }
 
