@@ -504,6 +504,7 @@ void connection::proceed(request_parser::result_type result) {
                 refuse_body("its body could not be given a file: " + error_text(errno));
                 return;
             }
+            mBuffer.resize(kFileReadBytes);
         } else {
             std::string kept = mManager.take_storage(mParser.body_length());
             if (kept.capacity() > mRequest.body.capacity()) {

@@ -13,7 +13,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -178,7 +177,12 @@ private:
     };
     std::shared_ptr<worker_job> mJob;
     const server_limits& mLimits;
-    std::array<char, 8192> mBuffer{};
+    // What one read takes: a few kilobytes for a request's headers and a
+    // small body; more for a large body written to its file, so that it
+    // comes in few reads however busy the server is.
+    static constexpr std::size_t kReadBytes = 8 * 1024;
+    static constexpr std::size_t kFileReadBytes = 64 * 1024;
+    std::vector<char> mBuffer = std::vector<char>(kReadBytes);
     request mRequest;
     // The file a large body is written to as it comes, until it is whole,
     // and the bytes of disk the manager counts for it.

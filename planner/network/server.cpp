@@ -71,6 +71,9 @@ server::server(const std::string& address, const std::string& port,
     mAcceptor.set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));
     mAcceptor.bind(endpoint);
     mAcceptor.listen(boost::asio::socket_base::max_listen_connections);
+    // Queued connections are taken in bursts (handle_accept), never waited
+    // for.
+    mAcceptor.non_blocking(true);
     // Accepting resumes as soon as a connection ends.
     mConnectionManager.on_room([this] {
         if (mAcceptPaused && !mConnectionManager.refusals_full() && mAcceptor.is_open()) {
@@ -146,24 +149,49 @@ void server::handle_accept(const boost::system::error_code& error) {
         DebuggingHooks::DisplayAlert("Merrow", message.c_str(), DebuggingHooks::kStopAlert);
         return;
     }
-    boost::system::error_code peerError;
-    const auto peer = mNewConnection->socket().remote_endpoint(peerError);
-    const std::string address = peerError ? std::string() : address_key(peer.address());
-    const std::string host = peerError ? std::string() : host_key(peer.address());
-    if (peerError) {
-        // The peer is gone already.
-        boost::system::error_code ignored;
-        mNewConnection->socket().close(ignored);
-    } else {
-        mConnectionManager.admit(mNewConnection, address, host);
-        if (mConnectionManager.refusals_full()) {
-            // Further peers wait in the listen queue rather than being
-            // closed unanswered.
-            mAcceptPaused = true;
+    if (!admit_accepted()) {
+        return;
+    }
+    // The connections queued behind it are taken at once, a burst at a
+    // time, rather than one for each turn of the service loop: however many
+    // peers keep coming back, a phone's connection waits in the listen
+    // queue only moments behind theirs.
+    for (std::size_t taken = 0; taken < kAcceptBurst; ++taken) {
+        mNewConnection = std::make_shared<connection>(mIOContext, mConnectionManager,
+                                                      mRequestHandler, mWorker, mLimits);
+        boost::system::error_code next;
+        mAcceptor.accept(mNewConnection->socket(), next);
+        if (next == boost::asio::error::would_block || next == boost::asio::error::try_again) {
+            break;
+        }
+        if (next) {
+            handle_accept(next);
+            return;
+        }
+        if (!admit_accepted()) {
             return;
         }
     }
     start_accept();
+}
+
+bool server::admit_accepted() {
+    boost::system::error_code peerError;
+    const auto peer = mNewConnection->socket().remote_endpoint(peerError);
+    if (peerError) {
+        // The peer is gone already.
+        boost::system::error_code ignored;
+        mNewConnection->socket().close(ignored);
+        return true;
+    }
+    mConnectionManager.admit(mNewConnection, address_key(peer.address()), host_key(peer.address()));
+    if (mConnectionManager.refusals_full()) {
+        // Further peers wait in the listen queue rather than being closed
+        // unanswered.
+        mAcceptPaused = true;
+        return false;
+    }
+    return true;
 }
 
 void server::handle_stop() {
