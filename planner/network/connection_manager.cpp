@@ -130,6 +130,16 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer,
     c->wait(now + mLimits.wait_deadline);
 }
 
+double connection_manager::forgiven_lately(const std::string& peer,
+                                           std::chrono::steady_clock::time_point now) const {
+    const auto found = mRecent.find(peer);
+    if (found == mRecent.end()) {
+        return 0;
+    }
+    const std::chrono::duration<double> age = now - found->second.at;
+    return found->second.forgiven * std::exp2(-age / kRecentHalfLife);
+}
+
 double connection_manager::recently(const std::string& peer,
                                     std::chrono::steady_clock::time_point now) const {
     const auto found = mRecent.find(peer);
@@ -143,13 +153,14 @@ double connection_manager::recently(const std::string& peer,
 void connection_manager::note_arrival(const std::string& peer,
                                       std::chrono::steady_clock::time_point now) {
     const double lately = recently(peer, now);
+    const double forgiven = forgiven_lately(peer, now);
     arrivals& arrived = mRecent[peer];
+    arrived.weight = lately + 1;
+    arrived.forgiven = forgiven;
     if (arrived.retries > 0) {
         // A connection cut off for another's sake, tried again.
         --arrived.retries;
-        arrived.weight = lately;
-    } else {
-        arrived.weight = lately + 1;
+        arrived.forgiven += 1;
     }
     arrived.at = now;
     // Addresses not seen for a while are forgotten, so that the record
@@ -209,14 +220,11 @@ void connection_manager::note_cut_of(const connection_ptr& c,
     if (found != mConnections.end()) {
         note_cut(found->second.peer, found->second.host, now, forPace);
         if (!forPace) {
-            // Neither its time in the place nor its coming again counts
-            // against its address: a peer that kept up is not made to look
+            // Neither its time in the place nor its coming again makes it
+            // cheaper to cut later: a peer that kept up is not made to look
             // like one that keeps coming back by being cut off.
             found->second.forAnother = true;
-            arrivals& arrived = mRecent[found->second.peer];
-            arrived.weight = recently(found->second.peer, now);
-            arrived.at = now;
-            ++arrived.retries;
+            ++mRecent[found->second.peer].retries;
         }
         return;
     }
@@ -284,16 +292,22 @@ bool connection_manager::unserve(const connection_ptr& c) {
     drop_held(found->second);
     // The time the place was held counts towards how often its address
     // came lately, each half-life as one more coming: an address whose
-    // long transfers come seldom is, once they are cut off or turned away,
-    // no newcomer beside a phone that made two short requests. A transfer
-    // that was answered whole counts as the one coming it was: a phone
-    // that synced a large document is no cheaper to cut for it.
+    // long transfers come seldom is, once they end, no newcomer beside a
+    // phone that made two short requests. When the transfer was answered
+    // whole, or cut off for another's sake, that time is forgiven when a
+    // newcomer looks for the cheapest place: a phone that synced a large
+    // document is no cheaper to cut for it.
     const auto now = std::chrono::steady_clock::now();
-    const double held =
-        c->finished() || found->second.forAnother ? 0 : found->second.comings_held(now);
+    const double held = found->second.comings_held(now);
     if (held > 0) {
-        const double weight = recently(found->second.peer, now) + held;
-        mRecent[found->second.peer] = {weight, now};
+        const std::string& peer = found->second.peer;
+        const double weight = recently(peer, now) + held;
+        const double forgiven =
+            forgiven_lately(peer, now) + (c->finished() || found->second.forAnother ? held : 0);
+        arrivals& arrived = mRecent[peer];
+        arrived.weight = weight;
+        arrived.forgiven = forgiven;
+        arrived.at = now;
     }
     const auto peer = mPerPeer.find(found->second.peer);
     if (--peer->second == 0) {
@@ -595,7 +609,10 @@ connection_manager::newcomer_victim(const waiter& newcomer, const std::string* w
         const double had = lately + s.comings_held(now);
         if (c->time_left(now) > std::chrono::steady_clock::duration::zero() &&
             (s.returned || 2 * had >= newcomer.lately)) {
-            const cost price{!s.returned, lately < newcomerLately, c->pace(now), s.placed};
+            // Comings its address owes to transfers answered whole, or to
+            // being cut off for another's sake, do not make it cheaper.
+            const double standing = lately - forgiven_lately(s.peer, now);
+            const cost price{!s.returned, standing < newcomerLately, c->pace(now), s.placed};
             if (!cheapest || price < least) {
                 cheapest = c;
                 least = price;

@@ -141,7 +141,7 @@ private:
         // Its body waits for room (in mPaused).
         bool paused = false;
         // It is cut off or refused for another's sake: the time it held its
-        // place does not count as comings of its address.
+        // place is forgiven (see arrivals::forgiven).
         bool forAnother = false;
     };
     // A connection that waits for a place, with what it was when it came:
@@ -268,6 +268,9 @@ private:
     // How often the peer address came lately: its connections accepted,
     // each counting half as much every kRecentHalfLife.
     double recently(const std::string& peer, std::chrono::steady_clock::time_point now) const;
+    // The part of it forgiven (see arrivals::forgiven).
+    double forgiven_lately(const std::string& peer,
+                           std::chrono::steady_clock::time_point now) const;
     void note_arrival(const std::string& peer, std::chrono::steady_clock::time_point now);
     static constexpr std::chrono::duration<double> kRecentHalfLife{10.0};
     static constexpr std::size_t kRecentAddresses = 4096;
@@ -293,9 +296,12 @@ private:
     struct arrivals {
         double weight = 0;
         std::chrono::steady_clock::time_point at;
+        // Of the weight, what came of its transfers answered whole or cut
+        // off for another's sake, and of its arrivals that tried such a cut
+        // transfer again: a newcomer does not take its place first for it.
+        double forgiven = 0;
         // Connections of the address cut off for another's sake: as many
-        // of its next arrivals are the same comings tried again, and do not
-        // count.
+        // of its next arrivals are the same comings tried again.
         std::size_t retries = 0;
     };
     std::unordered_map<std::string, arrivals> mRecent;
