@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 namespace http::server {
@@ -44,6 +45,10 @@ bool expects_continue(const request& r) {
         }
     }
     return false;
+}
+
+std::string error_text(int error) {
+    return std::error_code(error, std::generic_category()).message();
 }
 
 std::string peer_address(boost::asio::ip::tcp::socket& socket) {
@@ -102,6 +107,7 @@ void connection::refuse() {
     // What came of the body is not needed to refuse it.
     mManager.keep_storage(std::move(mRequest.body));
     mRequest.body.clear();
+    mSpool.reset();
     mReply = reply::stock_reply(reply::service_unavailable);
     mReply.headers.push_back({"Retry-After", "1"});
     set_deadline(std::chrono::steady_clock::now() + mLimits.write_deadline);
@@ -163,6 +169,8 @@ void connection::stop() {
     // request's storage serves the next connection.
     mManager.keep_storage(std::move(mRequest.body));
     mRequest.body.clear();
+    mSpool.reset();
+    mRequest.body_spool.reset();
     mReply.body = std::string();
     // The file and the piece of it held go as soon as the peer is gone.
     mReply.file.reset();
@@ -198,7 +206,7 @@ std::optional<std::chrono::steady_clock::time_point> connection::body_pace() con
     if (mLimits.min_body_rate == 0) {
         return mBodyStart;
     }
-    const std::chrono::duration<double> earned(static_cast<double>(mRequest.body.size()) /
+    const std::chrono::duration<double> earned(static_cast<double>(received()) /
                                                static_cast<double>(mLimits.min_body_rate));
     return mBodyStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(earned);
 }
@@ -222,7 +230,7 @@ connection::time_left(std::chrono::steady_clock::time_point now) const {
         length = reply_size();
         taken = now - mWriteStart;
     } else if (mReadingBody) {
-        done = mRequest.body.size();
+        done = received();
         length = mParser.body_length();
         // A body that waits for room is not to blame for the wait.
         taken = (mPaused ? mPausedAt : now) - mBodyStart;
@@ -264,7 +272,7 @@ double connection::pace(std::chrono::steady_clock::time_point now) const {
         done = delivered();
         taken = now - mWriteStart;
     } else if (mReadingBody) {
-        done = mRequest.body.size();
+        done = received();
         taken = (mPaused ? mPausedAt : now) - mBodyStart;
     } else {
         return 0;
@@ -282,8 +290,8 @@ std::string connection::describe() const {
         const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - mBodyStart;
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", taken.count());
-        text += " (" + std::to_string(mRequest.body.size()) + " of " +
-                std::to_string(mParser.body_length()) + " body bytes in " + seconds + " s)";
+        text += " (" + std::to_string(received()) + " of " + std::to_string(mParser.body_length()) +
+                " body bytes in " + seconds + " s)";
     }
     return text;
 }
@@ -335,15 +343,25 @@ void connection::resume() {
     read_some();
 }
 
+std::size_t connection::received() const {
+    const std::size_t spooled = mSpool                ? mSpool->size()
+                                : mRequest.body_spool ? mRequest.body_spool->size()
+                                                      : 0;
+    return spooled + mRequest.body.size();
+}
+
 std::size_t connection::body_storage() const {
+    if (mSpool) {
+        return mSpoolHeld;
+    }
     // A string's own small storage is part of the connection.
     return mRequest.body.capacity() > std::string().capacity() ? mRequest.body.capacity() : 0;
 }
 
 bool connection::hold_next_read() {
     const std::size_t length = mParser.body_length();
-    const std::size_t total =
-        mRequest.body.size() + std::min(mBuffer.size(), length - mRequest.body.size());
+    const std::size_t got = std::min(length, received());
+    const std::size_t total = got + std::min(mBuffer.size(), length - got);
     if (body_storage() >= total) {
         return true;
     }
@@ -357,6 +375,12 @@ bool connection::hold_next_read() {
         mPausedAt = std::chrono::steady_clock::now();
         arm_deadline();
         return false;
+    }
+    if (mSpool) {
+        // The file grows as the bytes come; the disk they take is counted
+        // from now.
+        mSpoolHeld = grown;
+        return true;
     }
     // Storage of just that size: a string asked to reserve more than it has
     // may take twice what it had.
@@ -373,7 +397,7 @@ std::size_t connection::body_to_come() const {
     if (!mReadingBody) {
         return 0;
     }
-    return mParser.body_length() - std::min(mParser.body_length(), mRequest.body.size());
+    return mParser.body_length() - std::min(mParser.body_length(), received());
 }
 
 std::size_t connection::body_waiting() const {
@@ -473,18 +497,40 @@ void connection::proceed(request_parser::result_type result) {
         mBodyBegun = true;
         mReadingBody = true;
         mBodyStart = std::chrono::steady_clock::now();
-        std::string kept = mManager.take_storage(mParser.body_length());
-        if (kept.capacity() > mRequest.body.capacity()) {
-            kept.append(mRequest.body);
-            kept.swap(mRequest.body);
-            mManager.body_arrived(shared_from_this(), body_storage());
+        if (mParser.body_length() > mLimits.max_memory_body) {
+            // A large body goes to a file as it comes.
+            mSpool = body_file::temporary(mLimits.body_folder);
+            if (!mSpool) {
+                refuse_body("its body could not be given a file: " + error_text(errno));
+                return;
+            }
+            mBuffer.resize(kFileReadBytes);
+        } else {
+            std::string kept = mManager.take_storage(mParser.body_length());
+            if (kept.capacity() > mRequest.body.capacity()) {
+                kept.append(mRequest.body);
+                kept.swap(mRequest.body);
+                mManager.body_arrived(shared_from_this(), body_storage());
+            }
+            mManager.keep_storage(std::move(kept));
         }
-        mManager.keep_storage(std::move(kept));
+    }
+    if (mSpool && !mRequest.body.empty()) {
+        // What this read brought of the body goes to its file at once.
+        if (!mSpool->append(mRequest.body.data(), mRequest.body.size())) {
+            refuse_body("its body could not be written to its file: " + error_text(errno));
+            return;
+        }
+        mRequest.body.clear();
+    }
+    if (mSpool && result == request_parser::good) {
+        mRequest.body_spool = std::move(mSpool);
+        mSpoolHeld = 0;
     }
     // The headers are in and the body is still to come: a peer that asked
     // to hear first is told to go on.
     if (result == request_parser::indeterminate && mBodyBegun && !mContinueSent &&
-        mRequest.body.empty() && expects_continue(mRequest)) {
+        received() == 0 && expects_continue(mRequest)) {
         mContinueSent = true;
         write_continue();
         return;
@@ -521,6 +567,20 @@ void connection::proceed(request_parser::result_type result) {
         read_some();
         return;
     }
+}
+
+void connection::refuse_body(const std::string& why) {
+    Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
+                                                 "Phone sync: " + describe() +
+                                                     " was answered 503; " + why + ".");
+    mReadingBody = false;
+    mSpool.reset();
+    mRequest.body.clear();
+    mReply = reply::custom_reply(reply::service_unavailable,
+                                 "The computer has no room for the document just now. Free some "
+                                 "space on its disk, then sync again.");
+    mReply.headers.push_back({"Retry-After", "1"});
+    write_reply();
 }
 
 void connection::answer() {
@@ -592,6 +652,8 @@ void connection::answered_by_worker() {
 }
 
 void connection::finish_request() {
+    // A body's file goes back to the system now.
+    mRequest.body_spool.reset();
     mManager.body_done(shared_from_this());
     mManager.keep_storage(std::move(mRequest.body));
     mRequest.body.clear();
@@ -717,6 +779,7 @@ void connection::handle_written(const boost::system::error_code& error, std::siz
 
 void connection::handle_write(const boost::system::error_code& error) {
     if (!error) {
+        mFinished = true;
         boost::system::error_code ignored;
         mSocket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     }

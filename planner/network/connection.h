@@ -13,7 +13,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -23,6 +22,7 @@
 
 namespace http::server {
 
+class body_file;
 class connection_manager;
 class document_worker;
 class request_handler;
@@ -98,6 +98,8 @@ public:
     // The request is whole and waits for its answer (at the document
     // worker).
     bool waits_for_answer() const { return mPhase == phase::answering; }
+    // Its reply was written whole.
+    bool finished() const { return mFinished; }
     // Logs that the body came, or the reply was read, too slowly, and what
     // became of the request.
     void log_too_slow(const std::string& outcome);
@@ -132,6 +134,11 @@ private:
     // The body's storage as the manager counts it: what it holds from the
     // heap.
     std::size_t body_storage() const;
+    // The body's bytes read so far, in its file and in memory.
+    std::size_t received() const;
+    // Answers 503 to a request whose body cannot be taken (its file could
+    // not be made or written), logging why.
+    void refuse_body(const std::string& why);
     // What the request and its body have come to, for the log.
     std::string describe() const;
     // Writes the reply a piece at a time, counting what the system took.
@@ -170,8 +177,17 @@ private:
     };
     std::shared_ptr<worker_job> mJob;
     const server_limits& mLimits;
-    std::array<char, 8192> mBuffer{};
+    // What one read takes: a few kilobytes for a request's headers and a
+    // small body; more for a large body written to its file, so that it
+    // comes in few reads however busy the server is.
+    static constexpr std::size_t kReadBytes = 8 * 1024;
+    static constexpr std::size_t kFileReadBytes = 64 * 1024;
+    std::vector<char> mBuffer = std::vector<char>(kReadBytes);
     request mRequest;
+    // The file a large body is written to as it comes, until it is whole,
+    // and the bytes of disk the manager counts for it.
+    std::shared_ptr<body_file> mSpool;
+    std::size_t mSpoolHeld = 0;
     request_parser mParser;
     reply mReply;
     // The reply's memory counted by the manager.
@@ -211,6 +227,7 @@ private:
     bool mBodyBegun = false;
     bool mContinueSent = false;
     bool mAnswered = false;
+    bool mFinished = false;
     bool mBegun = false;
     // A read is pending.
     bool mReading = false;

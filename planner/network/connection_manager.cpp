@@ -6,6 +6,7 @@
 #include <boost/asio/post.hpp>
 
 #include <malloc.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,10 +31,26 @@ connection_manager::connection_manager(boost::asio::io_context& io_context,
                                        const server_limits& limits)
     : mLimits(limits)
     , mIOContext(io_context)
-    , mMaxHeldBodyBytes(limits.max_held_body_bytes)
+    , mMaxHeldBodyBytes(0)
     , mBuffers(limits.max_spare_buffers, limits.max_spare_buffer_bytes)
     , mBehindWatch(io_context)
-    , mTrim(io_context) {}
+    , mTrim(io_context) {
+    measure_room();
+}
+
+std::size_t connection_manager::room_in(const std::filesystem::path& folder) {
+    struct statvfs status {};
+    if (::statvfs(folder.c_str(), &status) != 0) {
+        return kDiskMargin;
+    }
+    const std::size_t free = static_cast<std::size_t>(status.f_bavail) * status.f_frsize;
+    const std::size_t margin = std::max(kDiskMargin, free / 4);
+    return free > margin ? free - margin : 0;
+}
+
+void connection_manager::measure_room() {
+    mMaxHeldBodyBytes = std::min(mLimits.max_held_body_bytes, room_in(mLimits.body_folder));
+}
 
 bool connection_manager::has_place(const std::string& peer) const {
     return mConnections.size() < mLimits.max_connections &&
@@ -46,7 +63,9 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer,
     // How often the peer came lately, before this time.
     const double lately = recently(peer, now);
     note_arrival(peer, now);
-    const waiter arrived{c, peer, host, came_back(peer, now), came_back(host, now), lately, now};
+    const waiter arrived{
+        c,      peer, host, came_back(peer, now), came_back(host, now), cut_for_pace(host, now),
+        lately, now};
     if (has_place(peer)) {
         start(arrived);
         return;
@@ -92,7 +111,7 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer,
             givesWay = most->first;
         }
         if (givesWay.empty()) {
-            note_cut(peer, host, now);
+            note_cut(peer, host, now, false);
             c->log_closed("it was answered 503, every waiting place being taken");
             refuse(c);
             return;
@@ -100,7 +119,7 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer,
         const auto last = std::find_if(mWaiting.rbegin(), mWaiting.rend(),
                                        [&](const waiter& w) { return w.peer == givesWay; });
         const connection_ptr given_up = last->c;
-        note_cut(last->peer, last->host, now);
+        note_cut(last->peer, last->host, now, false);
         drop_waiting(given_up);
         given_up->log_closed("it was answered 503, its waiting place going to an address that "
                              "held fewer");
@@ -109,6 +128,16 @@ void connection_manager::admit(const connection_ptr& c, const std::string& peer,
     mWaiting.push_back(arrived);
     ++mWaitingFrom[peer];
     c->wait(now + mLimits.wait_deadline);
+}
+
+double connection_manager::forgiven_lately(const std::string& peer,
+                                           std::chrono::steady_clock::time_point now) const {
+    const auto found = mRecent.find(peer);
+    if (found == mRecent.end()) {
+        return 0;
+    }
+    const std::chrono::duration<double> age = now - found->second.at;
+    return found->second.forgiven * std::exp2(-age / kRecentHalfLife);
 }
 
 double connection_manager::recently(const std::string& peer,
@@ -123,61 +152,103 @@ double connection_manager::recently(const std::string& peer,
 
 void connection_manager::note_arrival(const std::string& peer,
                                       std::chrono::steady_clock::time_point now) {
-    const double weight = recently(peer, now) + 1;
-    mRecent[peer] = {weight, now};
+    const double lately = recently(peer, now);
+    const double forgiven = forgiven_lately(peer, now);
+    arrivals& arrived = mRecent[peer];
+    arrived.weight = lately + 1;
+    arrived.forgiven = forgiven;
+    if (arrived.retries > 0) {
+        // A connection cut off for another's sake, tried again.
+        --arrived.retries;
+        arrived.forgiven += 1;
+    }
+    arrived.at = now;
     // Addresses not seen for a while are forgotten, so that the record
-    // stays small however many addresses come.
+    // stays small however many addresses come; if that is not enough, those
+    // that came the least, down to half the record, so that each arrival
+    // costs little however many addresses keep coming.
     if (mRecent.size() > kRecentAddresses) {
         std::erase_if(mRecent, [&](const auto& entry) { return recently(entry.first, now) < 0.1; });
+    }
+    if (mRecent.size() > kRecentAddresses) {
+        std::vector<double> weights;
+        weights.reserve(mRecent.size());
+        for (const auto& entry : mRecent) {
+            weights.push_back(recently(entry.first, now));
+        }
+        const auto middle = weights.begin() + static_cast<std::ptrdiff_t>(weights.size() / 2);
+        std::nth_element(weights.begin(), middle, weights.end());
+        const double median = *middle;
+        std::erase_if(mRecent, [&](const auto& entry) {
+            return entry.first != peer && recently(entry.first, now) <= median;
+        });
     }
 }
 
 void connection_manager::note_cut(const std::string& peer, const std::string& host,
-                                  std::chrono::steady_clock::time_point now) {
-    mCut[peer] = now;
-    mCut[host] = now;
+                                  std::chrono::steady_clock::time_point now, bool forPace) {
+    for (const std::string* key : {&peer, &host}) {
+        cut_record& record = mCut[*key];
+        record.at = now;
+        if (forPace) {
+            record.forPace = true;
+            record.paceAt = now;
+        }
+    }
     if (mCut.size() <= kRecentAddresses) {
         return;
     }
     // Those cut off long enough ago are forgotten; if that is not enough,
     // the older half of those remembered.
-    std::erase_if(mCut, [&](const auto& entry) { return now - entry.second >= kCutMemory; });
+    std::erase_if(mCut, [&](const auto& entry) { return now - entry.second.at >= kCutMemory; });
     if (mCut.size() > kRecentAddresses) {
         std::vector<std::chrono::steady_clock::time_point> times;
         times.reserve(mCut.size());
-        for (const auto& [key, at] : mCut) {
-            times.push_back(at);
+        for (const auto& [key, record] : mCut) {
+            times.push_back(record.at);
         }
         const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
         std::nth_element(times.begin(), middle, times.end());
         const auto median = *middle;
-        std::erase_if(mCut, [&](const auto& entry) { return entry.second < median; });
+        std::erase_if(mCut, [&](const auto& entry) { return entry.second.at < median; });
     }
 }
 
 void connection_manager::note_cut_of(const connection_ptr& c,
-                                     std::chrono::steady_clock::time_point now) {
+                                     std::chrono::steady_clock::time_point now, bool forPace) {
     const auto found = mConnections.find(c);
     if (found != mConnections.end()) {
-        note_cut(found->second.peer, found->second.host, now);
+        note_cut(found->second.peer, found->second.host, now, forPace);
+        if (!forPace) {
+            // Neither its time in the place nor its coming again makes it
+            // cheaper to cut later: a peer that kept up is not made to look
+            // like one that keeps coming back by being cut off.
+            found->second.forAnother = true;
+            ++mRecent[found->second.peer].retries;
+        }
         return;
     }
     const auto waiting =
         std::find_if(mWaiting.begin(), mWaiting.end(), [&](const waiter& w) { return w.c == c; });
     if (waiting != mWaiting.end()) {
-        note_cut(waiting->peer, waiting->host, now);
+        note_cut(waiting->peer, waiting->host, now, forPace);
     }
 }
 
 bool connection_manager::came_back(const std::string& key,
                                    std::chrono::steady_clock::time_point now) const {
     const auto found = mCut.find(key);
-    return found != mCut.end() && now - found->second < kCutMemory;
+    return found != mCut.end() && now - found->second.at < kCutMemory;
+}
+
+bool connection_manager::cut_for_pace(const std::string& key,
+                                      std::chrono::steady_clock::time_point now) const {
+    const auto found = mCut.find(key);
+    return found != mCut.end() && found->second.forPace && now - found->second.paceAt < kCutMemory;
 }
 
 void connection_manager::start(const waiter& w) {
-    mConnections.emplace(w.c,
-                         served{w.peer, w.host, w.hostReturned, std::chrono::steady_clock::now()});
+    mConnections.emplace(w.c, served{w.peer, w.host, w.hostSlow, std::chrono::steady_clock::now()});
     ++mPerPeer[w.peer];
     ++mPerHost[w.host];
     w.c->start();
@@ -222,12 +293,21 @@ bool connection_manager::unserve(const connection_ptr& c) {
     // The time the place was held counts towards how often its address
     // came lately, each half-life as one more coming: an address whose
     // long transfers come seldom is, once they end, no newcomer beside a
-    // phone that made two short requests.
+    // phone that made two short requests. When the transfer was answered
+    // whole, or cut off for another's sake, that time is forgiven when a
+    // newcomer looks for the cheapest place: a phone that synced a large
+    // document is no cheaper to cut for it.
     const auto now = std::chrono::steady_clock::now();
     const double held = found->second.comings_held(now);
     if (held > 0) {
-        const double weight = recently(found->second.peer, now) + held;
-        mRecent[found->second.peer] = {weight, now};
+        const std::string& peer = found->second.peer;
+        const double weight = recently(peer, now) + held;
+        const double forgiven =
+            forgiven_lately(peer, now) + (c->finished() || found->second.forAnother ? held : 0);
+        arrivals& arrived = mRecent[peer];
+        arrived.weight = weight;
+        arrived.forgiven = forgiven;
+        arrived.at = now;
     }
     const auto peer = mPerPeer.find(found->second.peer);
     if (--peer->second == 0) {
@@ -529,7 +609,10 @@ connection_manager::newcomer_victim(const waiter& newcomer, const std::string* w
         const double had = lately + s.comings_held(now);
         if (c->time_left(now) > std::chrono::steady_clock::duration::zero() &&
             (s.returned || 2 * had >= newcomer.lately)) {
-            const cost price{!s.returned, lately < newcomerLately, c->pace(now), s.placed};
+            // Comings its address owes to transfers answered whole, or to
+            // being cut off for another's sake, do not make it cheaper.
+            const double standing = lately - forgiven_lately(s.peer, now);
+            const cost price{!s.returned, standing < newcomerLately, c->pace(now), s.placed};
             if (!cheapest || price < least) {
                 cheapest = c;
                 least = price;
@@ -879,11 +962,14 @@ void connection_manager::cut_off(const connection_ptr& c, bool behind, const std
     } else {
         c->log_closed(outcome);
     }
-    cut(c);
+    // Only a peer cut off for its own pace is cut first when it comes back;
+    // one that kept up gave way for another's sake, and keeps its standing.
+    note_cut_of(c, std::chrono::steady_clock::now(), behind);
+    stop(c);
 }
 
 void connection_manager::cut(const connection_ptr& c) {
-    note_cut_of(c, std::chrono::steady_clock::now());
+    note_cut_of(c, std::chrono::steady_clock::now(), true);
     stop(c);
 }
 
@@ -951,7 +1037,7 @@ void connection_manager::waited_too_long(const connection_ptr& c) {
     const auto found = std::find_if(mWaiting.begin(), mWaiting.end(),
                                     [&](const waiter& waiting) { return waiting.c == c; });
     if (found != mWaiting.end()) {
-        note_cut(found->peer, found->host, now);
+        note_cut(found->peer, found->host, now, false);
         drop_waiting(c);
         c->log_closed("it was answered 503, having waited too long for a place");
         refuse(c);
@@ -960,7 +1046,7 @@ void connection_manager::waited_too_long(const connection_ptr& c) {
     // A body that waited for room gives up its place and its bytes.
     const auto waitingForRoom = mConnections.find(c);
     if (waitingForRoom != mConnections.end() && waitingForRoom->second.paused) {
-        note_cut_of(c, now);
+        note_cut_of(c, now, false);
         if (unserve(c)) {
             c->log_closed("it was answered 503, its body having waited too long for room");
             refuse(c);
@@ -1011,6 +1097,10 @@ bool connection_manager::hold_body(const connection_ptr& c, std::size_t total) {
     }
     if (total <= found->second.held) {
         return true;
+    }
+    if (mHeldBodyBytes == 0) {
+        // The folder's free space as it is now, while no body takes any.
+        measure_room();
     }
     const std::size_t need = total - found->second.held;
     // The places and bytes freed go to others only once c has taken its

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <map>
@@ -45,7 +46,8 @@ public:
     void stop(const connection_ptr& c);
     // The same for a connection the server cuts off for its own pace
     // (headers, a body or a reader too slow): its address comes back, if it
-    // does, with no newcomer's right for a while.
+    // does, with no newcomer's right for a while, and a newcomer takes its
+    // place first.
     void cut(const connection_ptr& c);
     // Refuses a connection that waited until its deadline, for a place or
     // for room for its body.
@@ -102,6 +104,12 @@ public:
     // The most they have held at once; read from any thread.
     std::size_t most_body_bytes() const { return mMostBodyBytes; }
 
+    // The bytes bodies may hold in the folder's files: its free space but a
+    // margin left to the rest of the system (a quarter of it, at least
+    // kDiskMargin); a bound far below a disk's when the free space cannot
+    // be known.
+    static std::size_t room_in(const std::filesystem::path& folder);
+
     // The memory a reply being written holds, from when it is built to
     // when its connection ends; read from any thread.
     void hold_reply(std::size_t bytes);
@@ -114,8 +122,11 @@ private:
     struct served {
         std::string peer;
         std::string host;
-        // Its host had been cut off or turned away lately when it came: a
-        // peer that comes back, whose place a newcomer takes first.
+        // Its host had been cut off for its own pace lately when it came (a
+        // body or a reader behind the least rate, headers or reads that
+        // stalled): a peer that comes back, whose place a newcomer takes
+        // first. Being cut off or turned away for another's sake does not
+        // count.
         bool returned = false;
         // When it was given its place.
         std::chrono::steady_clock::time_point placed;
@@ -129,6 +140,9 @@ private:
         std::size_t wanted = 0;
         // Its body waits for room (in mPaused).
         bool paused = false;
+        // It is cut off or refused for another's sake: the time it held its
+        // place is forgiven (see arrivals::forgiven).
+        bool forAnother = false;
     };
     // A connection that waits for a place, with what it was when it came:
     // whether its network, and its host, had been cut off or turned away
@@ -139,6 +153,8 @@ private:
         std::string host;
         bool peerReturned = false;
         bool hostReturned = false;
+        // Its host had been cut off for its own pace lately.
+        bool hostSlow = false;
         // How often its address had come lately, before it came.
         double lately = 0;
         std::chrono::steady_clock::time_point since;
@@ -228,6 +244,10 @@ private:
     // after being cut off or turned away first, then the one with the more
     // bytes still to come, then the younger.
     bool cheaper_to_cut(const connection_ptr& a, const connection_ptr& b) const;
+    // Sizes the bytes all bodies may hold from the body folder's free
+    // space, within the limit set.
+    void measure_room();
+    static constexpr std::size_t kDiskMargin = std::size_t{256} * 1024 * 1024;
     std::size_t free_bytes() const {
         const std::size_t held = held_body_bytes();
         return held >= mMaxHeldBodyBytes ? 0 : mMaxHeldBodyBytes - held;
@@ -248,17 +268,23 @@ private:
     // How often the peer address came lately: its connections accepted,
     // each counting half as much every kRecentHalfLife.
     double recently(const std::string& peer, std::chrono::steady_clock::time_point now) const;
+    // The part of it forgiven (see arrivals::forgiven).
+    double forgiven_lately(const std::string& peer,
+                           std::chrono::steady_clock::time_point now) const;
     void note_arrival(const std::string& peer, std::chrono::steady_clock::time_point now);
     static constexpr std::chrono::duration<double> kRecentHalfLife{10.0};
     static constexpr std::size_t kRecentAddresses = 4096;
     // A connection of the address (network and host) was cut off or turned
     // away: for kCutMemory, what comes from it comes back and has no
-    // newcomer's right. At most kRecentAddresses are remembered, the
-    // latest.
+    // newcomer's right; when it was cut off for its own pace (forPace), a
+    // newcomer also takes its place first. At most kRecentAddresses are
+    // remembered, the latest.
     void note_cut(const std::string& peer, const std::string& host,
-                  std::chrono::steady_clock::time_point now);
-    void note_cut_of(const connection_ptr& c, std::chrono::steady_clock::time_point now);
+                  std::chrono::steady_clock::time_point now, bool forPace);
+    void note_cut_of(const connection_ptr& c, std::chrono::steady_clock::time_point now,
+                     bool forPace);
     bool came_back(const std::string& key, std::chrono::steady_clock::time_point now) const;
+    bool cut_for_pace(const std::string& key, std::chrono::steady_clock::time_point now) const;
     static constexpr std::chrono::seconds kCutMemory{60};
 
     // A copy: the caller's may not outlive the manager.
@@ -270,10 +296,23 @@ private:
     struct arrivals {
         double weight = 0;
         std::chrono::steady_clock::time_point at;
+        // Of the weight, what came of its transfers answered whole or cut
+        // off for another's sake, and of its arrivals that tried such a cut
+        // transfer again: a newcomer does not take its place first for it.
+        double forgiven = 0;
+        // Connections of the address cut off for another's sake: as many
+        // of its next arrivals are the same comings tried again.
+        std::size_t retries = 0;
     };
     std::unordered_map<std::string, arrivals> mRecent;
-    // When each network and host was last cut off or turned away.
-    std::unordered_map<std::string, std::chrono::steady_clock::time_point> mCut;
+    // When each network and host was last cut off or turned away, and last
+    // cut off for its own pace.
+    struct cut_record {
+        std::chrono::steady_clock::time_point at;
+        std::chrono::steady_clock::time_point paceAt;
+        bool forPace = false;
+    };
+    std::unordered_map<std::string, cut_record> mCut;
     // In the order they came, and how many of them each address has.
     std::list<waiter> mWaiting;
     std::unordered_map<std::string, std::size_t> mWaitingFrom;

@@ -4,10 +4,13 @@
 #include "network/header.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace http::server {
+
+class body_file;
 
 struct request {
     std::string method;
@@ -17,7 +20,10 @@ struct request {
     int http_version_minor = 0;
     // In the order received.
     std::vector<header> headers;
+    // A small body; a large one is in body_spool instead, a file written
+    // as the body came, and body is empty.
     std::string body;
+    std::shared_ptr<const body_file> body_spool;
     // When the server had the whole request: a copy of a document made
     // since then answers it as well as a copy made for it alone. Never,
     // unless the server sets it.
@@ -26,6 +32,14 @@ struct request {
     // The value of the first header named exactly `name` (case-sensitive);
     // a shared empty string when there is none.
     const std::string& get_header(const std::string& name) const;
+
+    // The body's size, and its first bytes (at most count of them),
+    // wherever it is held.
+    std::size_t body_size() const;
+    std::string body_head(std::size_t count) const;
+    // Writes the whole body to the descriptor; false, with errno set, on
+    // failure.
+    bool write_body(int fd) const;
 };
 
 } // namespace http::server

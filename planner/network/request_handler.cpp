@@ -81,17 +81,10 @@ private:
     int mFD;
 };
 
-void write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw_errno("write");
-        }
-        done += static_cast<std::size_t>(written);
+// The request's body, byte for byte, wherever the server held it.
+void write_body(int fd, const request& req) {
+    if (!req.write_body(fd)) {
+        throw_errno("write");
     }
 }
 
@@ -193,11 +186,11 @@ void sync_folder(const std::filesystem::path& folder) {
 // to a temporary at the top of the backup folder first, so a backup is
 // whole or absent, and the temporaries a dead server leaves are found there
 // alone, never among the folders a person keeps below.
-std::filesystem::path write_backup(const std::filesystem::path& folder, const std::string& body) {
+std::filesystem::path write_backup(const std::filesystem::path& folder, const request& req) {
     std::filesystem::path temporary;
     file_descriptor fd(create_exclusive_temporary(backup_directory(), temporary));
     try {
-        write_all(fd.get(), body);
+        write_body(fd.get(), req);
         if (::fsync(fd.get()) != 0) {
             throw_errno("fsync " + temporary.string());
         }
@@ -421,9 +414,10 @@ std::string path_to_url(const request& req, const std::filesystem::path& file) {
 // of its header, which begins with the format's own text. Anything else
 // (an empty body too, which SQLite would take for a new database) is
 // refused before any document is opened or made.
-void require_sqlite_file(const std::string& body) {
+void require_sqlite_file(const request& req) {
     static constexpr char kHeader[] = "SQLite format 3";
-    if (body.size() < 100 || body.compare(0, sizeof kHeader, kHeader, sizeof kHeader) != 0) {
+    if (req.body_size() < 100 ||
+        req.body_head(sizeof kHeader).compare(0, sizeof kHeader, kHeader, sizeof kHeader) != 0) {
         throw BadDocument();
     }
 }
@@ -461,7 +455,7 @@ public:
         std::filesystem::path path;
         file_descriptor fd(create_exclusive_temporary(folder, path));
         mPaths.push_back(path);
-        write_all(fd.get(), req.body);
+        write_body(fd.get(), req);
         fd.close();
         return path;
     }
@@ -611,7 +605,7 @@ void request_handler::handle_backups(const request& req, reply& rep,
             std::filesystem::create_directories(path);
             // Checked again now that the folders exist.
             request_to_backup_path(segments, folder);
-            const std::filesystem::path file = write_backup(path, req.body);
+            const std::filesystem::path file = write_backup(path, req);
             rep = reply();
             rep.status = reply::created;
             rep.headers.push_back({"Location", path_to_url(req, file)});
@@ -681,7 +675,7 @@ void request_handler::handle_open(const request& req, reply& rep, const std::str
                 }
             });
         } else if (req.method == "POST") {
-            require_sqlite_file(req.body);
+            require_sqlite_file(req);
             mDelegate->NewDocument(temporaries.SaveRemoteToTemporary(req));
             rep = reply::stock_reply(reply::ok);
         } else {
@@ -717,7 +711,7 @@ void request_handler::handle_open(const request& req, reply& rep, const std::str
         }
         return;
     }
-    require_sqlite_file(req.body);
+    require_sqlite_file(req);
     const std::filesystem::path file = temporaries.SaveRemoteToTemporary(req);
     document->SyncWith(file);
     send_temporary(rep, file);

@@ -6,6 +6,7 @@
 #include "Platform/DebugBlock.h"
 #include "Platform/DebugDestination.h"
 #include "Platform/DebuggingHooks.h"
+#include "Vantrell/TemporaryFile.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 namespace http::server {
 
@@ -36,10 +38,18 @@ bool is_transient_accept_error(const boost::system::error_code& error) {
     }
 }
 
-// The limits as the server keeps them: a body larger than all bodies may
-// hold together could never be read whole, so it is refused at once.
+// The limits as the server keeps them: large bodies go to the user's
+// temporary folder unless told otherwise, and a body larger than all bodies
+// may hold together, or than the folder has room for, could never be read
+// whole, so it is refused at once.
 server_limits within_budget(server_limits limits) {
-    limits.max_body = std::min(limits.max_body, limits.max_held_body_bytes);
+    if (limits.body_folder.empty()) {
+        limits.body_folder = Vantrell::TemporaryFilesDirectory();
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(limits.body_folder, ignored);
+    limits.max_body = std::min({limits.max_body, limits.max_held_body_bytes,
+                                connection_manager::room_in(limits.body_folder)});
     return limits;
 }
 
@@ -61,6 +71,9 @@ server::server(const std::string& address, const std::string& port,
     mAcceptor.set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));
     mAcceptor.bind(endpoint);
     mAcceptor.listen(boost::asio::socket_base::max_listen_connections);
+    // Queued connections are taken in bursts (handle_accept), never waited
+    // for.
+    mAcceptor.non_blocking(true);
     // Accepting resumes as soon as a connection ends.
     mConnectionManager.on_room([this] {
         if (mAcceptPaused && !mConnectionManager.refusals_full() && mAcceptor.is_open()) {
@@ -136,24 +149,49 @@ void server::handle_accept(const boost::system::error_code& error) {
         DebuggingHooks::DisplayAlert("Merrow", message.c_str(), DebuggingHooks::kStopAlert);
         return;
     }
-    boost::system::error_code peerError;
-    const auto peer = mNewConnection->socket().remote_endpoint(peerError);
-    const std::string address = peerError ? std::string() : address_key(peer.address());
-    const std::string host = peerError ? std::string() : host_key(peer.address());
-    if (peerError) {
-        // The peer is gone already.
-        boost::system::error_code ignored;
-        mNewConnection->socket().close(ignored);
-    } else {
-        mConnectionManager.admit(mNewConnection, address, host);
-        if (mConnectionManager.refusals_full()) {
-            // Further peers wait in the listen queue rather than being
-            // closed unanswered.
-            mAcceptPaused = true;
+    if (!admit_accepted()) {
+        return;
+    }
+    // The connections queued behind it are taken at once, a burst at a
+    // time, rather than one for each turn of the service loop: however many
+    // peers keep coming back, a phone's connection waits in the listen
+    // queue only moments behind theirs.
+    for (std::size_t taken = 0; taken < kAcceptBurst; ++taken) {
+        mNewConnection = std::make_shared<connection>(mIOContext, mConnectionManager,
+                                                      mRequestHandler, mWorker, mLimits);
+        boost::system::error_code next;
+        mAcceptor.accept(mNewConnection->socket(), next);
+        if (next == boost::asio::error::would_block || next == boost::asio::error::try_again) {
+            break;
+        }
+        if (next) {
+            handle_accept(next);
+            return;
+        }
+        if (!admit_accepted()) {
             return;
         }
     }
     start_accept();
+}
+
+bool server::admit_accepted() {
+    boost::system::error_code peerError;
+    const auto peer = mNewConnection->socket().remote_endpoint(peerError);
+    if (peerError) {
+        // The peer is gone already.
+        boost::system::error_code ignored;
+        mNewConnection->socket().close(ignored);
+        return true;
+    }
+    mConnectionManager.admit(mNewConnection, address_key(peer.address()), host_key(peer.address()));
+    if (mConnectionManager.refusals_full()) {
+        // Further peers wait in the listen queue rather than being closed
+        // unanswered.
+        mAcceptPaused = true;
+        return false;
+    }
+    return true;
 }
 
 void server::handle_stop() {

@@ -53,6 +53,10 @@ public:
 private:
     void start_accept();
     void handle_accept(const boost::system::error_code& error);
+    // Hands the connection just accepted to the manager; false when the
+    // server is to accept no more until a refusal is answered.
+    bool admit_accepted();
+    static constexpr std::size_t kAcceptBurst = 64;
     void handle_stop();
 
     server_limits mLimits;

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
+#include <limits>
 
 namespace http::server {
 
@@ -91,11 +93,21 @@ struct server_limits {
     // closed unanswered.
     std::size_t max_refusing_connections = 64;
     std::chrono::milliseconds refusal_linger{2'000};
-    // The memory the bodies of the served connections hold together: the
-    // storage each has (growing by half at a time, never beyond its
-    // announced length, never for what is only announced), and storage
-    // kept for later bodies, which is the first to go when room is needed.
-    // What a connection holds besides is bounded by the limits above (its
+    // A body of at most this many bytes is held in memory; a larger one is
+    // written to a file of its own in body_folder as it comes (a file no
+    // other process can open, gone when the request is done), so that the
+    // memory a connection holds is a read's worth however large its body.
+    std::size_t max_memory_body = 64 * 1024;
+    // Empty for the user's temporary folder.
+    std::filesystem::path body_folder;
+    // The bytes the bodies of the served connections hold together, in
+    // memory and in their files: the storage each has (growing by half at
+    // a time, never beyond its announced length, never for what is only
+    // announced), and storage kept for later bodies, which is the first to
+    // go when room is needed. Never more than the free space of the body
+    // folder allows, a margin left to the rest of the system (measured
+    // when the server starts and whenever no body holds bytes). What a
+    // connection holds besides is bounded by the limits above (its
     // headers, a read's worth of its body while it waits for a place). Each
     // address holding body bytes has an equal share (the hosts of a /64
     // share what their network holds in the same way). A body whose next
@@ -111,9 +123,9 @@ struct server_limits {
     // in the order they began to wait, and it is answered 503 with
     // "Retry-After" at wait_deadline. When every body holding bytes waits
     // so, the one cheapest to cut in that order is cut off.
-    std::size_t max_held_body_bytes = std::size_t{512} * 1024 * 1024;
-    // Request bodies' storage kept between requests: this many buffers,
-    // each of at most this size; a larger one is freed when its connection
+    std::size_t max_held_body_bytes = std::numeric_limits<std::size_t>::max();
+    // Storage of bodies held in memory kept between requests: this many
+    // buffers, each of at most this size; a larger one is freed when its connection
     // ends, and one that would take the bytes bodies may hold beyond their
     // limit is freed at once. (A file a reply sends is read a piece at a
     // time.)

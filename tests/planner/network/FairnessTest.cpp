@@ -277,15 +277,29 @@ private:
     std::thread mThread;
 };
 
-// The most the process held from the heap while it lived, looked at every
-// tenth of a second: the server's memory, and the little the test's peers
-// hold beside it.
+// The process's resident memory, in bytes.
+std::size_t ResidentBytes() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) {
+        return 0;
+    }
+    unsigned long size = 0;
+    unsigned long resident = 0;
+    const int read = std::fscanf(statm, "%lu %lu", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// The most the process held from the heap, and its most resident memory,
+// while it lived, looked at every tenth of a second: the server's memory,
+// and the little the test's peers hold beside it.
 class MostAllocated {
 public:
     MostAllocated()
         : mThread([this] {
             while (!mStop) {
                 mMost = std::max(mMost.load(), AllocatedBytes());
+                mMostResident = std::max(mMostResident.load(), ResidentBytes());
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }) {}
@@ -296,10 +310,12 @@ public:
     MostAllocated(const MostAllocated&) = delete;
     MostAllocated& operator=(const MostAllocated&) = delete;
     std::size_t Most() const { return mMost; }
+    std::size_t MostResident() const { return mMostResident; }
 
 private:
     std::atomic<bool> mStop = false;
     std::atomic<std::size_t> mMost = 0;
+    std::atomic<std::size_t> mMostResident = 0;
     std::thread mThread;
 };
 
@@ -461,8 +477,8 @@ Outcome Download(const std::string& from, std::uint16_t port, const std::string&
             SecondsSince(began), lateness.HeldBack()};
 }
 
-// A GET of the list of documents, then a document posted whole: the
-// seconds each took to be answered.
+// A GET of the list of documents, then a document posted whole (unless
+// postSize is 0): the seconds each took to be answered.
 Outcome SmallRequests(const std::string& from, std::uint16_t port, std::size_t postSize,
                       std::string* times = nullptr) {
     const auto began = clock::now();
@@ -478,6 +494,9 @@ Outcome SmallRequests(const std::string& from, std::uint16_t port, std::size_t p
     const double getSeconds = SecondsSince(began);
     if (listing.rfind("HTTP/1.0 200 OK\r\n", 0) != 0) {
         return {false, "GET /open/: " + FirstLine(listing), getSeconds};
+    }
+    if (postSize == 0) {
+        return {true, "", getSeconds};
     }
     Outcome post =
         Upload(from, port, "/backups/", Document(postSize), 64 * 1024 * 1024, "201 Created");
@@ -529,25 +548,34 @@ protected:
     // does not is judged by what the server's log says of its address; it
     // is tried again from another address, at most three times, when the
     // machine held the peer itself back, so that a busy machine or a slow
-    // build is not taken for the server's fault.
+    // build is not taken for the server's fault. With mostHeapGrowth, the
+    // heap never grows by more under an attack than that.
     void RunTable(const http::server::server_limits& limits, const std::vector<Honest>& honest,
-                  const std::vector<AttackCase>& attacks, int tries) {
+                  const std::vector<AttackCase>& attacks, int tries,
+                  std::size_t mostHeapGrowth = 0) {
         std::string table;
         std::string memoryLines;
         // MERROW_FAIRNESS_ATTACK runs only the attacks whose names hold it.
         const char* only = std::getenv("MERROW_FAIRNESS_ATTACK");
+        // MERROW_FAIRNESS_HONEST, only the honest transfers whose names hold
+        // it.
+        const char* onlyHonest = std::getenv("MERROW_FAIRNESS_HONEST");
         for (const AttackCase& attackCase : attacks) {
             if (only != nullptr && std::strstr(attackCase.name, only) == nullptr) {
                 continue;
             }
             SCOPED_TRACE(attackCase.name);
             StartServer(limits, "::");
+            const std::size_t heapBefore = AllocatedBytes();
             MostAllocated memory;
             {
                 LogLines log;
                 Attack attack(Port(), attackCase.peers);
                 ASSERT_TRUE(attack.Settled(std::chrono::milliseconds(600)));
                 for (const Honest& row : honest) {
+                    if (onlyHonest != nullptr && std::strstr(row.name, onlyHonest) == nullptr) {
+                        continue;
+                    }
                     SCOPED_TRACE(row.name);
                     int finished = 0;
                     int voided = 0;
@@ -579,7 +607,7 @@ protected:
                     std::sort(seconds.begin(), seconds.end());
                     char line[320];
                     std::snprintf(line, sizeof line,
-                                  "%-44s | %-46s | %5d | %8d | %3d | %5d | %7.2f | %7.2f\n",
+                                  "%-50s | %-50s | %5d | %8d | %3d | %5d | %7.2f | %7.2f\n",
                                   attackCase.name, row.name, tries, finished, tries - finished,
                                   voided, seconds.empty() ? 0.0 : seconds.front(),
                                   seconds.empty() ? 0.0 : seconds.back());
@@ -591,17 +619,22 @@ protected:
             EXPECT_LE(mServer->most_body_bytes(), limits.max_held_body_bytes);
             // The heap holds the test's own peers and its copy of the log
             // besides the server.
-            char heap[200];
+            if (mostHeapGrowth != 0) {
+                EXPECT_LE(memory.Most(), heapBefore + mostHeapGrowth);
+            }
+            char heap[240];
             std::snprintf(heap, sizeof heap,
-                          "%-44s | bodies' storage at most %.1f MB; the process's heap at most "
-                          "%.1f MB\n",
+                          "%-50s | bodies' storage at most %.1f MB; the process's heap at most "
+                          "%.1f MB (%.1f MB at the start), resident at most %.1f MB\n",
                           attackCase.name,
                           static_cast<double>(mServer->most_body_bytes()) / (1024 * 1024),
-                          static_cast<double>(memory.Most()) / (1024 * 1024));
+                          static_cast<double>(memory.Most()) / (1024 * 1024),
+                          static_cast<double>(heapBefore) / (1024 * 1024),
+                          static_cast<double>(memory.MostResident()) / (1024 * 1024));
             memoryLines += heap;
             StopServer();
         }
-        std::printf("%-44s | %-46s | tries | finished | cut | again | fastest | longest\n%s%s",
+        std::printf("%-50s | %-50s | tries | finished | cut | again | fastest | longest\n%s%s",
                     "attack", "honest transfer", table.c_str(), memoryLines.c_str());
     }
 
@@ -729,20 +762,22 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishUnderEachAttack) {
              Tries());
 }
 
-// Many uploaders fill the bytes the server holds for request bodies: an
-// address in every place but one, each uploading a body as large as all
-// bodies may hold together at about the rate of a phone on a slow link,
-// and coming back whenever it is cut off or turned away, from the same
-// address or from a new one each time, over IPv4 or from the /64s of one
-// home /56. Beside them, a phone's long upload at the same rate (five
-// places' share of the bytes, so that it comes to hold more than any of
-// them), a short one at ten times that rate, a download, and its small
-// requests. Then a thousand addresses with two uploads each, beside the
-// phone's GET and POST of 1 MB. At the program's own limits with
-// MERROW_FAIRNESS_FULL_SIZE=1: 256 places, 512 MB of bodies, 255
-// uploaders at 80 to 120 KB/s, a 10 MB upload at 100 KB/s and a 5 MB one
-// at 1 MB/s; otherwise scaled down to a twelfth of the places and the
-// least rate's multiple of them.
+// Many uploaders in every place but one: each uploading a body as large as
+// the server takes at about the rate of a phone on a slow link, coming back
+// whenever it is cut off or turned away, from the same address or from a
+// new one each time, over IPv4 or from the /64s of one home /56; or bodies
+// smaller than what the phone's uploads have left; or endless bodies at
+// exactly the least rate. Beside them, a phone's uploads of 5, 2.5 and 25
+// shares (a share being what each place would have of 512 MB held in
+// memory) at the uploaders' rate and at ten times it, a download, its small
+// requests, and three syncs in a row from one address. Then a thousand
+// addresses with two uploads each, beside the phone's GET and POST of 1 MB.
+// The bodies go to files: every honest transfer finishes, and the heap
+// grows by little more than what the test's own peers hold. At the
+// program's own limits with MERROW_FAIRNESS_FULL_SIZE=1: 256 places, 255
+// uploaders at 80 to 120 KB/s, uploads of 10 MB at 100 KB/s, 5 and 50 MB
+// at 1 MB/s; otherwise scaled down to a twelfth of the places and the least
+// rate's multiple of them.
 TEST_F(PeerFairness, DISABLED_HonestTransfersFinishBesideUploadersFillingTheBodies) {
     if (!OnlyLoopback()) {
         GTEST_SKIP() << "runs only in a network namespace of its own (see the last test)";
@@ -751,14 +786,13 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishBesideUploadersFillingTheBodi
 
     const bool full = FullSize();
     http::server::server_limits limits = full ? http::server::server_limits{} : ScaledLimits();
+    // The bodies may take what the disk has room for, as the program's do.
+    limits.max_held_body_bytes = http::server::server_limits{}.max_held_body_bytes;
     const std::size_t kRate = full ? 100 * 1024 : 8 * kLeastRate;
     const std::size_t places = limits.max_connections;
-    if (!full) {
-        // A place's share of the bytes is what a peer at the phone's rate
-        // brings in a second.
-        limits.max_held_body_bytes = places * kRate;
-    }
-    const std::size_t share = limits.max_held_body_bytes / places;
+    // A place's share of 512 MB, or what a peer at the phone's rate brings
+    // in a second.
+    const std::size_t share = full ? std::size_t{512} * 1024 * 1024 / places : kRate;
     // Every place but one, as many uploaders as there are places but the
     // phone's.
     const std::size_t attackers = places - 1;
@@ -766,6 +800,7 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishBesideUploadersFillingTheBodi
 
     const std::string longUpload = Document(5 * share);
     const std::string shortUpload = Document(5 * share / 2);
+    const std::string largeUpload = Document(25 * share);
     const std::string download = Document(full ? 20 * 1024 * 1024 : 4 * 1024 * 1024);
     mDelegate->documents[7] = {"Large", download};
     const std::string downloadReply = ServerFixture::FileReply(download);
@@ -788,29 +823,59 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishBesideUploadersFillingTheBodi
          [&](const std::string& from, std::uint16_t port) {
              return Upload(from, port, "/backups/", shortUpload, 10 * kRate, "201 Created");
          }},
-        {"download read at 4 MB/s", honestFrom(41),
+        {"large upload, 25 shares at 10 times the rate", honestFrom(41),
+         [&](const std::string& from, std::uint16_t port) {
+             return Upload(from, port, "/backups/", largeUpload, 10 * kRate, "201 Created");
+         }},
+        {"download read at 4 MB/s", honestFrom(61),
          [&](const std::string& from, std::uint16_t port) {
              return Download(from, port, "/open/7", downloadReply, 4 * 1024 * 1024);
          }},
-        {"small requests: GET /open/, POST", honestFrom(61),
+        {"small requests: GET /open/, POST", honestFrom(81),
          [&](const std::string& from, std::uint16_t port) {
              return SmallRequests(from, port, postSize, &smallTimes);
+         }},
+        // The same address each time: one sync that ends, or is cut short,
+        // costs the next nothing.
+        {"three syncs in a row: GET, 2.5 shares at 10 times", honestFrom(101),
+         [&](const std::string& from, std::uint16_t port) {
+             Outcome all{true, "", 0, false};
+             for (int sync = 0; sync < 3 && all.finished; ++sync) {
+                 Outcome listed = SmallRequests(from, port, 0);
+                 Outcome sent = listed.finished ? Upload(from, port, "/backups/", shortUpload,
+                                                         10 * kRate, "201 Created")
+                                                : listed;
+                 all.finished = sent.finished;
+                 all.seconds += listed.seconds + (listed.finished ? sent.seconds : 0);
+                 all.heldBack = all.heldBack || listed.heldBack || sent.heldBack;
+                 if (!sent.finished) {
+                     all.how = "sync " + std::to_string(sync + 1) + ": " + sent.how;
+                 }
+             }
+             return all;
          }},
     };
 
     // Rates of 0.8 to 1.2 times the phone's, in turn.
     const auto rate = [&](std::size_t i) { return kRate * (8 + i % 5) / 10; };
     // As large a body as the server takes.
-    const std::size_t endless = std::min(limits.max_body, limits.max_held_body_bytes);
+    const std::size_t endless = limits.max_body;
+    // Less than the honest uploads have left for most of their way.
+    const std::size_t fewer = 2 * share;
     std::vector<Attack::Peer> fixed;
     std::vector<Attack::Peer> fresh;
     std::vector<Attack::Peer> networks;
+    std::vector<Attack::Peer> smaller;
+    std::vector<Attack::Peer> leastRate;
     for (std::size_t i = 0; i < attackers; ++i) {
         fixed.push_back({{"127.0.8." + std::to_string(1 + i)}, false, endless, rate(i)});
+        smaller.push_back({{"127.0.9." + std::to_string(1 + i)}, false, fewer, rate(i)});
         Attack::Peer renewed{{}, false, endless, rate(i)};
         Attack::Peer network{{}, false, endless, rate(i)};
+        Attack::Peer least{{}, false, endless, limits.min_body_rate};
         for (std::size_t k = 0; k < 250; ++k) {
             renewed.from.push_back("127.9." + std::to_string(i) + "." + std::to_string(1 + k));
+            least.from.push_back("127.11." + std::to_string(i) + "." + std::to_string(1 + k));
             // Its own /64 of fd00:0:0:5600::/56, another host each time.
             char address[64];
             std::snprintf(address, sizeof address, "fd00:0:0:56%02zx::%zx", i % 256, 1 + k);
@@ -818,6 +883,7 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishBesideUploadersFillingTheBodi
         }
         fresh.push_back(renewed);
         networks.push_back(network);
+        leastRate.push_back(least);
     }
     std::vector<Attack::Peer> thousand;
     for (std::size_t a = 0; a < addresses; ++a) {
@@ -828,14 +894,22 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishBesideUploadersFillingTheBodi
         }
     }
     const std::string thousandName = std::to_string(addresses) + " addresses x 2 uploads";
+    // What the test's own peers hold at once (a request or a reply whole,
+    // the server's log, the attack's block), and a read's worth and a
+    // memory body for each place and each waiting connection.
+    const std::size_t heapGrowth =
+        2 * largeUpload.size() + 2 * downloadReply.size() + (64 << 20) +
+        (places + limits.max_waiting_connections) * (limits.max_memory_body + 64 * 1024);
     RunTable(limits, honest,
              {
                  {"uploaders filling the bodies, same address", fixed},
                  {"uploaders filling the bodies, new addresses", fresh},
                  {"uploaders filling the bodies, /64s of a /56", networks, true},
+                 {"uploaders of less than the phone has left", smaller},
+                 {"uploaders at exactly the least rate, new addresses", leastRate},
                  {thousandName.c_str(), thousand},
              },
-             Tries());
+             Tries(), heapGrowth);
     std::printf("the last small requests: %s\n", smallTimes.c_str());
 }
 

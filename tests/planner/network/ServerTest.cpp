@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <mutex>
 #include <sstream>
@@ -186,6 +188,49 @@ TEST_F(ServerLife, ConnectionsBeyondTheCapAreToldToComeAgainAndBodiesBeyondTheBu
     ::close(first);
     ::close(second);
     ::close(third);
+}
+
+// A body larger than those held in memory is written to a file in the body
+// folder as it comes, a file with no name there, and reaches the document
+// whole. Where no such file can be made, the request is answered 503 in
+// words and the connection closed, while a small body is still taken.
+TEST_F(ServerLife, ALargeBodyGoesToAFileWithNoName) {
+    const std::string header = std::string("SQLite format 3\0", 16) + std::string(84, 'h');
+    const std::string large = header + std::string(300 * 1024, 'L');
+    const std::string small = header + "small";
+    const std::string head =
+        "POST /open/ HTTP/1.0\r\nContent-Length: " + std::to_string(large.size()) + "\r\n\r\n";
+    const std::filesystem::path folder = PathOf("bodies");
+    std::filesystem::create_directories(folder);
+    http::server::server_limits limits;
+    limits.body_folder = folder;
+    StartServer(limits);
+    const int fd = Connect();
+    SendAll(fd, head + large.substr(0, 200 * 1024));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    SendAll(fd, large.substr(200 * 1024));
+    EXPECT_EQ(ReadAll(fd), TextReply("200 OK", ""));
+    ::close(fd);
+    EXPECT_TRUE(mDelegate->Received() == std::vector<std::string>{large});
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    StopServer();
+
+    // A file where the folder should be.
+    limits.body_folder = PathOf("not-a-folder");
+    std::ofstream(limits.body_folder) << "x";
+    mDelegate->received.clear();
+    StartServer(limits);
+    const std::string refused = Exchange(head);
+    EXPECT_EQ(refused.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0), 0u) << refused;
+    EXPECT_NE(refused.find("Retry-After: 1\r\n"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("The computer has no room for the document just now."),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(Exchange("POST /open/ HTTP/1.0\r\nContent-Length: " + std::to_string(small.size()) +
+                       "\r\n\r\n" + small),
+              TextReply("200 OK", ""));
+    EXPECT_TRUE(mDelegate->Received() == std::vector<std::string>{small});
 }
 
 namespace {
@@ -908,6 +953,78 @@ TEST_F(ServerLife, APeerCutOffComesBackWithoutANewcomersRight) {
     EXPECT_NE(log.Text().find("POST /open/ from 127.0.7.2 ("), std::string::npos) << log.Text();
     EXPECT_EQ(log.Text().find("from 127.0.7.1 ("), std::string::npos) << log.Text();
     EXPECT_EQ(log.Text().find("from 127.0.2.1 ("), std::string::npos) << log.Text();
+}
+
+// Two places. A phone's upload, the slower of the two, gives its place to
+// a newcomer, and comes back at once: it waits, and takes the place the
+// steady upload leaves. A slower upload from another address takes the
+// newcomer's place once it ends. When a second newcomer comes, the slower
+// upload gives way, not the phone's: a peer cut off for another's sake,
+// not for its own pace, is not the first to be cut again, and its second
+// try ends whole.
+TEST_F(ServerLife, APeerCutOffForAnothersSakeIsNotCutFirstWhenItComesBack) {
+    http::server::server_limits limits;
+    limits.max_connections = 2;
+    limits.min_body_rate = 1024;
+    limits.body_grace = std::chrono::milliseconds(500);
+    limits.crowded_body_grace = std::chrono::milliseconds(300);
+    limits.wait_deadline = std::chrono::milliseconds(20'000);
+    StartServer(limits);
+    LogLines log;
+    std::atomic<bool> done = false;
+    // 200 KB a second for two seconds.
+    const std::string steadyBody = Document(400 * 1024);
+    const auto steadyUpload = [&](const char* from) {
+        const int fd = ConnectFrom(from, Port());
+        SendAll(fd, PostHead(steadyBody.size()));
+        Pace(fd, steadyBody, 20 * 1024, done);
+        std::string reply = ReadAll(fd);
+        ::close(fd);
+        return reply;
+    };
+    // Until it is read whole: the replies, and how many tries it took.
+    const auto upload = [&](const char* from, const std::string& body, std::size_t piece,
+                            std::string& reply, std::atomic<int>& tries, bool again) {
+        for (bool whole = false; !whole && !done;) {
+            const int fd = ConnectFrom(from, Port());
+            ++tries;
+            SendAll(fd, PostHead(body.size()));
+            whole = Pace(fd, body, piece, done);
+            reply = whole ? ReadAll(fd) : std::string();
+            ::close(fd);
+            if (!again) {
+                return;
+            }
+        }
+    };
+    std::string first;
+    std::thread firstPeer([&] { first = steadyUpload("127.0.7.1"); });
+    // 8 KB a second for four seconds.
+    const std::string phoneBody = Document(32 * 1024);
+    std::string phoneReply;
+    std::atomic<int> phoneTries = 0;
+    std::thread phone([&] { upload("127.0.7.2", phoneBody, 800, phoneReply, phoneTries, true); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+
+    EXPECT_EQ(steadyUpload("127.0.2.1"), TextReply("200 OK", ""));
+    firstPeer.join();
+    EXPECT_EQ(first, TextReply("200 OK", ""));
+    // The phone came back and holds the place the first upload left; 2 KB
+    // a second takes the other.
+    const std::string slowBody = Document(32 * 1024);
+    std::string slowReply;
+    std::atomic<int> slowTries = 0;
+    std::thread slow([&] { upload("127.0.7.3", slowBody, 200, slowReply, slowTries, false); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    EXPECT_EQ(steadyUpload("127.0.2.2"), TextReply("200 OK", ""));
+    phone.join();
+    EXPECT_EQ(phoneReply, TextReply("200 OK", ""));
+    EXPECT_EQ(phoneTries.load(), 2) << log.Text();
+    done = true;
+    slow.join();
+    EXPECT_EQ(slowReply, "");
+    EXPECT_NE(log.Text().find("POST /open/ from 127.0.7.3 ("), std::string::npos) << log.Text();
 }
 
 namespace {
