@@ -51,7 +51,15 @@ void TextView::State::Save(TextView* view) {
 
 TextView::TextViewAction::TextViewAction(TextView& view, const State& state)
     : mView(view.mLifetime)
-    , mState(state) {}
+    , mState(state)
+    , mSubject(view.mSubject) {}
+
+bool TextView::TextViewAction::CanRedoHere() const {
+    // The view now laid over another record, or closed, would take the
+    // text into what it shows now.
+    const TextView* view = GetView();
+    return view != nullptr && view->mSubject == mSubject;
+}
 
 TextView* TextView::TextViewAction::GetView() const {
     std::shared_ptr<TextView*> view = mView.lock();
