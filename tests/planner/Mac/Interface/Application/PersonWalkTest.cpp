@@ -9,8 +9,8 @@
 // - a step that made a new state lost no task, unless it was a Delete or a
 //   Cut, which took the selected task's section and no more;
 // - after a window was brought forward, the keys typed reach it;
-// - the edit of a name that Undo or Redo would act on next is one made in
-//   the field and task where that name is open now;
+// - an Undo or Redo of an edit of a name acts in no other task's open name
+//   than the one it was typed into;
 // - nothing the walk does ends in an alert.
 // Now and then, and at the end, Undo of everything goes back through every
 // state the history holds to its oldest (the document's start while the
@@ -478,8 +478,9 @@ protected:
     void CheckTextEditsActedOn(std::vector<std::string>& findings) {
         for (const Acted& acted : mActed) {
             mTextEditsChecked += 1;
+            // Closed, the field shows nothing the edit could change.
             const Place now = PlaceOf(acted.made.field);
-            if (!(now == acted.made)) {
+            if (now.task != 0 && !(now == acted.made)) {
                 findings.push_back("an Undo or Redo put what was typed into " +
                                    Describe(acted.made, acted.document->GetDataSet()) + " into " +
                                    Describe(now, acted.document->GetDataSet()));
