@@ -2,6 +2,7 @@
 
 #include "Platform/Action.h"
 #include "Platform/ActionFilter.h"
+#include "Platform/RedoPlace.h"
 
 #include <algorithm>
 #include <cassert>
@@ -152,7 +153,13 @@ bool ActionQueue::CanUndo() const {
 }
 
 bool ActionQueue::CanRedo() const {
-    return mUndoneCount > 0;
+    if (mUndoneCount <= 0) {
+        return false;
+    }
+    // An edit whose place is gone (a field now open on another record) is
+    // not redone: it would act on what the place shows now.
+    const auto* placed = dynamic_cast<const RedoPlace*>(mEntries[mUndoneCount - 1].mAction.get());
+    return placed == nullptr || placed->CanRedoHere();
 }
 
 uint32_t ActionQueue::GetCurrentSerialNumber() const {

@@ -51,7 +51,16 @@ void TextView::State::Save(TextView* view) {
 
 TextView::TextViewAction::TextViewAction(TextView& view, const State& state)
     : mView(view.mLifetime)
-    , mState(state) {}
+    , mState(state)
+    , mSubject(view.mSubject) {}
+
+bool TextView::TextViewAction::CanRedoHere() const {
+    // The view now laid over another record would take the text into what
+    // it shows now. Closed (on no record), it shows nothing the redo could
+    // change.
+    const TextView* view = GetView();
+    return view == nullptr || view->mSubject == 0 || view->mSubject == mSubject;
+}
 
 TextView* TextView::TextViewAction::GetView() const {
     std::shared_ptr<TextView*> view = mView.lock();
@@ -60,7 +69,9 @@ TextView* TextView::TextViewAction::GetView() const {
 
 void TextView::TextViewAction::Swap() {
     TextView* view = GetView();
-    if (!view) {
+    // Laid over another record since, the view keeps that record's text:
+    // the edit's own text has no place there.
+    if (!view || (view->mSubject != 0 && view->mSubject != mSubject)) {
         return;
     }
     State current(view);
@@ -215,19 +226,22 @@ OSStatus TextView::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
 
 void TextView::CommitFieldChanges(Control* field) {
     if (field == this) {
-        // The burst's steps are one, also when its last was undone, and the
-        // next burst starts from the text as it is now.
-        const TypingFilter typing(*this);
-        mQueue.FoldRun(typing);
         // An edit of this view still pending ends here, and its finish
-        // commits the text through the owner, once. Committed beside it,
-        // the owner's step would first finish the edit, which commits too:
-        // two steps for one edit, the later undoing past the earlier.
+        // folds the burst's steps and commits the text through the owner,
+        // once, while the owner can still put its own step in the edit's
+        // place. Committed beside it, the owner's step would first finish
+        // the edit, which commits too: two steps for one edit, the later
+        // undoing past the earlier; and steps folded first would be
+        // finished ones the owner could no longer replace.
         auto* pending = dynamic_cast<TextViewAction*>(mQueue.GetPendingAction());
         if (pending != nullptr && pending->GetView() == this) {
             mQueue.FinishPendingAction(nullptr);
             return;
         }
+        // The burst's steps are one, also when its last was undone, and the
+        // next burst starts from the text as it is now.
+        const TypingFilter typing(*this);
+        mQueue.FoldRun(typing);
         if (!typing(mQueue.GetPendingAction())) {
             RecordInitialStateForUndo();
         }

@@ -12,10 +12,12 @@
 #include "Platform/Action.h"
 #include "Platform/ActionFilter.h"
 #include "Platform/CheckSpellingMonitor.h"
+#include "Platform/RedoPlace.h"
 #include "Platform/String.h"
 
 #include <Carbon/HITextView.h>
 
+#include <cstdint>
 #include <memory>
 
 class ActionQueue;
@@ -45,13 +47,16 @@ public:
 
     // An edit of the view's text; undo and redo swap the saved state with
     // the view's. The action holds the view weakly: once the view is gone,
-    // undo, redo and finishing do nothing.
-    class TextViewAction : public Action {
+    // undo, redo and finishing do nothing. It belongs to what the view
+    // showed when it was made (SetSubject): a redo is offered only while
+    // the view shows that again.
+    class TextViewAction : public Action, public RedoPlace {
     public:
         TextViewAction(TextView& view, const State& state);
         void Finish(ActionQueue& queue, Action* next) override;
         void Redo() override { Swap(); }
         void Undo() override { Swap(); }
+        bool CanRedoHere() const override;
         // Null once the view is destroyed.
         TextView* GetView() const;
 
@@ -65,6 +70,7 @@ public:
 
         std::weak_ptr<TextView*> mView;
         State mState;
+        std::uint64_t mSubject;
     };
 
     class CutAction : public TextViewAction {
@@ -134,6 +140,10 @@ public:
     void CheckSpellingAsYouTypeChanged(bool checkSpelling) override;
 
     void SetText(CFStringRef text);
+    // What the view's text is of, for a view laid over one record after
+    // another (a list's field editor): a number its owner chooses, 0 for
+    // none. The view's undo steps redo only while it is the same.
+    void SetSubject(std::uint64_t subject) { mSubject = subject; }
     void PasteText(CFStringRef text);
     void Restore(State& state);
     void Select(UInt32 start, UInt32 length);
@@ -177,6 +187,7 @@ private:
     // When the view last took a key.
     EventTime mLastKeyTime = 0;
     ItemCount mTextChangeCount = 0;
+    std::uint64_t mSubject = 0;
     CGRect mLastTextRect = CGRectMake(0, 0, 0, 0);
     // What the view's actions hold on to; it goes with the view.
     std::shared_ptr<TextView*> mLifetime;

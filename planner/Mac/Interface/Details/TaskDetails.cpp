@@ -324,6 +324,8 @@ MenuRef TaskDetails::GetHappensMenu() {
 
 void TaskDetails::SetNameFromWish() {
     if (const Wish wish = mShownWish) {
+        // What was typed here and undone redoes only on this task.
+        mName->SetSubject(wish.GetWishID());
         mName->SetText(wish->GetName().Get());
         mOfName->SetText(wish->GetName());
     }
@@ -343,6 +345,7 @@ void TaskDetails::SetPlaceFromWish() {
 
 void TaskDetails::SetNotesFromWish() {
     if (const Wish wish = mShownWish) {
+        mNotes->SetSubject(wish.GetWishID());
         mNotes->SetText(wish->GetNotes().Get());
     }
 }

@@ -88,6 +88,8 @@ void PlaceDetails::ShowPlace(const Place& place) {
     mName.SetText(place->GetName());
     mHours.SetHours(place->GetHours());
     mIncludes.SetPlace(place);
+    // What was typed here and undone redoes only on this place.
+    mNotes.SetSubject(place.GetPlaceID());
     mNotes.SetText(place->GetNotes().Get());
 }
 

@@ -48,11 +48,20 @@ private:
     MacFramework::TextView& mField;
 };
 
+WishNameEditor::Field::Field(WishNameEditor& editor, WishList& list, MerrowDocument& document)
+    : TextView(list, document.GetDataSet().GetActionQueue(),
+               MacFramework::TextFontStyle(kThemeApplicationFont, kThemeTextColorBlack),
+               MWUserPrefs::Get(), kFieldOptions, 0, 0)
+    , mEditor(editor) {}
+
+OSStatus WishNameEditor::Field::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    mEditor.EndNewTaskClaim();
+    return TextView::ProcessCommand(command, modifiers);
+}
+
 WishNameEditor::WishNameEditor(WishList& list, MerrowDocument& document)
     : mList(list)
-    , mField(list, document.GetDataSet().GetActionQueue(),
-             MacFramework::TextFontStyle(kThemeApplicationFont, kThemeTextColorBlack),
-             MWUserPrefs::Get(), kFieldOptions, 0, 0) {}
+    , mField(*this, list, document) {}
 
 bool WishNameEditor::HasFocus() const {
     return mField.HasKeyboardFocus();
@@ -70,6 +79,8 @@ void WishNameEditor::Show(const Wish& wish, bool made) {
     mMadeAt = made ? mList.GetContext().GetActionQueue().GetCurrentSerialNumber() : 0;
     mTextHeight = 0;
     mField.Hide();
+    // The typing undone in this field redoes only on this very task.
+    mField.SetSubject(wish.GetWishID());
     mField.SetBackgroundColor(Vantrell::Graphics::Color(255, 255, 255));
     mField.SetText(wish->GetName().Get());
     mList.PositionTextField();
@@ -100,8 +111,14 @@ void WishNameEditor::Hide() {
     }
     mField.Hide();
     mList.InvalidateRow(mEditingWish);
+    EndEdit();
+}
+
+void WishNameEditor::EndEdit() {
     mEditingWish = Wish();
     mMadeAt = 0;
+    // Closed, the field is on no task: nothing typed into it redoes now.
+    mField.SetSubject(0);
 }
 
 void WishNameEditor::CancelEdit() {
@@ -120,8 +137,7 @@ void WishNameEditor::CancelEdit() {
     TakeFocus();
     mField.Hide();
     mList.InvalidateRow(editing);
-    mEditingWish = Wish();
-    mMadeAt = 0;
+    EndEdit();
     if (made) {
         queue.Undo();
     }
@@ -172,8 +188,25 @@ bool WishNameEditor::FinishAction(ActionQueue& queue, MacFramework::Control& con
 void WishNameEditor::CommitFieldChanges(MacFramework::Control* control) {
     const Wish selected = mList.GetContext().GetSelectedWish();
     if (control == &mField && selected && IsControlVisible(mField.GetControlRef())) {
+        // The field's edit ending here (its typing finished by a save or
+        // another command while the name stays open) gives way to the
+        // renaming, as Return's does: no step of the field's own stays in
+        // the history, to be undone later into whatever task the field is
+        // open on then. The queue removes the edit only while it is the
+        // one being finished.
+        ActionQueue& queue = mList.GetContext().GetActionQueue();
+        const std::uint32_t before = queue.GetCurrentSerialNumber();
+        queue.RemovePendingAction(EditFilter(mField));
+        const bool gaveWay = queue.GetCurrentSerialNumber() != before;
         const String text = mField.GetText();
-        if (!CFEqual(text.Get(), selected->GetName().Get())) {
+        if (CFEqual(text.Get(), selected->GetName().Get())) {
+            return;
+        }
+        if (gaveWay) {
+            mList.GetContext().Perform(
+                String::Localized("Change Name", "undo name of a task's name typed in a list"),
+                std::make_unique<SetWishNameAction>(selected, text));
+        } else {
             mList.GetContext().Perform(std::make_unique<SetWishNameAction>(selected, text));
         }
     }
@@ -192,8 +225,10 @@ void WishNameEditor::LostFocus(MacFramework::Control* control) {
     if (control != &mField || mChangingFocus) {
         return;
     }
-    // The edit ends with the focus: what was typed becomes the name.
+    // The edit ends with the focus: what was typed becomes the name, and
+    // what was typed and undone there redoes nowhere else.
     CommitTyping();
+    mField.SetSubject(0);
     // The field is hidden once the focus change has finished: the main
     // window answers the event by hiding it.
     WindowRef window = mList.GetControlWindowRef();

@@ -88,9 +88,23 @@ public:
 
 private:
     class EditFilter;
+    // The field: a command it answers itself (Undo, Redo, Select All, the
+    // spelling commands...) ends the claim of a task made for the edit,
+    // as every other command does on its way past the list.
+    class Field : public MacFramework::TextView {
+    public:
+        Field(WishNameEditor& editor, WishList& list, MerrowDocument& document);
+        OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+
+    private:
+        WishNameEditor& mEditor;
+    };
+
+    // The field shows no task's name any more.
+    void EndEdit();
 
     WishList& mList;
-    MacFramework::TextView mField;
+    Field mField;
     Wish mEditingWish;
     // The undo history's state right after the task of this edit was made;
     // 0 when the edit opened on a task that was there before. Any other

@@ -9,6 +9,8 @@
 // - a step that made a new state lost no task, unless it was a Delete or a
 //   Cut, which took the selected task's section and no more;
 // - after a window was brought forward, the keys typed reach it;
+// - an Undo or Redo of an edit of a name acts in no other task's open name
+//   than the one it was typed into;
 // - nothing the walk does ends in an alert.
 // Now and then, and at the end, Undo of everything goes back through every
 // state the history holds to its oldest (the document's start while the
@@ -16,6 +18,7 @@
 // each state as it was.
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/TabsControl.h"
+#include "Interface/Controls/TextView.h"
 #include "Interface/Documents/DocumentWindow.h"
 #include "Mac/Interface/Application/DocumentOpener.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
@@ -26,6 +29,7 @@
 #include "Mac/Interface/WishList/ToDoListPanel.h"
 #include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/Action.h"
 #include "Platform/ActionQueue.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
@@ -63,6 +67,7 @@ using Vantrell::Merrow::Interface::WishList;
 
 namespace {
 
+constexpr UInt32 kKeyS = 0x01;
 constexpr UInt32 kKeyZ = 0x06;
 constexpr UInt32 kKeyX = 0x07;
 constexpr UInt32 kKeyV = 0x09;
@@ -92,6 +97,8 @@ enum class Act {
     kNewWindow,    // Ctrl-N
     kBringForward, // a click on another window's title bar, then a task typed
     kImport,       // File > Import Exchange File… of a small file
+    kSave,         // Ctrl-S, a new document saved as a file of its own
+    kEditMenu,     // Edit > Undo, Redo, Select All or Check Spelling While Typing
 };
 
 struct Weighted {
@@ -119,6 +126,8 @@ constexpr Weighted kActs[] = {
     {Act::kNewWindow, 1, "Ctrl-N"},
     {Act::kBringForward, 3, "bring a window forward"},
     {Act::kImport, 2, "File > Import Exchange File…"},
+    {Act::kSave, 2, "Ctrl-S"},
+    {Act::kEditMenu, 3, "Edit >"},
 };
 
 const char* const kWords[] = {"Oat milk", "Call Ann", "Dentist", "Pay rent", "Walk", "Read"};
@@ -131,7 +140,9 @@ const char* const kWords[] = {"Oat milk", "Call Ann", "Dentist", "Pay rent", "Wa
 struct Known {
     struct Watcher : ActionQueueMonitor {
         std::function<void()> changed;
+        std::function<void()> undidOrRedid;
         void ActionQueueSerialNumberChanged() override { changed(); }
+        void ActionQueueUndidOrRedid() override { undidOrRedid(); }
     };
     std::map<std::uint32_t, std::string> states;
     std::map<std::uint32_t, int> firstStep;
@@ -394,6 +405,16 @@ protected:
             known.first = serial;
             known.watcher = std::make_unique<Known::Watcher>();
             known.watcher->changed = [this, &document] { Record(document, mMidStep); };
+            known.watcher->undidOrRedid = [this, &document] {
+                // Noted now: the action may go before the step ends.
+                auto* text = dynamic_cast<MacFramework::TextView::TextViewAction*>(
+                    document.GetDataSet().GetActionQueue().GetUndoneOrRedoneAction());
+                const auto made = mTextPlaces.find(text);
+                if (text != nullptr && text->GetView() != nullptr && made != mTextPlaces.end() &&
+                    made->second.field != nullptr) {
+                    mActed.push_back({&document, made->second});
+                }
+            };
             data.GetActionQueue().AddMonitor(known.watcher.get());
         }
         if (mTrace) {
@@ -407,6 +428,13 @@ protected:
         }
         const auto state = known.states.find(serial);
         if (state == known.states.end()) {
+            // A new state: an edit of a name made in it belongs to the field
+            // and task where it was typed.
+            auto* text = dynamic_cast<MacFramework::TextView::TextViewAction*>(
+                data.GetActionQueue().GetPendingAction());
+            if (text != nullptr && text->GetView() != nullptr) {
+                mTextPlaces[text] = PlaceOf(text->GetView());
+            }
             known.states[serial] = now;
             known.firstStep[serial] = mStep;
         } else if (state->second != now) {
@@ -415,12 +443,59 @@ protected:
                                Difference(state->second, now));
         }
     }
+    // Where a name field is: the task it is open on, or 0 while closed.
+    struct Place {
+        const MacFramework::TextView* field = nullptr;
+        WishID task = 0;
+        bool operator==(const Place& other) const {
+            return field == other.field && task == other.task;
+        }
+    };
+    // Compares the field's address only: it may be gone.
+    static Place PlaceOf(const MacFramework::TextView* view) {
+        for (MerrowWindow* window : MainWindows()) {
+            for (WishList* list : {static_cast<WishList*>(&window->GetOutlinePanel().GetOutline()),
+                                   &window->GetToDoListPanel().GetWishList(),
+                                   &window->GetBalancePanel().GetWishList()}) {
+                if (&list->GetTextField() == view) {
+                    const Wish& editing = list->GetEditingWish();
+                    const bool open = editing && list->GetTextField().HasKeyboardFocus();
+                    return {view, open ? editing.GetWishID() : 0};
+                }
+            }
+        }
+        return {};
+    }
+    static std::string Describe(const Place& place, Context& data) {
+        if (place.task == 0) {
+            return "a closed name field";
+        }
+        const Wish task = data.FindWish(place.task);
+        return "the open name of \"" + (task ? task->GetName().to_utf8() : std::string("?")) + "\"";
+    }
+    // An Undo or Redo of the step that acted on an edit of a name acted in
+    // the field, open on the task, where the edit was typed.
+    void CheckTextEditsActedOn(std::vector<std::string>& findings) {
+        for (const Acted& acted : mActed) {
+            mTextEditsChecked += 1;
+            // Closed, the field shows nothing the edit could change.
+            const Place now = PlaceOf(acted.made.field);
+            if (now.task != 0 && !(now == acted.made)) {
+                findings.push_back("an Undo or Redo put what was typed into " +
+                                   Describe(acted.made, acted.document->GetDataSet()) + " into " +
+                                   Describe(now, acted.document->GetDataSet()));
+            }
+        }
+        mActed.clear();
+    }
+
     void Check(Act act, const std::map<MerrowDocument*, Before>& before,
                std::vector<std::string>& findings) {
         for (const std::string& finding : mMidStep) {
             findings.push_back(finding + " (during the step)");
         }
         mMidStep.clear();
+        CheckTextEditsActedOn(findings);
         for (MerrowWindow* window : MainWindows()) {
             MerrowDocument* document = &window->GetMerrowDocument();
             Record(*document, findings);
@@ -502,6 +577,7 @@ protected:
         }
         findings.insert(findings.end(), mMidStep.begin(), mMidStep.end());
         mMidStep.clear();
+        CheckTextEditsActedOn(findings);
     }
 
     // One walk; its findings, each with the steps that led to it.
@@ -654,6 +730,26 @@ protected:
                 mDriver.AnswerNextNav(kNavUserActionChoose, mImport);
                 mDriver.ChooseMenuCommand(MerrowWindow::kImportExchangeCommand);
                 break;
+            case Act::kSave:
+                mDriver.PressKey(kKeyS, 's', cmdKey);
+                mDriver.Pump();
+                // A new document's first save asks where.
+                if (mDriver.AnswerNav(
+                        kNavUserActionSaveAs,
+                        PathOf("Walk " + std::to_string(seed) + "-" + std::to_string(step) + ".mwd")
+                            .string())) {
+                    said += ", saved as a new file";
+                }
+                break;
+            case Act::kEditMenu: {
+                const MenuCommand commands[] = {'undo', 'redo', 'sall', 'aspc'};
+                const char* const names[] = {" Undo", " Redo", " Select All",
+                                             " Check Spelling While Typing"};
+                const std::size_t which = random() % std::size(commands);
+                said += names[which];
+                mDriver.ChooseMenuCommand(commands[which]);
+                break;
+            }
             }
             mDriver.Pump();
             mDriver.AdvanceClock(0.5);
@@ -697,6 +793,8 @@ protected:
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
         mDriver.Pump();
         mKnown.clear();
+        mTextPlaces.clear();
+        mActed.clear();
         return findings;
     }
 
@@ -713,15 +811,25 @@ protected:
                 ADD_FAILURE() << finding;
             }
         }
-        std::printf("walked %u seeds from %u, %d steps in all, %d undone to the start, %d with "
-                    "findings\n",
-                    count, first, mSteps, mUndoneToStart, failed);
+        std::printf("walked %u seeds from %u, %d steps in all, %d undone to the start, %d "
+                    "undos and redos of a name's edit checked, %d with findings\n",
+                    count, first, mSteps, mUndoneToStart, mTextEditsChecked, failed);
     }
 
     CarbonDriver mDriver;
     std::unique_ptr<MerrowApplication> mApplication;
     std::string mImport;
     std::map<MerrowDocument*, Known> mKnown;
+    // Where each edit of a name was typed.
+    std::map<const Action*, Place> mTextPlaces;
+    // The edits of names an Undo or Redo acted on during the step, by where
+    // they were typed.
+    struct Acted {
+        MerrowDocument* document;
+        Place made;
+    };
+    std::vector<Acted> mActed;
+    int mTextEditsChecked = 0;
     // What the watchers found while a step ran, and the step.
     std::vector<std::string> mMidStep;
     int mStep = -1;
@@ -762,6 +870,22 @@ TEST_F(PersonWalk, EscapeTakesOnlyATaskMadeForTheEditItGivesUp) {
         {"made and named, exported", {"Ctrl-K", "type", "export", "Escape"}, true},
         {"made, export cancelled", {"Ctrl-K", "export cancelled", "Escape"}, true},
         {"made, the To Do list locked from the menu", {"Ctrl-K", "lock", "Escape"}, true},
+        // The field's own commands end it too.
+        {"made and named, Edit > Undo", {"Ctrl-K", "type", "menu undo", "Escape"}, true},
+        {"made and named, Edit > Undo, Edit > Redo",
+         {"Ctrl-K", "type", "menu undo", "menu redo", "Escape"},
+         true},
+        {"made, Edit > Select All", {"Ctrl-K", "select all", "Escape"}, true},
+        {"made, Edit > Copy", {"Ctrl-K", "copy", "Escape"}, true},
+        {"made, Check Spelling While Typing twice",
+         {"Ctrl-K", "spelling", "spelling", "Escape"},
+         true},
+        {"made and named, undone and redone by keys",
+         {"Ctrl-K", "type", "Ctrl-Z", "Ctrl-Z", "Ctrl-Shift-Z", "Ctrl-Shift-Z", "Escape"},
+         true},
+        {"made and named, its typing undone and redone by keys",
+         {"Ctrl-K", "type", "Ctrl-Z", "Ctrl-Shift-Z", "Escape"},
+         true},
         // A window keeps its edit open while another is in front.
         {"made, another window in front and back",
          {"Ctrl-N", "back", "Ctrl-K", "other", "back", "Escape"},
@@ -831,6 +955,14 @@ TEST_F(PersonWalk, EscapeTakesOnlyATaskMadeForTheEditItGivesUp) {
                 }
             } else if (key == "lock") {
                 ASSERT_TRUE(mDriver.ChooseMenuCommand(MerrowWindow::kLockToDoListCommand));
+            } else if (key == "menu undo" || key == "menu redo" || key == "select all" ||
+                       key == "copy" || key == "spelling") {
+                const MenuCommand command = key == "menu undo"    ? 'undo'
+                                            : key == "menu redo"  ? 'redo'
+                                            : key == "select all" ? 'sall'
+                                            : key == "copy"       ? 'copy'
+                                                                  : 'aspc';
+                ASSERT_TRUE(mDriver.ChooseMenuCommand(command)) << key;
             } else if (key == "type") {
                 mDriver.Type("Walk the dog");
             } else if (key == "Escape") {
@@ -858,6 +990,61 @@ TEST_F(PersonWalk, EscapeTakesOnlyATaskMadeForTheEditItGivesUp) {
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
         mDriver.Pump();
     }
+}
+
+// Escape after each command of the Edit and Task menus, chosen while the
+// name of a task just made by Ctrl-K is open with a name typed: the command
+// ended the edit's claim on the task, so Escape takes no task; a command
+// the menu does not offer leaves the claim. A question
+// the command asks is answered with Escape first; a window it opens is left
+// for the document's again.
+TEST_F(PersonWalk, EscapeAfterEveryEditAndTaskCommandTakesNoTask) {
+    const MenuCommand commands[] = {'undo', 'redo', 'cut ', 'copy', 'past', 'clea', 'sall', 'Find',
+                                    'FndN', 'aspc', 'FntD', 'NewT', 'NewS', 'Dupl', 'Dele', 'Comp',
+                                    'Skip', 'CatU', 'Post', 'MvUp', 'MvDn', 'MvLf', 'MvRt', 'Expa',
+                                    'Coll', 'ExAl', 'ClAl', 'SelP', 'SelN', 'Purg', 'SRem'};
+    int chosen = 0;
+    for (const MenuCommand command : commands) {
+        const std::string name{static_cast<char>(command >> 24), static_cast<char>(command >> 16),
+                               static_cast<char>(command >> 8), static_cast<char>(command)};
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(mDriver.ChooseMenuCommand('NSmp'));
+        mDriver.Pump();
+        MerrowWindow* window = FrontMainWindow();
+        ASSERT_NE(window, nullptr);
+        MerrowDocument& document = window->GetMerrowDocument();
+        mDriver.PressKey(kKeyK, 'k', cmdKey);
+        mDriver.Pump();
+        const Wish task = document.GetSelectedWish();
+        ASSERT_TRUE(task);
+        mDriver.Type("Walk the dog");
+        mDriver.Pump();
+        const bool enabled = mDriver.ChooseMenuCommand(command);
+        mDriver.Pump();
+        CloseLeftSheets();
+        if (FrontMainWindow() != window) {
+            SelectWindow(window->GetWindowRef());
+            mDriver.Pump();
+        }
+        const bool there = task->Exists();
+        mDriver.PressKey(kVK_Escape, 27);
+        mDriver.Pump();
+        // A command not offered did nothing: Escape then gives the edit up
+        // and takes the task made for it. (A task New Task or New Subtask
+        // made is its own edit's: Escape may take that one.)
+        EXPECT_EQ(task->Exists(), enabled && there)
+            << (enabled ? "Escape took the task made before the command"
+                        : "Escape kept the task made for the edit it gave up");
+        EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+        std::printf("Escape after %s (%s): the task %s, %s after Escape\n", name.c_str(),
+                    enabled ? "chosen" : "disabled", there ? "there" : "gone",
+                    task->Exists() == there ? "the same" : "changed");
+        chosen += enabled ? 1 : 0;
+        mDriver.ForgetShownAlerts();
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        mDriver.Pump();
+    }
+    std::printf("Escape after %d commands chosen of %zu\n", chosen, std::size(commands));
 }
 
 // What the Edit menu's item of the command says as the menu opens.
@@ -931,6 +1118,39 @@ TEST_F(PersonWalk, UndoAndRedoOfANamesTypingOpenOrCommitted) {
           {"Ctrl-Z", "Meditate", "Can't Undo", "Redo Typing"},
           {"Return", "Meditate", "Can't Undo", "Can't Redo"}},
          "Meditate"},
+        // Redo of typing acts only in the name it was undone from: on the
+        // task come back it is offered, in another task's open name it is
+        // not, and its key changes nothing.
+        {"a new task's typing and the task undone, the task redone, another name opened",
+         {{"Ctrl-K", "New task", "Undo New task", "Can't Redo"},
+          {"type", "Lime", "Undo Typing", "Can't Redo"},
+          {"Ctrl-Z", "New task", "Undo New task", "Redo Typing"},
+          {"Ctrl-Z", "New task", "Can't Undo", "Redo New task"},
+          {"Ctrl-Shift-Z", "New task", "Undo New task", "Redo Typing"},
+          {"click", "Meditate", "Undo New task", "Can't Redo"},
+          {"Ctrl-Shift-Z", "Meditate", "Undo New task", "Can't Redo"},
+          {"Return", "Meditate", "Undo New task", "Can't Redo"}},
+         "Meditate"},
+        {"a task's open name undone, another task's name opened",
+         {{"click", "Meditate", "Can't Undo", "Can't Redo"},
+          {"type", "LimeMeditate", "Undo Typing", "Can't Redo"},
+          {"Ctrl-Z", "Meditate", "Can't Undo", "Redo Typing"},
+          {"click Exercise", "Exercise", "Can't Undo", "Can't Redo"},
+          {"Ctrl-Shift-Z", "Exercise", "Can't Undo", "Can't Redo"},
+          {"Return", "Exercise", "Can't Undo", "Can't Redo"}},
+         "Exercise"},
+        // A save while the name is open commits it as a renaming: no step
+        // of the field's own is left to be undone into another task's name.
+        {"a new task's open name saved, undone, another name opened",
+         {{"Ctrl-S", nullptr, nullptr, nullptr},
+          {"Ctrl-K", "New task", "Undo New task", "Can't Redo"},
+          {"type", "Lime", "Undo Typing", "Can't Redo"},
+          {"Ctrl-S", "Lime", "Undo Change Name", "Can't Redo"},
+          {"Ctrl-Z", "New task", "Undo New task", "Redo Change Name"},
+          {"click", "Meditate", "Undo New task", "Redo Change Name"},
+          {"Ctrl-Z", "Meditate", "Can't Undo", "Redo New task"},
+          {"Return", "Meditate", "Can't Undo", "Redo New task"}},
+         "Meditate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -946,8 +1166,8 @@ TEST_F(PersonWalk, UndoAndRedoOfANamesTypingOpenOrCommitted) {
         for (const Step& step : c.steps) {
             SCOPED_TRACE(step.key);
             const std::string key = step.key;
-            if (key == "click") {
-                task = document.FindWishByName("Meditate");
+            if (key.rfind("click", 0) == 0) {
+                task = document.FindWishByName(key == "click" ? "Meditate" : key.substr(6).c_str());
                 ASSERT_TRUE(task);
                 CGRect name = CGRectNull;
                 const CGRect row = outline.GetWishBounds(task.GetWishID());
@@ -973,6 +1193,15 @@ TEST_F(PersonWalk, UndoAndRedoOfANamesTypingOpenOrCommitted) {
                 ASSERT_TRUE(TitleBarPoint(*window, point));
                 mDriver.ClickAt(point);
                 ASSERT_EQ(FrontMainWindow(), window);
+            } else if (key == "Ctrl-S") {
+                mDriver.PressKey(kKeyS, 's', cmdKey);
+                mDriver.Pump();
+                // The sample is untitled: its first save asks where.
+                if (mDriver.AnswerNav(kNavUserActionSaveAs, PathOf("Saved.mwd").string())) {
+                    ASSERT_EQ(FrontMainWindow(), window);
+                }
+                mDriver.Pump();
+                EXPECT_TRUE(std::filesystem::exists(PathOf("Saved.mwd")));
             }
             mDriver.Pump();
             if (step.name == nullptr) {

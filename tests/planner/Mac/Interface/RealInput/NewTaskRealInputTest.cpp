@@ -14,6 +14,7 @@
 #include "Mac/Interface/WishList/ToDoListPanel.h"
 #include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/ActionQueue.h"
 #include "planner/Mac/Interface/RealInput/RealInputFixture.h"
 #include "planner/support/OutlineFixture.h"
 
@@ -206,4 +207,73 @@ TEST_F(NewTaskRealInput, RedoGivesBackTheTypingUndoTookFromAnOpenName) {
          Step({"key", "ctrl+z"}, shows("New task")), Step({"key", "ctrl+shift+z"}, shows("Lime")),
          Step({"key", "Return"}, [&] { return made && made->GetName().to_utf8() == "Lime"; })}))
         << list.GetTextField().GetText().to_utf8();
+}
+
+// Redo of a name's typing only where it was undone, with real keys: the
+// typing and then the new task undone, the task redone, another task's name
+// opened by a click: Redo offers nothing there and its key leaves that name
+// alone. The keys' Undo and Redo are commands: Escape after them keeps the
+// task made.
+TEST_F(NewTaskRealInput, RedoOfANamesTypingActsOnlyInTheNameItWasUndoneFrom) {
+    MerrowWindow& window = Open(true);
+    MerrowDocument& document = window.GetMerrowDocument();
+    WishList& list = window.GetToDoListPanel().GetWishList();
+    const Wish one = Task("One");
+    const Wish two = Task("Two");
+    Wish made;
+    const auto open = [&](const Wish& wish, const char* text) {
+        return [&list, wish, text] {
+            return list.GetEditingWish() == wish && list.GetTextField().HasKeyboardFocus() &&
+                   list.GetTextField().GetText().to_utf8() == text;
+        };
+    };
+    const auto redo = [&] {
+        MacFramework::String name;
+        return document.GetActionQueue().CurrentRedoActionName(name) ? name.to_utf8()
+                                                                     : std::string();
+    };
+    EXPECT_TRUE(
+        Drive({Step(ClickAt(Strip(list, two)),
+                    [&] { return document.GetSelectedWish() == two && list.HasKeyboardFocus(); }),
+               Step({"key", "ctrl+k"},
+                    [&] {
+                        made = document.GetSelectedWish();
+                        return made && made != two && list.GetEditingWish() == made &&
+                               list.GetTextField().HasKeyboardFocus();
+                    }),
+               Step({"type", "--delay", "20", "Lime"}, [&] { return open(made, "Lime")(); }),
+               Step({"key", "ctrl+z"}, [&] { return open(made, "New task")(); }),
+               Step({"key", "ctrl+z"}, [&] { return made && !made->Exists(); }),
+               Step({"key", "ctrl+shift+z"}, [&] { return made && made->Exists(); })}));
+    ASSERT_TRUE(made);
+    window.GetToDoListPanel().Update();
+    CGRect name = CGRectNull;
+    ASSERT_TRUE(
+        list.GetWidgetBounds(one, list.GetWishBounds(one.GetWishID()), WishList::kName, name));
+    const HIPoint click = CarbonDriver::ToGlobal(
+        list.GetControlRef(), CGPointMake(name.origin.x + 4, name.origin.y + name.size.height / 2));
+    EXPECT_TRUE(Drive({Step(ClickAt(click), open(one, "One"))}));
+    EXPECT_EQ(redo(), "");
+    EXPECT_TRUE(Drive({Step({"key", "ctrl+shift+z"}), Step({"key", "Return"})},
+                      [&] { return !list.GetTextField().HasKeyboardFocus(); }));
+    EXPECT_EQ(one->GetName().to_utf8(), "One");
+    EXPECT_EQ(made->GetName().to_utf8(), "New task");
+
+    // Undo and Redo by keys, then Escape: the task made stays.
+    Wish second;
+    EXPECT_TRUE(
+        Drive({Step(ClickAt(Strip(list, two)),
+                    [&] { return document.GetSelectedWish() == two && list.HasKeyboardFocus(); }),
+               Step({"key", "ctrl+k"},
+                    [&] {
+                        second = document.GetSelectedWish();
+                        return second && second != two && second != made &&
+                               list.GetEditingWish() == second;
+                    }),
+               Step({"type", "--delay", "20", "Kiwi"}, [&] { return open(second, "Kiwi")(); }),
+               Step({"key", "ctrl+z"}, [&] { return open(second, "New task")(); }),
+               Step({"key", "ctrl+shift+z"}, [&] { return open(second, "Kiwi")(); }),
+               Step({"key", "Escape"}, [&] { return !list.GetTextField().HasKeyboardFocus(); })}));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->Exists()) << "Escape took the task after Undo and Redo";
 }
