@@ -499,7 +499,7 @@ void connection::proceed(request_parser::result_type result) {
         mBodyStart = std::chrono::steady_clock::now();
         if (mParser.body_length() > mLimits.max_memory_body) {
             // A large body goes to a file as it comes.
-            mSpool = body_file::temporary(mLimits.body_folder);
+            mSpool = body_file::temporary(mLimits.body_folder_now());
             if (!mSpool) {
                 refuse_body("its body could not be given a file: " + error_text(errno));
                 return;

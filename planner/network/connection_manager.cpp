@@ -49,7 +49,7 @@ std::size_t connection_manager::room_in(const std::filesystem::path& folder) {
 }
 
 void connection_manager::measure_room() {
-    mMaxHeldBodyBytes = std::min(mLimits.max_held_body_bytes, room_in(mLimits.body_folder));
+    mMaxHeldBodyBytes = std::min(mLimits.max_held_body_bytes, room_in(mLimits.body_folder_now()));
 }
 
 bool connection_manager::has_place(const std::string& peer) const {

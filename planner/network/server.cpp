@@ -43,17 +43,19 @@ bool is_transient_accept_error(const boost::system::error_code& error) {
 // may hold together, or than the folder has room for, could never be read
 // whole, so it is refused at once.
 server_limits within_budget(server_limits limits) {
-    if (limits.body_folder.empty()) {
-        limits.body_folder = Vantrell::TemporaryFilesDirectory();
-    }
+    const std::filesystem::path folder = limits.body_folder_now();
     std::error_code ignored;
-    std::filesystem::create_directories(limits.body_folder, ignored);
-    limits.max_body = std::min({limits.max_body, limits.max_held_body_bytes,
-                                connection_manager::room_in(limits.body_folder)});
+    std::filesystem::create_directories(folder, ignored);
+    limits.max_body = std::min(
+        {limits.max_body, limits.max_held_body_bytes, connection_manager::room_in(folder)});
     return limits;
 }
 
 } // namespace
+
+std::filesystem::path server_limits::body_folder_now() const {
+    return body_folder.empty() ? Vantrell::TemporaryFilesDirectory() : body_folder;
+}
 
 server::server(const std::string& address, const std::string& port,
                std::shared_ptr<DocumentDelegate> delegate, const server_limits& limits)

@@ -98,8 +98,10 @@ struct server_limits {
     // other process can open, gone when the request is done), so that the
     // memory a connection holds is a read's worth however large its body.
     std::size_t max_memory_body = 64 * 1024;
-    // Empty for the user's temporary folder.
+    // Empty for the user's temporary folder, as it is when a body comes (a
+    // folder named once could be gone by then).
     std::filesystem::path body_folder;
+    std::filesystem::path body_folder_now() const;
     // The bytes the bodies of the served connections hold together, in
     // memory and in their files: the storage each has (growing by half at
     // a time, never beyond its announced length, never for what is only

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -231,6 +232,26 @@ TEST_F(ServerLife, ALargeBodyGoesToAFileWithNoName) {
                        "\r\n\r\n" + small),
               TextReply("200 OK", ""));
     EXPECT_TRUE(mDelegate->Received() == std::vector<std::string>{small});
+}
+
+// With no body folder set, a large body goes to the user's temporary folder
+// as it is when the body comes: one the server started under may be gone.
+TEST_F(ServerLife, ALargeBodyGoesToTheTemporaryFolderOfItsTime) {
+    const std::string body =
+        std::string("SQLite format 3\0", 16) + std::string(84, 'h') + std::string(300 * 1024, 'L');
+    const std::filesystem::path first = PathOf("first-tmp");
+    const std::filesystem::path later = PathOf("later-tmp");
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(later);
+    std::optional<ScopedEnvironment> temporary(std::in_place, "TMPDIR", first.c_str());
+    StartServer(http::server::server_limits{});
+    std::filesystem::remove_all(first);
+    temporary.emplace("TMPDIR", later.c_str());
+    EXPECT_EQ(Exchange("POST /open/ HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) +
+                       "\r\n\r\n" + body),
+              TextReply("200 OK", ""));
+    EXPECT_TRUE(mDelegate->Received() == std::vector<std::string>{body});
+    StopServer();
 }
 
 namespace {

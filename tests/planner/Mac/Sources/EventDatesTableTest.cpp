@@ -83,6 +83,11 @@ constexpr const char* kRounded =
     "in seconds, or the clock\u2019s offset from GMT held seconds then (as some did long ago). "
     "Merrow\u2019s calendar holds whole minutes, so the event ends at the nearest minute, at most "
     "half a minute from where its length ends it.";
+constexpr const char* kStartRounded =
+    "The event would not start on a whole minute of this computer\u2019s clock: its start is given "
+    "to the second, or the clock\u2019s offset from GMT held seconds then (as some did long ago). "
+    "Merrow\u2019s calendar holds whole minutes, so the event starts at the beginning of that "
+    "minute, less than a minute early.";
 constexpr const char* kNegative = "The event would end before it starts, so its length was not "
                                   "read: the event keeps its start, without a length.";
 
@@ -338,7 +343,8 @@ const std::vector<Row> kRows = {
     {"StartAndEndInSeconds",
      kBoth,
      {{"dtstart", nullptr, "20250115T090040"}, {"dtend", nullptr, "20250115T093040"}},
-     "2025-01-15 09:00 for 30 min"},
+     "2025-01-15 09:00 for 30 min",
+     {{kStartRounded, "dtstart", "20250115T090040", true}}},
     {"EndAtTheStart",
      kBoth,
      {{"dtstart", nullptr, "20250115T090000"}, {"dtend", nullptr, "20250115T090000"}},
