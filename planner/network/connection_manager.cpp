@@ -634,8 +634,14 @@ connection_manager::newcomer_victim(const waiter& newcomer, const std::string* w
     }
     // Places taken within the grace have yet to show their pace: while
     // they may prove cheaper than a transfer that keeps up, the newcomer
-    // waits the moment it takes them to show it.
-    if (settling && (!cheapest || std::get<0>(least))) {
+    // waits the moment it takes them to show it. It does not wait to spare
+    // a transfer of an address that keeps coming back (turned away or cut
+    // off lately, and coming at least as often as the newcomer's): that one
+    // has no shelter to keep, and a newcomer among many such peers would
+    // otherwise wait the whole grace for each request it makes.
+    const bool unsheltered =
+        cheapest && !std::get<1>(least) && came_back(mConnections.at(cheapest).peer, now);
+    if (settling && (!cheapest || (std::get<0>(least) && !unsheltered))) {
         return nullptr;
     }
     return cheapest ? cheapest : waiting;

@@ -201,7 +201,8 @@ private:
     // as often lately as the newcomer's, then the slowest, then the oldest;
     // none when that is not of a host that came back while places taken
     // within the grace, which may prove cheaper, have yet to show their
-    // pace.
+    // pace, unless it is of an address that was turned away or cut off
+    // lately and came at least as often lately as the newcomer's.
     // A newcomer whose address had come before lately takes only the place
     // of a host that came back, or of an address that came at least half as
     // often as its own had, each half-life its place has been held counting

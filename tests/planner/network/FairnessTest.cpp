@@ -504,7 +504,7 @@ Outcome SmallRequests(const std::string& from, std::uint16_t port, std::size_t p
         char text[96];
         std::snprintf(text, sizeof text, "GET %.2f s (connected in %.2f s), POST %.2f s",
                       getSeconds, connectSeconds, post.seconds);
-        *times = text;
+        *times += (times->empty() ? "" : "; ") + std::string(text);
     }
     post.seconds += getSeconds;
     if (!post.finished) {
@@ -814,6 +814,7 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishBesideUploadersFillingTheBodi
         };
     };
     std::string smallTimes;
+    std::string syncTimes;
     const std::vector<Honest> honest = {
         {"long upload, 5 shares at the uploaders' rate", honestFrom(1),
          [&](const std::string& from, std::uint16_t port) {
@@ -840,11 +841,17 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishBesideUploadersFillingTheBodi
         {"three syncs in a row: GET, 2.5 shares at 10 times", honestFrom(101),
          [&](const std::string& from, std::uint16_t port) {
              Outcome all{true, "", 0, false};
+             syncTimes.clear();
              for (int sync = 0; sync < 3 && all.finished; ++sync) {
                  Outcome listed = SmallRequests(from, port, 0);
                  Outcome sent = listed.finished ? Upload(from, port, "/backups/", shortUpload,
                                                          10 * kRate, "201 Created")
                                                 : listed;
+                 char times[64];
+                 std::snprintf(times, sizeof times, "%sGET %.2f s, POST %.2f s",
+                               sync == 0 ? "" : "; ", listed.seconds,
+                               listed.finished ? sent.seconds : 0.0);
+                 syncTimes += times;
                  all.finished = sent.finished;
                  all.seconds += listed.seconds + (listed.finished ? sent.seconds : 0);
                  all.heldBack = all.heldBack || listed.heldBack || sent.heldBack;
@@ -910,7 +917,8 @@ TEST_F(PeerFairness, DISABLED_HonestTransfersFinishBesideUploadersFillingTheBodi
                  {thousandName.c_str(), thousand},
              },
              Tries(), heapGrowth);
-    std::printf("the last small requests: %s\n", smallTimes.c_str());
+    std::printf("small requests, each try: %s\nthe last three syncs: %s\n", smallTimes.c_str(),
+                syncTimes.c_str());
 }
 
 TEST(PeerFairnessTable, HonestTransfersFinishUnderEachAttack) {
