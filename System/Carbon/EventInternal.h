@@ -53,7 +53,11 @@ std::vector<EventTypeSpec> KindsServedWhileTracking();
 // and clicks meant for a window the person turned to while a progress
 // window keeps the program's windows from input (Carbon::
 // SetWindowShowsProgress). They are taken, in their order, once it goes.
-// Main thread.
-bool InputWaits(EventRef event);
+// earlierWaits: whether input queued before this one waits; then input for
+// any main window waits behind it, so that no key or click overtakes
+// another (a name typed after New Task's key never reaches the window before
+// the key did). Input for the progress window itself, or a question in
+// front of it, is taken as always. Main thread.
+bool InputWaits(EventRef event, bool earlierWaits);
 
 } // namespace Carbon::Internal

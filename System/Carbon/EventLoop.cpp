@@ -88,10 +88,12 @@ void NotifyAll(LoopState& state) {
 // for a progress window to go is left where it is.
 bool HasReadyEvent(const LoopState& state) {
     for (const auto& queue : state.queues) {
+        bool inputWaits = false;
         for (EventRef event : queue) {
-            if (!Carbon::Internal::InputWaits(event)) {
+            if (!Carbon::Internal::InputWaits(event, inputWaits)) {
                 return true;
             }
+            inputWaits = true;
         }
     }
     return false;
@@ -152,8 +154,10 @@ bool ProcessOne() {
     std::unique_lock lock(state.mutex);
     for (int priority = kEventPriorityHigh; priority >= kEventPriorityLow; --priority) {
         auto& queue = state.queues[priority];
+        bool inputWaits = false;
         for (auto it = queue.begin(); it != queue.end(); ++it) {
-            if (Carbon::Internal::InputWaits(*it)) {
+            if (Carbon::Internal::InputWaits(*it, inputWaits)) {
+                inputWaits = true;
                 continue;
             }
             EventRef event = *it;

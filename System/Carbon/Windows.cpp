@@ -1795,6 +1795,21 @@ constexpr EventParamName kEventParamInputWindowSerial = 'iwsr';
 } // namespace
 
 void Carbon::NoteInputWindow(EventRef event, WindowRef window) {
+    if (event && window && window->progress && GetEventClass(event) == kEventClassKeyboard) {
+        // A key the windowing system still gives the progress window once the
+        // program turned to another window (the desktop follows a moment
+        // later) is the other's: it waits for it with the keys typed there
+        // next, rather than going to a window that takes no input yet and
+        // being lost.
+        WindowRef focus = GetUserFocusWindow();
+        WindowRef owner = focus;
+        while (owner && owner->sheetParent) {
+            owner = owner->sheetParent;
+        }
+        if (owner && !owner->progress) {
+            window = focus;
+        }
+    }
     if (event && window) {
         PutParam(event, kEventParamInputWindow, typeWindowRef, window);
         PutParam(event, kEventParamInputWindowSerial, typeSInt64,
@@ -1802,7 +1817,7 @@ void Carbon::NoteInputWindow(EventRef event, WindowRef window) {
     }
 }
 
-bool Carbon::Internal::InputWaits(EventRef event) {
+bool Carbon::Internal::InputWaits(EventRef event, bool earlierWaits) {
     const UInt32 eventClass = GetEventClass(event);
     const UInt32 kind = GetEventKind(event);
     const bool keys =
@@ -1849,8 +1864,10 @@ bool Carbon::Internal::InputWaits(EventRef event) {
     while (owner->sheetParent) {
         owner = owner->sheetParent;
     }
-    return !owner->progress && !AwaitsAnswer(owner) && IsMainClass(owner) &&
-           !Carbon::WindowAcceptsInput(window) && AcceptsInput(window, true);
+    if (owner->progress || AwaitsAnswer(owner) || !IsMainClass(owner)) {
+        return false;
+    }
+    return earlierWaits || (!Carbon::WindowAcceptsInput(window) && AcceptsInput(window, true));
 }
 
 bool Carbon::WindowAcceptsInput(WindowRef window) {

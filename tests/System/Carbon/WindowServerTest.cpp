@@ -942,6 +942,20 @@ TEST_F(WindowServerTest, AProgressWindowLetsTheWindowTurnedToKeepTheKeys) {
     mDriver.Pump();
     EXPECT_EQ(progressKeys, 1);
 
+    // What reaches the other window, in order.
+    std::u16string otherTyped;
+    const EventTypeSpec rawKey{kEventClassKeyboard, kEventRawKeyDown};
+    InstallEventHandler(
+        GetWindowEventTarget(other),
+        [](EventHandlerCallRef, EventRef event, void* typed) {
+            UniChar character = 0;
+            GetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, nullptr,
+                              sizeof character, nullptr, &character);
+            static_cast<std::u16string*>(typed)->push_back(static_cast<char16_t>(character));
+            return OSStatus{eventNotHandledErr};
+        },
+        1, &rawKey, &otherTyped, nullptr);
+
     // The person turns to the other window (the window manager activates
     // it): it comes forward and has the keys, the importing one stays back.
     EXPECT_TRUE(Carbon::WindowComesForward(other));
@@ -950,12 +964,15 @@ TEST_F(WindowServerTest, AProgressWindowLetsTheWindowTurnedToKeepTheKeys) {
     EXPECT_EQ(GetUserFocusWindow(), other);
     EXPECT_TRUE(IsWindowActive(other));
     EXPECT_FALSE(IsWindowActive(importing));
-    TypeInto(other, 'k', cmdKey);
+    // The first key the desktop still gives the progress window, which it
+    // shows active a moment longer: the other window's, waiting with the
+    // keys typed there next.
+    TypeInto(progress, 'k', cmdKey);
     TypeInto(other, 'a');
     TypeInto(other, 27);
     mDriver.ClickAt(Centre(Bounds(other, kWindowContentRgn)));
     EXPECT_EQ(otherKeys, 0) << "taken while the work goes on";
-    EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 5u);
+    EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 5u) << "a key was taken or lost";
     // A click on the progress window acts at once; the keys typed into the
     // other window still wait for it.
     mDriver.ClickAt(Centre(Bounds(progress, kWindowContentRgn)));
@@ -968,6 +985,7 @@ TEST_F(WindowServerTest, AProgressWindowLetsTheWindowTurnedToKeepTheKeys) {
     HideWindow(progress);
     mDriver.Pump();
     EXPECT_EQ(otherKeys, 3);
+    EXPECT_EQ(otherTyped, u"ka\x1b");
     EXPECT_EQ(importingKeys, 0);
     EXPECT_EQ(FrontNonFloatingWindow(), other);
     EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 0u);

@@ -1139,6 +1139,22 @@ TEST_F(PersonWalk, UndoAndRedoOfANamesTypingOpenOrCommitted) {
           {"Ctrl-Shift-Z", "Exercise", "Can't Undo", "Can't Redo"},
           {"Return", "Exercise", "Can't Undo", "Can't Redo"}},
          "Exercise"},
+        // Escape gives up the typing Redo gave back: no step of it stays,
+        // to be undone or redone while the name is closed.
+        {"a new task's typing undone, redone, given up",
+         {{"Ctrl-K", "New task", "Undo New task", "Can't Redo"},
+          {"type", "Lime", "Undo Typing", "Can't Redo"},
+          {"Ctrl-Z", "New task", "Undo New task", "Redo Typing"},
+          {"Ctrl-Shift-Z", "Lime", "Undo Typing", "Can't Redo"},
+          {"Escape", "New task", "Undo New task", "Can't Redo"}},
+         "New task"},
+
+        {"a task's open name undone, given up",
+         {{"click", "Meditate", "Can't Undo", "Can't Redo"},
+          {"type", "LimeMeditate", "Undo Typing", "Can't Redo"},
+          {"Ctrl-Z", "Meditate", "Can't Undo", "Redo Typing"},
+          {"Escape", "Meditate", "Can't Undo", "Can't Redo"}},
+         "Meditate"},
         // A save while the name is open commits it as a renaming: no step
         // of the field's own is left to be undone into another task's name.
         {"a new task's open name saved, undone, another name opened",
@@ -1185,6 +1201,8 @@ TEST_F(PersonWalk, UndoAndRedoOfANamesTypingOpenOrCommitted) {
                 mDriver.PressKey(kKeyZ, 'Z', cmdKey | shiftKey);
             } else if (key == "Return") {
                 mDriver.PressKey(kVK_Return, '\r');
+            } else if (key == "Escape") {
+                mDriver.PressKey(kVK_Escape, 27);
             } else if (key == "Ctrl-N") {
                 mDriver.PressKey(kKeyN, 'n', cmdKey);
                 ASSERT_NE(FrontMainWindow(), window);

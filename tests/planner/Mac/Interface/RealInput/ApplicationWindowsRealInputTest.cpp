@@ -87,6 +87,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -3278,6 +3279,217 @@ TEST_F(ApplicationWindows, DuringLongWorkEveryWayOfBringingAWindowForwardKeepsTh
         })) << "the exchange file did not open after the import";
         EXPECT_EQ(mDesktop.Named("Week.mwe"), 0u) << "the notice stayed";
     }
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+}
+
+// New Task's key, then a name typed after a pause and Return, while the
+// program is busy: the task is named in its row and the name committed
+// (the document holds it, no "New task" stays), in no other window, for
+// pauses from none to two seconds (one drawn at random, its seed printed;
+// MERROW_TEST_SEED sets it). Busy: an import into the other window with its
+// progress window in front, the window typed into brought forward by a
+// second start naming it (keys typed once the second start ended, or as
+// soon as the program has the window in front, while the desktop may still
+// give the keys to the one before) or by an activation request; a second
+// start the same way, the program idle; an undo of a large import, and a
+// save of a large document, in the window typed into.
+TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInItsRow) {
+    using Vantrell::Merrow::Interface::ImportProgress;
+    const HandOverListener listener;
+    ASSERT_TRUE(listener.Listening());
+    enum class Work {
+        kImportSecondStart,
+        kImportDuringSecondStart,
+        kImportActivation,
+        kDuringSecondStart,
+        kUndo,
+        kSave
+    };
+    const struct {
+        const char* name;
+        Work work;
+    } works[] = {
+        {"importing, brought by a second start", Work::kImportSecondStart},
+        {"importing, typed as a second start brings the window", Work::kImportDuringSecondStart},
+        {"importing, brought by an activation request", Work::kImportActivation},
+        {"typed as a second start brings the window, idle", Work::kDuringSecondStart},
+        {"undoing an import", Work::kUndo},
+        {"saving a large document", Work::kSave},
+    };
+    unsigned seed = static_cast<unsigned>(std::random_device{}());
+    if (const char* given = std::getenv("MERROW_TEST_SEED"); given != nullptr && *given != '\0') {
+        seed = static_cast<unsigned>(std::strtoul(given, nullptr, 10));
+    }
+    std::printf("seed: %u\n", seed);
+    std::mt19937 draw(seed);
+    const double pauses[] = {0.0, 0.4, std::uniform_real_distribution<double>(0.0, 2.0)(draw)};
+    const Rect left{70, 20, 600, 640};
+    const Rect right{130, 560, 660, 1180};
+    const std::string progressTitle = "Importing \u201Cslow.mwe\u201D";
+    const fs::path slowFile = mHome / "documents" / "slow.mwe";
+    WriteTasks(slowFile, "Slowly", 3000);
+    const fs::path bulkFile = mHome / "documents" / "bulk.mwe";
+    WriteTasks(bulkFile, "Bulk", 2000);
+    struct Quiet : InsertExchangeFileErrorHandler {
+        void XCalError(const MacFramework::String&, const MacFramework::String&,
+                       const MacFramework::String&, const MacFramework::String&) override {}
+    };
+    struct Slow : Quiet {
+        std::atomic<bool>* done = nullptr;
+        void TaskRead(std::uint64_t) override {
+            if (!*done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+    };
+    auto comes = [](const std::function<bool()>& holds) {
+        for (int turn = 0; turn < 600 && !holds(); ++turn) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return holds();
+    };
+    // Whether the program has Plans in front, noted on the loop's thread
+    // whenever the loop runs (the import's too).
+    static std::atomic<bool> plansInFront = false;
+    static WindowRef plansWindow = nullptr;
+    EventLoopTimerRef noting = nullptr;
+    InstallEventLoopTimer(
+        GetMainEventLoop(), 0, 0.01,
+        [](EventLoopTimerRef, void*) {
+            plansInFront = plansWindow != nullptr && FrontNonFloatingWindow() == plansWindow;
+        },
+        nullptr, &noting);
+    int number = 0;
+    int committed = 0;
+    int rows = 0;
+    for (const auto& work : works) {
+        for (const double pause : pauses) {
+            const std::string what =
+                std::string(work.name) + ", a pause of " + std::to_string(pause) + " s";
+            SCOPED_TRACE(what);
+            ++rows;
+            const std::string typed = "Named in row " + std::to_string(++number);
+            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+            Open(Save(kPlans), left);
+            Open(Save(kErrands), right);
+            MerrowDocument& errands = MainWindow(kErrands)->GetMerrowDocument();
+            const bool inErrands = work.work == Work::kUndo || work.work == Work::kSave;
+            if (inErrands) {
+                Quiet quiet;
+                errands.Perform(
+                    MacFramework::String::UTF8("Insert File"),
+                    std::make_unique<InsertExchangeFileAction>(errands, bulkFile, quiet));
+                ASSERT_TRUE(Holds(kErrands, "Bulk 1999"));
+            }
+            SelectWindow(Document(kErrands));
+            ASSERT_TRUE(Drive({}, [&] {
+                return FrontNonFloatingWindow() == Document(kErrands) &&
+                       mDesktop.Active() == mDesktop.Named(kErrands);
+            }));
+            const char* target = inErrands ? kErrands : kPlans;
+            const xcb_window_t plans = mDesktop.Named(kPlans);
+            plansWindow = Document(kPlans);
+            std::unique_ptr<SpawnedProgram> second;
+            // Typed once it ended, or as soon as the program has brought
+            // the window forward, before the desktop shows it so.
+            auto startSecond = [&](bool untilEnded) {
+                plansInFront = false;
+                second = std::make_unique<SpawnedProgram>(
+                    std::vector<std::string>{MERROW_PROGRAM,
+                                             (mHome / "documents" / kPlans).string()},
+                    mHome / ("second" + std::to_string(number) + ".out"),
+                    mHome / ("second" + std::to_string(number) + ".err"));
+                return second->Started() &&
+                       (untilEnded ? second->WaitForExit(std::chrono::seconds(60)) == 0
+                                   : comes([&] { return plansInFront.load(); }));
+            };
+            // The person's keys: New Task's, the pause, the name and Return.
+            auto typeKeys = [&] {
+                if (!RunXdotool({"key", "ctrl+k"})) {
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::duration<double>(pause));
+                return RunXdotool({"type", typed}) && RunXdotool({"key", "Return"});
+            };
+            std::atomic<bool> done = false, ready = false, typedAll = false;
+            std::thread person([&] {
+                switch (work.work) {
+                case Work::kImportSecondStart:
+                case Work::kImportDuringSecondStart:
+                case Work::kImportActivation:
+                    ready = comes([&] {
+                                const xcb_window_t progress = mDesktop.Named(progressTitle);
+                                return progress != 0 && mDesktop.Active() == progress;
+                            }) &&
+                            (work.work == Work::kImportActivation
+                                 ? RunXdotool({"windowactivate", std::to_string(plans)}) &&
+                                       comes([&] { return mDesktop.Active() == plans; })
+                                 : startSecond(work.work == Work::kImportSecondStart));
+                    break;
+                case Work::kDuringSecondStart:
+                    ready = startSecond(false);
+                    break;
+                case Work::kUndo:
+                case Work::kSave:
+                    // Typed once the work has begun.
+                    ready = comes([&] { return done.load(); });
+                    done = false;
+                    break;
+                }
+                typedAll = ready && typeKeys();
+                done = true;
+            });
+            switch (work.work) {
+            case Work::kImportSecondStart:
+            case Work::kImportDuringSecondStart:
+            case Work::kImportActivation: {
+                Slow slow;
+                slow.done = &done;
+                ImportProgress progress(slow, MacFramework::String::UTF8(progressTitle));
+                errands.Perform(
+                    MacFramework::String::UTF8("Insert File"),
+                    std::make_unique<InsertExchangeFileAction>(errands, slowFile, progress));
+                break;
+            }
+            case Work::kDuringSecondStart:
+                break;
+            case Work::kUndo:
+            case Work::kSave: {
+                HICommand command{};
+                command.commandID = work.work == Work::kUndo ? 'undo' : 'save';
+                done = true;
+                ProcessHICommand(&command);
+                break;
+            }
+            }
+            const char* other = inErrands ? kPlans : kErrands;
+            EXPECT_TRUE(Drive({}, [&] { return done && Holds(target, typed.c_str()); }));
+            person.join();
+            EXPECT_TRUE(ready);
+            EXPECT_TRUE(typedAll);
+            // A moment more: a Return still waiting would show here.
+            for (int turn = 0; turn < 20; ++turn) {
+                RunCurrentEventLoop(0.05);
+            }
+            const bool named = Holds(target, typed.c_str());
+            const bool leftNew = Holds(target, "New task") || Holds(other, "New task");
+            const bool elsewhere = Holds(other, typed.c_str());
+            EXPECT_TRUE(named) << "the name typed did not reach its row in " << target;
+            EXPECT_FALSE(leftNew) << "a task named \u201CNew task\u201D stayed";
+            EXPECT_FALSE(elsewhere) << "the name reached " << other << " too";
+            if (second) {
+                EXPECT_EQ(second->WaitForExit(std::chrono::seconds(30)), 0);
+            }
+            const bool ok = named && !leftNew && !elsewhere;
+            committed += ok ? 1 : 0;
+            std::printf("row: %s: %s\n", what.c_str(),
+                        ok ? "committed" : (named ? "named, not committed" : "lost"));
+        }
+    }
+    RemoveEventLoopTimer(noting);
+    plansWindow = nullptr;
+    std::printf("names committed in their rows: %d of %d, lost %d\n", committed, rows,
+                rows - committed);
     MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
 }
 
