@@ -56,8 +56,10 @@ std::vector<EventTypeSpec> KindsServedWhileTracking();
 // earlierWaits: whether input queued before this one waits; then input for
 // any main window waits behind it, so that no key or click overtakes
 // another (a name typed after New Task's key never reaches the window before
-// the key did). Input for the progress window itself, or a question in
-// front of it, is taken as always. Main thread.
+// the key did). Clicks for the progress window, its own keys, and input for
+// a question in front of it are taken as always; other keys typed into the
+// progress window wait for the window that takes the keys once it goes.
+// Keys held (Carbon::HoldKeys) wait too. Main thread.
 bool InputWaits(EventRef event, bool earlierWaits);
 
 } // namespace Carbon::Internal

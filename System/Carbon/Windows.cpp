@@ -9,6 +9,7 @@
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <Carbon/Printing.h>
+#include <Carbon/TextEditing.h>
 
 #include "DialogInternal.h"
 #include "EventInternal.h"
@@ -1794,6 +1795,34 @@ constexpr EventParamName kEventParamInputWindow = 'iwin';
 constexpr EventParamName kEventParamInputWindowSerial = 'iwsr';
 } // namespace
 
+namespace {
+
+// How many holds of the keys are in force (Carbon::HoldKeys).
+int gKeysHeld = 0;
+
+// Whether the key is one a progress window answers itself: Escape and
+// command-period press its Stop.
+bool IsProgressWindowKey(EventRef event) {
+    UniChar character = 0;
+    UInt32 modifiers = 0;
+    GetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, nullptr, sizeof character,
+                      nullptr, &character);
+    GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
+    return character == kEscapeCharCode || ((modifiers & cmdKey) != 0 && character == '.');
+}
+
+} // namespace
+
+void Carbon::HoldKeys() {
+    ++gKeysHeld;
+}
+
+void Carbon::ReleaseKeys() {
+    if (gKeysHeld > 0 && --gKeysHeld == 0) {
+        Carbon::WakeEventLoop();
+    }
+}
+
 void Carbon::NoteInputWindow(EventRef event, WindowRef window) {
     if (event && window && window->progress && GetEventClass(event) == kEventClassKeyboard) {
         // A key the windowing system still gives the progress window once the
@@ -1831,25 +1860,31 @@ bool Carbon::Internal::InputWaits(EventRef event, bool earlierWaits) {
     }
     const bool progressShows = std::any_of(Windows().begin(), Windows().end(),
                                            [](WindowRef w) { return w->progress && OnScreen(w); });
-    if (!progressShows) {
+    const bool held = keys && gKeysHeld > 0;
+    if (!progressShows && !held) {
         return false;
     }
     // The window the input is for: the one that takes the keys, or the one
     // under the mouse. Input for the progress window itself, or for a
     // question in front of it, is taken as always.
     WindowRef window = nullptr;
+    // Whether the input was given to the window it is for, as far as is
+    // known: a key noted for a window gone since goes to the one that takes
+    // the keys now, but was not typed into it.
+    bool givenThere = true;
     if (keys) {
         // The window it was typed into, while it is there; else the one that
         // takes the keys now.
         WindowRef typedInto = nullptr;
         SInt64 serial = 0;
-        if (GetParam(event, kEventParamInputWindow, typeWindowRef, typedInto) &&
-            GetParam(event, kEventParamInputWindowSerial, typeSInt64, serial) &&
-            Listed(typedInto) && typedInto->serial == static_cast<std::uint64_t>(serial) &&
+        const bool noted = GetParam(event, kEventParamInputWindow, typeWindowRef, typedInto) &&
+                           GetParam(event, kEventParamInputWindowSerial, typeSInt64, serial);
+        if (noted && Listed(typedInto) && typedInto->serial == static_cast<std::uint64_t>(serial) &&
             OnScreen(typedInto)) {
             window = typedInto;
         } else {
             window = GetUserFocusWindow();
+            givenThere = !noted;
         }
     } else {
         HIPoint global{0, 0};
@@ -1858,13 +1893,28 @@ bool Carbon::Internal::InputWaits(EventRef event, bool earlierWaits) {
         }
     }
     if (!window) {
-        return false;
+        return held;
     }
     WindowRef owner = window;
     while (owner->sheetParent) {
         owner = owner->sheetParent;
     }
-    if (owner->progress || AwaitsAnswer(owner) || !IsMainClass(owner)) {
+    if (owner->progress) {
+        // Its Stop answers its clicks and its keys; any other key typed into
+        // it is meant for the window that takes the keys once the work is
+        // done (what the person typed as the progress window came up), and
+        // waits for it rather than being lost.
+        return keys && !IsProgressWindowKey(event);
+    }
+    if (AwaitsAnswer(owner)) {
+        // A question takes the keys typed into it; held, those typed before
+        // it came wait for the window they are kept for.
+        return held && !givenThere;
+    }
+    if (held) {
+        return true;
+    }
+    if (!IsMainClass(owner)) {
         return false;
     }
     return earlierWaits || (!Carbon::WindowAcceptsInput(window) && AcceptsInput(window, true));

@@ -374,6 +374,13 @@ bool ProgressAloneHoldsInput();
 // the person typed into), which decides where it goes while a progress
 // window shows.
 void NoteInputWindow(EventRef event, WindowRef window);
+// Keeps the keys typed into the program's windows, but those of a question
+// and a progress window's own (Escape, command-period), waiting in the queue
+// in their order until as many ReleaseKeys have come: while a window the
+// person asked for comes forward only once the work under way is done, what
+// they type for it meanwhile reaches it, wherever the desktop sent it.
+void HoldKeys();
+void ReleaseKeys();
 // Whether a click on the window or its activation by the window manager
 // brings it forward: it takes input, or only its own sheet holds it (the
 // sheet comes forward with it and takes the input).

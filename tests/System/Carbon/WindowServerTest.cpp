@@ -991,6 +991,84 @@ TEST_F(WindowServerTest, AProgressWindowLetsTheWindowTurnedToKeepTheKeys) {
     EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 0u);
 }
 
+// Keys typed into a progress window that it does not answer itself (what
+// the person typed as it came up, or for a window asked for that comes
+// forward once the work is done) are not lost: they wait and reach the
+// window that takes the keys once it goes; its Escape stops the work at
+// once. Keys held for a window about to come forward wait, wherever they
+// were typed, but a question's own, until the hold ends.
+TEST_F(WindowServerTest, KeysTypedIntoAProgressWindowOrHeldWaitForTheWindowThatTakesThem) {
+    WindowRef importing = NewWindow(100, 100, 400, 300);
+    WindowRef other = NewWindow(600, 150, 400, 300);
+    SelectWindow(importing);
+    WindowRef progress = NewWindow(300, 300, 300, 120, kMovableModalWindowClass, 0);
+    ASSERT_EQ(SetWindowModality(progress, kWindowModalityAppModal, nullptr), noErr);
+    ASSERT_EQ(Carbon::SetWindowShowsProgress(progress, true), noErr);
+    SelectWindow(progress);
+    int progressKeys = 0;
+    CountEvents(progress, kEventClassKeyboard, kEventRawKeyDown, &progressKeys);
+    std::u16string otherTyped;
+    const EventTypeSpec rawKey{kEventClassKeyboard, kEventRawKeyDown};
+    InstallEventHandler(
+        GetWindowEventTarget(other),
+        [](EventHandlerCallRef, EventRef event, void* typed) {
+            UniChar character = 0;
+            GetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, nullptr,
+                              sizeof character, nullptr, &character);
+            static_cast<std::u16string*>(typed)->push_back(static_cast<char16_t>(character));
+            return OSStatus{eventNotHandledErr};
+        },
+        1, &rawKey, &otherTyped, nullptr);
+    ASSERT_EQ(GetUserFocusWindow(), progress);
+
+    // The person asked for the other window, which comes forward once the
+    // work is done, and types for it: the keys still go to the progress
+    // window, which answers Escape alone.
+    Carbon::HoldKeys();
+    TypeInto(progress, 'k', cmdKey);
+    TypeInto(progress, 'a');
+    TypeInto(progress, '\r');
+    TypeInto(progress, 27);
+    mDriver.Pump();
+    EXPECT_EQ(progressKeys, 1) << "Escape is the progress window's own key";
+    EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 3u);
+
+    // The work done, the keys still wait for the window asked for.
+    HideWindow(progress);
+    mDriver.Pump();
+    EXPECT_TRUE(otherTyped.empty());
+    // A question's keys are its own, held or not.
+    WindowRef alert = NewWindow(400, 400, 200, 100, kMovableAlertWindowClass, 0);
+    ASSERT_EQ(SetWindowModality(alert, kWindowModalityAppModal, nullptr), noErr);
+    int alertKeys = 0;
+    CountEvents(alert, kEventClassKeyboard, kEventRawKeyDown, &alertKeys);
+    SelectWindow(alert);
+    TypeInto(alert, 'y');
+    mDriver.Pump();
+    EXPECT_EQ(alertKeys, 1);
+    HideWindow(alert);
+    SelectWindow(other);
+    TypeInto(other, 'b');
+    mDriver.Pump();
+    EXPECT_TRUE(otherTyped.empty()) << "taken while held";
+    Carbon::ReleaseKeys();
+    mDriver.Pump();
+    EXPECT_EQ(otherTyped, u"ka\rb");
+    EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 0u);
+
+    // Unheld, what is typed into a progress window as it comes up reaches
+    // the document's window once the work is done.
+    ShowWindow(progress);
+    SelectWindow(progress);
+    TypeInto(progress, 'c');
+    mDriver.Pump();
+    EXPECT_EQ(otherTyped, u"ka\rb");
+    HideWindow(progress);
+    SelectWindow(other);
+    mDriver.Pump();
+    EXPECT_EQ(otherTyped, u"ka\rbc");
+}
+
 TEST_F(WindowServerTest, CloseWidgetClosesAStandardWindowAndMarksModified) {
     WindowRef window = NewWindow(100, 100, 300, 200);
     EXPECT_FALSE(IsWindowModified(window));

@@ -553,12 +553,23 @@ OSErr Application::OpenDocumentsEvent(const AppleEvent* event, AppleEvent* reply
                                   "a document waits for long work"));
         }
     }
-    mAfterTheAnswer.Then([this, kept, notice] {
+    // Only busy, the program keeps what the person types meanwhile for the
+    // documents asked for: the keys wait until they have come forward (or
+    // the wait is given up), wherever the desktop sent them.
+    struct KeysHeld {
+        KeysHeld() { Carbon::HoldKeys(); }
+        ~KeysHeld() { Carbon::ReleaseKeys(); }
+        KeysHeld(const KeysHeld&) = delete;
+        KeysHeld& operator=(const KeysHeld&) = delete;
+    };
+    std::shared_ptr<KeysHeld> held = onlyBusy ? std::make_shared<KeysHeld>() : nullptr;
+    mAfterTheAnswer.Then([this, kept, notice, held]() mutable {
         if (OpeningNotice* shown = OpeningNotice::GetCurrent();
             shown != nullptr && !notice.empty() && shown->GetMessage() == notice) {
             OpeningNotice::Dismiss();
         }
         OpenDocuments(kept.get(), nullptr);
+        held.reset();
     });
     return noErr;
 }

@@ -97,7 +97,25 @@ ImportProgress::ImportProgress(InsertExchangeFileErrorHandler& handler, MacFrame
 
 ImportProgress::~ImportProgress() {
     if (mWindow != nullptr) {
+        TakeInTypedKeys();
         mWindow->Close();
+        // The screen follows at once: the window that has the keys in the
+        // program has them on the desktop too, rather than none while the
+        // work after the reading goes on.
+        if (Carbon::EventLoopHooks* hooks = Carbon::GetEventLoopHooks()) {
+            hooks->Idle();
+        }
+    }
+}
+
+void ImportProgress::TakeInTypedKeys() {
+    // What the person typed while the reading's last work went on (the
+    // tasks going into the document) still waits in the windowing system,
+    // given to this window. Taken in while the window is there, it waits in
+    // the queue for the window that takes the keys next; taken in once the
+    // window is gone, the windowing system's toolkit would drop it.
+    if (Carbon::EventLoopHooks* hooks = Carbon::GetEventLoopHooks()) {
+        hooks->Wait(0.0);
     }
 }
 
@@ -194,6 +212,7 @@ void ImportProgress::TakeDownWindow() {
     if (mWindow == nullptr) {
         return;
     }
+    TakeInTypedKeys();
     mWindow->Close();
     mWindow = nullptr;
     // Off the screen at once: what the stop leaves to do (the tasks read so

@@ -74,6 +74,8 @@ private:
     void Stop();
     // Closes the window and takes it off the screen at once.
     void TakeDownWindow();
+    // Takes in the keys typed into the window before it goes.
+    static void TakeInTypedKeys();
 
     InsertExchangeFileErrorHandler& mHandler;
     MacFramework::String mTitle;

@@ -3302,6 +3302,7 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
         kImportDuringSecondStart,
         kImportActivation,
         kDuringSecondStart,
+        kOpeningSecondStart,
         kUndo,
         kSave
     };
@@ -3313,6 +3314,11 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
         {"importing, typed as a second start brings the window", Work::kImportDuringSecondStart},
         {"importing, brought by an activation request", Work::kImportActivation},
         {"typed as a second start brings the window, idle", Work::kDuringSecondStart},
+        // Opening a document waits for no other: the second start's window
+        // comes forward only once the opening is done, its notice says so,
+        // and the keys wait for it.
+        {"opening an exchange file, a second start naming the window's document",
+         Work::kOpeningSecondStart},
         {"undoing an import", Work::kUndo},
         {"saving a large document", Work::kSave},
     };
@@ -3330,6 +3336,9 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
     WriteTasks(slowFile, "Slowly", 3000);
     const fs::path bulkFile = mHome / "documents" / "bulk.mwe";
     WriteTasks(bulkFile, "Bulk", 2000);
+    const fs::path openedFile = mHome / "documents" / "opened.mwe";
+    WriteTasks(openedFile, "Opened", 20000);
+    const std::string openingTitle = "Opening \u201Copened.mwe\u201D";
     struct Quiet : InsertExchangeFileErrorHandler {
         void XCalError(const MacFramework::String&, const MacFramework::String&,
                        const MacFramework::String&, const MacFramework::String&) override {}
@@ -3390,6 +3399,7 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
             const xcb_window_t plans = mDesktop.Named(kPlans);
             plansWindow = Document(kPlans);
             std::unique_ptr<SpawnedProgram> second;
+            std::unique_ptr<SpawnedProgram> opener;
             // Typed once it ended, or as soon as the program has brought
             // the window forward, before the desktop shows it so.
             auto startSecond = [&](bool untilEnded) {
@@ -3429,6 +3439,17 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
                 case Work::kDuringSecondStart:
                     ready = startSecond(false);
                     break;
+                case Work::kOpeningSecondStart:
+                    opener = std::make_unique<SpawnedProgram>(
+                        std::vector<std::string>{MERROW_PROGRAM, openedFile.string()},
+                        mHome / ("opener" + std::to_string(number) + ".out"),
+                        mHome / ("opener" + std::to_string(number) + ".err"));
+                    ready = opener->Started() && comes([&] {
+                                const xcb_window_t progress = mDesktop.Named(openingTitle);
+                                return progress != 0 && mDesktop.Active() == progress;
+                            }) &&
+                            startSecond(true);
+                    break;
                 case Work::kUndo:
                 case Work::kSave:
                     // Typed once the work has begun.
@@ -3452,6 +3473,7 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
                 break;
             }
             case Work::kDuringSecondStart:
+            case Work::kOpeningSecondStart:
                 break;
             case Work::kUndo:
             case Work::kSave: {
@@ -3477,8 +3499,10 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
             EXPECT_TRUE(named) << "the name typed did not reach its row in " << target;
             EXPECT_FALSE(leftNew) << "a task named \u201CNew task\u201D stayed";
             EXPECT_FALSE(elsewhere) << "the name reached " << other << " too";
-            if (second) {
-                EXPECT_EQ(second->WaitForExit(std::chrono::seconds(30)), 0);
+            for (SpawnedProgram* program : {second.get(), opener.get()}) {
+                if (program != nullptr) {
+                    EXPECT_EQ(program->WaitForExit(std::chrono::seconds(30)), 0);
+                }
             }
             const bool ok = named && !leftNew && !elsewhere;
             committed += ok ? 1 : 0;
