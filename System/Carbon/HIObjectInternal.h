@@ -264,9 +264,10 @@ OSStatus ViewStandardHandler(ControlRef view, EventTargetRef target, EventHandle
                              EventRef event);
 
 // Mouse movements and the wheel, from the application's standard handler:
-// tracking areas and help tags follow the mouse; the wheel goes to the view
-// under the mouse and on up its superviews until one takes it.
-void MouseMoved(HIPoint global, UInt32 modifiers);
+// tracking areas and help tags follow the mouse (dragging: with a button
+// held); the wheel goes to the view under the mouse and on up its
+// superviews until one takes it.
+void MouseMoved(HIPoint global, UInt32 modifiers, bool dragging);
 OSStatus MouseWheel(EventRef event, HIPoint global);
 // Drops the tracking areas and help tag of a view that goes away.
 void ForgetViewServices(ControlRef view);

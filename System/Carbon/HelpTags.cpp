@@ -224,6 +224,13 @@ void RestTimerFired(EventLoopTimerRef, void*) {
     ShowTag(view, callback, record);
 }
 
+// No tag comes from the rest under way.
+void StopRest() {
+    if (gRestTimer) {
+        SetEventLoopTimerNextFireTime(gRestTimer, kEventDurationForever);
+    }
+}
+
 // Whether the mouse at the global point has left the shown tag.
 bool LeftTag(HIPoint global) {
     Rect hot = gTag->shown.hotRect;
@@ -301,10 +308,14 @@ void Carbon::SetHelpTagTextPainter(HelpTagTextPainter painter) {
     gPainter = painter;
 }
 
-void Carbon::Internal::HelpMouseMoved(HIPoint global) {
+void Carbon::Internal::HelpMouseMoved(HIPoint global, bool dragging) {
     gRestPoint = global;
     if (gTag && LeftTag(global)) {
         HideTag();
+    }
+    if (dragging) {
+        StopRest();
+        return;
     }
     if (Callbacks().empty() || gTag) {
         return;
@@ -315,6 +326,11 @@ void Carbon::Internal::HelpMouseMoved(HIPoint global) {
     } else {
         SetEventLoopTimerNextFireTime(gRestTimer, Carbon::kHelpTagDelay);
     }
+}
+
+void Carbon::Internal::HelpMousePressed() {
+    StopRest();
+    HideTag();
 }
 
 void Carbon::Internal::ForgetHelp(ControlRef view) {

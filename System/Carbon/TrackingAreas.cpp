@@ -147,7 +147,7 @@ void Carbon::Internal::NoteInputModifiers(EventRef event) {
     }
 }
 
-void Carbon::Internal::MouseMoved(HIPoint global, UInt32 modifiers) {
+void Carbon::Internal::MouseMoved(HIPoint global, UInt32 modifiers, bool dragging) {
     gModifiers = modifiers;
     HIPoint windowPoint{0, 0};
     WindowRef window = WindowUnder(global, windowPoint);
@@ -179,7 +179,7 @@ void Carbon::Internal::MouseMoved(HIPoint global, UInt32 modifiers) {
         PutParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
         SendEventToEventTarget(event, GetControlEventTarget(view));
     }
-    HelpMouseMoved(global);
+    HelpMouseMoved(global, dragging);
 }
 
 OSStatus Carbon::Internal::MouseWheel(EventRef event, HIPoint global) {

@@ -14,6 +14,7 @@
 #include "DialogInternal.h"
 #include "EventInternal.h"
 #include "HIObjectInternal.h"
+#include "HelpTagsInternal.h"
 #include "MenuTracking.h"
 #include "NavigationInternal.h"
 #include "StringInternal.h"
@@ -887,6 +888,7 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
         }
         GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
         gMouse = global;
+        Carbon::Internal::HelpMousePressed();
         UInt32 clicks = CountClick(event, global);
         WindowRef window = nullptr;
         Point where{static_cast<short>(global.y), static_cast<short>(global.x)};
@@ -956,7 +958,7 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
         if (kind == kEventMouseWheelMoved) {
             return Carbon::Internal::MouseWheel(event, global);
         }
-        Carbon::Internal::MouseMoved(global, modifiers);
+        Carbon::Internal::MouseMoved(global, modifiers, kind == kEventMouseDragged);
         WindowRef window = nullptr;
         Point where{static_cast<short>(global.y), static_cast<short>(global.x)};
         FindWindow(where, &window);

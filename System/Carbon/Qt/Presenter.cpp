@@ -20,7 +20,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
+#include <QCursor>
 #include <QDropEvent>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
@@ -399,6 +401,11 @@ protected:
             }
             return handled;
         }
+        if (event->type() == QEvent::Enter) {
+            PointerCrossed(static_cast<QEnterEvent*>(event)->globalPosition());
+        } else if (event->type() == QEvent::Leave) {
+            PointerCrossed(QCursor::pos());
+        }
         if (event->type() == QEvent::InputMethodQuery) {
             // The window takes text from input methods.
             auto* query = static_cast<QInputMethodQueryEvent*>(event);
@@ -537,6 +544,21 @@ private:
         SetEventParameter(event, kEventParamMouseLocation, typeHIPoint, sizeof(global), &global);
         SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof(mods), &mods);
         return event;
+    }
+
+    // The pointer came into the window or went out of it. The windowing
+    // system tells no moves over what is not the program's, nor any when
+    // the pointer jumps (another program moved it): without a move here the
+    // toolbox would go on taking the pointer to be where it last moved, so
+    // tracking areas would not see it leave and a help tag would stay, or
+    // show later for a view the pointer has left. The toolbox hears a move
+    // to where the pointer now is. While a button is held, the window that
+    // took the press hears every move, its leaving included.
+    void PointerCrossed(QPointF screen) {
+        if (QGuiApplication::mouseButtons() != ::Qt::NoButton) {
+            return;
+        }
+        Post(NewMouseEvent(kEventMouseMoved, screen, QGuiApplication::keyboardModifiers()));
     }
 
     void Mouse(UInt32 kind, const QMouseEvent& qt) {

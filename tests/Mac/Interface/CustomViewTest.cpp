@@ -321,6 +321,41 @@ TEST(CustomViewTest, AHelpTagHotRectIsGivenInGlobalCoordinates) {
     EXPECT_FALSE(Carbon::GetShownHelpTag(nullptr));
 }
 
+// A press takes a shown tag down, and no tag shows while the mouse drags
+// or after the release until the mouse moves again: a tag of the rest
+// before the press would tell of the place pressed at, which the drag may
+// have changed and the mouse left.
+TEST(CustomViewTest, APressEndsTheHelpTagAndItsRest) {
+    ControlFixture fixture;
+    Tagged view(fixture.Root());
+    view.SetBounds(CGRectMake(20, 30, 100, 50));
+    fixture.MoveMouse(view.GetControlRef(), CGPointMake(7, 9));
+    fixture.Driver().AdvanceClock(1.0);
+    ASSERT_TRUE(Carbon::GetShownHelpTag(nullptr));
+    fixture.Drag(view.GetControlRef(), CGPointMake(7, 9), {CGPointMake(50, 9)});
+    EXPECT_FALSE(Carbon::GetShownHelpTag(nullptr));
+    EXPECT_EQ(view.mDisposed, 1);
+    fixture.Driver().AdvanceClock(2.0);
+    EXPECT_FALSE(Carbon::GetShownHelpTag(nullptr));
+
+    // A press part way through the rest.
+    fixture.MoveMouse(view.GetControlRef(), CGPointMake(60, 9));
+    fixture.Driver().AdvanceClock(0.5);
+    fixture.Drag(view.GetControlRef(), CGPointMake(60, 9), {CGPointMake(70, 9)});
+    fixture.Driver().AdvanceClock(2.0);
+    EXPECT_FALSE(Carbon::GetShownHelpTag(nullptr));
+    EXPECT_EQ(view.mAsked.size(), 1u);
+
+    // A move with the buttons up rests again.
+    fixture.MoveMouse(view.GetControlRef(), CGPointMake(72, 9));
+    fixture.Driver().AdvanceClock(1.0);
+    Carbon::ShownHelpTag tag;
+    ASSERT_TRUE(Carbon::GetShownHelpTag(&tag));
+    EXPECT_EQ(tag.control, view.GetControlRef());
+    ASSERT_EQ(view.mAsked.size(), 2u);
+    EXPECT_EQ(view.mAsked[1].x, 72);
+}
+
 // The tag's window sits on the asked side of the hot rect; without a side
 // it sits below and right of the mouse.
 TEST(CustomViewTest, AHelpTagShowsOnTheSideItAsksFor) {

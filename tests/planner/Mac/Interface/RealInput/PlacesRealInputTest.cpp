@@ -2,6 +2,7 @@
 // driven with real input: a place selected by a click, its hours painted by
 // dragging across the hours grid, and the deletion sheet answered with a
 // click on its Delete button.
+#include "Mac/Interface/Places/HoursPanel.h"
 #include "Mac/Interface/Places/PlaceDeletionSheet.h"
 #include "Mac/Interface/Places/PlaceDetails.h"
 #include "Mac/Interface/Places/PlacesPanel.h"
@@ -17,6 +18,7 @@
 #include <Carbon/MacHelp.h>
 
 using Vantrell::Merrow::Interface::HoursGadget;
+using Vantrell::Merrow::Interface::HoursPanel;
 using Vantrell::Merrow::Interface::PlaceDetails;
 using Vantrell::Merrow::Interface::PlaceList;
 using Vantrell::Merrow::Interface::PlacesPanel;
@@ -114,8 +116,17 @@ TEST_F(PlacesRealInput, AClickSelectsAPlaceAndADragPaintsItsHours) {
                   }
                   return true;
               }));
-    // The mouse rested over the grid, whose help tag shows over it: the
-    // mouse leaves the window and the tag goes with it.
+    // No tag showed for the press; moved a little within the last cell, the
+    // mouse rests there and the cell's tag shows, telling of its new state.
+    // Then the mouse leaves the window (the program hears no move out
+    // there) and the tag goes with it, and no tag comes after.
+    HoursGadget& grid = mPage->mDetails.GetHoursPanel().GetGrid();
+    const std::string painted = HoursPanel::SlotsToText(!wasOpen, 3, 3, 34, 34).to_utf8();
+    EXPECT_TRUE(Drive({Step(MoveTo(CGPointMake(to.x + 2, to.y)), [&] {
+        Carbon::ShownHelpTag tag;
+        return Carbon::GetShownHelpTag(&tag) && tag.control == grid.GetControlRef() &&
+               tag.text == painted;
+    })}));
     EXPECT_TRUE(Drive(
         {Step(MoveTo(CGPointMake(4, 796)), [] { return !Carbon::GetShownHelpTag(nullptr); })}));
     EXPECT_EQ(Keep(mWindow->GetWindowRef(), "places-hours-painted"), 0);
