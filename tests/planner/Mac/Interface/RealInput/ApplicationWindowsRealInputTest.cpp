@@ -3291,8 +3291,11 @@ TEST_F(ApplicationWindows, DuringLongWorkEveryWayOfBringingAWindowForwardKeepsTh
 // second start naming it (keys typed once the second start ended, or as
 // soon as the program has the window in front, while the desktop may still
 // give the keys to the one before) or by an activation request; a second
-// start the same way, the program idle; an undo of a large import, and a
-// save of a large document, in the window typed into.
+// start the same way, the program idle; an exchange file opening as a
+// document (another second start asked for it) while a second start names
+// the window's document, which comes forward only once the opening is done;
+// an undo of a large import, and a save of a large document, in the window
+// typed into.
 TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInItsRow) {
     using Vantrell::Merrow::Interface::ImportProgress;
     const HandOverListener listener;
