@@ -22,6 +22,7 @@
 #include "ToolbarInternal.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -1803,14 +1804,30 @@ namespace {
 int gKeysHeld = 0;
 
 // Whether the key is one a progress window answers itself: Escape and
-// command-period press its Stop.
+// command-period press its Stop, and Quit's key ends the work to quit.
 bool IsProgressWindowKey(EventRef event) {
     UniChar character = 0;
     UInt32 modifiers = 0;
     GetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, nullptr, sizeof character,
                       nullptr, &character);
     GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
-    return character == kEscapeCharCode || ((modifiers & cmdKey) != 0 && character == '.');
+    if (character == kEscapeCharCode) {
+        return true;
+    }
+    if ((modifiers & cmdKey) == 0) {
+        return false;
+    }
+    if (character == '.') {
+        return true;
+    }
+    MenuRef menu = nullptr;
+    MenuItemIndex item = 0;
+    UInt16 quitKey = 0;
+    const UniChar upper =
+        character < 0x80 ? static_cast<UniChar>(std::toupper(character)) : character;
+    return GetIndMenuItemWithCommandID(nullptr, kHICommandQuit, 1, &menu, &item) == noErr &&
+           GetMenuItemCommandKey(menu, item, false, &quitKey) == noErr && quitKey != 0 &&
+           upper == quitKey;
 }
 
 } // namespace
