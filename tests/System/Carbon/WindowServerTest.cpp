@@ -916,6 +916,21 @@ void TypeInto(WindowRef window, UniChar character, UInt32 modifiers = 0) {
     ReleaseEvent(event);
 }
 
+// Records the characters of the keys that reach the window, in order.
+void RecordKeys(WindowRef window, std::u16string* typed) {
+    const EventTypeSpec rawKey{kEventClassKeyboard, kEventRawKeyDown};
+    InstallEventHandler(
+        GetWindowEventTarget(window),
+        [](EventHandlerCallRef, EventRef event, void* record) {
+            UniChar character = 0;
+            GetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, nullptr,
+                              sizeof character, nullptr, &character);
+            static_cast<std::u16string*>(record)->push_back(static_cast<char16_t>(character));
+            return OSStatus{eventNotHandledErr};
+        },
+        1, &rawKey, typed, nullptr);
+}
+
 // A progress window (an import's) keeps the other windows from input but
 // not the activation: the window the person turns to comes forward and
 // takes the keys typed into it, which wait, in their order, until the
@@ -944,17 +959,7 @@ TEST_F(WindowServerTest, AProgressWindowLetsTheWindowTurnedToKeepTheKeys) {
 
     // What reaches the other window, in order.
     std::u16string otherTyped;
-    const EventTypeSpec rawKey{kEventClassKeyboard, kEventRawKeyDown};
-    InstallEventHandler(
-        GetWindowEventTarget(other),
-        [](EventHandlerCallRef, EventRef event, void* typed) {
-            UniChar character = 0;
-            GetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, nullptr,
-                              sizeof character, nullptr, &character);
-            static_cast<std::u16string*>(typed)->push_back(static_cast<char16_t>(character));
-            return OSStatus{eventNotHandledErr};
-        },
-        1, &rawKey, &otherTyped, nullptr);
+    RecordKeys(other, &otherTyped);
 
     // The person turns to the other window (the window manager activates
     // it): it comes forward and has the keys, the importing one stays back.
@@ -1008,17 +1013,7 @@ TEST_F(WindowServerTest, KeysTypedIntoAProgressWindowOrHeldWaitForTheWindowThatT
     int progressKeys = 0;
     CountEvents(progress, kEventClassKeyboard, kEventRawKeyDown, &progressKeys);
     std::u16string otherTyped;
-    const EventTypeSpec rawKey{kEventClassKeyboard, kEventRawKeyDown};
-    InstallEventHandler(
-        GetWindowEventTarget(other),
-        [](EventHandlerCallRef, EventRef event, void* typed) {
-            UniChar character = 0;
-            GetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, nullptr,
-                              sizeof character, nullptr, &character);
-            static_cast<std::u16string*>(typed)->push_back(static_cast<char16_t>(character));
-            return OSStatus{eventNotHandledErr};
-        },
-        1, &rawKey, &otherTyped, nullptr);
+    RecordKeys(other, &otherTyped);
     ASSERT_EQ(GetUserFocusWindow(), progress);
 
     // The person asked for the other window, which comes forward once the

@@ -2956,6 +2956,29 @@ private:
     bool mListening = false;
 };
 
+// An import's handler that says nothing of what it could not read.
+struct Quiet : InsertExchangeFileErrorHandler {
+    void XCalError(const MacFramework::String&, const MacFramework::String&,
+                   const MacFramework::String&, const MacFramework::String&) override {}
+};
+// The reading goes slowly until the person is done, so that all they do
+// happens while the import's window shows.
+struct Slow : Quiet {
+    std::atomic<bool>* done = nullptr;
+    void TaskRead(std::uint64_t) override {
+        if (!*done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+};
+// From any thread: whether the state comes within 30 seconds.
+bool ComesWithin30Seconds(const std::function<bool()>& holds) {
+    for (int turn = 0; turn < 600 && !holds(); ++turn) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return holds();
+}
+
 // An exchange file of the tasks, each with a daily event.
 void WriteTasks(const fs::path& file, const std::string& prefix, int count) {
     std::ofstream out(file);
@@ -3014,27 +3037,7 @@ TEST_F(ApplicationWindows, DuringLongWorkEveryWayOfBringingAWindowForwardKeepsTh
     WriteTasks(slowFile, "Slowly", 3000);
     const fs::path bulkFile = mHome / "documents" / "bulk.mwe";
     WriteTasks(bulkFile, "Bulk", 2000);
-    struct Quiet : InsertExchangeFileErrorHandler {
-        void XCalError(const MacFramework::String&, const MacFramework::String&,
-                       const MacFramework::String&, const MacFramework::String&) override {}
-    };
-    // The reading goes slowly until the person is done, so that all they do
-    // happens while the import's window shows.
-    struct Slow : Quiet {
-        std::atomic<bool>* done = nullptr;
-        void TaskRead(std::uint64_t) override {
-            if (!*done) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        }
-    };
-    // From any thread: whether the state comes (bounded).
-    auto comes = [](const std::function<bool()>& holds) {
-        for (int turn = 0; turn < 600 && !holds(); ++turn) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return holds();
-    };
+    const auto comes = ComesWithin30Seconds;
 
     int number = 0;
     int reachedRows = 0;
@@ -3342,24 +3345,7 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
     const fs::path openedFile = mHome / "documents" / "opened.mwe";
     WriteTasks(openedFile, "Opened", 20000);
     const std::string openingTitle = "Opening \u201Copened.mwe\u201D";
-    struct Quiet : InsertExchangeFileErrorHandler {
-        void XCalError(const MacFramework::String&, const MacFramework::String&,
-                       const MacFramework::String&, const MacFramework::String&) override {}
-    };
-    struct Slow : Quiet {
-        std::atomic<bool>* done = nullptr;
-        void TaskRead(std::uint64_t) override {
-            if (!*done) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        }
-    };
-    auto comes = [](const std::function<bool()>& holds) {
-        for (int turn = 0; turn < 600 && !holds(); ++turn) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return holds();
-    };
+    const auto comes = ComesWithin30Seconds;
     // Whether the program has Plans in front, noted on the loop's thread
     // whenever the loop runs (the import's too).
     static std::atomic<bool> plansInFront = false;
