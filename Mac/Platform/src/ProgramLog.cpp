@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -48,13 +50,13 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 
 // Opens the log file for appending: not through a symbolic link planted at
 // the path, readable by the user alone, and not inherited by the programs
-// this one starts. Writes the line where this process's lines begin.
-int OpenLogFile(const fs::path& path, const char* how) {
-    const int file =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file < 0) {
-        return -1;
-    }
+// this one starts.
+int OpenLogFileQuietly(const fs::path& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// Writes the line where this process's lines begin.
+void WriteHeader(int file, const char* how) {
     char stamp[64] = "";
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -64,14 +66,79 @@ int OpenLogFile(const fs::path& path, const char* how) {
     const std::string header = "---- " + std::string(stamp) + ", process " +
                                std::to_string(static_cast<long>(::getpid())) + how + " ----\n";
     WriteAll(file, header.data(), header.size());
+}
+
+int OpenLogFile(const fs::path& path, const char* how) {
+    const int file = OpenLogFileQuietly(path);
+    if (file >= 0) {
+        WriteHeader(file, how);
+    }
     return file;
 }
 
-void MoveAside(const fs::path& path) {
+// Holds the log's folder locked while a process decides whether to move the
+// log aside and does it: every program writing the same log (Merrow and the
+// reminder monitor) takes this lock first, so that two never both move
+// the log aside, the second moving the first one's new log over the older
+// lines kept aside.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder)
+        : mFolder(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (mFolder >= 0) {
+            while (::flock(mFolder, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderLock() {
+        if (mFolder >= 0) {
+            ::close(mFolder);
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int mFolder;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Moves the long log open as `file` aside to "<name>.old", with the folder
+// locked, unless another process did so first. Where "<name>.old" cannot be
+// replaced (a folder of that name, say), the log's older lines are dropped
+// instead, with a line saying why: the log never grows without bound.
+// Returns whether a new log must begin at the path.
+bool MoveAsideLocked(const fs::path& path, int file) {
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(file, &open) != 0 || ::lstat(path.c_str(), &named) != 0 || !SameFile(open, named) ||
+        static_cast<std::uintmax_t>(named.st_size) <= kLogSizeLimit) {
+        // Moved aside by another process already, or not long after all.
+        return false;
+    }
     fs::path old = path;
     old += ".old";
-    std::error_code error;
-    fs::rename(path, old, error);
+    if (::rename(path.c_str(), old.c_str()) == 0) {
+        return true;
+    }
+    // A folder or another thing that takes no file in its place: a file or
+    // a link there is ours to replace; anything else stays as it is.
+    std::error_code ignored;
+    fs::remove(old, ignored);
+    if (::rename(path.c_str(), old.c_str()) == 0) {
+        return true;
+    }
+    const int why = errno;
+    if (::ftruncate(file, 0) == 0) {
+        const std::string note = "---- the log's older lines could not be kept aside in " +
+                                 old.string() + " (" + std::strerror(why) +
+                                 "), so they were dropped ----\n";
+        WriteAll(file, note.data(), note.size());
+    }
+    return false;
 }
 
 // Opens the file the first time only; with the log's mutex held.
@@ -88,29 +155,44 @@ bool OpenLocked(Log& log) {
             fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
         }
     }
-    if (fs::file_size(log.mPath, error) > kLogSizeLimit && !error) {
-        MoveAside(log.mPath);
+    const FolderLock lock(folder);
+    log.mFile = OpenLogFileQuietly(log.mPath);
+    if (log.mFile >= 0 && MoveAsideLocked(log.mPath, log.mFile)) {
+        ::close(log.mFile);
+        log.mFile = OpenLogFileQuietly(log.mPath);
     }
-    log.mFile = OpenLogFile(log.mPath, "");
+    if (log.mFile >= 0) {
+        WriteHeader(log.mFile, "");
+    }
     return log.mFile >= 0;
 }
 
-// A log that grew past the limit while the program ran is moved aside and a
-// new one begins, so that one long run cannot fill the disk. Another
-// process writing the same log (the reminder monitor) may have moved it
-// aside already: then this one only follows it to the new file. When the
-// new file cannot be opened, the lines go on into the old one and the next
-// line tries again. With the log's mutex held.
-void MoveAsideWhenLongLocked(Log& log) {
+// Before each line: a log that grew past the limit while the program ran is
+// moved aside and a new one begins, so that one long run cannot fill the
+// disk; and a log that is no longer at its path is followed there, so that
+// no line goes into a file nobody can read any more. Another process
+// writing the same log (the reminder monitor) may have moved it aside, or a
+// person removed it: then this one follows to the new file, or begins one.
+// A symbolic link put at the path is never written through: the link is
+// taken away and a file of ours begins in its place. When no new file can
+// be opened, the lines go on into the open one and the next line tries
+// again. With the log's mutex held.
+void FollowAndMoveAsideLocked(Log& log) {
     struct stat open {};
-    if (::fstat(log.mFile, &open) != 0 ||
-        static_cast<std::uintmax_t>(open.st_size) <= kLogSizeLimit) {
+    struct stat named {};
+    if (::fstat(log.mFile, &open) != 0) {
         return;
     }
-    struct stat named {};
-    if (::lstat(log.mPath.c_str(), &named) == 0 && named.st_dev == open.st_dev &&
-        named.st_ino == open.st_ino) {
-        MoveAside(log.mPath);
+    const bool inPlace = ::lstat(log.mPath.c_str(), &named) == 0 && SameFile(open, named);
+    if (inPlace && static_cast<std::uintmax_t>(open.st_size) <= kLogSizeLimit) {
+        return;
+    }
+    const FolderLock lock(log.mPath.parent_path());
+    if (inPlace && !MoveAsideLocked(log.mPath, log.mFile)) {
+        return;
+    }
+    if (!inPlace && ::lstat(log.mPath.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+        ::unlink(log.mPath.c_str());
     }
     const int fresh = OpenLogFile(log.mPath, ", continued");
     if (fresh >= 0) {
@@ -124,7 +206,7 @@ ssize_t TeeWrite(void* cookie, const char* data, std::size_t size) {
     WriteAll(STDERR_FILENO, data, size);
     const std::lock_guard lock(log.mMutex);
     if (OpenLocked(log)) {
-        MoveAsideWhenLongLocked(log);
+        FollowAndMoveAsideLocked(log);
         WriteAll(log.mFile, data, size);
     }
     return static_cast<ssize_t>(size);

@@ -17,7 +17,10 @@ std::filesystem::path DefaultProgramLogPath(const char* name = "Merrow.log");
 // file. The file and its folder are made when the first line comes (or
 // ProgramLogFile asks), readable by the user alone; a file grown past a
 // megabyte is moved aside to "<name>.old", at the opening or, while the
-// program runs, before its next line. A second call changes nothing.
+// program runs, before its next line (where that name takes no file, the
+// older lines are dropped instead). A log no longer at its path, moved
+// aside by another program or replaced by a link, is followed to a file
+// of ours there. A second call changes nothing.
 void StartProgramLog(const std::filesystem::path& path);
 // Gives stderr back as it was; the log file is closed.
 void StopProgramLog();

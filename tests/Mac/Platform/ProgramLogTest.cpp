@@ -12,9 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -133,6 +136,92 @@ TEST_F(ProgramLog, ALogThatGrowsLongWhileRunningIsMovedAside) {
     const std::string followed = Read(log);
     EXPECT_EQ(followed.find("Merrow Reminder Monitor: its new log\n"), 0u) << followed;
     EXPECT_NE(followed.find("Merrow: after the other moved it\n"), std::string::npos) << followed;
+}
+
+// A link put at the log's place while the program runs is not written
+// through: the lines that follow go to a new file of the program's own, not
+// to the file the link names and not into the one the link replaced.
+TEST_F(ProgramLog, ALinkPutInTheLogsPlaceWhileRunningIsNotFollowed) {
+    const fs::path log = PathOf("state/Merrow/Merrow.log");
+    VantPlatform::StartProgramLog(log);
+    testing::internal::CaptureStderr();
+    std::fputs("Merrow: before the link\n", stderr);
+    const fs::path target = Write("target", "");
+    fs::create_symlink(target, PathOf("state/Merrow/planted"));
+    fs::rename(PathOf("state/Merrow/planted"), log);
+    std::fputs("Merrow: after the link\n", stderr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Read(target), "");
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(log)));
+    EXPECT_NE(Read(log).find("continued ----\nMerrow: after the link\n"), std::string::npos)
+        << Read(log);
+    EXPECT_EQ(Mode(log), 0600u);
+}
+
+// Where the log cannot be moved aside (a folder holds the ".old" name), its
+// older lines are dropped, with a line that says so, rather than letting
+// it grow without bound; the folder stays as it was.
+TEST_F(ProgramLog, ALogThatCannotBeMovedAsideStillStaysSmall) {
+    const fs::path log = PathOf("state/Merrow/Merrow.log");
+    fs::create_directories(PathOf("state/Merrow/Merrow.log.old"));
+    Write("state/Merrow/Merrow.log.old/kept", "a person's file");
+    VantPlatform::StartProgramLog(log);
+    const std::string line = "Merrow: " + std::string(32 * 1024 - 9, 'a') + "\n";
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 40; ++i) {
+        std::fputs(line.c_str(), stderr);
+    }
+    std::fputs("Merrow: the last line\n", stderr);
+    testing::internal::GetCapturedStderr();
+    const std::string kept = Read(log);
+    EXPECT_LT(kept.size(), 512u * 1024u);
+    EXPECT_NE(kept.find("could not be kept aside in " + log.string() + ".old"), std::string::npos)
+        << kept.substr(0, 300);
+    EXPECT_NE(kept.find("Merrow: the last line\n"), std::string::npos);
+    EXPECT_EQ(Read(PathOf("state/Merrow/Merrow.log.old/kept")), "a person's file");
+}
+
+// Two programs that open a long log at the same moment (Merrow and the
+// reminder monitor at a session's start) move it aside once between them:
+// the older lines are kept aside whole and both programs' lines are in the
+// new log.
+TEST_F(ProgramLog, TwoProgramsOpeningALongLogKeepItsOlderLines) {
+    const std::string older(1024 * 1024 + 1, 'o');
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const fs::path folder = PathOf("round-" + std::to_string(round));
+        fs::create_directories(folder);
+        const fs::path log = folder / "Merrow.log";
+        Write(log.lexically_relative(mFolder).string(), older);
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int child = 0; child < 2; ++child) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(go[1]);
+                char start = 0;
+                (void)::read(go[0], &start, 1);
+                // The terminal's copy of the lines is not wanted here.
+                ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);
+                VantPlatform::StartProgramLog(log);
+                std::fprintf(stderr, "Merrow: program %d\n", child);
+                ::_exit(0);
+            }
+            children.push_back(pid);
+        }
+        ::close(go[0]);
+        ::close(go[1]); // both children start at once
+        for (const pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        }
+        EXPECT_EQ(Read(folder / "Merrow.log.old"), older);
+        const std::string current = Read(log);
+        EXPECT_NE(current.find("Merrow: program 0\n"), std::string::npos) << current;
+        EXPECT_NE(current.find("Merrow: program 1\n"), std::string::npos) << current;
+    }
 }
 
 TEST_F(ProgramLog, ItsPlaceFollowsTheStateFolderOfTheUser) {
