@@ -82,8 +82,9 @@ endif()
 # passes it, absolute paths. The sanitized builds are left as they are:
 # the address sanitizer's tables name each source as it was compiled
 # whatever the map says, and those builds are never installed.
-# The test RecordedPathsTest compiles a probe with these options, without
-# the cache, so that a build that would name its folders fails CI.
+# The test RecordedPathsTest configures a release tree and compiles a probe
+# with the options that tree compiles the programs with, without the cache,
+# so that a build that would name its folders fails CI.
 set(MERROW_PATH_MAP_OPTIONS -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
                             -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 if(NOT (MERROW_SANITIZE OR MERROW_THREAD_SANITIZE OR MERROW_FUZZ))
