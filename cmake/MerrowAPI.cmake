@@ -304,32 +304,41 @@ function(merrow_keep_failed_runs target)
 endfunction()
 
 # Runs the test program's cases that match the GoogleTest filter pattern as a
-# CTest entry of their own, Name<Suffix>, labelled slow, and leaves them out
-# of the program's main entry: every case still runs exactly once, and
-# "ctest -LE slow" skips the long ones. Call it after the main entry's
-# properties are set; the new entry copies its environment and labels.
-function(merrow_add_slow_cases name)
-  cmake_parse_arguments(ARG "" "SUFFIX;FILTER" "" ${ARGN})
-  merrow_reject_unparsed(merrow_add_slow_cases)
+# CTest entry of their own, Name<Suffix>, and leaves them out of the
+# program's main entry: every case still runs exactly once. With SLOW the
+# entry is labelled slow, so that "ctest -LE slow" skips the long ones;
+# without it the cases only share out a program whose one entry would take
+# too long on a small, busy machine. Call it after the main entry's
+# properties are set; the new entry copies its environment, labels and time
+# limit.
+function(merrow_split_cases name)
+  cmake_parse_arguments(ARG "SLOW" "SUFFIX;FILTER" "" ${ARGN})
+  merrow_reject_unparsed(merrow_split_cases)
   if(NOT (ARG_SUFFIX AND ARG_FILTER))
-    message(FATAL_ERROR "merrow_add_slow_cases(${name}): SUFFIX and FILTER are needed")
+    message(FATAL_ERROR "merrow_split_cases(${name}): SUFFIX and FILTER are needed")
   endif()
   get_test_property(${name} ENVIRONMENT environment)
-  # The main entry's filter of the slow cases taken out before is its own.
+  # The main entry's filter of the cases taken out before is its own.
   list(FILTER environment EXCLUDE REGEX "^GTEST_FILTER=")
   get_test_property(${name} LABELS labels)
-  set(slow ${name}${ARG_SUFFIX})
-  add_test(NAME ${slow} COMMAND ${name} --gtest_filter=${ARG_FILTER})
-  list(APPEND labels slow)
-  list(REMOVE_DUPLICATES labels)
+  set(part ${name}${ARG_SUFFIX})
+  add_test(NAME ${part} COMMAND ${name} --gtest_filter=${ARG_FILTER})
+  if(ARG_SLOW)
+    list(APPEND labels slow)
+    list(REMOVE_DUPLICATES labels)
+  endif()
   # Started first: on a machine with few cores, a sweep started last would
   # leave the others idle while it ends alone. CTest uses the cost until it
   # has timed the tests itself.
-  set_tests_properties(${slow} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
+  set_tests_properties(${part} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
                                           COST 1000)
+  get_test_property(${name} TIMEOUT timeout)
+  if(timeout)
+    set_tests_properties(${part} PROPERTIES TIMEOUT ${timeout})
+  endif()
   # GoogleTest reads the filter from the environment when the command line
-  # has none; the main entry's command has none. It leaves out the slow
-  # cases of every entry made for it.
+  # has none; the main entry's command has none. It leaves out the cases of
+  # every entry made for it.
   get_property(excluded TEST ${name} PROPERTY MERROW_SLOW_CASES)
   if(excluded)
     string(APPEND excluded ":")
@@ -337,6 +346,12 @@ function(merrow_add_slow_cases name)
   string(APPEND excluded "${ARG_FILTER}")
   set_property(TEST ${name} PROPERTY MERROW_SLOW_CASES "${excluded}")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment};GTEST_FILTER=-${excluded}")
+endfunction()
+
+# The long cases (sweeps, walks, fault injection): an entry of their own,
+# labelled slow.
+function(merrow_add_slow_cases name)
+  merrow_split_cases(${name} SLOW ${ARGN})
 endfunction()
 
 function(merrow_add_fuzzer name)
