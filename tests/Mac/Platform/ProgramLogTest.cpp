@@ -201,8 +201,10 @@ TEST_F(ProgramLog, TwoProgramsOpeningALongLogKeepItsOlderLines) {
             ASSERT_GE(pid, 0);
             if (pid == 0) {
                 ::close(go[1]);
+                // Waits for the parent's end of the pipe to close.
                 char start = 0;
-                (void)::read(go[0], &start, 1);
+                while (::read(go[0], &start, 1) > 0) {
+                }
                 // The terminal's copy of the lines is not wanted here.
                 ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);
                 VantPlatform::StartProgramLog(log);
