@@ -1278,9 +1278,11 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
     // no century year between them skips one (2100 does): a yearly rule from
     // it repeats every fourth year, or every multiple of four its interval
     // makes, and the walk below checks each occurrence falls on the 29th,
-    // so only a series that ends before such a year is held.
+    // so only a series that ends before such a year is held. The last day
+    // of February comes every year, on the 28th in common years, as the
+    // yearly repeat steps it.
     if (recur.frequency == xCal::Recur::kYearly && given.mMonth == 2 && given.mDay == 29 &&
-        recur.byDay.empty() && recur.interval <= kLargestFrequency) {
+        recur.byDay.empty() && !lastDayOfMonth && recur.interval <= kLargestFrequency) {
         recur.interval = std::lcm(std::max<std::int32_t>(recur.interval, 1), 4);
         recur.intervalGiven = true;
     }

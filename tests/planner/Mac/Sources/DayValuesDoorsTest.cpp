@@ -396,6 +396,14 @@ TEST_P(LeapDays, AYearlySeriesFromTheLeapDayIsHeldInLeapYears) {
         {"ByMonthAndDay",
          "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29;COUNT=2",
          {"2024-02-29 09:00", "2028-02-29 09:00"}},
+        // The last day of February, every year or every other: the 28th
+        // in common years.
+        {"LastDayOfFebruary",
+         "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1;COUNT=3",
+         {"2024-02-29 09:00", "2025-02-28 09:00", "2026-02-28 09:00"}},
+        {"LastDayOfFebruaryEveryOtherYear",
+         "FREQ=YEARLY;INTERVAL=2;BYMONTHDAY=-1;BYMONTH=2;UNTIL=20290101T000000",
+         {"2024-02-29 09:00", "2026-02-28 09:00", "2028-02-29 09:00"}},
         {"PastTheCentury", "FREQ=YEARLY;COUNT=20", {}},
         {"Endless", "FREQ=YEARLY", {}},
     };
@@ -520,6 +528,20 @@ TEST_P(CalendarDays, TheEndOfASeriesOfDaysIsTheCalendarsDay) {
                    {{"owner", Value::Strings({"ev-leap"})},
                     {"frequency", Value::String("yearly")},
                     {"count", Value::Integer(3)}});
+    // The last day of February, three times: 29 February, then the 28th.
+    mCalendar->Put("ev-leaplast", SyncTest::kEvent,
+                   {{"summary", Value::String("leaplast")},
+                    {"calendar", Value::Strings({"cal-work"})},
+                    {"all day", Value::Bool(true)},
+                    {"start date", Value::Date(leapDay)},
+                    {"end date", Value::Date(leapDay + 86400)},
+                    {"recurrences", Value::Strings({"rule-leaplast"})}});
+    mCalendar->Put("rule-leaplast", SyncTest::kRecurrence,
+                   {{"owner", Value::Strings({"ev-leaplast"})},
+                    {"frequency", Value::String("yearly")},
+                    {"bymonth", Value::Array({Value::Integer(2)})},
+                    {"bymonthday", Value::Array({Value::Integer(-1)})},
+                    {"count", Value::Integer(3)}});
     // Weekly from 6 January at 09:00 in Berlin, four times; the second moved
     // to 14:00 by a detached event.
     const double first = InstantIn("Europe/Berlin", 2025, 1, 6, 9, 0);
@@ -563,6 +585,11 @@ TEST_P(CalendarDays, TheEndOfASeriesOfDaysIsTheCalendarsDay) {
         EXPECT_EQ(
             Occurrences({leap}, false),
             (std::vector<std::string>{"2024-02-29 00:00", "2028-02-29 00:00", "2032-02-29 00:00"}));
+        const Context::Appointment leapLast = AppointmentOf("ev-leaplast");
+        ASSERT_TRUE(leapLast);
+        EXPECT_EQ(
+            Occurrences({leapLast}, false),
+            (std::vector<std::string>{"2024-02-29 00:00", "2025-02-28 00:00", "2026-02-28 00:00"}));
         const Context::Appointment series = AppointmentOf("ev-series");
         const Context::Appointment replacement = AppointmentOf("moved-series");
         ASSERT_TRUE(series);
