@@ -148,7 +148,46 @@ std::optional<Date> XercesParseDateTime(const VantXML::UnicodeString& text) {
         minute > 59) {
         return std::nullopt;
     }
-    if (text.find('Z') != VantXML::UnicodeString::npos) {
+    // An offset from UTC after the time and its seconds (+05:30, -08:00,
+    // +00:00) names the instant that the clock so far ahead of UTC shows:
+    // the time back on UTC's clock first. One that is not an offset a
+    // clock has (beyond 14 hours, not HH:MM, text after it) names none.
+    std::size_t at = 16;
+    int unused = 0;
+    if (At(text, at, ':') && Digits(text, at + 1, 2, unused)) {
+        at += 3;
+        if (At(text, at, '.')) {
+            for (++at; at < text.size() && IsDigit(text[at]); ++at) {
+            }
+        }
+    }
+    if (At(text, at, '+') || At(text, at, '-')) {
+        int hours = 0, minutes = 0;
+        if (text.size() != at + 6 || !Digits(text, at + 1, 2, hours) || !At(text, at + 3, ':') ||
+            !Digits(text, at + 4, 2, minutes) || minutes > 59 || hours * 60 + minutes > 14 * 60) {
+            return std::nullopt;
+        }
+        const int ahead = (text[at] == '-' ? -1 : 1) * (hours * 60 + minutes);
+        int inDay = hour * 60 + minute - ahead;
+        if (inDay < 0) {
+            inDay += 1440;
+            if (--day < 1) {
+                month = month == 1 ? 12 : month - 1;
+                year -= month == 12 ? 1 : 0;
+                day = Date::DaysInMonth(year, month);
+            }
+        } else if (inDay >= 1440) {
+            inDay -= 1440;
+            if (++day > Date::DaysInMonth(year, month)) {
+                day = 1;
+                month = month == 12 ? 1 : month + 1;
+                year += month == 1 ? 1 : 0;
+            }
+        }
+        hour = inDay / 60;
+        minute = inDay % 60;
+        UTCToLocal(year, month, day, hour, minute);
+    } else if (text.find('Z') != VantXML::UnicodeString::npos) {
         UTCToLocal(year, month, day, hour, minute);
     }
     return Date(year, month, day, hour, minute);

@@ -26,7 +26,8 @@ std::optional<Minutes> XercesParseDuration(const VantXML::UnicodeString& text);
 // hours, 00 to 59 minutes, 24 only as 24:00.
 std::optional<Minutes> XercesParseTime(const VantXML::UnicodeString& text);
 // "YYYY-MM-DDTHH:MM" (what follows is ignored, but a "Z" anywhere makes the
-// value UTC, converted to local time).
+// value UTC, converted to local time; so does an offset from UTC after the
+// time, "+05:30", the instant it names; none for a broken offset).
 std::optional<Date> XercesParseDateTime(const VantXML::UnicodeString& text);
 // A real number in the C locale; no infinities, no NaN.
 std::optional<double> XercesParseDouble(const VantXML::UnicodeString& text);

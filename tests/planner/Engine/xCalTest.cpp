@@ -12,6 +12,10 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using xCal::ToText;
 
@@ -207,6 +211,43 @@ TEST(XercesValues, UTCDateTimesComeToLocalTime) {
     ASSERT_TRUE(date);
     EXPECT_EQ(*date, Date(2008, 1, 15, 9, 30));
     EXPECT_EQ(Date(converted), Date(2008, 7, 1, 8, 0));
+}
+
+// An offset from UTC names the instant the clock that far ahead shows,
+// across the day, the month and the year; a broken one names nothing.
+TEST(XercesValues, DateTimesWithAnOffsetComeToTheInstantTheyName) {
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous ? previous : "";
+    setenv("TZ", "America/New_York", 1);
+    CFTimeZoneResetSystem();
+    const std::vector<std::pair<const char*, std::optional<Date>>> rows = {
+        {"2025-01-17T09:30:00+05:30", Date(2025, 1, 16, 23, 0)},
+        {"2025-01-17T09:30:00-08:00", Date(2025, 1, 17, 12, 30)},
+        {"2025-01-17T09:30:00+14:00", Date(2025, 1, 16, 14, 30)},
+        {"2025-01-17T09:30:00+00:00", Date(2025, 1, 17, 4, 30)},
+        {"2025-01-17T09:30:00.250-00:00", Date(2025, 1, 17, 4, 30)},
+        {"2025-01-17T09:30-05:00", Date(2025, 1, 17, 9, 30)},
+        {"2025-01-01T03:00:00+05:30", Date(2024, 12, 31, 16, 30)},
+        {"2024-12-31T20:00:00-12:00", Date(2025, 1, 1, 3, 0)},
+        {"2024-02-28T23:00:00-12:00", Date(2024, 2, 29, 6, 0)},
+        {"2025-01-17T09:30:00+14:15", std::nullopt},
+        {"2025-01-17T09:30:00+0530", std::nullopt},
+        {"2025-01-17T09:30:00+05:30Z", std::nullopt},
+        {"2025-01-17T09:30:00+05:60", std::nullopt},
+    };
+    std::vector<std::optional<Date>> read;
+    for (const auto& [text, expected] : rows) {
+        read.push_back(VantPlatform::XercesParseDateTime(VantPlatform::XercesString(text)));
+    }
+    if (previous) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    CFTimeZoneResetSystem();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(read[i], rows[i].second) << rows[i].first;
+    }
 }
 
 TEST(XercesValues, RealNumbersIgnoreTheLocaleAndRefuseNonFiniteValues) {

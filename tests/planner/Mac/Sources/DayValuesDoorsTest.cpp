@@ -272,6 +272,12 @@ const DueRow kDueRows[] = {
     {"XsdDateTime", "2025-01-17T09:30:00", "2025-01-17 09:30", "2025-01-17 09:30"},
     {"BasicUTC", "20250117T083000Z", "2025-01-17 09:30", "2025-01-17 17:30"},
     {"XsdUTC", "2025-01-17T08:30:00Z", "2025-01-17 09:30", "2025-01-17 17:30"},
+    // The instant an offset from UTC names, whatever day its clock shows.
+    {"OffsetEast", "2025-01-17T14:00:00+05:30", "2025-01-17 09:30", "2025-01-17 17:30"},
+    {"OffsetWest", "2025-01-17T00:30:00-08:00", "2025-01-17 09:30", "2025-01-17 17:30"},
+    {"OffsetFarEast", "2025-01-17T22:30:00+14:00", "2025-01-17 09:30", "2025-01-17 17:30"},
+    {"OffsetZero", "2025-01-17T08:30:00+00:00", "2025-01-17 09:30", "2025-01-17 17:30"},
+    {"OffsetNoClockHas", "2025-01-17T09:30:00+15:00", nullptr, nullptr},
     {"Word", "tomorrow", nullptr, nullptr},
     {"Empty", "", nullptr, nullptr},
     {"NoValue", nullptr, nullptr, nullptr},
