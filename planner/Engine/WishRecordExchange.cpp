@@ -140,24 +140,27 @@ struct ReadEvent {
 // it belongs to (the one of the task's events with its UID, or with none
 // where either gives none) loses that occurrence, as the calendar sync
 // takes a moved occurrence. One whose occurrence no series of the task has
-// is said, and stays beside them.
+// is said, and stays beside them; so is one that replaces every later
+// occurrence too, which replaces the one alone.
 void ExcludeReplacedOccurrences(const WishRecord& wish, const std::vector<ReadEvent>& events,
                                 InsertExchangeFileErrorHandler& handler) {
     for (const ReadEvent& replacement : events) {
         // A replacement left out (its start could not be read, and that was
         // said) leaves the series whole.
-        if (!replacement.place.replaces ||
-            replacement.appointment->GetExistence() != kRecordExists) {
+        if ((!replacement.place.replaces && !replacement.place.replacesFloating) ||
+            replacement.place.leftOut) {
             continue;
         }
         bool excluded = false;
         for (const ReadEvent& series : events) {
-            if (series.place.element.empty() &&
-                series.appointment->GetExistence() == kRecordExists &&
-                (series.place.uid.empty() || replacement.place.uid.empty() ||
-                 series.place.uid == replacement.place.uid) &&
-                series.appointment->ExcludeReplacedOccurrence(*replacement.place.replaces,
-                                                              replacement.place.replacesDay)) {
+            if (!series.place.element.empty() || series.place.leftOut ||
+                (!series.place.uid.empty() && !replacement.place.uid.empty() &&
+                 series.place.uid != replacement.place.uid)) {
+                continue;
+            }
+            const std::optional<Time> at = replacement.place.ReplacedIn(series.place);
+            if (at &&
+                series.appointment->ExcludeReplacedOccurrence(*at, replacement.place.replacesDay)) {
                 excluded = true;
                 break;
             }
@@ -168,6 +171,12 @@ void ExcludeReplacedOccurrences(const WishRecord& wish, const std::vector<ReadEv
                                   "REPLACED_OCCURRENCE_NOT_FOUND",
                                   "import message for an event that replaces an occurrence no "
                                   "series of its task has"));
+        } else if (replacement.place.thisAndFuture) {
+            handler.XCalError(wish.GetName(), replacement.place.element, replacement.place.text,
+                              MacFramework::String::Localized(
+                                  "LATER_OCCURRENCES_NOT_REPLACED",
+                                  "import message for an event that replaces an occurrence and "
+                                  "every later one, of which Merrow replaces the one alone"));
         }
     }
 }
@@ -289,6 +298,8 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
     struct Open {
         Wish wish;
         bool completed;
+        // The events the task carries itself, outside a calendar schedule.
+        std::vector<ReadEvent> events = {};
     };
     std::vector<Open> open;
     std::uint32_t movedUp = 0;
@@ -308,6 +319,7 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
     }
     while (!open.empty()) {
         if (!reader.MoveToSubElement()) {
+            ExcludeReplacedOccurrences(*open.back().wish, open.back().events, handler);
             open.pop_back();
             taskRead();
             continue;
@@ -374,8 +386,9 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
                    IsElement(reader, kICalendarNamespace, "vevent")) {
             // An event of a task not scheduled by calendar, as a converted
             // document writes it: the task keeps its schedule.
-            mContext.CreateAppointment(wish.GetWishID(), Time::Now(), true, 0)
-                ->ReadXML(reader, handler, ownFile);
+            ReadEvent event{mContext.CreateAppointment(wish.GetWishID(), Time::Now(), true, 0), {}};
+            event.appointment->ReadXML(reader, handler, ownFile, &event.place);
+            open.back().events.push_back(std::move(event));
         } else if (is("byCalendar")) {
             ReadLeadTime(reader, wish);
             wish.SetWishScheduleType(kScheduleByCalendar);

@@ -10,6 +10,7 @@
 #include "Engine/StorableObject.h"
 #include "Engine/Time.h"
 #include "Engine/Wish.h"
+#include "Engine/xCalValues.h"
 #include "Platform/Action.h"
 #include "Platform/Minutes.h"
 #include "Platform/String.h"
@@ -17,8 +18,10 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Context;
@@ -280,8 +283,22 @@ public:
         std::string uid;
         std::optional<Time> replaces;
         bool replacesDay = false;
+        // A replaced time given without a zone counts on its series' clock,
+        // as an excluded one does: held once the series is known.
+        std::optional<std::pair<xCal::Date, xCal::Time>> replacesFloating;
+        // It replaces that occurrence and every later one.
+        bool thisAndFuture = false;
         MacFramework::String element;
         MacFramework::String text;
+        // The clock the event's own start is given on; none for the local
+        // clock.
+        std::shared_ptr<const xCal::TimeZone> clock;
+        // The event was left out (its start could not be read): it
+        // replaces nothing, and is no series.
+        bool leftOut = false;
+        // The local time of the occurrence this event replaces in the
+        // series of the other event, where the planner holds one.
+        std::optional<Time> ReplacedIn(const SeriesPlace& series) const;
     };
     void ReadXML(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler, bool ownFile,
                  SeriesPlace* place = nullptr);

@@ -220,24 +220,29 @@ VantXML::UnicodeString ReadStandardPeriod(VantXML::XMLReader& reader) {
 }
 
 VantXML::UnicodeString ReadStandardValue(VantXML::XMLReader& reader,
-                                         std::optional<std::string>& zone);
+                                         std::optional<std::string>& zone,
+                                         std::optional<std::string>* range = nullptr);
 
 // The TZID of a "parameters" element of the standard form, which the
 // reader stands on: none when it names no zone, else the name as written
 // (empty when the parameter holds none), from its "text" value element or
-// from its own text where a writer left it bare.
-std::optional<std::string> ReadStandardTimeZone(VantXML::XMLReader& reader) {
+// from its own text where a writer left it bare. The RANGE parameter the
+// same way, where it is asked for.
+std::optional<std::string> ReadStandardTimeZone(VantXML::XMLReader& reader,
+                                                std::optional<std::string>* range) {
     std::optional<std::string> zone;
     if (!reader.IsNotEmptyElementRead()) {
         return zone;
     }
     while (reader.MoveToSubElement()) {
-        if (!IsStandardElement(reader, "tzid")) {
-            reader.Skip();
-            continue;
-        }
         std::optional<std::string> unused;
-        zone = ToString(ReadStandardValue(reader, unused)).to_utf8();
+        if (IsStandardElement(reader, "tzid")) {
+            zone = ToString(ReadStandardValue(reader, unused)).to_utf8();
+        } else if (range != nullptr && IsStandardElement(reader, "range")) {
+            *range = ToString(ReadStandardValue(reader, unused)).to_utf8();
+        } else {
+            reader.Skip();
+        }
     }
     return zone;
 }
@@ -245,9 +250,11 @@ std::optional<std::string> ReadStandardTimeZone(VantXML::XMLReader& reader) {
 // The value of a property of the standard form: the typed value elements
 // it holds (several of them, as in an EXDATE list, joined by commas), or
 // its own text when a writer left the value bare; and the zone its TZID
-// parameter names. Other parameters are passed over.
+// parameter names, and its RANGE where asked. Other parameters are passed
+// over.
 VantXML::UnicodeString ReadStandardValue(VantXML::XMLReader& reader,
-                                         std::optional<std::string>& zone) {
+                                         std::optional<std::string>& zone,
+                                         std::optional<std::string>* range) {
     if (!reader.IsNotEmptyElementRead()) {
         return {};
     }
@@ -261,7 +268,7 @@ VantXML::UnicodeString ReadStandardValue(VantXML::XMLReader& reader,
     while (reader.MoveToSubElement()) {
         VantXML::UnicodeString value;
         if (IsStandardElement(reader, "parameters")) {
-            zone = ReadStandardTimeZone(reader);
+            zone = ReadStandardTimeZone(reader, range);
             continue;
         }
         if (IsStandardElement(reader, "recur")) {
@@ -794,6 +801,9 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
     if (leftOut) {
         const Wish wish = GetWish();
         const MacFramework::String wishName = wish ? wish->GetName() : MacFramework::String();
+        if (place != nullptr) {
+            place->leftOut = true;
+        }
         Destroy();
         handler.EventLeftOut(wishName, leftOut->name, leftOut->text, leftOut->message);
     }
@@ -870,13 +880,17 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
     repeat.own = ownFile && !standard;
     // A value's text and the zone its TZID parameter names: a child of the
     // standard form, an attribute of this program's namespace.
-    auto readValue = [&](std::optional<std::string>& zone) {
+    auto readValue = [&](std::optional<std::string>& zone,
+                         std::optional<std::string>* range = nullptr) {
         if (standard) {
-            return ReadStandardValue(reader, zone);
+            return ReadStandardValue(reader, zone, range);
         }
         // An empty one too, which names no zone.
         if (reader.HasAttribute("tzid")) {
             zone = ToString(reader.GetAttribute("tzid")).to_utf8();
+        }
+        if (range != nullptr && reader.HasAttribute("range")) {
+            *range = ToString(reader.GetAttribute("range")).to_utf8();
         }
         return ReadElementText(reader);
     };
@@ -1021,6 +1035,9 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
                 repeat.start = start;
                 repeat.zone = in;
                 repeat.zoneStart = ::Date(date.year, date.month, date.day, time.hour, time.minute);
+                if (place != nullptr && !in.IsLocal()) {
+                    place->clock = std::make_shared<const xCal::TimeZone>(in);
+                }
                 SetStartTime(start);
                 SetIsSpecificTime(time.hasTime);
             } else {
@@ -1066,14 +1083,20 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
             // start is; one that cannot be read is said, and the event
             // comes in beside the series.
             std::optional<std::string> zoneName;
-            const VantXML::UnicodeString text = readValue(zoneName);
+            std::optional<std::string> range;
+            const VantXML::UnicodeString text = readValue(zoneName, &range);
             place->element = ToString(name);
             place->text = ToString(text);
+            place->thisAndFuture = range && *range == "THISANDFUTURE";
             xCal::Date date;
             xCal::Time time;
             xCal::Position p = text.c_str();
             if (!xCal::ScanDateOptionalTime(p, date, time) || *p != 0) {
                 report(name, text, badDate);
+                return;
+            }
+            if (time.hasTime && !zoneName && !time.utc) {
+                place->replacesFloating.emplace(date, time);
                 return;
             }
             xCal::TimeZone in;
@@ -1157,6 +1180,19 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
         AddExceptionDays(*this, repeat.exceptions);
     }
     return std::nullopt;
+}
+
+std::optional<Time> AppointmentRecord::SeriesPlace::ReplacedIn(const SeriesPlace& series) const {
+    if (!replacesFloating) {
+        return replaces;
+    }
+    const auto& [date, time] = *replacesFloating;
+    const xCal::TimeZone clock = series.clock ? *series.clock : xCal::TimeZone();
+    const std::optional<Time> held = HeldLocalTime(clock, date, time);
+    if (held && !clock.IsLocal() && !NamesInstant(*held, clock, date, time)) {
+        return std::nullopt;
+    }
+    return held;
 }
 
 bool AppointmentRecord::ExcludeReplacedOccurrence(Time at, bool day) {

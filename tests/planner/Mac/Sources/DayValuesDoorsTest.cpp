@@ -209,6 +209,37 @@ std::vector<ReplacedRow> ReplacedRows() {
           "2025-01-27 08:00Z"},
          true,
          "recurrence-id"},
+        // A replacement whose own start cannot be read is left out, said,
+        // and replaces nothing.
+        {"UnreadableReplacementStart",
+         DraftEvent("k", kBerlin, "20250106T090000", rule) +
+             DraftEvent("k", kBerlin, "soon", replaced),
+         {"2025-01-06 08:00Z", "2025-01-13 08:00Z", "2025-01-20 08:00Z", "2025-01-27 08:00Z"},
+         true,
+         "dtstart"},
+        // A replaced time without a zone counts on the series' clock, as an
+        // excluded one does.
+        {"FloatingOnAZonedSeries",
+         DraftEvent("l", kBerlin, "20250106T090000", rule) +
+             DraftEvent("l", kBerlin, "20250113T140000",
+                        "<xcal:recurrence-id>20250113T090000</xcal:recurrence-id>"),
+         zoned, true, ""},
+        // This occurrence and every later one: the one is replaced, and
+        // that the later ones are not is said.
+        {"ThisAndFuture",
+         DraftEvent("m", kBerlin, "20250106T090000", rule) +
+             DraftEvent("m", kBerlin, "20250113T140000",
+                        std::string("<xcal:recurrence-id") + kBerlin +
+                            " range=\"THISANDFUTURE\">20250113T090000</xcal:recurrence-id>"),
+         zoned, true, "recurrence-id"},
+        {"ThisAndFutureStandardForm",
+         StandardEvent("n", "20250106T090000",
+                       "<rrule>" + TestSupport::StandardRecur("FREQ=WEEKLY;COUNT=4") + "</rrule>") +
+             StandardEvent("n", "20250113T140000",
+                           "<recurrence-id><parameters><tzid><text>Europe/Berlin</text></tzid>"
+                           "<range><text>THISANDFUTURE</text></range></parameters><date-time>"
+                           "2025-01-13T09:00:00</date-time></recurrence-id>"),
+         zoned, true, "recurrence-id"},
         {"UnreadableReplacedOccurrence",
          DraftEvent("j", kBerlin, "20250106T090000", rule) +
              DraftEvent("j", kBerlin, "20250113T140000",
@@ -222,25 +253,30 @@ std::vector<ReplacedRow> ReplacedRows() {
 
 class ReplacedOccurrences : public OnEveryClock {};
 
+// Each row twice: in a task scheduled by calendar, and carried by a task
+// of its own schedule, as a converted document writes events.
 TEST_P(ReplacedOccurrences, AReplacedOccurrenceLeavesItsSeriesAtTheImport) {
     const std::vector<ReplacedRow> rows = ReplacedRows();
     std::string tasks;
     for (const ReplacedRow& row : rows) {
         tasks += std::string("<task><name>") + row.name + "</name><byCalendar>" + row.events +
-                 "</byCalendar></task>";
+                 "</byCalendar></task><task><name>" + row.name + "Carried</name>" + row.events +
+                 "</task>";
     }
     DesktopContext context(false);
     Reports reports;
     const std::vector<Wish> wishes = TestSupport::InsertExchangeOutline(context, tasks, reports);
-    ASSERT_EQ(wishes.size(), rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE(rows[i].name);
+    ASSERT_EQ(wishes.size(), 2 * rows.size());
+    for (std::size_t i = 0; i < wishes.size(); ++i) {
+        const ReplacedRow& row = rows[i / 2];
+        const std::string name = std::string(row.name) + (i % 2 == 0 ? "" : "Carried");
+        SCOPED_TRACE(name);
         std::vector<Context::Appointment> appointments;
         context.ExistingAppointmentsForWish(wishes[i]->GetWishID(), appointments);
-        const std::vector<std::string> expected(rows[i].occurrences.begin(),
-                                                rows[i].occurrences.end());
-        EXPECT_EQ(Occurrences(appointments, rows[i].utc), expected);
-        EXPECT_EQ(reports.byTask[rows[i].name], rows[i].reports);
+        const std::vector<std::string> expected(row.occurrences.begin(), row.occurrences.end());
+        EXPECT_EQ(Occurrences(appointments, row.utc), expected);
+        EXPECT_EQ(reports.byTask[name], row.reports);
+        EXPECT_EQ(wishes[i]->GetScheduleType() == kScheduleByCalendar, i % 2 == 0);
     }
 }
 
