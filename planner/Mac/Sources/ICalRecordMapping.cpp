@@ -242,22 +242,73 @@ xCal::Date DayOf(const ICalDate& date) {
     return {wall.year, wall.month, wall.day};
 }
 
-// The last day of a series of days as the calendar gives it: one given
-// with its zone, that zone's day; the end of a local day (23:59:59 on the
-// local clock), as the planner sends it, that local day; any other plain
-// instant, its day in GMT, where the calendar keeps days (at their
-// midnight or noon there). Not rounded to the minute: an end a moment
-// before midnight GMT ends that day.
-xCal::Date EndDayOf(const ICalDate& date) {
+// The days at whose time of day (seconds into the day) the clock of some
+// zone shows the instant: every zone's clock runs a whole number of quarter
+// hours off GMT, from 12 hours behind to 14 ahead.
+std::vector<xCal::Date> DaysShowing(double at, int secondsIntoDay) {
+    constexpr int kQuarterHour = 900;
+    std::vector<xCal::Date> days;
+    for (int ahead = -12 * 3600; ahead <= 14 * 3600; ahead += kQuarterHour) {
+        const CFGregorianDate wall = CFAbsoluteTimeGetGregorianDate(at + ahead, nullptr);
+        const xCal::Date day{wall.year, wall.month, wall.day};
+        if (wall.hour * 3600 + wall.minute * 60 + static_cast<int>(std::floor(wall.second)) ==
+                secondsIntoDay &&
+            std::find(days.begin(), days.end(), day) == days.end()) {
+            days.push_back(day);
+        }
+    }
+    return days;
+}
+
+int SecondsIntoDay(const CFGregorianDate& wall) {
+    return wall.hour * 3600 + wall.minute * 60 + static_cast<int>(std::floor(wall.second));
+}
+
+xCal::Date DayOfWall(const CFGregorianDate& wall) {
+    return {wall.year, wall.month, wall.day};
+}
+
+// The last day of a series of days as the calendar gives it: the day of
+// the clock it was given on, where that can be told. One given with its
+// zone, that zone's day. A plain instant: at midnight or noon GMT, where
+// the calendar keeps its days, that day; at the end of a day (23:59:59, as
+// the planner sends it) or at noon on the local clock, that local day; at
+// the end of a day or at noon on one zone's clock alone, that zone's day.
+// Where two clocks show the same time on different days (the end of a day
+// 14 hours ahead of GMT and 10 hours behind it), which one the sender ran
+// is not known: the day in GMT, and `doubtful` set, so that it is said. Any
+// other instant ends on its day in GMT. Not rounded to the minute: an end a
+// moment before midnight GMT ends that day.
+xCal::Date EndDayOf(const ICalDate& date, bool& doubtful) {
+    constexpr int kNoon = 12 * 3600;
+    constexpr int kEndOfDay = 24 * 3600 - 1;
+    doubtful = false;
     if (date.zoned) {
         return DayOf(date);
     }
-    const CFGregorianDate local = WallClock(date, Vantrell::TimeZone::System());
-    if (local.hour == 23 && local.minute == 59 && std::floor(local.second) == 59) {
-        return {local.year, local.month, local.day};
-    }
     const CFGregorianDate gmt = WallClock(date, nullptr);
-    return {gmt.year, gmt.month, gmt.day};
+    const CFGregorianDate local = WallClock(date, Vantrell::TimeZone::System());
+    const int inGMTDay = SecondsIntoDay(gmt);
+    const int inLocalDay = SecondsIntoDay(local);
+    if (inGMTDay == 0 || inGMTDay == kNoon) {
+        // The noon of another day on the planner's own clock.
+        doubtful = inLocalDay == kNoon && !(DayOfWall(local) == DayOfWall(gmt));
+        return DayOfWall(gmt);
+    }
+    if (inLocalDay == kEndOfDay || inLocalDay == kNoon) {
+        return DayOfWall(local);
+    }
+    for (const int time : {kEndOfDay, kNoon}) {
+        const std::vector<xCal::Date> days = DaysShowing(date.date.GetAbsoluteTime(), time);
+        if (days.size() == 1) {
+            return days.front();
+        }
+        if (!days.empty()) {
+            doubtful = true;
+            break;
+        }
+    }
+    return DayOfWall(gmt);
 }
 
 // Local midnight of the date's day; none outside the range.
@@ -1397,12 +1448,13 @@ ICalRecordMapping::UpdateAppointmentFromRecurrence(AppointmentRecord* appointmen
                                : zone->FromLocal(start);
     // The last day: a series of days ends with a day, a timed one at the
     // time its clock shows.
+    bool endDoubtful = false;
     if (const std::optional<ICalDate> until = DateUnder(dictionary, "until")) {
         // A series of days ends with a day of the calendar, as its start and
         // excluded days are read. A timed one is an instant, given in UTC: on
         // the series' clock it may fall in an hour that clock shows twice.
         if (allDay) {
-            recur.untilDate = EndDayOf(*until);
+            recur.untilDate = EndDayOf(*until, endDoubtful);
         } else {
             const CFGregorianDate wall = WallClock(*until, nullptr);
             recur.untilDate = {wall.year, wall.month, wall.day};
@@ -1462,8 +1514,17 @@ ICalRecordMapping::UpdateAppointmentFromRecurrence(AppointmentRecord* appointmen
             "RULE_START_SHOWN_TWICE",
             "calendar sync: a series whose start its own zone's clock shows twice, at the second");
     }
-    return appointment->ApplyForeignRule(recur, false, *zone, start, zoneStart, exceptions,
-                                         MacFramework::String::Localized("RULE_NOT_HELD"));
+    const MacFramework::String refusal =
+        appointment->ApplyForeignRule(recur, false, *zone, start, zoneStart, exceptions,
+                                      MacFramework::String::Localized("RULE_NOT_HELD"));
+    if (refusal.empty() && endDoubtful && appointment->GetRepeatLastTime().IsSet()) {
+        ReportNotTaken(NameOf(*appointment), "last day of the repeat rule",
+                       MacFramework::String::Localized(
+                           "SERIES_END_DAY_UNSURE",
+                           "calendar sync: a series of days whose end falls on one day on some "
+                           "clocks and on the next on others; it ends on the day in GMT"));
+    }
+    return refusal;
 }
 
 void ICalRecordMapping::EndRepeat(AppointmentRecord* appointment) {

@@ -651,6 +651,72 @@ TEST_P(CalendarDays, TheEndOfASeriesOfDaysIsTheCalendarsDay) {
     check("after the zone changed");
 }
 
+// The end of a series of days given as a plain instant on another clock:
+// the end of 3 February as a planner in another zone sends it, or that
+// day's noon there. Where the instant names the same time of another day
+// on another zone's clock (14 hours ahead of GMT and 10 behind), the day
+// in GMT is taken and that is said, but on the giving zone's own clock.
+// Noon 12 hours behind GMT is midnight GMT, where the calendar keeps days:
+// its day there, said on the clock that reads it as noon.
+TEST_P(CalendarDays, AnEndGivenOnAnotherClockIsThatClocksDay) {
+    struct End {
+        const char* name;
+        const char* zone;
+        int hour, minute, second;
+        // The last day, and whether that is said, with the planner on the
+        // giving zone's clock and on another.
+        int ownDay;
+        bool ownSaid;
+        int otherDay;
+        bool otherSaid;
+    };
+    const End ends[] = {
+        {"newyork-end", "America/New_York", 23, 59, 59, 3, false, 3, false},
+        {"tokyo-end", "Asia/Tokyo", 23, 59, 59, 3, false, 3, false},
+        {"berlin-noon", "Europe/Berlin", 12, 0, 0, 3, false, 3, false},
+        {"kiritimati-end", "Pacific/Kiritimati", 23, 59, 59, 3, false, 3, true},
+        {"kiritimati-noon", "Pacific/Kiritimati", 12, 0, 0, 3, false, 2, true},
+        {"chatham-noon", "Pacific/Chatham", 12, 0, 0, 3, false, 2, true},
+        {"gmt12-noon", "Etc/GMT+12", 12, 0, 0, 4, true, 4, false},
+    };
+    const double noon30 = InstantIn("UTC", 2025, 1, 30, 12, 0);
+    for (const End& end : ends) {
+        mCalendar->Put("ev-" + std::string(end.name), SyncTest::kEvent,
+                       {{"summary", Value::String(end.name)},
+                        {"calendar", Value::Strings({"cal-work"})},
+                        {"all day", Value::Bool(true)},
+                        {"start date", Value::Date(noon30)},
+                        {"end date", Value::Date(noon30 + 86400)},
+                        {"recurrences", Value::Strings({"rule-" + std::string(end.name)})}});
+        mCalendar->Put("rule-" + std::string(end.name), SyncTest::kRecurrence,
+                       {{"owner", Value::Strings({"ev-" + std::string(end.name)})},
+                        {"frequency", Value::String("daily")},
+                        {"until", Value::Date(InstantIn(end.zone, 2025, 2, 3, end.hour, end.minute,
+                                                        end.second))}});
+    }
+    mCalendar->Sync();
+    testing::internal::CaptureStderr();
+    Sync();
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        const bool own = std::string(end.zone) == GetParam().zone;
+        const Context::Appointment appointment = AppointmentOf("ev-" + std::string(end.name));
+        ASSERT_TRUE(appointment);
+        std::vector<std::string> days;
+        for (int day = 30; day <= 31; ++day) {
+            days.push_back(Text(Time(Date(2025, 1, day, 0, 0)), false));
+        }
+        for (int day = 1; day <= (own ? end.ownDay : end.otherDay); ++day) {
+            days.push_back(Text(Time(Date(2025, 2, day, 0, 0)), false));
+        }
+        EXPECT_EQ(Occurrences({appointment}, false), days);
+        EXPECT_EQ(log.find("\"" + std::string(end.name) + "\"") != std::string::npos,
+                  own ? end.ownSaid : end.otherSaid)
+            << log;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Zones, CalendarDays, testing::ValuesIn(kZonePairs),
                          [](const testing::TestParamInfo<ZonePair>& info) {
                              return std::string(info.param.name);
