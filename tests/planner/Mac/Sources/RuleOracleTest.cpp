@@ -1,5 +1,6 @@
-// Random repeat rules against an implementation of iCalendar's recurrence
-// that nobody here wrote: libical's recurrence iterator. Each rule (every
+// Random repeat rules against two implementations of iCalendar's recurrence
+// that nobody here wrote: libical's recurrence iterator and python-dateutil's
+// rules, each door tallied against each. Each rule (every
 // frequency, intervals of 1 to 5, weekdays with and without ordinals, days
 // of the month, BYSETPOS, COUNT or UNTIL, WKST, excluded dates) has a start
 // on the rule's pattern or off it, as a day, a floating time, a time in UTC
@@ -11,11 +12,13 @@
 // an exchange file's import, and the desktop calendar's pull through the
 // sync engine. At each door every rule is held with exactly libical's
 // occurrences, or refused in words while its event stands once at its
-// start; none is held with other occurrences. Rules of seeds of their own
-// also have one of their occurrences replaced by an event a day later, as
-// another calendar program moves one: the series loses it, and the
-// replacement stands on its own. The rules come from a fixed seed, so a run
-// is the same on every machine; a larger sweep is slow.
+// start; none is held with other occurrences. Some start on 29 February
+// and repeat on the 29th or the last day of the month. Rules of seeds of
+// their own also have one of their occurrences replaced by an event a day
+// later, as another calendar program moves one: the series loses it, and
+// the replacement stands on its own; or it replaces every later one too.
+// The rules come from a fixed seed, so a run is the same on every machine; a
+// larger sweep is slow.
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Support/ScopedTimeZone.h"
 #include "Support/ScriptedCalendarClient.h"
@@ -45,7 +48,10 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -255,7 +261,7 @@ std::string KeyOf(const Rule& rule, Time at) {
 // The rule's text: in the file, UNTIL on a zone's clock is given in UTC, as
 // iCalendar asks; libical lays the series out on the zone's clock, where
 // UNTIL is that clock's time.
-std::string RuleText(const Rule& rule, bool forLibical) {
+std::string RuleText(const Rule& rule, bool forLibical, bool libicalMonths = true) {
     std::string text =
         std::string("FREQ=") + kFrequencies[static_cast<std::size_t>(rule.frequency)];
     if (rule.untilAt && !forLibical) {
@@ -302,7 +308,8 @@ std::string RuleText(const Rule& rule, bool forLibical) {
     // A yearly day of the month without a month falls in every month, as
     // iCalendar expands it; libical 3.0 takes the start's month alone, and
     // is given the twelve.
-    if (forLibical && rule.frequency == 6 && !rule.byMonthDay.empty() && rule.byMonth.empty()) {
+    if (forLibical && libicalMonths && rule.frequency == 6 && !rule.byMonthDay.empty() &&
+        rule.byMonth.empty()) {
         list("BYMONTH", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     }
     list("BYMONTH", rule.byMonth);
@@ -325,8 +332,37 @@ struct Expansion {
     bool declined = false;
 };
 
-Expansion Expand(const Rule& given) {
+// The occurrences an oracle laid out, in order, as the rule's own excluded
+// dates and an end or excluded times given as instants leave them.
+Expansion Finish(const Rule& rule, const std::vector<Wall>& laidOut, bool complete) {
     Expansion expansion;
+    expansion.complete = complete;
+    for (const Wall& wall : laidOut) {
+        // An end and excluded times given as instants count as instants:
+        // each occurrence stands at the first instant its zone's clock shows
+        // it at.
+        if (rule.untilAt || !rule.excludedAt.empty()) {
+            const Zone zone(rule.zone);
+            const double at = InstantOf(wall, zone.Get());
+            if (rule.untilAt && at > *rule.untilAt) {
+                expansion.complete = true;
+                break;
+            }
+            if (std::find(rule.excludedAt.begin(), rule.excludedAt.end(), at) !=
+                rule.excludedAt.end()) {
+                continue;
+            }
+        }
+        const std::string basic = Basic(rule, wall);
+        if (std::none_of(rule.excluded.begin(), rule.excluded.end(),
+                         [&](const Wall& excluded) { return Basic(rule, excluded) == basic; })) {
+            expansion.occurrences.push_back(wall);
+        }
+    }
+    return expansion;
+}
+
+Expansion Expand(const Rule& given) {
     // libical 3.0 counts the weeks of a weekly rule as iCalendar does only
     // where they begin on Sunday (FREQ=WEEKLY;INTERVAL=2;BYDAY=SU from
     // Saturday 14 September 2024 gives 22 September, not the 15th, with
@@ -355,14 +391,17 @@ Expansion Expand(const Rule& given) {
         icalrecur_iterator_new(recurrence, icaltime_from_string(start.c_str()));
     if (iterator == nullptr) {
         icalerror_clear_errno();
+        Expansion expansion;
         expansion.declined = true;
         return expansion;
     }
     const int lastYear = rule.start.year + kYearsCompared;
+    std::vector<Wall> laidOut;
+    bool complete = false;
     for (std::size_t raw = 0;; ++raw) {
         const icaltimetype next = icalrecur_iterator_next(iterator);
         if (icaltime_is_null_time(next)) {
-            expansion.complete = true;
+            complete = true;
             break;
         }
         if (next.year > lastYear || raw >= kMostCompared) {
@@ -370,29 +409,69 @@ Expansion Expand(const Rule& given) {
         }
         Wall wall = WallOf(next);
         AddDays(wall, moved);
-        // An end and excluded times given as instants count as instants:
-        // each occurrence stands at the first instant its zone's clock shows
-        // it at.
-        if (rule.untilAt || !rule.excludedAt.empty()) {
-            const Zone zone(rule.zone);
-            const double at = InstantOf(wall, zone.Get());
-            if (rule.untilAt && at > *rule.untilAt) {
-                expansion.complete = true;
-                break;
-            }
-            if (std::find(rule.excludedAt.begin(), rule.excludedAt.end(), at) !=
-                rule.excludedAt.end()) {
-                continue;
-            }
-        }
-        const std::string basic = Basic(rule, wall);
-        if (std::none_of(rule.excluded.begin(), rule.excluded.end(),
-                         [&](const Wall& excluded) { return Basic(rule, excluded) == basic; })) {
-            expansion.occurrences.push_back(wall);
-        }
+        laidOut.push_back(wall);
     }
     icalrecur_iterator_free(iterator);
-    return expansion;
+    return Finish(given, laidOut, complete);
+}
+
+// The same rules laid out by python-dateutil (the Debian package, which
+// tools/install-deps installs), all in one run of its interpreter: on the
+// clock the series is laid out on, as libical's.
+std::vector<Expansion> ExpandWithDateutil(const std::vector<Rule>& rules) {
+    char pattern[] = "/tmp/merrow-rules-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        ADD_FAILURE() << "no folder for the rules";
+        return std::vector<Expansion>(rules.size());
+    }
+    const std::filesystem::path folder(pattern);
+    {
+        std::ofstream in(folder / "rules.txt");
+        for (const Rule& rule : rules) {
+            in << rule.name << '\t'
+               << Basic(rule.start, rule.clock != Clock::kDay, rule.clock == Clock::kUTC) << '\t'
+               << RuleText(rule, true, false) << '\t' << rule.start.year + kYearsCompared << '\t'
+               << kMostCompared << '\n';
+        }
+    }
+    const std::string command = std::string(MERROW_SYSTEM_PYTHON) + " '" + MERROW_RULE_EXPANDER +
+                                "' < '" + (folder / "rules.txt").string() + "' > '" +
+                                (folder / "occurrences.txt").string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::map<std::string, Expansion> byName;
+    std::ifstream out(folder / "occurrences.txt");
+    std::string line;
+    std::size_t index = 0;
+    while (std::getline(out, line) && index < rules.size()) {
+        std::vector<std::string> fields;
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            fields.push_back(line.substr(from, tab - from));
+            if (tab == std::string::npos) {
+                break;
+            }
+            from = tab + 1;
+        }
+        std::vector<Wall> laidOut;
+        for (std::size_t i = 2; i < fields.size(); ++i) {
+            Wall wall;
+            std::sscanf(fields[i].c_str(), "%4d%2d%2dT%2d%2d%2d", &wall.year, &wall.month,
+                        &wall.day, &wall.hour, &wall.minute, &wall.second);
+            laidOut.push_back(wall);
+        }
+        byName[fields[0]] =
+            Finish(rules[index], laidOut, fields.size() > 1 && fields[1] == "complete");
+        ++index;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::vector<Expansion> expansions;
+    for (const Rule& rule : rules) {
+        const auto found = byName.find(rule.name);
+        EXPECT_NE(found, byName.end()) << rule.name;
+        expansions.push_back(found != byName.end() ? found->second : Expansion{});
+    }
+    return expansions;
 }
 
 class Generator {
@@ -401,7 +480,8 @@ public:
     // every other rule of a seed stays what it was.
     explicit Generator(std::uint32_t seed)
         : mRandom(seed)
-        , mRepeated(seed ^ 0x5eed0113u) {}
+        , mRepeated(seed ^ 0x5eed0113u)
+        , mLeap(seed ^ 0x29f2b0u) {}
 
     Rule Next(int index) {
         Rule rule;
@@ -475,10 +555,43 @@ public:
             std::uniform_int_distribution<int>(1, 100)(mRepeated) <= 60) {
             AtARepeatedHour(rule);
         }
+        if (!rule.untilAt && rule.excludedAt.empty() &&
+            std::uniform_int_distribution<int>(1, 100)(mLeap) <= 12) {
+            FromTheLeapDay(rule);
+        }
         return rule;
     }
 
 private:
+    // The rule moved to start on 29 February, repeating on a day of the
+    // month: the 29th or the last, of February alone or of every month,
+    // every year or every month, with an end drawn again from the new start.
+    void FromTheLeapDay(Rule& rule) {
+        auto pick = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(mLeap);
+        };
+        rule.start.year = std::array{2020, 2024, 2028}[static_cast<std::size_t>(pick(0, 2))];
+        rule.start.month = 2;
+        rule.start.day = 29;
+        rule.frequency = pick(1, 100) <= 75 ? 6 : 5;
+        rule.byDay.clear();
+        rule.bySetPos.clear();
+        rule.byMonth.clear();
+        rule.byMonthDay = {pick(1, 2) == 1 ? 29 : -1};
+        if (rule.frequency == 6 && pick(1, 100) <= 70) {
+            rule.byMonth.push_back(2);
+        }
+        rule.excluded.clear();
+        if (rule.until) {
+            Wall until = rule.start;
+            AddDays(until, pick(0, rule.frequency == 6 ? 5000 : 800));
+            until.hour = rule.until->hour;
+            until.minute = rule.until->minute;
+            until.second = rule.until->second;
+            rule.until = until;
+        }
+    }
+
     // The rule moved to start a few days or weeks before its zone's clock
     // is put back, at a time in the hour it repeats, and given an excluded
     // time and an end in UTC at the second instant of an occurrence there
@@ -643,6 +756,7 @@ private:
 
     std::mt19937 mRandom;
     std::mt19937 mRepeated;
+    std::mt19937 mLeap;
 };
 
 // What a door did with the rules.
@@ -651,10 +765,24 @@ enum Verdict { kHeldExactly, kRefusedInWords, kSilentlyDifferent };
 // Kinds of rules counted on their own besides the whole: the last day of
 // each month, every weekday of a daily rule, and an excluded time or an end
 // at the second instant of a repeated hour.
-enum Kind { kAll, kLastDayOfMonth, kDailyWeekdays, kAtTheSecondInstant, kKinds };
-constexpr std::array<const char*, kKinds> kKindNames = {"all rules", "monthly on the last day",
-                                                        "daily on weekdays",
-                                                        "excluded time or end at a second instant"};
+enum Kind {
+    kAll,
+    kLastDayOfMonth,
+    kDailyWeekdays,
+    kAtTheSecondInstant,
+    kFromTheLeapDay,
+    kThisAndFuture,
+    kCarried,
+    kKinds
+};
+constexpr std::array<const char*, kKinds> kKindNames = {
+    "all rules",
+    "monthly on the last day",
+    "daily on weekdays",
+    "excluded time or end at a second instant",
+    "by day of the month from 29 February",
+    "this and every later occurrence replaced",
+    "events of a task not scheduled by calendar"};
 
 std::vector<Kind> KindsOf(const Rule& rule) {
     std::vector<Kind> kinds{kAll};
@@ -669,6 +797,9 @@ std::vector<Kind> KindsOf(const Rule& rule) {
     if (!rule.excludedAt.empty() || rule.untilAt) {
         kinds.push_back(kAtTheSecondInstant);
     }
+    if (rule.start.month == 2 && rule.start.day == 29 && !rule.byMonthDay.empty()) {
+        kinds.push_back(kFromTheLeapDay);
+    }
     return kinds;
 }
 
@@ -677,8 +808,11 @@ public:
     explicit Tally(std::string door)
         : mDoor(std::move(door)) {}
 
-    void Count(const Rule& rule, Verdict verdict, const std::string& detail = {}) {
-        for (const Kind kind : KindsOf(rule)) {
+    void Count(const Rule& rule, Verdict verdict, const std::string& detail = {},
+               std::vector<Kind> more = {}) {
+        std::vector<Kind> kinds = KindsOf(rule);
+        kinds.insert(kinds.end(), more.begin(), more.end());
+        for (const Kind kind : kinds) {
             ++mCounts[kind][verdict];
         }
         if (verdict == kSilentlyDifferent && mExamples.size() < 8) {
@@ -696,6 +830,10 @@ public:
         std::string figures;
         for (std::size_t kind = 0; kind < kKinds; ++kind) {
             const auto& counts = mCounts[kind];
+            if (kind != kAll &&
+                counts[kHeldExactly] + counts[kRefusedInWords] + counts[kSilentlyDifferent] == 0) {
+                continue;
+            }
             figures += std::string(kind == kAll ? "" : "\n  ") + mDoor + ", " + kKindNames[kind] +
                        ": " + std::to_string(counts[kHeldExactly]) + " held exactly, " +
                        std::to_string(counts[kRefusedInWords]) + " refused in words, " +
@@ -939,6 +1077,19 @@ void PrintTo(const Sweep& sweep, std::ostream* out) {
     *out << sweep.name;
 }
 
+// The sweep's seed; with MERROW_RULE_SEEDS=n, the n-th other one, for rules
+// the runs do not draw (a look at new rules, whose seed is printed).
+std::uint32_t SeedOf(const Sweep& sweep) {
+    const char* other = std::getenv("MERROW_RULE_SEEDS");
+    if (other == nullptr || *other == 0) {
+        return sweep.seed;
+    }
+    const std::uint32_t seed =
+        sweep.seed + 1000003u * static_cast<std::uint32_t>(std::strtoul(other, nullptr, 10));
+    std::printf("%s: seed %u\n", sweep.name, seed);
+    return seed;
+}
+
 class RuleOracle : public CalendarSyncFixture, public testing::WithParamInterface<Sweep> {
 protected:
     RuleOracle()
@@ -964,17 +1115,43 @@ protected:
     FixedClock mNow{Date(2024, 1, 1, 12, 0)};
 };
 
+// The two oracles, each rule's occurrences as each lays them out.
+struct Oracles {
+    std::vector<Expansion> libical;
+    std::vector<Expansion> dateutil;
+};
+
+Oracles LayOut(const std::vector<Rule>& rules) {
+    Oracles oracles;
+    for (const Rule& rule : rules) {
+        oracles.libical.push_back(Expand(rule));
+    }
+    oracles.dateutil = ExpandWithDateutil(rules);
+    return oracles;
+}
+
 TEST_P(RuleOracle, EveryRuleIsHeldExactlyOrRefusedInWords) {
     const Sweep& sweep = GetParam();
     // A sweep's first 300 rules in every run, all of them in the whole one.
     const int count = TestSupport::SweepSize(std::min(sweep.rules, 300), sweep.rules);
-    Generator generator(sweep.seed);
+    Generator generator(SeedOf(sweep));
     std::vector<Rule> rules;
-    std::vector<Expansion> expected;
     for (int i = 0; i < count; ++i) {
         rules.push_back(generator.Next(i));
-        expected.push_back(Expand(rules.back()));
     }
+    const Oracles oracles = LayOut(rules);
+    auto judge = [&](const std::string& door, auto held, auto said) {
+        for (const auto& [oracle, expected] :
+             {std::pair{"libical", &oracles.libical}, std::pair{"dateutil", &oracles.dateutil}}) {
+            Tally tally(door + ", " + oracle);
+            for (std::size_t i = 0; i < rules.size(); ++i) {
+                std::string detail;
+                tally.Count(rules[i], Judge(rules[i], (*expected)[i], held(i), said(i), detail),
+                            detail);
+            }
+            tally.Expect();
+        }
+    };
 
     // The exchange import, every rule a task of one file.
     {
@@ -987,17 +1164,15 @@ TEST_P(RuleOracle, EveryRuleIsHeldExactlyOrRefusedInWords) {
         const std::vector<Wish> wishes =
             TestSupport::InsertExchangeOutline(context, tasks, reports);
         ASSERT_EQ(wishes.size(), rules.size());
-        Tally tally("exchange import");
-        for (std::size_t i = 0; i < rules.size(); ++i) {
+        std::vector<Context::Appointment> held;
+        for (const Wish& wish : wishes) {
             std::vector<Context::Appointment> appointments;
-            context.ExistingAppointmentsForWish(wishes[i]->GetWishID(), appointments);
-            std::string detail;
-            const Verdict verdict =
-                Judge(rules[i], expected[i], appointments.empty() ? nullptr : appointments[0].Get(),
-                      reports.said[rules[i].name], detail);
-            tally.Count(rules[i], verdict, detail);
+            context.ExistingAppointmentsForWish(wish->GetWishID(), appointments);
+            held.push_back(appointments.empty() ? Context::Appointment() : appointments[0]);
         }
-        tally.Expect();
+        judge(
+            "exchange import", [&](std::size_t i) { return held[i].Get(); },
+            [&](std::size_t i) { return reports.said[rules[i].name]; });
     }
 
     // The calendar's pull, every rule an event of the calendar "Work".
@@ -1009,26 +1184,28 @@ TEST_P(RuleOracle, EveryRuleIsHeldExactlyOrRefusedInWords) {
     testing::internal::CaptureStderr();
     Sync();
     const std::string log = testing::internal::GetCapturedStderr();
-    Tally tally("calendar pull");
-    for (std::size_t i = 0; i < rules.size(); ++i) {
-        const Context::Appointment appointment = PulledAppointment(rules[i]);
-        std::string detail;
-        const bool said = log.find("\"" + rules[i].name + "\"") != std::string::npos;
-        tally.Count(rules[i], Judge(rules[i], expected[i], appointment.Get(), said, detail),
-                    detail);
+    std::vector<Context::Appointment> held;
+    for (const Rule& rule : rules) {
+        held.push_back(PulledAppointment(rule));
     }
-    tally.Expect();
+    judge(
+        "calendar pull", [&](std::size_t i) { return held[i].Get(); },
+        [&](std::size_t i) { return log.find("\"" + rules[i].name + "\"") != std::string::npos; });
 }
 
 // An occurrence of a series replaced by an event of its own, the next day at
-// the same time, as another calendar program writes a moved occurrence: the
-// series' own event gives the rule, the other the occurrence it replaces
-// (its RECURRENCE-ID, or the calendar's detached event with its original
-// date). libical's occurrences without the replaced one, and the
-// replacement, are what the planner must hold, or the rule refused in words.
+// the same time, as another calendar program moves one: the series' own
+// event gives the rule, the other the occurrence it replaces (its
+// RECURRENCE-ID, or the calendar's detached event with its original date).
+// In an exchange file some replace that occurrence and every later one
+// (RANGE=THISANDFUTURE), each moved a day on; and some are events of a task
+// not scheduled by calendar, as a converted document writes them. The
+// oracle's occurrences without the replaced ones, and the replacements, are
+// what the planner must hold, or say in words what it holds otherwise.
 struct Replaced {
     Wall original;
     Wall replacement;
+    bool thisAndFuture = false;
 };
 
 std::optional<Replaced> ReplacedOf(const Expansion& expansion, std::mt19937& random) {
@@ -1047,8 +1224,9 @@ std::string ReplacingEvent(const Rule& rule, const Replaced& replaced) {
     const std::string zone = rule.zone ? std::string(" tzid=\"") + rule.zone + "\"" : "";
     return "<xcal:vevent><xcal:dtstart" + zone + ">" + Basic(rule, replaced.replacement) +
            "</xcal:dtstart><xcal:duration>" + (rule.clock == Clock::kDay ? "P1D" : "PT1H") +
-           "</xcal:duration><xcal:recurrence-id" + zone + ">" + Basic(rule, replaced.original) +
-           "</xcal:recurrence-id></xcal:vevent>";
+           "</xcal:duration><xcal:recurrence-id" + zone +
+           (replaced.thisAndFuture ? " range=\"THISANDFUTURE\"" : "") + ">" +
+           Basic(rule, replaced.original) + "</xcal:recurrence-id></xcal:vevent>";
 }
 
 // The door's verdict on a rule with a replaced occurrence: every occurrence
@@ -1058,10 +1236,18 @@ Verdict JudgeReplaced(const Rule& rule, const Expansion& expected, const Replace
                       std::string& detail) {
     std::vector<std::string> keys;
     const std::string original = KeyOf(rule, replaced.original);
+    bool from = false;
     for (const Wall& wall : expected.occurrences) {
-        if (KeyOf(rule, wall) != original) {
-            keys.push_back(KeyOf(rule, wall));
+        from = from || KeyOf(rule, wall) == original;
+        if (KeyOf(rule, wall) == original) {
+            continue;
         }
+        // This and every later occurrence moved as far as this one.
+        Wall moved = wall;
+        if (from && replaced.thisAndFuture) {
+            AddDays(moved, 1);
+        }
+        keys.push_back(KeyOf(rule, moved));
     }
     keys.push_back(KeyOf(rule, replaced.replacement));
     std::sort(keys.begin(), keys.end());
@@ -1075,55 +1261,95 @@ Verdict JudgeReplaced(const Rule& rule, const Expansion& expected, const Replace
         }
     }
     std::sort(shown.begin(), shown.end());
-    if (!expected.complete) {
-        // The first ones of an endless series: as many as libical gave.
+    if (!expected.complete && !expected.occurrences.empty()) {
+        // The first ones of an endless series: as many as the oracle gave.
         const std::string lastKey = KeyOf(rule, expected.occurrences.back());
         std::erase_if(shown, [&](const std::string& key) {
+            return key > lastKey && key != KeyOf(rule, replaced.replacement);
+        });
+        std::erase_if(keys, [&](const std::string& key) {
             return key > lastKey && key != KeyOf(rule, replaced.replacement);
         });
     }
     if (shown == keys) {
         return kHeldExactly;
     }
-    // Refused: the series once at its start, or left out, and said.
-    if (said && std::all_of(held.begin(), held.end(), [](const AppointmentRecord* appointment) {
-            return appointment->GetRepeatType() == kRepeatNone;
-        })) {
+    // Refused: the series once at its start, or left out, and said; or, of
+    // a replacement of every later occurrence, that it replaces one alone.
+    if (said && (replaced.thisAndFuture ||
+                 std::all_of(held.begin(), held.end(), [](const AppointmentRecord* appointment) {
+                     return appointment->GetRepeatType() == kRepeatNone;
+                 }))) {
         return kRefusedInWords;
     }
-    detail = "held " + Joined(shown) + "; libical " + Joined(keys) + (said ? " (said)" : "");
+    detail = "held " + Joined(shown) + "; oracle " + Joined(keys) + (said ? " (said)" : "");
     return kSilentlyDifferent;
+}
+
+// Every third task carries its events itself.
+bool IsCarried(std::size_t index) {
+    return index % 3 == 1;
 }
 
 class ReplacedOracle : public RuleOracle {};
 
 TEST_P(ReplacedOracle, EveryReplacedOccurrenceLeavesItsSeriesOrIsRefusedInWords) {
     const Sweep& sweep = GetParam();
-    Generator generator(sweep.seed);
-    std::mt19937 random(sweep.seed ^ 0x0ccu);
+    const std::uint32_t seed = SeedOf(sweep);
+    Generator generator(seed);
+    std::mt19937 random(seed ^ 0x0ccu);
+    std::mt19937 ranges(seed ^ 0x7a9eu);
     std::vector<Rule> rules;
-    std::vector<Expansion> expected;
     std::vector<Replaced> replaced;
     // A sweep's first 150 rules in every run, all of them in the whole one.
     const int count = TestSupport::SweepSize(std::min(sweep.rules, 150), sweep.rules);
     for (int i = 0; static_cast<int>(rules.size()) < count; ++i) {
         Rule rule = generator.Next(i);
-        Expansion expansion = Expand(rule);
-        if (const std::optional<Replaced> one = ReplacedOf(expansion, random)) {
+        if (std::optional<Replaced> one = ReplacedOf(Expand(rule), random)) {
+            one->thisAndFuture = std::uniform_int_distribution<int>(1, 100)(ranges) <= 25;
             rules.push_back(std::move(rule));
-            expected.push_back(std::move(expansion));
             replaced.push_back(*one);
         }
     }
+    const Oracles oracles = LayOut(rules);
+    auto judge = [&](const std::string& door, const std::vector<Replaced>& given, bool carrying,
+                     auto held, auto said) {
+        for (const auto& [oracle, expected] :
+             {std::pair{"libical", &oracles.libical}, std::pair{"dateutil", &oracles.dateutil}}) {
+            Tally tally(door + ", " + oracle);
+            for (std::size_t i = 0; i < rules.size(); ++i) {
+                std::string detail;
+                std::vector<Kind> kinds;
+                if (given[i].thisAndFuture) {
+                    kinds.push_back(kThisAndFuture);
+                }
+                if (carrying && IsCarried(i)) {
+                    kinds.push_back(kCarried);
+                }
+                tally.Count(
+                    rules[i],
+                    JudgeReplaced(rules[i], (*expected)[i], given[i], held(i), said(i), detail),
+                    detail, kinds);
+            }
+            tally.Expect();
+        }
+    };
 
     // The exchange import: the series' event and the replacing one in the
-    // task, the replacing one first in every other task.
+    // task, the replacing one first in every other task; every third task
+    // carries them itself, not scheduled by calendar.
     {
         std::string tasks;
         for (std::size_t i = 0; i < rules.size(); ++i) {
             std::string task = ExchangeTask(rules[i]);
-            const std::size_t at =
-                i % 2 == 0 ? task.find("<xcal:vevent>") : task.find("</byCalendar>");
+            const bool carried = IsCarried(i);
+            if (carried) {
+                task.erase(task.find("<byCalendar>"), std::string("<byCalendar>").size());
+                task.erase(task.find("</byCalendar>"), std::string("</byCalendar>").size());
+            }
+            const std::size_t at = i % 2 == 0 ? task.find("<xcal:vevent>")
+                                   : carried  ? task.find("</task>")
+                                              : task.find("</byCalendar>");
             task.insert(at, ReplacingEvent(rules[i], replaced[i]));
             tasks += task;
         }
@@ -1132,31 +1358,35 @@ TEST_P(ReplacedOracle, EveryReplacedOccurrenceLeavesItsSeriesOrIsRefusedInWords)
         const std::vector<Wish> wishes =
             TestSupport::InsertExchangeOutline(context, tasks, reports);
         ASSERT_EQ(wishes.size(), rules.size());
-        Tally tally("exchange import, an occurrence replaced");
+        std::vector<std::vector<Context::Appointment>> held(rules.size());
         for (std::size_t i = 0; i < rules.size(); ++i) {
-            std::vector<Context::Appointment> appointments;
-            context.ExistingAppointmentsForWish(wishes[i]->GetWishID(), appointments);
-            std::vector<const AppointmentRecord*> held;
-            for (const Context::Appointment& appointment : appointments) {
-                held.push_back(appointment.Get());
-            }
-            std::string detail;
-            tally.Count(rules[i],
-                        JudgeReplaced(rules[i], expected[i], replaced[i], held,
-                                      reports.said[rules[i].name], detail),
-                        detail);
+            context.ExistingAppointmentsForWish(wishes[i]->GetWishID(), held[i]);
         }
-        tally.Expect();
+        judge(
+            "exchange import, an occurrence replaced", replaced, true,
+            [&](std::size_t i) {
+                std::vector<const AppointmentRecord*> records;
+                for (const Context::Appointment& appointment : held[i]) {
+                    records.push_back(appointment.Get());
+                }
+                return records;
+            },
+            [&](std::size_t i) { return reports.said[rules[i].name]; });
     }
 
-    // The calendar's pull: the replacing event detached from the series.
+    // The calendar's pull: the replacing event detached from the series. The
+    // calendar moves one occurrence alone.
+    std::vector<Replaced> single = replaced;
+    for (Replaced& one : single) {
+        one.thisAndFuture = false;
+    }
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const Rule& rule = rules[i];
         std::map<std::string, Value> event = EventRecord(rule);
         event["detached events"] = Value::Strings({"moved-" + rule.name});
         mCalendar->Put("ev-" + rule.name, SyncTest::kEvent, event);
         mCalendar->Put("rule-" + rule.name, SyncTest::kRecurrence, RuleRecord(rule));
-        const Value start = CalendarDateOf(rule, replaced[i].replacement);
+        const Value start = CalendarDateOf(rule, single[i].replacement);
         const double length = rule.clock == Clock::kDay ? 86400 : 3600;
         CFTypeRef value = start.Get();
         const Value end =
@@ -1170,7 +1400,7 @@ TEST_P(ReplacedOracle, EveryReplacedOccurrenceLeavesItsSeriesOrIsRefusedInWords)
                         {"calendar", Value::Strings({"cal-work"})},
                         {"all day", Value::Bool(rule.clock == Clock::kDay)},
                         {"main event", Value::Strings({"ev-" + rule.name})},
-                        {"original date", CalendarDateOf(rule, replaced[i].original)},
+                        {"original date", CalendarDateOf(rule, single[i].original)},
                         {"start date", start},
                         {"end date", end}});
     }
@@ -1178,9 +1408,9 @@ TEST_P(ReplacedOracle, EveryReplacedOccurrenceLeavesItsSeriesOrIsRefusedInWords)
     testing::internal::CaptureStderr();
     Sync();
     const std::string log = testing::internal::GetCapturedStderr();
-    Tally tally("calendar pull, an occurrence replaced");
+    std::vector<std::vector<const AppointmentRecord*>> held(rules.size());
+    std::vector<Context::Appointment> kept;
     for (std::size_t i = 0; i < rules.size(); ++i) {
-        std::vector<const AppointmentRecord*> held;
         const Context::Appointment series = PulledAppointment(rules[i]);
         Context::Appointment moved;
         if (const Vantrell::Merrow::ICalRecord* record =
@@ -1190,15 +1420,15 @@ TEST_P(ReplacedOracle, EveryReplacedOccurrenceLeavesItsSeriesOrIsRefusedInWords)
         }
         for (const Context::Appointment& appointment : {series, moved}) {
             if (appointment) {
-                held.push_back(appointment.Get());
+                held[i].push_back(appointment.Get());
+                kept.push_back(appointment);
             }
         }
-        std::string detail;
-        const bool said = log.find("\"" + rules[i].name + "\"") != std::string::npos;
-        tally.Count(rules[i], JudgeReplaced(rules[i], expected[i], replaced[i], held, said, detail),
-                    detail);
     }
-    tally.Expect();
+    judge(
+        "calendar pull, an occurrence replaced", single, false,
+        [&](std::size_t i) { return held[i]; },
+        [&](std::size_t i) { return log.find("\"" + rules[i].name + "\"") != std::string::npos; });
 }
 
 const Sweep kRuns[] = {
