@@ -139,44 +139,61 @@ struct ReadEvent {
 // occurrence's RECURRENCE-ID) stands as an event of its own, and the series
 // it belongs to (the one of the task's events with its UID, or with none
 // where either gives none) loses that occurrence, as the calendar sync
-// takes a moved occurrence. One whose occurrence no series of the task has
-// is said, and stays beside them; so is one that replaces every later
-// occurrence too, which replaces the one alone.
+// takes a moved occurrence. One that replaces every later occurrence too
+// (RANGE=THISANDFUTURE) ends the series before it and repeats the series
+// from its own start, each occurrence moved as far; where the repeat fields
+// cannot hold that, it replaces the one occurrence alone, and that is said.
+// One whose occurrence no series of the task has is said, and stays beside
+// them. Single replacements come first: they name occurrences of the
+// series as it was, whose later part a replacement of the rest moves.
 void ExcludeReplacedOccurrences(const WishRecord& wish, const std::vector<ReadEvent>& events,
                                 InsertExchangeFileErrorHandler& handler) {
-    for (const ReadEvent& replacement : events) {
-        // A replacement left out (its start could not be read, and that was
-        // said) leaves the series whole.
-        if ((!replacement.place.replaces && !replacement.place.replacesFloating) ||
-            replacement.place.leftOut) {
-            continue;
-        }
-        bool excluded = false;
-        for (const ReadEvent& series : events) {
-            if (!series.place.element.empty() || series.place.leftOut ||
-                (!series.place.uid.empty() && !replacement.place.uid.empty() &&
-                 series.place.uid != replacement.place.uid)) {
+    // The series that a replacement of all its occurrences took the place of.
+    std::vector<bool> gone(events.size(), false);
+    auto say = [&](const ReadEvent& replacement, const char* key, const char* comment) {
+        handler.XCalError(wish.GetName(), replacement.place.element, replacement.place.text,
+                          MacFramework::String::Localized(key, comment));
+    };
+    for (const bool ranges : {false, true}) {
+        for (const ReadEvent& replacement : events) {
+            // A replacement left out (its start could not be read, and that
+            // was said) leaves the series whole.
+            if ((!replacement.place.replaces && !replacement.place.replacesFloating) ||
+                replacement.place.leftOut || replacement.place.thisAndFuture != ranges) {
                 continue;
             }
-            const std::optional<Time> at = replacement.place.ReplacedIn(series.place);
-            if (at &&
-                series.appointment->ExcludeReplacedOccurrence(*at, replacement.place.replacesDay)) {
-                excluded = true;
-                break;
+            bool excluded = false;
+            bool moved = false;
+            for (std::size_t i = 0; i < events.size() && !excluded; ++i) {
+                const ReadEvent& series = events[i];
+                if (!series.place.element.empty() || series.place.leftOut || gone[i] ||
+                    (!series.place.uid.empty() && !replacement.place.uid.empty() &&
+                     series.place.uid != replacement.place.uid)) {
+                    continue;
+                }
+                const std::optional<Time> at = replacement.place.ReplacedIn(series.place);
+                if (!at) {
+                    continue;
+                }
+                const bool day = replacement.place.replacesDay;
+                bool all = false;
+                if (ranges && series.appointment->ReplaceFrom(*at, day, *replacement.appointment,
+                                                              series.place.clock.get(), all)) {
+                    excluded = moved = true;
+                    gone[i] = all;
+                } else {
+                    excluded = series.appointment->ExcludeReplacedOccurrence(*at, day);
+                }
             }
-        }
-        if (!excluded) {
-            handler.XCalError(wish.GetName(), replacement.place.element, replacement.place.text,
-                              MacFramework::String::Localized(
-                                  "REPLACED_OCCURRENCE_NOT_FOUND",
-                                  "import message for an event that replaces an occurrence no "
-                                  "series of its task has"));
-        } else if (replacement.place.thisAndFuture) {
-            handler.XCalError(wish.GetName(), replacement.place.element, replacement.place.text,
-                              MacFramework::String::Localized(
-                                  "LATER_OCCURRENCES_NOT_REPLACED",
-                                  "import message for an event that replaces an occurrence and "
-                                  "every later one, of which Merrow replaces the one alone"));
+            if (!excluded) {
+                say(replacement, "REPLACED_OCCURRENCE_NOT_FOUND",
+                    "import message for an event that replaces an occurrence no series of its "
+                    "task has");
+            } else if (ranges && !moved) {
+                say(replacement, "LATER_OCCURRENCES_NOT_REPLACED",
+                    "import message for an event that replaces an occurrence and every later "
+                    "one, of which Merrow replaces the one alone");
+            }
         }
     }
 }

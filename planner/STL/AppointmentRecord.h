@@ -307,6 +307,15 @@ public:
     // occurrence is given as a day): its day becomes an exception. False
     // where the series has no occurrence there, and nothing changes.
     bool ExcludeReplacedOccurrence(Time at, bool day);
+    // Replaces the occurrence at `at` (found as above) and every later one
+    // by the replacement: this series ends before it, or is destroyed where
+    // nothing of it is left (`gone`), and the replacement repeats as it did
+    // from its own start, each occurrence moved as far as the replaced one,
+    // on the clock of the zone the series runs on (null for the local
+    // clock). False where the replacement repeats itself or the repeat
+    // fields cannot hold the moved series exactly, and nothing changes.
+    bool ReplaceFrom(Time at, bool day, AppointmentRecord& replacement, const xCal::TimeZone* zone,
+                     bool& gone);
     // The caller owns the memento.
     Action::Memento* CreateScheduleMemento();
 

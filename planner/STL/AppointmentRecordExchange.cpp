@@ -1209,6 +1209,128 @@ bool AppointmentRecord::ExcludeReplacedOccurrence(Time at, bool day) {
     return true;
 }
 
+namespace {
+
+// How many occurrences of a series moved as a whole are compared with the
+// series: every pattern of days of the month and of weeks of the month comes
+// round within them.
+constexpr std::size_t kMovedChecked = 5000;
+constexpr std::int32_t kMinutesPerDay = 1440;
+
+// The series (without exceptions) with each occurrence moved by the shift:
+// its start and end moved, a weekly or week-of-month series' weekdays and
+// first day of the week with its dates. None where the repeat fields do not
+// hold every occurrence moved (a series on the 31st moved a day, the second
+// Tuesday moved a day), as compared over its first occurrences.
+std::optional<AppointmentRepeatRule> MovedSeries(const AppointmentRepeatRule& rule, Minutes shift,
+                                                 Minutes usualStart) {
+    AppointmentRepeatRule moved = rule;
+    moved.mStart = rule.mStart + shift;
+    const int days = static_cast<int>(
+        ((moved.mStart.DateOnly() - rule.mStart.DateOnly()).GetValue() / kMinutesPerDay % 7 + 7) %
+        7);
+    if (rule.mRepeatType == kRepeatWeekly || rule.mRepeatType == kRepeatMonthlyByWeek) {
+        const unsigned mask = rule.mRepeatDaysOfWeek;
+        moved.mRepeatDaysOfWeek =
+            static_cast<std::uint8_t>(((mask << days) | (mask >> (7 - days))) & 0x7F);
+        if (rule.mRepeatType == kRepeatWeekly) {
+            moved.mRepeatStartOfWeek =
+                static_cast<std::uint8_t>((rule.mRepeatStartOfWeek + days) % 7);
+        }
+    }
+    if (rule.mRepeatLastTime.IsSet()) {
+        const Time last = rule.PrevOccurrence(Time(), usualStart);
+        if (!last.IsSet()) {
+            return std::nullopt;
+        }
+        moved.mRepeatLastTime = (last + shift).DateOnly() + Minutes(9 * 60);
+    }
+    Time at = rule.NextOccurrence(Time(), false, usualStart);
+    Time there = moved.NextOccurrence(Time(), false, usualStart);
+    for (std::size_t checked = 0; at.IsSet() && checked < kMovedChecked; ++checked) {
+        if (there != at + shift) {
+            return std::nullopt;
+        }
+        at = rule.NextOccurrence(at, false, usualStart);
+        there = moved.NextOccurrence(there, false, usualStart);
+    }
+    if (!at.IsSet() && there.IsSet()) {
+        return std::nullopt;
+    }
+    return moved;
+}
+
+} // namespace
+
+bool AppointmentRecord::ReplaceFrom(Time at, bool day, AppointmentRecord& replacement,
+                                    const xCal::TimeZone* zone, bool& gone) {
+    gone = false;
+    if (GetRepeatType() == kRepeatNone || replacement.GetRepeatType() != kRepeatNone ||
+        replacement.IsSpecificTime() != IsSpecificTime()) {
+        return false;
+    }
+    const bool onItsDay = day || !IsSpecificTime();
+    const Time from = onItsDay ? at.DateOnly() : at;
+    const Time first = NextOccurrence(from - Minutes(1), false);
+    if (!first.IsSet() || (onItsDay ? first.DateOnly() != from : first != at)) {
+        return false;
+    }
+    const Minutes usualStart = mContext.GetDefaultAppointmentStartTime();
+    // The series from that occurrence on, its exceptions apart.
+    AppointmentRepeatRule later = mSchedule;
+    later.mStart = first;
+    later.mExceptions.clear();
+    const Time replacementStart = replacement.GetStartTime();
+    // Each later excluded occurrence, and where it goes.
+    std::vector<Time> excluded;
+    for (const Time exception : mSchedule.mExceptions) {
+        if (exception >= first.DateOnly()) {
+            excluded.push_back(exception.DateOnly() + first.TimeOnly());
+        }
+    }
+    std::optional<AppointmentRepeatRule> moved;
+    std::vector<Time> exceptions;
+    if (zone != nullptr && !zone->IsLocal() && IsSpecificTime()) {
+        // Moved on the zone's clock, where the series' rule runs, and held
+        // on the local clock where each occurrence keeps its instant.
+        const std::optional<AppointmentRepeatRule> there = ZoneSeries(later, *zone);
+        const Minutes shift = zone->FromLocal(replacementStart) - zone->FromLocal(first);
+        const std::optional<AppointmentRepeatRule> movedThere =
+            there ? MovedSeries(*there, shift, usualStart) : std::nullopt;
+        moved = movedThere ? LocalSeries(*movedThere, *zone) : std::nullopt;
+        for (const Time occurrence : excluded) {
+            exceptions.push_back(zone->ToLocal(zone->FromLocal(occurrence) + shift).DateOnly());
+        }
+    } else {
+        const Minutes shift = replacementStart - first;
+        moved = MovedSeries(later, shift, usualStart);
+        for (const Time occurrence : excluded) {
+            exceptions.push_back((occurrence + shift).DateOnly());
+        }
+    }
+    if (!moved || moved->mStart != replacementStart) {
+        return false;
+    }
+    std::sort(exceptions.begin(), exceptions.end());
+    exceptions.erase(std::unique(exceptions.begin(), exceptions.end()), exceptions.end());
+    moved->mSpecificTime = replacement.IsSpecificTime();
+    {
+        WithDelayedAppointmentChanges scope(&replacement);
+        replacement.SetSchedule(*moved);
+        replacement.SetExceptions(exceptions);
+    }
+    // This series up to the occurrence before, or nothing of it.
+    const Time before = PrevOccurrence(first);
+    if (!before.IsSet()) {
+        gone = true;
+        Destroy();
+        return true;
+    }
+    const Date end(before);
+    SetRepeatLastTime(Date(end.mYear, end.mMonth, end.mDay, 9, 0));
+    return true;
+}
+
 // A rule from a file: kept when the repeat fields hold exactly the
 // occurrences it means, else reported by its text to the handler while the
 // event stays a single appointment (the handler may stop the import).

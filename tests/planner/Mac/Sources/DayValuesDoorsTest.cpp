@@ -224,14 +224,29 @@ std::vector<ReplacedRow> ReplacedRows() {
              DraftEvent("l", kBerlin, "20250113T140000",
                         "<xcal:recurrence-id>20250113T090000</xcal:recurrence-id>"),
          zoned, true, ""},
-        // This occurrence and every later one: the one is replaced, and
-        // that the later ones are not is said.
+        // This occurrence and every later one: each moved as far as this
+        // one, five hours on.
         {"ThisAndFuture",
          DraftEvent("m", kBerlin, "20250106T090000", rule) +
              DraftEvent("m", kBerlin, "20250113T140000",
                         std::string("<xcal:recurrence-id") + kBerlin +
                             " range=\"THISANDFUTURE\">20250113T090000</xcal:recurrence-id>"),
-         zoned, true, "recurrence-id"},
+         {"2025-01-06 08:00Z", "2025-01-13 13:00Z", "2025-01-20 13:00Z", "2025-01-27 13:00Z"},
+         true,
+         ""},
+        // The second Monday of each month, from February's on moved to the
+        // next day: no week of the month holds those days (14 April's is
+        // the third Tuesday). The one is replaced, and that the later ones
+        // are not is said.
+        {"ThisAndFutureNotHeld",
+         DraftEvent("o", "", "20250113T090000",
+                    "<xcal:rrule>FREQ=MONTHLY;BYDAY=2MO;COUNT=4</xcal:rrule>") +
+             DraftEvent("o", "", "20250211T090000",
+                        "<xcal:recurrence-id range=\"THISANDFUTURE\">20250210T090000</"
+                        "xcal:recurrence-id>"),
+         {"2025-01-13 09:00", "2025-02-11 09:00", "2025-03-10 09:00", "2025-04-14 09:00"},
+         false,
+         "recurrence-id"},
         {"ThisAndFutureStandardForm",
          StandardEvent("n", "20250106T090000",
                        "<rrule>" + TestSupport::StandardRecur("FREQ=WEEKLY;COUNT=4") + "</rrule>") +
@@ -239,7 +254,9 @@ std::vector<ReplacedRow> ReplacedRows() {
                            "<recurrence-id><parameters><tzid><text>Europe/Berlin</text></tzid>"
                            "<range><text>THISANDFUTURE</text></range></parameters><date-time>"
                            "2025-01-13T09:00:00</date-time></recurrence-id>"),
-         zoned, true, "recurrence-id"},
+         {"2025-01-06 08:00Z", "2025-01-13 13:00Z", "2025-01-20 13:00Z", "2025-01-27 13:00Z"},
+         true,
+         ""},
         {"UnreadableReplacedOccurrence",
          DraftEvent("j", kBerlin, "20250106T090000", rule) +
              DraftEvent("j", kBerlin, "20250113T140000",
