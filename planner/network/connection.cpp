@@ -94,7 +94,7 @@ void connection::wait(std::chrono::steady_clock::time_point until) {
     }
 }
 
-void connection::refuse() {
+void connection::refuse(std::optional<reply> answer) {
     // Refused as it came: the log still names its address.
     begin();
     mPhase = phase::refusing;
@@ -108,8 +108,13 @@ void connection::refuse() {
     mManager.keep_storage(std::move(mRequest.body));
     mRequest.body.clear();
     mSpool.reset();
-    mReply = reply::stock_reply(reply::service_unavailable);
-    mReply.headers.push_back({"Retry-After", "1"});
+    mSpooled = 0;
+    if (answer) {
+        mReply = std::move(*answer);
+    } else {
+        mReply = reply::stock_reply(reply::service_unavailable);
+        mReply.headers.push_back({"Retry-After", "1"});
+    }
     set_deadline(std::chrono::steady_clock::now() + mLimits.write_deadline);
     boost::asio::async_write(
         mSocket, mReply.to_buffers(),
@@ -170,6 +175,7 @@ void connection::stop() {
     mManager.keep_storage(std::move(mRequest.body));
     mRequest.body.clear();
     mSpool.reset();
+    mSpooled = 0;
     mRequest.body_spool.reset();
     mReply.body = std::string();
     // The file and the piece of it held go as soon as the peer is gone.
@@ -400,6 +406,10 @@ std::size_t connection::body_to_come() const {
     return mParser.body_length() - std::min(mParser.body_length(), received());
 }
 
+std::size_t connection::body_on_disk() const {
+    return mSpool ? mSpool->size() : mSpooled;
+}
+
 std::size_t connection::body_waiting() const {
     int waiting = 0;
     if (!mReadingBody || mSocketFD < 0 || ::ioctl(mSocketFD, FIONREAD, &waiting) != 0 ||
@@ -495,13 +505,22 @@ void connection::proceed(request_parser::result_type result) {
         // its read buffer, until the body's storage first grows): it costs
         // nothing more, and a large body need not touch memory afresh.
         mBodyBegun = true;
-        mReadingBody = true;
         mBodyStart = std::chrono::steady_clock::now();
+        // Only a body the disk has room for now is read; the manager
+        // answers one that has none.
+        if (!mManager.room_for_body(shared_from_this(), mParser.body_length())) {
+            return;
+        }
+        mReadingBody = true;
         if (mParser.body_length() > mLimits.max_memory_body) {
-            // A large body goes to a file as it comes.
-            mSpool = body_file::temporary(mLimits.body_folder_now());
+            // A large body goes to a file as it comes, in the body folder
+            // of the moment (which measuring its room made again, had it
+            // been removed).
+            const std::filesystem::path folder = mLimits.body_folder_now();
+            mSpool = body_file::temporary(folder);
             if (!mSpool) {
-                refuse_body("its body could not be given a file: " + error_text(errno));
+                const int error = errno;
+                refuse_body("its body could not be given a file in " + folder.string(), error);
                 return;
             }
             mBuffer.resize(kFileReadBytes);
@@ -518,12 +537,14 @@ void connection::proceed(request_parser::result_type result) {
     if (mSpool && !mRequest.body.empty()) {
         // What this read brought of the body goes to its file at once.
         if (!mSpool->append(mRequest.body.data(), mRequest.body.size())) {
-            refuse_body("its body could not be written to its file: " + error_text(errno));
+            const int error = errno;
+            refuse_body("its body could not be written to its file", error);
             return;
         }
         mRequest.body.clear();
     }
     if (mSpool && result == request_parser::good) {
+        mSpooled = mSpool->size();
         mRequest.body_spool = std::move(mSpool);
         mSpoolHeld = 0;
     }
@@ -569,18 +590,27 @@ void connection::proceed(request_parser::result_type result) {
     }
 }
 
-void connection::refuse_body(const std::string& why) {
-    Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
-                                                 "Phone sync: " + describe() +
-                                                     " was answered 503; " + why + ".");
+void connection::refuse_body(const std::string& why, int error) {
+    Vantrell::Debugging::DebugDestination::Write(
+        Vantrell::Debugging::kAllMessages,
+        "Phone sync: " + describe() + " was answered 503; " + why + ": " + error_text(error) + ".");
     mReadingBody = false;
     mSpool.reset();
     mRequest.body.clear();
-    mReply = reply::custom_reply(reply::service_unavailable,
-                                 "The computer has no room for the document just now. Free some "
-                                 "space on its disk, then sync again.");
-    mReply.headers.push_back({"Retry-After", "1"});
-    write_reply();
+    if (error == ENOSPC || error == EDQUOT) {
+        mManager.refuse_body(shared_from_this(), reply::no_room(disk_full_words()));
+        return;
+    }
+    const bool folder =
+        error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == EROFS;
+    reply answer = reply::custom_reply(
+        reply::service_unavailable,
+        folder ? "The computer could not store the document it was sent: its temporary folder "
+                 "cannot be written to. The computer's log says why."
+               : "The computer could not store the document it was sent just now. Try again; "
+                 "the computer's log says why.");
+    answer.headers.push_back({"Retry-After", "1"});
+    mManager.refuse_body(shared_from_this(), std::move(answer));
 }
 
 void connection::answer() {
@@ -654,6 +684,7 @@ void connection::answered_by_worker() {
 void connection::finish_request() {
     // A body's file goes back to the system now.
     mRequest.body_spool.reset();
+    mSpooled = 0;
     mManager.body_done(shared_from_this());
     mManager.keep_storage(std::move(mRequest.body));
     mRequest.body.clear();

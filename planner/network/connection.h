@@ -46,10 +46,11 @@ public:
     void wait(std::chrono::steady_clock::time_point until);
     // The request line and headers are in.
     bool head_complete() const { return mHeadComplete || mParser.body_length() != 0; }
-    // Answers 503 with "Retry-After" without reading the request, then
-    // reads what the peer still sends until it closes or the linger time
-    // passes, so that closing does not discard the answer.
-    void refuse();
+    // Answers 503 with "Retry-After" (the answer given, else the stock
+    // one) without reading the request further, then reads what the peer
+    // still sends until it closes or the linger time passes, so that
+    // closing does not discard the answer.
+    void refuse(std::optional<reply> answer = std::nullopt);
     // The refusal's answer is written; what the peer still sends is read
     // and dropped.
     bool answered() const { return mAnswered; }
@@ -89,6 +90,9 @@ public:
     // read yet, and those of them waiting in the system's buffers to be
     // read; zero otherwise.
     std::size_t body_to_come() const;
+    // The bytes its body's file takes on the disk, from when the body
+    // begins until the request is answered.
+    std::size_t body_on_disk() const;
     std::size_t body_waiting() const;
     // The pace of the transfer under way: the bytes of its body a second
     // since the body began (its waits for room not counted), or of its
@@ -137,8 +141,8 @@ private:
     // The body's bytes read so far, in its file and in memory.
     std::size_t received() const;
     // Answers 503 to a request whose body cannot be taken (its file could
-    // not be made or written), logging why.
-    void refuse_body(const std::string& why);
+    // not be made or written, for the error given), logging why.
+    void refuse_body(const std::string& why, int error);
     // What the request and its body have come to, for the log.
     std::string describe() const;
     // Writes the reply a piece at a time, counting what the system took.
@@ -188,6 +192,9 @@ private:
     // and the bytes of disk the manager counts for it.
     std::shared_ptr<body_file> mSpool;
     std::size_t mSpoolHeld = 0;
+    // The size of the body's file once it is whole, while the request is
+    // answered.
+    std::size_t mSpooled = 0;
     request_parser mParser;
     reply mReply;
     // The reply's memory counted by the manager.

@@ -6,7 +6,6 @@
 #include <boost/asio/post.hpp>
 
 #include <malloc.h>
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,18 +37,48 @@ connection_manager::connection_manager(boost::asio::io_context& io_context,
     measure_room();
 }
 
-std::size_t connection_manager::room_in(const std::filesystem::path& folder) {
-    struct statvfs status {};
-    if (::statvfs(folder.c_str(), &status) != 0) {
-        return kDiskMargin;
+void connection_manager::measure_room() {
+    mRoomFolder = mLimits.body_folder_now();
+    // A temporary folder removed while the server runs is made again, as
+    // it is when a body's file is made there.
+    std::error_code ignored;
+    std::filesystem::create_directories(mRoomFolder, ignored);
+    // The bytes the bodies' files already take there were free before
+    // they came.
+    std::size_t own = 0;
+    for (const auto& [c, s] : mConnections) {
+        own += c->body_on_disk();
     }
-    const std::size_t free = static_cast<std::size_t>(status.f_bavail) * status.f_frsize;
-    const std::size_t margin = std::max(kDiskMargin, free / 4);
-    return free > margin ? free - margin : 0;
+    mRoom = mLimits.room_on_disk_of(mRoomFolder, own);
+    mMaxHeldBodyBytes =
+        std::min(mLimits.max_held_body_bytes, mRoom.known ? mRoom.room : kUnknownRoom);
 }
 
-void connection_manager::measure_room() {
-    mMaxHeldBodyBytes = std::min(mLimits.max_held_body_bytes, room_in(mLimits.body_folder_now()));
+bool connection_manager::room_for_body(const connection_ptr& c, std::size_t length) {
+    measure_room();
+    if (length <= mMaxHeldBodyBytes || mConnections.count(c) == 0) {
+        return true;
+    }
+    std::string outcome = "it was answered 503: its body of " + std::to_string(length) +
+                          " bytes does not fit in the " + std::to_string(mMaxHeldBodyBytes) +
+                          " bytes bodies may hold now";
+    if (mRoom.known) {
+        outcome += " (" + std::to_string(mRoom.free) + " bytes free on the disk of " +
+                   mRoomFolder.string() + ", " + std::to_string(mRoom.margin) +
+                   " of them left to the rest of the system)";
+    }
+    c->log_closed(outcome);
+    refuse_body(c, reply::no_room(no_room_words("document", length, mRoom, "sync again")));
+    return false;
+}
+
+void connection_manager::refuse_body(const connection_ptr& c, reply answer) {
+    if (!unserve(c)) {
+        stop(c);
+        return;
+    }
+    refuse(c, std::move(answer));
+    rebalance_soon();
 }
 
 bool connection_manager::has_place(const std::string& peer) const {
@@ -254,7 +283,7 @@ void connection_manager::start(const waiter& w) {
     w.c->start();
 }
 
-void connection_manager::refuse(const connection_ptr& c) {
+void connection_manager::refuse(const connection_ptr& c, std::optional<reply> answer) {
     // Never closed unanswered, which the peer would see as a reset. When
     // the refusing places are full, the oldest refusal already answered
     // stops reading what its peer still sends, so that accepting goes on;
@@ -269,7 +298,7 @@ void connection_manager::refuse(const connection_ptr& c) {
         }
     }
     mRefusing.push_back(c);
-    c->refuse();
+    c->refuse(std::move(answer));
 }
 
 bool connection_manager::refusals_full() const {
@@ -1104,10 +1133,9 @@ bool connection_manager::hold_body(const connection_ptr& c, std::size_t total) {
     if (total <= found->second.held) {
         return true;
     }
-    if (mHeldBodyBytes == 0) {
-        // The folder's free space as it is now, while no body takes any.
-        measure_room();
-    }
+    // The room on the disk as it is now: others may have filled it or made
+    // room since the last body grew.
+    measure_room();
     const std::size_t need = total - found->second.held;
     // The places and bytes freed go to others only once c has taken its
     // bytes, so that the bytes go where they were freed for.

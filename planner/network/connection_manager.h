@@ -4,6 +4,7 @@
 #pragma once
 
 #include "network/buffer_pool.h"
+#include "network/reply.h"
 #include "network/server_limits.h"
 
 #include <boost/asio/io_context.hpp>
@@ -82,6 +83,16 @@ public:
     // waits, keeping its place, until the manager resumes it with the bytes
     // held, or refuses it at the wait deadline.
     bool hold_body(const connection_ptr& c, std::size_t total);
+    // The served connection's body of the length announced is about to be
+    // read: true when the bytes all bodies may hold, measured now, could
+    // hold it whole (with every other body gone). Else the connection is
+    // answered 503 with "Retry-After" and words saying how much room there
+    // is, and the log says so.
+    bool room_for_body(const connection_ptr& c, std::size_t length);
+    // A served connection whose body cannot be taken gives up its place
+    // and its bytes, and is answered so (503 with "Retry-After"), reading
+    // what the peer still sends for a while so that it sees the answer.
+    void refuse_body(const connection_ptr& c, reply answer);
     // The body's storage, now total bytes, counts from now on: storage
     // taken from that kept for later bodies, or what the allocator gave
     // beyond what was asked.
@@ -103,12 +114,6 @@ public:
     std::size_t held_body_bytes() const { return mHeldBodyBytes + mBuffers.held_bytes(); }
     // The most they have held at once; read from any thread.
     std::size_t most_body_bytes() const { return mMostBodyBytes; }
-
-    // The bytes bodies may hold in the folder's files: its free space but a
-    // margin left to the rest of the system (a quarter of it, at least
-    // kDiskMargin); a bound far below a disk's when the free space cannot
-    // be known.
-    static std::size_t room_in(const std::filesystem::path& folder);
 
     // The memory a reply being written holds, from when it is built to
     // when its connection ends; read from any thread.
@@ -163,7 +168,9 @@ private:
 
     bool has_place(const std::string& peer) const;
     void start(const waiter& w);
-    void refuse(const connection_ptr& c);
+    // Answers 503 with "Retry-After" (the answer given, else the stock
+    // one) and reads what the peer still sends for a while.
+    void refuse(const connection_ptr& c, std::optional<reply> answer = std::nullopt);
     // Removes a served connection from its place and its bytes; false when
     // it was not served.
     bool unserve(const connection_ptr& c);
@@ -245,10 +252,12 @@ private:
     // after being cut off or turned away first, then the one with the more
     // bytes still to come, then the younger.
     bool cheaper_to_cut(const connection_ptr& a, const connection_ptr& b) const;
-    // Sizes the bytes all bodies may hold from the body folder's free
-    // space, within the limit set.
+    // Sizes the bytes all bodies may hold from the room on the body
+    // folder's disk as it is now (the folder made again when it is gone),
+    // what the bodies' files take there counted as free, within the limit
+    // set; a bound far below a disk's when the room cannot be known.
     void measure_room();
-    static constexpr std::size_t kDiskMargin = std::size_t{256} * 1024 * 1024;
+    static constexpr std::size_t kUnknownRoom = std::size_t{256} * 1024 * 1024;
     std::size_t free_bytes() const {
         const std::size_t held = held_body_bytes();
         return held >= mMaxHeldBodyBytes ? 0 : mMaxHeldBodyBytes - held;
@@ -327,6 +336,9 @@ private:
     // In the order they were refused.
     std::list<connection_ptr> mRefusing;
     std::size_t mMaxHeldBodyBytes;
+    // The room measured last, and where.
+    server_limits::disk_room mRoom;
+    std::filesystem::path mRoomFolder;
     std::size_t mHeldBodyBytes = 0;
     // The body bytes each address, and each host, holds; those holding
     // none are not listed.

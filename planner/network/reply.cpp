@@ -139,4 +139,10 @@ reply reply::custom_reply(status_type status, const std::string& text) {
     return rep;
 }
 
+reply reply::no_room(const std::string& text) {
+    reply rep = custom_reply(service_unavailable, text);
+    rep.headers.push_back({"Retry-After", "60"});
+    return rep;
+}
+
 } // namespace http::server

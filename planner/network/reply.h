@@ -54,6 +54,10 @@ struct reply {
     static reply stock_reply(status_type status);
     // The same with the text as body.
     static reply custom_reply(status_type status, const std::string& text);
+    // 503 with the text, for what the computer's disk has no room for just
+    // now: the peer is told to come again in a minute ("Retry-After"), as
+    // room is made by a person, not in moments.
+    static reply no_room(const std::string& text);
 };
 
 } // namespace http::server

@@ -4,6 +4,7 @@
 #include "network/body_file.h"
 #include "network/reply.h"
 #include "network/request.h"
+#include "network/server_limits.h"
 
 #include "Engine/MWApplicationPrefs.h"
 #include "Platform/DebugBlock.h"

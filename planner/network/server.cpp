@@ -6,7 +6,6 @@
 #include "Platform/DebugBlock.h"
 #include "Platform/DebugDestination.h"
 #include "Platform/DebuggingHooks.h"
-#include "Vantrell/TemporaryFile.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -38,24 +37,16 @@ bool is_transient_accept_error(const boost::system::error_code& error) {
     }
 }
 
-// The limits as the server keeps them: large bodies go to the user's
-// temporary folder unless told otherwise, and a body larger than all bodies
-// may hold together, or than the folder has room for, could never be read
-// whole, so it is refused at once.
+// The limits as the server keeps them: a body larger than all bodies may
+// hold together could never be read whole, so it is refused at once. (The
+// room on the disk is measured when a body comes, not here: it changes
+// while the server runs.)
 server_limits within_budget(server_limits limits) {
-    const std::filesystem::path folder = limits.body_folder_now();
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    limits.max_body = std::min(
-        {limits.max_body, limits.max_held_body_bytes, connection_manager::room_in(folder)});
+    limits.max_body = std::min(limits.max_body, limits.max_held_body_bytes);
     return limits;
 }
 
 } // namespace
-
-std::filesystem::path server_limits::body_folder_now() const {
-    return body_folder.empty() ? Vantrell::TemporaryFilesDirectory() : body_folder;
-}
 
 server::server(const std::string& address, const std::string& port,
                std::shared_ptr<DocumentDelegate> delegate, const server_limits& limits)

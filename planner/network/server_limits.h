@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <limits>
+#include <string>
 
 namespace http::server {
 
@@ -63,11 +64,10 @@ struct server_limits {
     // place that will be free within crowded_body_grace; and an address
     // that came before lately takes no place of one that came half as
     // often (each ten seconds a place has been held counting as one more
-    // coming): however many addresses share the places, a newcomer is served
-    // within moments, and a transfer that keeps above the least rate is
-    // never cut for peers that keep coming back. A host of a /64 whose
-    // network holds places, held by its other hosts, takes one of those
-    // places in the same way.
+    // coming): a transfer that keeps above the least rate is never cut for
+    // peers that keep coming back. A host of a /64 whose network holds
+    // places, held by its other hosts, takes one of those places in the
+    // same way.
     std::size_t max_connections = 256;
     // The same for the connections from one peer address (one /64), so that
     // one peer holding idle connections cannot take every place.
@@ -102,13 +102,28 @@ struct server_limits {
     // folder named once could be gone by then).
     std::filesystem::path body_folder;
     std::filesystem::path body_folder_now() const;
+
+    // The room on the disk that holds the folder: its free space (with own
+    // bytes, which files of the server's there take, counted as free) less
+    // the margin left to the rest of the system. Not known when the folder
+    // cannot be looked at.
+    struct disk_room {
+        bool known = false;
+        std::size_t free = 0;
+        std::size_t margin = 0;
+        std::size_t room = 0;
+    };
+    disk_room room_on_disk_of(const std::filesystem::path& folder, std::size_t own = 0) const;
     // The bytes the bodies of the served connections hold together, in
     // memory and in their files: the storage each has (growing by half at
     // a time, never beyond its announced length, never for what is only
     // announced), and storage kept for later bodies, which is the first to
-    // go when room is needed. Never more than the free space of the body
-    // folder allows, a margin left to the rest of the system (measured
-    // when the server starts and whenever no body holds bytes). What a
+    // go when room is needed. Never more than the room on the body
+    // folder's disk (see room_on_disk_of), measured whenever a body comes
+    // or its storage grows, the bytes the bodies' files take there counted
+    // as free: a body that could not be held whole at that moment, even
+    // with every other body gone, is answered 503 with "Retry-After" and
+    // words saying so before any of it is read. What a
     // connection holds besides is bounded by the limits above (its
     // headers, a read's worth of its body while it waits for a place). Each
     // address holding body bytes has an equal share (the hosts of a /64
@@ -126,6 +141,10 @@ struct server_limits {
     // "Retry-After" at wait_deadline. When every body holding bytes waits
     // so, the one cheapest to cut in that order is cut off.
     std::size_t max_held_body_bytes = std::numeric_limits<std::size_t>::max();
+    // What the server leaves free on a disk it writes to (the body
+    // folder's, the backup folder's) for the rest of the system: a quarter
+    // of the free space, and at least this.
+    std::size_t disk_margin = std::size_t{256} * 1024 * 1024;
     // Storage of bodies held in memory kept between requests: this many
     // buffers, each of at most this size; a larger one is freed when its connection
     // ends, and one that would take the bytes bodies may hold beyond their
@@ -137,5 +156,14 @@ struct server_limits {
     // gave up), the next accept waits this long.
     std::chrono::milliseconds accept_retry_delay{100};
 };
+
+// The words that tell a peer there is no room for what it sent (a
+// "document", a "backup") of the size given, and what to do ("sync again").
+std::string no_room_words(const std::string& what, std::size_t size,
+                          const server_limits::disk_room& room, const std::string& then);
+// The words for a write that found the disk full.
+std::string disk_full_words();
+// A size in words: "15 KB", "44 MB".
+std::string size_in_words(std::size_t bytes);
 
 } // namespace http::server

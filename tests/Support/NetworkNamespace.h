@@ -1,6 +1,8 @@
 // Running programs from a test, and running one of the test executable's own
 // tests again inside a network namespace of its own (unshare -rn), where
-// only the loopback interface exists and the test may change its addresses.
+// only the loopback interface exists and the test may change its addresses,
+// or inside a mount namespace of its own (unshare -rm), where it may mount
+// small file systems.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -49,15 +51,34 @@ inline bool CanMakeNetworkNamespace() {
     return RunProgram({"unshare", "-rn", "ip", "-4", "addr", "show"}) == 0;
 }
 
-// Runs the disabled test of this executable (its full name) inside a new
-// network namespace; its exit status.
-inline int RunTestInNetworkNamespace(const std::string& test) {
+// Whether unshare can make a mount namespace here in which a tmpfs can be
+// mounted (user namespaces may be barred in containers).
+inline bool CanMountInNamespace() {
+    return RunProgram(
+               {"unshare", "-rm", "mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", "/tmp"}) == 0;
+}
+
+// Runs the disabled test of this executable (its full name) under unshare
+// with the option given; its exit status.
+inline int RunTestUnshared(const std::string& option, const std::string& test) {
     char self[PATH_MAX] = {};
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) {
         return -1;
     }
     return RunProgram(
-        {"unshare", "-rn", self, "--gtest_filter=" + test, "--gtest_also_run_disabled_tests"},
+        {"unshare", option, self, "--gtest_filter=" + test, "--gtest_also_run_disabled_tests"},
         false);
+}
+
+// Runs the disabled test inside a new network namespace; its exit status.
+inline int RunTestInNetworkNamespace(const std::string& test) {
+    return RunTestUnshared("-rn", test);
+}
+
+// Runs the disabled test inside a new mount namespace, where it may mount
+// file systems of its own (as root of a user namespace of its own) that
+// no other process sees; its exit status.
+inline int RunTestInMountNamespace(const std::string& test) {
+    return RunTestUnshared("-rm", test);
 }

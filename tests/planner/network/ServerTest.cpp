@@ -225,8 +225,8 @@ TEST_F(ServerLife, ALargeBodyGoesToAFileWithNoName) {
     const std::string refused = Exchange(head);
     EXPECT_EQ(refused.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0), 0u) << refused;
     EXPECT_NE(refused.find("Retry-After: 1\r\n"), std::string::npos) << refused;
-    EXPECT_NE(refused.find("The computer has no room for the document just now."),
-              std::string::npos)
+    // Not a full disk: the words say what is wrong.
+    EXPECT_NE(refused.find("its temporary folder cannot be written to"), std::string::npos)
         << refused;
     EXPECT_EQ(Exchange("POST /open/ HTTP/1.0\r\nContent-Length: " + std::to_string(small.size()) +
                        "\r\n\r\n" + small),
