@@ -98,6 +98,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The work on the documents failed for want of room on this computer's
+// disk: the words say so in the person's terms, and the phone is told to
+// come again once room is made.
+class NoRoom : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The work on the documents was given up because the server is stopping.
 class ServerStopping : public std::exception {
 public:

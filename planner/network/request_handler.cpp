@@ -423,6 +423,24 @@ void require_sqlite_file(const request& req) {
     }
 }
 
+// Whether the failure is a write that found the disk (or the user's
+// quota) full.
+bool found_disk_full(const std::exception& error) {
+    const auto* system = dynamic_cast<const std::system_error*>(&error);
+    if (system == nullptr) {
+        return false;
+    }
+    const std::error_condition condition = system->code().default_error_condition();
+    return condition.category() == std::generic_category() &&
+           (condition.value() == ENOSPC || condition.value() == EDQUOT);
+}
+
+void log_no_room(const request& req, const std::string& words) {
+    Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
+                                                 "Phone sync: " + req.method + " " + req.uri +
+                                                     " was answered 503: " + words);
+}
+
 } // namespace
 
 // The temporaries of one request, removed when its reply is built or it
@@ -526,6 +544,9 @@ void request_handler::handle_request(const request& req, reply& rep) {
         rep.headers.push_back({"Retry-After", "1"});
     } catch (const BadDocument& error) {
         rep = reply::custom_reply(reply::bad_request, error.what());
+    } catch (const NoRoom& error) {
+        log_no_room(req, error.what());
+        rep = reply::no_room(error.what());
     } catch (const FailureSaid& error) {
         // The desktop showed why in words; the phone gets the same ones.
         rep = reply::custom_reply(reply::internal_server_error, error.what());
@@ -535,7 +556,10 @@ void request_handler::handle_request(const request& req, reply& rep) {
         Vantrell::Debugging::DebugDestination::Write(
             Vantrell::Debugging::kAllMessages,
             std::string("Phone sync: ") + req.method + " " + req.uri + " failed: " + error.what());
-        rep = reply::custom_reply(reply::internal_server_error, kInternalFailure);
+        // A full disk is told as a body with no room is: to come again.
+        rep = found_disk_full(error)
+                  ? reply::no_room(disk_full_words())
+                  : reply::custom_reply(reply::internal_server_error, kInternalFailure);
     } catch (...) {
         Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
                                                      std::string("Phone sync: ") + req.method +

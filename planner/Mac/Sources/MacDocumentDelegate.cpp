@@ -177,6 +177,11 @@ void MacDocumentDelegate::ProcessOnMainThread(const std::function<void()>& work)
     } catch (const Vantrell::SQLite::Exception& error) {
         // Stopped for an end of the program asked for: it ends here, or
         // the server is stopping anyway.
+        if ((error.GetCode() & 0xff) == SQLITE_FULL) {
+            // The phone is told to come again, as when its body finds no
+            // room on the disk.
+            throw NoRoom(ShowSQLiteFailure(error));
+        }
         if ((error.GetCode() & 0xff) != SQLITE_INTERRUPT) {
             throw FailureSaid(ShowSQLiteFailure(error));
         }

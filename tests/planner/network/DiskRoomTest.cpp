@@ -60,8 +60,7 @@ protected:
         const std::filesystem::path filler = folder / "filler";
         std::filesystem::remove(filler);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (FreeBytes(folder) < mEmpty[folder] &&
-               std::chrono::steady_clock::now() < deadline) {
+        while (FreeBytes(folder) < mEmpty[folder] && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         const std::size_t now = FreeBytes(folder);
@@ -172,12 +171,36 @@ TEST_F(DiskRoom, DISABLED_UploadsAreTakenByTheRoomWhenTheyCome) {
     std::printf("%s%s", table.c_str(), words.c_str());
 }
 
+// A body that fits when it comes, but whose disk is full by the time the
+// merge writes its copy: 503 in words, told to come again, as a body
+// refused for room is; the next, smaller one is merged.
+TEST_F(DiskRoom, DISABLED_ADiskFullDuringTheMergeIsAnsweredAsNoRoom) {
+    const std::filesystem::path disk = PathOf("disk");
+    Mount(disk, 8 * kMB);
+    ScopedEnvironment temporaryFolder("TMPDIR", disk.c_str());
+    http::server::server_limits limits;
+    // Only the quarter of the free space is left: the body's file and the
+    // merge's copy of it cannot both fit.
+    limits.disk_margin = 0;
+    mDelegate->documents[7] = {"Plans", "plans"};
+    StartServer(limits);
+    LogLines log;
+    const std::string large = Document(FreeBytes(disk) * 6 / 10, 'L');
+    ExpectNoRoom(Upload("/open/7", large),
+                 "The computer's disk is full just now. Free some space on it, then try again.");
+    EXPECT_NE(log.Text().find("POST /open/7 failed: "), std::string::npos) << log.Text();
+    EXPECT_EQ(Listing(disk), "");
+    const std::string small = Document(FreeBytes(disk) * 3 / 10, 'S');
+    EXPECT_EQ(Upload("/open/7", small), FileReply(small + "plans"));
+}
+
 TEST(DiskRoomNamespace, RunsOnSmallFileSystemsOfItsOwn) {
     if (!CanMountInNamespace()) {
         GTEST_SKIP() << "no mount namespace with a tmpfs can be made here (unshare -rm or mount "
                         "is missing, or user namespaces are barred)";
     }
-    for (const char* test : {"DiskRoom.DISABLED_UploadsAreTakenByTheRoomWhenTheyCome"}) {
+    for (const char* test : {"DiskRoom.DISABLED_UploadsAreTakenByTheRoomWhenTheyCome",
+                             "DiskRoom.DISABLED_ADiskFullDuringTheMergeIsAnsweredAsNoRoom"}) {
         SCOPED_TRACE(test);
         EXPECT_EQ(RunTestInMountNamespace(test), 0);
     }

@@ -23,6 +23,12 @@ struct FaultyVFS {
         sCount = 0;
         sFailAt = failAt;
         sWritesToo = writesToo;
+        sFullDisk = false;
+    }
+    // The same counting only the writes, the Nth failing as on a full disk.
+    static void ArmFullDisk(const std::string& nameContains, int failAt) {
+        Arm(nameContains, failAt, true);
+        sFullDisk = true;
     }
     static void Disarm() { sFailAt = 0; }
     // Whether the armed fault happened.
@@ -35,6 +41,7 @@ struct FaultyVFS {
     static inline int sCount = 0;
     static inline int sFailAt = 0;
     static inline bool sWritesToo = false;
+    static inline bool sFullDisk = false;
 
     struct File {
         sqlite3_file mBase;
@@ -63,14 +70,17 @@ struct FaultyVFS {
         return Real(f)->pMethods->xRead(Real(f), b, n, o);
     }
     static int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-        return sWritesToo && Fails(f) ? SQLITE_IOERR_WRITE
-                                      : Real(f)->pMethods->xWrite(Real(f), b, n, o);
+        if (sWritesToo && Fails(f)) {
+            return sFullDisk ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+        }
+        return Real(f)->pMethods->xWrite(Real(f), b, n, o);
     }
     static int Truncate(sqlite3_file* f, sqlite3_int64 s) {
         return Real(f)->pMethods->xTruncate(Real(f), s);
     }
     static int Sync(sqlite3_file* f, int flags) {
-        return Fails(f) ? SQLITE_IOERR_FSYNC : Real(f)->pMethods->xSync(Real(f), flags);
+        return !sFullDisk && Fails(f) ? SQLITE_IOERR_FSYNC
+                                      : Real(f)->pMethods->xSync(Real(f), flags);
     }
     static int FileSize(sqlite3_file* f, sqlite3_int64* s) {
         return Real(f)->pMethods->xFileSize(Real(f), s);

@@ -524,6 +524,42 @@ TEST_F(PhoneSync, AFaultInAPostedNewDocumentLeavesNoHalfCopy) {
     EXPECT_GT(failures, 0);
 }
 
+// Each write of the merge's file in turn finds the disk full: the phone is
+// told so in words and to come again, as a body that finds no room on the
+// disk is, the desktop says so too, and the document is as it was.
+TEST_F(PhoneSync, ADiskFullDuringAMergeIsAnswered503InWords) {
+    Fetch("phone.mwsql");
+    SQL("phone.mwsql", "UPDATE globals SET value = value + 1 WHERE id = 10; "
+                       "UPDATE wishes SET name = 'Paint the fence', modificationStamp = "
+                       "(SELECT value FROM globals WHERE id = 10) WHERE name = 'Paint';");
+    TestSupport::FaultyVFS::Install();
+    int full = 0;
+    for (int failAt = 1; failAt < 200; ++failAt) {
+        SCOPED_TRACE(failAt);
+        const std::string before = TestSupport::DumpDataSet(mDocument->mContext);
+        const std::size_t alerts = mAlerts.Messages().size();
+        TestSupport::FaultyVFS::ArmFullDisk("mwtemp-", failAt);
+        const std::string reply = Curl(PostFile(PathOf("phone.mwsql")), DocumentPath());
+        const bool fired = TestSupport::FaultyVFS::Fired();
+        TestSupport::FaultyVFS::Disarm();
+        if (reply.starts_with("HTTP/1.0 200 OK\r")) {
+            if (!fired) {
+                break;
+            }
+            continue;
+        }
+        ++full;
+        EXPECT_TRUE(reply.starts_with("HTTP/1.0 503 Service Unavailable\r\n")) << reply;
+        EXPECT_NE(reply.find("\r\nRetry-After: 60\r\n"), std::string::npos) << reply;
+        EXPECT_NE(reply.find("the disk is full. Make room on it and try again."), std::string::npos)
+            << reply;
+        ASSERT_EQ(mAlerts.Messages().size(), alerts + 1);
+        EXPECT_NE(mAlerts.Messages().back().find("the disk is full"), std::string::npos);
+        EXPECT_EQ(TestSupport::DumpDataSet(mDocument->mContext), before);
+    }
+    EXPECT_GT(full, 0);
+}
+
 // Listed, then closed before the work on it ran: the work finds nothing and
 // the phone is told the document is not there.
 TEST_F(PhoneSync, ADocumentClosedAfterListingIsNotFound) {
