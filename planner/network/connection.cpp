@@ -1,5 +1,6 @@
 #include "network/connection.h"
 
+#include "network/address_key.h"
 #include "network/body_file.h"
 #include "network/connection_manager.h"
 #include "network/document_worker.h"
@@ -57,6 +58,13 @@ std::string peer_address(boost::asio::ip::tcp::socket& socket) {
     return error ? std::string("an unknown peer") : endpoint.address().to_string();
 }
 
+// The peer's own address as the server keys it; empty when it is gone.
+std::string peer_key(boost::asio::ip::tcp::socket& socket) {
+    boost::system::error_code error;
+    const auto endpoint = socket.remote_endpoint(error);
+    return error ? std::string() : host_key(endpoint.address());
+}
+
 } // namespace
 
 connection::connection(boost::asio::io_context& io_context, connection_manager& manager,
@@ -77,6 +85,7 @@ void connection::begin() {
     }
     mBegun = true;
     mPeer = peer_address(mSocket);
+    mRequest.peer = peer_key(mSocket);
     mSocketFD = mSocket.native_handle();
     mHeadDeadline = std::chrono::steady_clock::now() + mLimits.header_deadline;
 }

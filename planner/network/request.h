@@ -28,6 +28,9 @@ struct request {
     // since then answers it as well as a copy made for it alone. Never,
     // unless the server sets it.
     std::chrono::steady_clock::time_point complete = std::chrono::steady_clock::time_point::max();
+    // The peer's own address, as host_key gives it, which the server sets;
+    // empty when it is not known.
+    std::string peer;
 
     // The value of the first header named exactly `name` (case-sensitive);
     // a shared empty string when there is none.

@@ -1,6 +1,7 @@
 #include "network/request_handler.h"
 
 #include "network/Document.h"
+#include "network/backup_register.h"
 #include "network/body_file.h"
 #include "network/reply.h"
 #include "network/request.h"
@@ -488,8 +489,10 @@ std::filesystem::path backup_directory() {
            "Backups";
 }
 
-request_handler::request_handler(std::shared_ptr<DocumentDelegate> delegate)
-    : mDelegate(std::move(delegate)) {
+request_handler::request_handler(std::shared_ptr<DocumentDelegate> delegate,
+                                 const server_limits& limits)
+    : mDelegate(std::move(delegate))
+    , mLimits(limits) {
     remove_stale_backup_temporaries();
 }
 
@@ -630,7 +633,9 @@ void request_handler::handle_backups(const request& req, reply& rep,
             std::filesystem::create_directories(path);
             // Checked again now that the folders exist.
             request_to_backup_path(segments, folder);
+            require_room_for_backup(req);
             const std::filesystem::path file = write_backup(path, req);
+            keep_newest_backups(file, req);
             rep = reply();
             rep.status = reply::created;
             rep.headers.push_back({"Location", path_to_url(req, file)});
@@ -681,6 +686,34 @@ void request_handler::handle_backups(const request& req, reply& rep,
         return;
     }
     file_reply(rep, std::move(backup));
+}
+
+void request_handler::require_room_for_backup(const request& req) const {
+    const server_limits::disk_room room = mLimits.room_on_disk_of(backup_directory());
+    if (room.known && req.body_size() > room.room) {
+        throw NoRoom(no_room_words("backup", req.body_size(), room, "back up again"));
+    }
+}
+
+void request_handler::keep_newest_backups(const std::filesystem::path& backup,
+                                          const request& req) const {
+    // The backup is whole and kept whatever becomes of the list: a list
+    // that cannot be kept up to date is for the log, not the phone.
+    try {
+        for (const std::filesystem::path& removed : register_backup(
+                 backup_directory(), backup, req.peer, mLimits.max_backups_per_address)) {
+            Vantrell::Debugging::DebugDestination::Write(
+                Vantrell::Debugging::kAllMessages,
+                "Phone sync: removed the backup " + escaped_bytes(removed.string()) + " of " +
+                    req.peer + ": an address keeps its " +
+                    std::to_string(mLimits.max_backups_per_address) + " newest backups");
+        }
+    } catch (const std::exception& error) {
+        Vantrell::Debugging::DebugDestination::Write(
+            Vantrell::Debugging::kAllMessages,
+            "Phone sync: the backup " + escaped_bytes(backup.string()) + " of " + req.peer +
+                " is not in the list of backups each address keeps: " + error.what());
+    }
 }
 
 void request_handler::handle_open(const request& req, reply& rep, const std::string& path,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "network/Document.h"
+#include "network/server_limits.h"
 
 #include <chrono>
 #include <filesystem>
@@ -24,8 +25,9 @@ std::filesystem::path backup_directory();
 
 class request_handler {
 public:
-    // The delegate must not be null.
-    explicit request_handler(std::shared_ptr<DocumentDelegate> delegate);
+    // The delegate must not be null. The limits bound the backups kept.
+    explicit request_handler(std::shared_ptr<DocumentDelegate> delegate,
+                             const server_limits& limits = {});
     request_handler(const request_handler&) = delete;
     request_handler& operator=(const request_handler&) = delete;
 
@@ -60,7 +62,16 @@ private:
                      temporary_files& temporaries);
     std::shared_ptr<Document> GetOpenDocument(const std::string& path);
 
+    // Refuses, with NoRoom, a backup that would leave less free on the
+    // backup folder's disk than the server leaves to the rest of the
+    // system.
+    void require_room_for_backup(const request& req) const;
+    // Notes which address made the backup and removes its oldest beyond
+    // those an address keeps, saying so in the log.
+    void keep_newest_backups(const std::filesystem::path& backup, const request& req) const;
+
     std::shared_ptr<DocumentDelegate> mDelegate;
+    server_limits mLimits;
     // The last copy made of each document, and when it was begun, while
     // requests may wait that it answers. Only the document worker's thread
     // uses it.

@@ -55,7 +55,7 @@ server::server(const std::string& address, const std::string& port,
     , mAcceptor(mIOContext)
     , mAcceptRetry(mIOContext)
     , mConnectionManager(mIOContext, mLimits)
-    , mRequestHandler(std::move(delegate)) {
+    , mRequestHandler(std::move(delegate), mLimits) {
     DebugBlock block('ipsy', "server");
     mWorker.on_idle([this] { mRequestHandler.forget_copies(); });
     boost::asio::ip::tcp::resolver resolver(mIOContext);

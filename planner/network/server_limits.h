@@ -145,6 +145,12 @@ struct server_limits {
     // folder's, the backup folder's) for the rest of the system: a quarter
     // of the free space, and at least this.
     std::size_t disk_margin = std::size_t{256} * 1024 * 1024;
+    // The backups the server keeps of each peer address (each IPv6 address
+    // apart, so that another device of the phone's /64 never pushes the
+    // phone's out): once an address has made one more, its oldest goes.
+    // Backups are also never written beyond the room on the backup
+    // folder's disk.
+    std::size_t max_backups_per_address = 10;
     // Storage of bodies held in memory kept between requests: this many
     // buffers, each of at most this size; a larger one is freed when its connection
     // ends, and one that would take the bytes bodies may hold beyond their

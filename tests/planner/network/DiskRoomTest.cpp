@@ -15,6 +15,8 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <regex>
+#include <set>
 
 namespace {
 
@@ -171,6 +173,82 @@ TEST_F(DiskRoom, DISABLED_UploadsAreTakenByTheRoomWhenTheyCome) {
     std::printf("%s%s", table.c_str(), words.c_str());
 }
 
+// Four peers posting whole backups again and again: each address keeps its
+// newest few, and the backups never leave less free on the data disk than
+// the margin; what finds no room is refused in words, and taken again once
+// the person makes room. The phone's own backups and a file of the
+// person's in the folder stay.
+TEST_F(DiskRoom, DISABLED_BackupsAreBoundedByRoomAndByCountPerAddress) {
+    const std::filesystem::path disk = PathOf("data-disk");
+    Mount(disk, 8 * kMB);
+    ScopedEnvironment data("XDG_DATA_HOME", disk.c_str());
+    http::server::server_limits limits;
+    limits.disk_margin = 1 * kMB;
+    limits.max_backups_per_address = 3;
+    const std::filesystem::path backups = disk / "Merrow" / "Backups";
+    std::filesystem::create_directories(backups);
+    Write("data-disk/Merrow/Backups/mine.mwsql", "the person's own");
+    StartServer(limits);
+    LogLines log;
+
+    // The phone backs up five times: its three newest stay, and the log
+    // says which went.
+    std::string newest;
+    for (int i = 0; i < 5; ++i) {
+        const std::string reply =
+            Upload("/backups/", Document(256 * kKB, static_cast<char>('0' + i)));
+        ASSERT_EQ(Status(reply), "HTTP/1.0 201 Created") << reply;
+        std::smatch location;
+        ASSERT_TRUE(std::regex_search(reply, location, std::regex("Location: http://[^/]*(\\S*)")));
+        newest = location[1].str();
+    }
+    // (Backups made within one second take the next free seconds' names,
+    // so names say little here: their contents do.)
+    std::set<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(backups)) {
+        if (entry.path().filename() != "mine.mwsql" && entry.is_regular_file()) {
+            kept.insert(Read(entry.path()));
+        }
+    }
+    EXPECT_EQ(kept, (std::set<std::string>{Document(256 * kKB, '2'), Document(256 * kKB, '3'),
+                                           Document(256 * kKB, '4')}));
+    EXPECT_EQ(Get(newest), FileReply(Document(256 * kKB, '4')));
+    const std::string said = log.Text();
+    EXPECT_NE(said.find("Phone sync: removed the backup "), std::string::npos) << said;
+
+    // Four other addresses post 1 MB backups, round after round.
+    const char* const peers[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    std::size_t refused = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (const char* peer : peers) {
+            SCOPED_TRACE(peer);
+            const std::string reply =
+                Upload("/backups/" + std::string(peer) + "/", Document(1 * kMB, 'p'), peer);
+            if (Status(reply) != "HTTP/1.0 201 Created") {
+                ExpectNoRoom(reply, "The computer has no room for the backup just now: ");
+                ++refused;
+            }
+            EXPECT_GE(FreeBytes(disk), limits.disk_margin);
+        }
+    }
+    EXPECT_GT(refused, 0u);
+    for (const char* peer : peers) {
+        std::size_t kept = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator(backups / peer)) {
+            ++kept;
+        }
+        EXPECT_LE(kept, 3u) << peer;
+    }
+    EXPECT_EQ(Get(newest), FileReply(Document(256 * kKB, '4')));
+    EXPECT_EQ(Read(backups / "mine.mwsql"), "the person's own");
+
+    // The person removes one peer's backups: the next is taken.
+    std::filesystem::remove_all(backups / peers[0]);
+    EXPECT_EQ(Status(Upload("/backups/", Document(1 * kMB, 'n'), peers[0])),
+              "HTTP/1.0 201 Created");
+}
+
 // A body that fits when it comes, but whose disk is full by the time the
 // merge writes its copy: 503 in words, told to come again, as a body
 // refused for room is; the next, smaller one is merged.
@@ -200,6 +278,7 @@ TEST(DiskRoomNamespace, RunsOnSmallFileSystemsOfItsOwn) {
                         "is missing, or user namespaces are barred)";
     }
     for (const char* test : {"DiskRoom.DISABLED_UploadsAreTakenByTheRoomWhenTheyCome",
+                             "DiskRoom.DISABLED_BackupsAreBoundedByRoomAndByCountPerAddress",
                              "DiskRoom.DISABLED_ADiskFullDuringTheMergeIsAnsweredAsNoRoom"}) {
         SCOPED_TRACE(test);
         EXPECT_EQ(RunTestInMountNamespace(test), 0);
