@@ -67,7 +67,10 @@ struct server_limits {
     // coming): a transfer that keeps above the least rate is never cut for
     // peers that keep coming back. A host of a /64 whose network holds
     // places, held by its other hosts, takes one of those places in the
-    // same way.
+    // same way. Nothing tells the phone from any other peer, so a host
+    // holding many addresses that keeps reconnecting, or whose fresh
+    // addresses keep taking places, can keep a phone's request from being
+    // served for as long as it keeps at it.
     std::size_t max_connections = 256;
     // The same for the connections from one peer address (one /64), so that
     // one peer holding idle connections cannot take every place.
