@@ -47,7 +47,9 @@ void InstallQtIconReader();
 // Calls the handler (once, on the thread that drew) when the connection to
 // the display breaks, just before the windowing library ends the process
 // with exit(1): the program can still save its work and end with a status
-// of its own. Null stops it.
+// of its own. The screen is taken off the event loop first (its hooks
+// removed), so that nothing the handler does waits on the windowing
+// library, which would end the process then. Null stops it.
 void SetDisplayLostHandler(void (*handler)());
 
 } // namespace Carbon

@@ -142,7 +142,12 @@ int main(int argc, char* argv[]) {
         VantPlatform::SetEndRequestHandling(&Carbon::IsEndRequested,
                                             &MerrowApplication::EndOnRequest);
         Carbon::SetSessionSaveHandler(&MerrowApplication::SaveForSession);
+        // So also when the display goes away (the X server ends first at a
+        // logout, a remote display is lost), before the windowing library
+        // ends the process on its own.
+        Carbon::SetDisplayLostHandler(&MerrowApplication::EndWithTheDisplay);
         application.Main(static_cast<int>(arguments.size()), arguments.data());
+        Carbon::SetDisplayLostHandler(nullptr);
         Carbon::SetSessionSaveHandler(nullptr);
         VantPlatform::SetEndRequestHandling(nullptr, nullptr);
         Carbon::SetEndRequestHandler(nullptr);

@@ -268,12 +268,18 @@ void MerrowApplication::SaveChangesAside() {
 }
 
 void MerrowApplication::EndOnRequest() {
+    EndSavingAside("asked to end (a logout, a shutdown or a signal)");
+}
+
+void MerrowApplication::EndWithTheDisplay() {
+    EndSavingAside("the display went away (the X server ended or the connection to it broke)");
+}
+
+void MerrowApplication::EndSavingAside(const char* why) {
     // Saving aside passes safe points of its own, which must not end the
     // program again.
     const VantPlatform::EndingNow ending;
-    std::fputs("Merrow: asked to end (a logout, a shutdown or a signal): saving the changes "
-               "aside and ending\n",
-               stderr);
+    std::fprintf(stderr, "Merrow: %s: saving the changes aside and ending\n", why);
     if (MerrowApplication* application = sApplication) {
         // Each step on its own: a failure of one must not keep the others
         // from their work, nor the program from ending.

@@ -81,6 +81,10 @@ public:
     // from any nested loop (a sheet, an alert). Without an application
     // object it only ends the process.
     [[noreturn]] static void EndOnRequest();
+    // The display went away (the X server ended, a remote display was
+    // lost): the same, called just before the windowing library would end
+    // the process on its own, with nothing saved.
+    [[noreturn]] static void EndWithTheDisplay();
     // The desktop asks for the work to be saved ahead of a logout that may
     // still be cancelled: the changes are saved aside and the preferences
     // saved; the program goes on.
@@ -200,6 +204,10 @@ protected:
 
 private:
     static MerrowApplication* sApplication;
+
+    // What EndOnRequest and EndWithTheDisplay do, the reason said on
+    // standard error.
+    [[noreturn]] static void EndSavingAside(const char* why);
 
     // An open event begins and ends (nested ones counted); at the end of
     // the last, a quit held meanwhile is posted to run next.

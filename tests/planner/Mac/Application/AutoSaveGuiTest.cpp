@@ -2,8 +2,9 @@
 // screen with real clicks and keys: a task's note typed and not yet left
 // is in the copy saved aside, a kill then loses none of it, and Recover at
 // the next start brings it back into the document. The program saves aside
-// every two seconds here (MERROW_AUTOSAVE_INTERVAL). A logout, a shutdown or
-// a signal saves the changes aside the same way before the program ends.
+// every two seconds here (MERROW_AUTOSAVE_INTERVAL). A logout, a shutdown, a
+// signal or the display going away saves the changes aside the same way
+// before the program ends.
 #include "Engine/NewWishAction.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/TabsControl.h"
@@ -19,6 +20,7 @@
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SpawnedProgram.h"
+#include "Support/XServer.h"
 #include "planner/Mac/Application/ProgramOnScreen.h"
 #include "storage/SQLiteContext.h"
 
@@ -30,10 +32,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -335,6 +339,114 @@ TEST_F(AutoSaveGuiTest, CancelOfTheRecoveryOpensTheDocumentAndNamesTheCopyKept) 
         EXPECT_EQ(program.WaitForExit(std::chrono::seconds(30)), 0) << program.Errors();
         EXPECT_NE(program.Errors().find(aside.string()), std::string::npos) << program.Errors();
         EXPECT_NE(Read(log).find(aside.string()), std::string::npos) << Read(log);
+    }
+}
+
+// Every way the program is asked to end from outside, with a task typed and
+// not saved: SIGTERM, SIGHUP, the display going away (its X server ends, as
+// at a logout that ends the server first, or a remote display lost), and a
+// logout that sends SIGTERM, waits, then kills. The program runs on an X
+// screen of its own: each time it ends by itself within seconds, the
+// document as last saved, its lock file gone; the next start, on another
+// screen, offers the changes, and Recover brings the task back. The time
+// each took to end is printed.
+TEST_F(AutoSaveGuiTest, EveryWayOfEndingSavesTheTypedTaskAsideAndTheNextStartOffersIt) {
+    ::unsetenv("MERROW_AUTOSAVE_INTERVAL");
+    if (CommandOutput("command -v Xvfb").empty()) {
+        GTEST_SKIP() << "needs Xvfb";
+    }
+    enum class Ending { kTerm, kHangUp, kDisplayGone, kLogout };
+    const struct {
+        const char* name;
+        Ending ending;
+    } cases[] = {
+        {"SIGTERM", Ending::kTerm},
+        {"SIGHUP", Ending::kHangUp},
+        {"DisplayGone", Ending::kDisplayGone},
+        {"Logout", Ending::kLogout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".mwd";
+        const std::string typed = std::string("Typed before ") + c.name;
+        const fs::path document = SaveSample(name);
+        double seconds = 0;
+        bool killed = false;
+        {
+            XServer screen;
+            ASSERT_FALSE(screen.Display().empty()) << "no X screen of the test's own";
+            const ScopedEnvironment display("DISPLAY", screen.Display().c_str());
+            SpawnedProgram program({MERROW_PROGRAM, document.string()},
+                                   PathOf(std::string(c.name) + ".out"),
+                                   PathOf(std::string(c.name) + ".err"));
+            ASSERT_TRUE(program.Started());
+            const std::string window = WaitForWindow(name);
+            ASSERT_FALSE(window.empty()) << program.Errors();
+            ASSERT_FALSE(WaitForMenuBar().empty()) << program.Errors();
+            EXPECT_TRUE(fs::exists(PathOf("." + name + ".lock"))) << "the document is held";
+            // Once the Find sheet shows, the keys before it were taken.
+            ASSERT_TRUE(Xdotool("windowfocus --sync " + window));
+            ASSERT_TRUE(Xdotool("key ctrl+k"));
+            ASSERT_TRUE(Xdotool("type '" + typed + "'"));
+            ASSERT_TRUE(Xdotool("key Return ctrl+f"));
+            ASSERT_FALSE(WaitForWindow("^Find$").empty()) << program.Errors();
+            ASSERT_TRUE(Xdotool("key Escape"));
+            ASSERT_TRUE(WaitUntilGone("^Find$")) << program.Errors();
+
+            const auto asked = std::chrono::steady_clock::now();
+            std::optional<int> status;
+            switch (c.ending) {
+            case Ending::kTerm:
+            case Ending::kLogout:
+                program.Signal(SIGTERM);
+                break;
+            case Ending::kHangUp:
+                program.Signal(SIGHUP);
+                break;
+            case Ending::kDisplayGone:
+                screen.End();
+                break;
+            }
+            // A desktop's logout waits for longer before it kills.
+            status = program.WaitForExit(std::chrono::seconds(20));
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+            if (!status && c.ending == Ending::kLogout) {
+                killed = true;
+                program.Signal(SIGKILL);
+                program.WaitForExit(std::chrono::seconds(5));
+            }
+            EXPECT_EQ(status, 0) << program.Errors();
+            EXPECT_NE(program.Errors().find("saving the changes aside and ending"),
+                      std::string::npos)
+                << program.Errors();
+        }
+        EXPECT_FALSE(killed) << "the logout had to kill the program";
+        EXPECT_FALSE(HasTask(document, typed.c_str())) << "the document itself was not saved";
+        EXPECT_FALSE(fs::exists(PathOf("." + name + ".lock"))) << "the lock file was left";
+        const bool aside = HasTask(PathOf(std::string(c.name) + "-1.mwd"), typed.c_str());
+        EXPECT_TRUE(aside) << "the task was not saved aside";
+
+        // The next start, on the test's own screen, offers the changes;
+        // Recover (the default button) opens them, and Ctrl-S saves them.
+        bool offered = false;
+        {
+            SpawnedProgram program({MERROW_PROGRAM}, PathOf(std::string(c.name) + "-next.out"),
+                                   PathOf(std::string(c.name) + "-next.err"));
+            ASSERT_TRUE(program.Started());
+            const std::string alert = WaitForMenu();
+            ASSERT_FALSE(alert.empty()) << program.Errors();
+            ASSERT_TRUE(KeysTo(alert, "key Return"));
+            const std::string window = WaitForWindow(name);
+            ASSERT_FALSE(window.empty()) << program.Errors();
+            ASSERT_TRUE(KeysTo(window, "key ctrl+s ctrl+q"));
+            EXPECT_EQ(program.WaitForExit(std::chrono::seconds(30)), 0) << program.Errors();
+            offered = HasTask(document, typed.c_str());
+        }
+        EXPECT_TRUE(offered) << "the next start did not bring the task back";
+        std::printf("row: %s: ended in %.2f s%s, saved aside: %s, offered at the next start: %s\n",
+                    c.name, seconds, killed ? " (killed)" : "", aside ? "yes" : "no",
+                    offered ? "yes" : "no");
     }
 }
 
