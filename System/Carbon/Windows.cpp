@@ -878,74 +878,137 @@ void WindowManagerClose(EventRef event) {
 
 // Support for the rest of the toolbox.
 
+namespace {
+
+// Where keys typed while the program was busy go; defined with the noting
+// of the window a key was typed into, below.
+WindowRef OwnerOf(WindowRef window);
+WindowRef PressedIn(EventRef event);
+WindowRef KeyMeantFor(EventRef event);
+void InputTurnedFrom(WindowRef window);
+
+// The person's keys and clicks, as the application's handler takes them.
+OSStatus MouseDown(EventRef event) {
+    HIPoint global{0, 0};
+    UInt32 modifiers = 0;
+    if (!GetParam(event, kEventParamMouseLocation, typeHIPoint, global)) {
+        return eventNotHandledErr;
+    }
+    GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
+    gMouse = global;
+    Carbon::Internal::HelpMousePressed();
+    UInt32 clicks = CountClick(event, global);
+    WindowRef window = nullptr;
+    Point where{static_cast<short>(global.y), static_cast<short>(global.x)};
+    WindowPartCode part = FindWindow(where, &window);
+    if (part == inMenuBar) {
+        return Carbon::Internal::TrackMenuBar(global) ? OSStatus{noErr}
+                                                      : OSStatus{eventNotHandledErr};
+    }
+    if (WindowRef pressed = PressedIn(event);
+        pressed && window && IsMainClass(OwnerOf(window)) && OwnerOf(window) != pressed) {
+        // Another window has come over the place since the person pressed
+        // there (the work under way ended and opened a document): the
+        // press is the window's it was made in, and brings it forward as a
+        // first click does.
+        if (!pressed->active && Carbon::WindowComesForward(pressed)) {
+            SelectWindow(pressed);
+        }
+        return noErr;
+    }
+    if (!window) {
+        return eventNotHandledErr;
+    }
+    if (!Carbon::WindowAcceptsInput(window)) {
+        // A window waiting for its sheet's answer comes forward with the
+        // sheet, as any window does on its first click; the click does
+        // no more.
+        if (IsMainClass(window) && !window->active && Carbon::WindowComesForward(window)) {
+            SelectWindow(window);
+            return noErr;
+        }
+        return eventNotHandledErr;
+    }
+    if (IsMainClass(window) && !window->active) {
+        SelectWindow(window); // the first click brings the window forward
+        // A floating window's first click also acts: it floats in
+        // front already, and a person who clicks its button means it.
+        // So does a progress window's (its Stop).
+        if (!IsFloater(window) && !window->progress) {
+            if (part == inDrag) {
+                TrackDrag(window, global); // and a title bar moves with the mouse
+            }
+            return noErr;
+        }
+    }
+    if (window->sheetParent && !window->active) {
+        // A sheet waits for an answer: a click on it brings its parent
+        // forward and goes on to the sheet's buttons.
+        SelectWindow(window->sheetParent);
+    }
+    if (part != inContent) {
+        FrameClick(window, part, global);
+        return noErr;
+    }
+    window->mouseModifiers = modifiers;
+    gClickedWindow = window;
+    Rect structure = Structure(window);
+    HIPoint local{global.x - structure.left, global.y - structure.top};
+    ScopedEvent click(kEventClassWindow, kEventWindowClickContentRgn);
+    PutParam(click, kEventParamDirectObject, typeWindowRef, window);
+    PutParam(click, kEventParamMouseLocation, typeHIPoint, global);
+    PutParam(click, kEventParamWindowMouseLocation, typeHIPoint, local);
+    PutParam(click, kEventParamKeyModifiers, typeUInt32, modifiers);
+    PutParam(click, kEventParamClickCount, typeUInt32, clicks);
+    UInt16 button = kEventMouseButtonPrimary;
+    GetParam(event, kEventParamMouseButton, typeMouseButton, button);
+    PutParam(click, kEventParamMouseButton, typeMouseButton, button);
+    return SendEventToEventTarget(click, window->target);
+}
+
+OSStatus KeyDown(EventRef event) {
+    WindowRef window = GetUserFocusWindow();
+    if (WindowRef meant = KeyMeantFor(event); meant && window) {
+        // Typed while the program was busy, for a window that the end of
+        // the work (a document it opened, one another start asked for) has
+        // put behind another: it comes forward again and takes the key, as
+        // it would have had the program not been busy.
+        WindowRef owner = OwnerOf(meant);
+        if (owner != OwnerOf(window) && Carbon::WindowComesForward(owner)) {
+            SelectWindow(owner);
+            window = GetUserFocusWindow();
+        }
+    }
+    if (!window) {
+        // With no window taking keys, menu key equivalents still work:
+        // their commands go to the application.
+        MenuRef menu = nullptr;
+        MenuItemIndex item = 0;
+        if (IsMenuKeyEvent(nullptr, event, 0, &menu, &item)) {
+            Carbon::ChooseMenuItem(menu, item);
+            InputTurnedFrom(nullptr);
+            return noErr;
+        }
+        return eventNotHandledErr;
+    }
+    if (!Carbon::WindowAcceptsInput(window)) {
+        return eventNotHandledErr;
+    }
+    const OSStatus status = SendEventToEventTarget(event, window->target);
+    InputTurnedFrom(window);
+    return status;
+}
+
+} // namespace
+
 OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
                                                       EventHandlerCallRef callRef, EventRef event) {
     UInt32 eventClass = GetEventClass(event), kind = GetEventKind(event);
     if (eventClass == kEventClassMouse && kind == kEventMouseDown) {
-        HIPoint global{0, 0};
-        UInt32 modifiers = 0;
-        if (!GetParam(event, kEventParamMouseLocation, typeHIPoint, global)) {
-            return eventNotHandledErr;
-        }
-        GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
-        gMouse = global;
-        Carbon::Internal::HelpMousePressed();
-        UInt32 clicks = CountClick(event, global);
-        WindowRef window = nullptr;
-        Point where{static_cast<short>(global.y), static_cast<short>(global.x)};
-        WindowPartCode part = FindWindow(where, &window);
-        if (part == inMenuBar) {
-            return Carbon::Internal::TrackMenuBar(global) ? OSStatus{noErr}
-                                                          : OSStatus{eventNotHandledErr};
-        }
-        if (!window) {
-            return eventNotHandledErr;
-        }
-        if (!Carbon::WindowAcceptsInput(window)) {
-            // A window waiting for its sheet's answer comes forward with the
-            // sheet, as any window does on its first click; the click does
-            // no more.
-            if (IsMainClass(window) && !window->active && Carbon::WindowComesForward(window)) {
-                SelectWindow(window);
-                return noErr;
-            }
-            return eventNotHandledErr;
-        }
-        if (IsMainClass(window) && !window->active) {
-            SelectWindow(window); // the first click brings the window forward
-            // A floating window's first click also acts: it floats in
-            // front already, and a person who clicks its button means it.
-            // So does a progress window's (its Stop).
-            if (!IsFloater(window) && !window->progress) {
-                if (part == inDrag) {
-                    TrackDrag(window, global); // and a title bar moves with the mouse
-                }
-                return noErr;
-            }
-        }
-        if (window->sheetParent && !window->active) {
-            // A sheet waits for an answer: a click on it brings its parent
-            // forward and goes on to the sheet's buttons.
-            SelectWindow(window->sheetParent);
-        }
-        if (part != inContent) {
-            FrameClick(window, part, global);
-            return noErr;
-        }
-        window->mouseModifiers = modifiers;
-        gClickedWindow = window;
-        Rect structure = Structure(window);
-        HIPoint local{global.x - structure.left, global.y - structure.top};
-        ScopedEvent click(kEventClassWindow, kEventWindowClickContentRgn);
-        PutParam(click, kEventParamDirectObject, typeWindowRef, window);
-        PutParam(click, kEventParamMouseLocation, typeHIPoint, global);
-        PutParam(click, kEventParamWindowMouseLocation, typeHIPoint, local);
-        PutParam(click, kEventParamKeyModifiers, typeUInt32, modifiers);
-        PutParam(click, kEventParamClickCount, typeUInt32, clicks);
-        UInt16 button = kEventMouseButtonPrimary;
-        GetParam(event, kEventParamMouseButton, typeMouseButton, button);
-        PutParam(click, kEventParamMouseButton, typeMouseButton, button);
-        return SendEventToEventTarget(click, window->target);
+        WindowRef before = GetUserFocusWindow();
+        const OSStatus status = MouseDown(event);
+        InputTurnedFrom(before);
+        return status;
     }
     if (eventClass == kEventClassMouse &&
         (kind == kEventMouseMoved || kind == kEventMouseDragged || kind == kEventMouseWheelMoved)) {
@@ -986,22 +1049,7 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
     }
     if (eventClass == kEventClassKeyboard &&
         (kind == kEventRawKeyDown || kind == kEventRawKeyRepeat)) {
-        WindowRef window = GetUserFocusWindow();
-        if (!window) {
-            // With no window taking keys, menu key equivalents still work:
-            // their commands go to the application.
-            MenuRef menu = nullptr;
-            MenuItemIndex item = 0;
-            if (IsMenuKeyEvent(nullptr, event, 0, &menu, &item)) {
-                Carbon::ChooseMenuItem(menu, item);
-                return noErr;
-            }
-            return eventNotHandledErr;
-        }
-        if (!Carbon::WindowAcceptsInput(window)) {
-            return eventNotHandledErr;
-        }
-        return SendEventToEventTarget(event, window->target);
+        return KeyDown(event);
     }
     return Carbon::DefaultStandardHandler(target, callRef, event);
 }
@@ -1796,6 +1844,72 @@ bool Carbon::ProgressAloneHoldsInput() {
 namespace {
 constexpr EventParamName kEventParamInputWindow = 'iwin';
 constexpr EventParamName kEventParamInputWindowSerial = 'iwsr';
+// On a key typed while the program was busy into the window the person had
+// turned to: the key's number among the keys noted.
+constexpr EventParamName kEventParamTypedWhileBusy = 'iwby';
+
+// How many keys were noted; and how many had been when a key or click the
+// program took last turned it to another window (New, a click), and that
+// window: the keys noted before, typed after that input, are that
+// window's.
+std::uint64_t gKeysNoted = 0;
+std::uint64_t gKeysNotedAtInputTurn = 0;
+WindowRef gInputTurnedTo = nullptr;
+std::uint64_t gInputTurnedToSerial = 0;
+
+// The window, noted on the input, while it is still the one on the screen.
+WindowRef NotedWindow(EventRef event) {
+    WindowRef window = nullptr;
+    SInt64 serial = 0;
+    if (!GetParam(event, kEventParamInputWindow, typeWindowRef, window) ||
+        !GetParam(event, kEventParamInputWindowSerial, typeSInt64, serial) || !Listed(window) ||
+        window->serial != static_cast<std::uint64_t>(serial) || !OnScreen(window)) {
+        return nullptr;
+    }
+    return window;
+}
+
+WindowRef OwnerOf(WindowRef window) {
+    while (window && window->sheetParent) {
+        window = window->sheetParent;
+    }
+    return window;
+}
+
+void InputTurnedFrom(WindowRef window) {
+    WindowRef focus = GetUserFocusWindow();
+    if (focus != window) {
+        gKeysNotedAtInputTurn = gKeysNoted;
+        gInputTurnedTo = focus;
+        gInputTurnedToSerial = focus ? focus->serial : 0;
+    }
+}
+
+// The document window pressed in, noted as the press came, while it shows.
+WindowRef PressedIn(EventRef event) {
+    WindowRef window = NotedWindow(event);
+    return window && IsMainClass(window) && !window->progress ? window : nullptr;
+}
+
+// The window a key typed while the program was busy is meant for: the one
+// the person typed it into, having turned to it, or the one a key or click
+// they gave before it turned the program to since; null for the window
+// that takes the keys now.
+WindowRef KeyMeantFor(EventRef event) {
+    SInt64 number = 0;
+    if (!GetParam(event, kEventParamTypedWhileBusy, typeSInt64, number)) {
+        return nullptr;
+    }
+    if (static_cast<std::uint64_t>(number) > gKeysNotedAtInputTurn) {
+        return NotedWindow(event);
+    }
+    WindowRef turnedTo = gInputTurnedTo;
+    return turnedTo && Listed(turnedTo) && turnedTo->serial == gInputTurnedToSerial &&
+                   OnScreen(turnedTo) && IsMainClass(OwnerOf(turnedTo))
+               ? turnedTo
+               : nullptr;
+}
+
 } // namespace
 
 namespace {
@@ -1842,8 +1956,18 @@ void Carbon::ReleaseKeys() {
     }
 }
 
-void Carbon::NoteInputWindow(EventRef event, WindowRef window) {
-    if (event && window && window->progress && GetEventClass(event) == kEventClassKeyboard) {
+void Carbon::NoteInputWindow(EventRef event, WindowRef window, bool turnedThere) {
+    if (event && window && GetEventClass(event) == kEventClassMouse) {
+        PutParam(event, kEventParamInputWindow, typeWindowRef, window);
+        PutParam(event, kEventParamInputWindowSerial, typeSInt64,
+                 static_cast<SInt64>(window->serial));
+        return;
+    }
+    if (!event || GetEventClass(event) != kEventClassKeyboard) {
+        return;
+    }
+    const std::uint64_t number = ++gKeysNoted;
+    if (window && window->progress) {
         // A key the windowing system still gives the progress window once the
         // program turned to another window (the desktop follows a moment
         // later) is the other's: it waits for it with the keys typed there
@@ -1858,10 +1982,24 @@ void Carbon::NoteInputWindow(EventRef event, WindowRef window) {
             window = focus;
         }
     }
-    if (event && window) {
-        PutParam(event, kEventParamInputWindow, typeWindowRef, window);
-        PutParam(event, kEventParamInputWindowSerial, typeSInt64,
-                 static_cast<SInt64>(window->serial));
+    if (!window) {
+        return;
+    }
+    PutParam(event, kEventParamInputWindow, typeWindowRef, window);
+    PutParam(event, kEventParamInputWindowSerial, typeSInt64, static_cast<SInt64>(window->serial));
+    // Typed while the program is busy (a progress window shows, or keys
+    // are held for a document on its way) into a document window the
+    // person turned to: the windowing system's turn to it waits to be
+    // taken, or the program has it in front too. One the desktop still
+    // shows active after the program turned to another is not the
+    // person's choice: the key goes where the program turned.
+    WindowRef owner = OwnerOf(window);
+    const bool busy =
+        gKeysHeld > 0 || std::any_of(Windows().begin(), Windows().end(),
+                                     [](WindowRef w) { return w->progress && OnScreen(w); });
+    if (busy && IsMainClass(owner) && !owner->progress &&
+        (turnedThere || owner == OwnerOf(GetUserFocusWindow()))) {
+        PutParam(event, kEventParamTypedWhileBusy, typeSInt64, static_cast<SInt64>(number));
     }
 }
 

@@ -219,6 +219,11 @@ bool StillListed(WindowRef window) {
     return false;
 }
 
+// Whether the window manager turned to the window (the person did) and the
+// toolbox has not taken the turn yet: the keys that come after it are the
+// person's for that window. Defined with the presenter.
+bool TurnToWaits(WindowRef window);
+
 class PresenterWindow : public QRasterWindow {
 public:
     PresenterWindow(WindowRef window, Role role, QWindow* parent)
@@ -571,6 +576,9 @@ private:
                         : qt.button() == ::Qt::MiddleButton ? 3
                                                             : 1;
         SetEventParameter(event, kEventParamMouseButton, 'mbtn', sizeof(button), &button);
+        if (kind == kEventMouseDown) {
+            Carbon::NoteInputWindow(event, mWindow, false);
+        }
         Post(event);
     }
 
@@ -604,7 +612,7 @@ private:
             char mac = units[0].unicode() < 0x80 ? static_cast<char>(units[0].unicode()) : '?';
             SetEventParameter(event, kEventParamKeyMacCharCodes, typeChar, sizeof(mac), &mac);
         }
-        Carbon::NoteInputWindow(event, mWindow);
+        Carbon::NoteInputWindow(event, mWindow, TurnToWaits(mWindow));
         Post(event);
     }
 
@@ -989,6 +997,7 @@ public:
                 return false;
             }
             mActivationsWaiting = 0; // flushed with the queue, never to come
+            mLastTurnedTo = nullptr;
         }
         WindowRef focus = GetUserFocusWindow();
         auto found = focus ? mWindows.find(focus) : mWindows.end();
@@ -1064,6 +1073,7 @@ public:
             SetEventParameter(event, kEventParamPresentedSerial, typeSInt64, sizeof(serial),
                               &serial);
             ++mActivationsWaiting;
+            mLastTurnedTo = window;
             Post(event);
             return;
         }
@@ -1078,6 +1088,9 @@ public:
                           nullptr, &serial);
         auto* self = static_cast<Presenter*>(presenter);
         self->mActivationsWaiting = std::max(0, self->mActivationsWaiting - 1);
+        if (self->mActivationsWaiting == 0) {
+            self->mLastTurnedTo = nullptr;
+        }
         self->TakeWindowManagerActivation(window, static_cast<std::uint64_t>(serial));
         return noErr;
     }
@@ -1112,6 +1125,11 @@ public:
                 SelectWindow(owner);
             }
         }
+    }
+
+    // Whether the manager's last activation, not yet taken, is the window's.
+    bool TurnToWaits(WindowRef window) const {
+        return window != nullptr && mActivationsWaiting > 0 && mLastTurnedTo == window;
     }
 
     // The Qt window a new one stays above: a dialog's parent's.
@@ -1159,6 +1177,8 @@ private:
     // in the queue to be taken into the toolbox.
     WindowRef mActivated = nullptr;
     int mActivationsWaiting = 0;
+    // The window the last of those activations is for (compared only).
+    WindowRef mLastTurnedTo = nullptr;
     EventHandlerRef mActivationHandler = nullptr;
 };
 
@@ -1169,6 +1189,10 @@ Presenter* gPresenter = nullptr;
 // With windows on the screen a person answers the alerts, drawn as dialogs,
 // unless a presenter of the program's own (a test's) is already set.
 Carbon::DialogAlertPresenter gAlertPresenter;
+
+bool TurnToWaits(WindowRef window) {
+    return gPresenter != nullptr && gPresenter->TurnToWaits(window);
+}
 
 } // namespace
 

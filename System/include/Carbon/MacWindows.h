@@ -370,10 +370,17 @@ OSStatus SetWindowShowsProgress(WindowRef window, bool progress);
 // program is then only busy, and a window the person turns to comes
 // forward at once.
 bool ProgressAloneHoldsInput();
-// Notes on a key event the window the windowing system gave it to (the one
-// the person typed into), which decides where it goes while a progress
-// window shows.
-void NoteInputWindow(EventRef event, WindowRef window);
+// Notes on a key event, or a mouse press, the window the windowing system
+// gave it to (the one the person typed or pressed into), which decides
+// where it goes while a progress window shows; turnedThere: the windowing
+// system turned to that window (the person did) and the program has not
+// taken the turn yet. A press goes to the window it was made in, though
+// another has come over the place since (the work under way ended and
+// opened a document there). A key typed while the program is busy into the
+// window the person turned to goes to that window once the work is done,
+// or to the one a key or click given before it turned the program to, even
+// where the work's end put another in front.
+void NoteInputWindow(EventRef event, WindowRef window, bool turnedThere);
 // Keeps the keys typed into the program's windows, but those of a question
 // and a progress window's own (Escape, command-period), waiting in the queue
 // in their order until as many ReleaseKeys have come: while a window the

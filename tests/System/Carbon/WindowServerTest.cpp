@@ -902,8 +902,10 @@ TEST_F(WindowServerTest, AClickBringsAWindowForwardWithItsSheet) {
     HideSheetWindow(sheet);
 }
 
-// A key typed into a window, as the windowing system delivers it.
-void TypeInto(WindowRef window, UniChar character, UInt32 modifiers = 0) {
+// A key typed into a window, as the windowing system delivers it;
+// turnedThere: the windowing system turned to the window just before, and
+// the program has not taken the turn yet.
+void TypeInto(WindowRef window, UniChar character, UInt32 modifiers = 0, bool turnedThere = false) {
     EventRef event = nullptr;
     CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyDown, GetCurrentEventTime(),
                 kEventAttributeUserEvent, &event);
@@ -911,9 +913,27 @@ void TypeInto(WindowRef window, UniChar character, UInt32 modifiers = 0) {
     SetEventParameter(event, kEventParamKeyCode, typeUInt32, sizeof code, &code);
     SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof modifiers, &modifiers);
     SetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, sizeof character, &character);
-    Carbon::NoteInputWindow(event, window);
+    Carbon::NoteInputWindow(event, window, turnedThere);
     PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
     ReleaseEvent(event);
+}
+
+// A click at the point of the screen, pressed into the window as the
+// windowing system delivers it.
+void ClickInto(WindowRef window, HIPoint global) {
+    for (UInt32 kind : {kEventMouseDown, kEventMouseUp}) {
+        EventRef event = nullptr;
+        CreateEvent(nullptr, kEventClassMouse, kind, GetCurrentEventTime(),
+                    kEventAttributeUserEvent, &event);
+        SetEventParameter(event, kEventParamMouseLocation, typeHIPoint, sizeof global, &global);
+        const UInt32 modifiers = 0;
+        SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof modifiers, &modifiers);
+        if (kind == kEventMouseDown) {
+            Carbon::NoteInputWindow(event, window, false);
+        }
+        PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+        ReleaseEvent(event);
+    }
 }
 
 // Records the characters of the keys that reach the window, in order.
@@ -1062,6 +1082,111 @@ TEST_F(WindowServerTest, KeysTypedIntoAProgressWindowOrHeldWaitForTheWindowThatT
     SelectWindow(other);
     mDriver.Pump();
     EXPECT_EQ(otherTyped, u"ka\rbc");
+}
+
+// Keys typed while the program is busy into the window the person turned to
+// reach that window once the work is done, though the work's end put
+// another in front (a document it opened): the window comes forward again
+// with them. Keys typed ahead of a key that turns the program to another
+// window (New) follow it there; a key the desktop still gives a window the
+// program has turned away from goes where the program turned.
+TEST_F(WindowServerTest, KeysTypedWhileBusyReachTheWindowTurnedToWhateverTheWorkBringsForward) {
+    WindowRef importing = NewWindow(100, 100, 400, 300);
+    WindowRef other = NewWindow(600, 150, 400, 300);
+    SelectWindow(importing);
+    WindowRef progress = NewWindow(300, 300, 300, 120, kMovableModalWindowClass, 0);
+    ASSERT_EQ(SetWindowModality(progress, kWindowModalityAppModal, nullptr), noErr);
+    ASSERT_EQ(Carbon::SetWindowShowsProgress(progress, true), noErr);
+    SelectWindow(progress);
+    std::u16string otherTyped;
+    std::u16string importingTyped;
+    RecordKeys(other, &otherTyped);
+    RecordKeys(importing, &importingTyped);
+
+    // The person clicks the other window: the desktop's turn waits to be
+    // taken as the first key comes, then the program has it in front.
+    TypeInto(other, 'k', cmdKey, true);
+    SelectWindow(other);
+    TypeInto(other, 'a');
+    // The desktop still gives a key to the window the program turned away
+    // from: not the person's choice.
+    TypeInto(importing, 'b');
+    mDriver.Pump();
+    EXPECT_TRUE(otherTyped.empty()) << "taken while the work goes on";
+    // The work's end opens a document, in front.
+    WindowRef opened = NewWindow(200, 200, 400, 300);
+    std::u16string openedTyped;
+    RecordKeys(opened, &openedTyped);
+    SelectWindow(opened);
+    HideWindow(progress);
+    mDriver.Pump();
+    EXPECT_EQ(otherTyped, u"kab");
+    EXPECT_TRUE(openedTyped.empty());
+    EXPECT_TRUE(importingTyped.empty());
+    EXPECT_EQ(FrontNonFloatingWindow(), other);
+
+    // Busy again: a key typed into the other window that opens a window
+    // (as New does), and keys typed ahead of its window: they follow it.
+    WindowRef fresh = NewWindow(250, 250, 400, 300);
+    HideWindow(fresh);
+    std::u16string freshTyped;
+    RecordKeys(fresh, &freshTyped);
+    const EventTypeSpec rawKey{kEventClassKeyboard, kEventRawKeyDown};
+    InstallEventHandler(
+        GetWindowEventTarget(other),
+        [](EventHandlerCallRef, EventRef event, void* window) {
+            UniChar character = 0;
+            GetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, nullptr,
+                              sizeof character, nullptr, &character);
+            if (character == 'n') {
+                ShowWindow(static_cast<WindowRef>(window));
+                SelectWindow(static_cast<WindowRef>(window));
+            }
+            return OSStatus{eventNotHandledErr};
+        },
+        1, &rawKey, fresh, nullptr);
+    ShowWindow(progress);
+    SelectWindow(progress);
+    SelectWindow(other);
+    TypeInto(other, 'n', cmdKey);
+    TypeInto(other, 'x');
+    mDriver.Pump();
+    HideWindow(progress);
+    mDriver.Pump();
+    EXPECT_EQ(otherTyped, u"kabn");
+    EXPECT_EQ(freshTyped, u"x");
+    EXPECT_EQ(FrontNonFloatingWindow(), fresh);
+    EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 0u);
+
+    // Busy again: the person clicks the other window, which waits, and
+    // types into it. The work's end opens a document over the place
+    // clicked, then a document another start asked for comes forward: the
+    // click is still the other window's, and so are the keys.
+    ShowWindow(progress);
+    SelectWindow(progress);
+    const HIPoint clicked = Centre(Bounds(other, kWindowContentRgn));
+    ClickInto(other, clicked);
+    TypeInto(other, 'c', 0, true);
+    TypeInto(other, 'd');
+    mDriver.Pump();
+    Rect over{};
+    GetWindowBounds(other, kWindowStructureRgn, &over);
+    WindowRef cover = NewWindow(over.left, over.top, static_cast<short>(over.right - over.left),
+                                static_cast<short>(over.bottom - over.top));
+    std::u16string coverTyped;
+    RecordKeys(cover, &coverTyped);
+    SelectWindow(cover);
+    HideWindow(progress);
+    Carbon::HoldKeys();
+    mDriver.Pump();
+    SelectWindow(importing);
+    Carbon::ReleaseKeys();
+    mDriver.Pump();
+    EXPECT_EQ(otherTyped, u"kabncd");
+    EXPECT_TRUE(coverTyped.empty());
+    EXPECT_TRUE(importingTyped.empty());
+    EXPECT_EQ(FrontNonFloatingWindow(), other);
+    EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 0u);
 }
 
 TEST_F(WindowServerTest, CloseWidgetClosesAStandardWindowAndMarksModified) {

@@ -65,6 +65,7 @@
 
 #include <Carbon/Dialogs.h>
 #include <Carbon/EndRequests.h>
+#include <Carbon/EventLoopHooks.h>
 #include <Carbon/Menus.h>
 #include <Carbon/Sound.h>
 #include <CoreFoundation/CFLocale.h>
@@ -3297,8 +3298,10 @@ TEST_F(ApplicationWindows, DuringLongWorkEveryWayOfBringingAWindowForwardKeepsTh
 // start the same way, the program idle; an exchange file opening as a
 // document (another second start asked for it) while a second start names
 // the window's document, which comes forward only once the opening is done;
-// an undo of a large import, and a save of a large document, in the window
-// typed into.
+// an exchange file opening while the person clicks another window, where
+// the opened document then comes over the place clicked, and types into
+// it (a second start's document waiting or not); an undo of a large
+// import, and a save of a large document, in the window typed into.
 TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInItsRow) {
     using Vantrell::Merrow::Interface::ImportProgress;
     const HandOverListener listener;
@@ -3309,6 +3312,8 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
         kImportActivation,
         kDuringSecondStart,
         kOpeningSecondStart,
+        kOpeningClicked,
+        kOpeningClickedWhileWaiting,
         kUndo,
         kSave
     };
@@ -3325,6 +3330,13 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
         // and the keys wait for it.
         {"opening an exchange file, a second start naming the window's document",
          Work::kOpeningSecondStart},
+        // The person clicks another window during the opening and types
+        // into it: the keys are that window's, not the document opened nor
+        // the one a second start asked for meanwhile.
+        {"opening an exchange file, typed into a window clicked meanwhile", Work::kOpeningClicked},
+        {"opening an exchange file, a second start's document waiting, typed into a window "
+         "clicked meanwhile",
+         Work::kOpeningClickedWhileWaiting},
         {"undoing an import", Work::kUndo},
         {"saving a large document", Work::kSave},
     };
@@ -3350,11 +3362,27 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
     // whenever the loop runs (the import's too).
     static std::atomic<bool> plansInFront = false;
     static WindowRef plansWindow = nullptr;
+    // While set, an opening whose progress window shows reads nothing more
+    // until the person is done (bounded), hearing them meanwhile as its
+    // reading does: a file of a million tasks, whose opening outlasts all
+    // the person does, in a few seconds' work.
+    static std::atomic<bool> openingHeld = false;
     EventLoopTimerRef noting = nullptr;
     InstallEventLoopTimer(
         GetMainEventLoop(), 0, 0.01,
         [](EventLoopTimerRef, void*) {
             plansInFront = plansWindow != nullptr && FrontNonFloatingWindow() == plansWindow;
+            static bool holding = false;
+            Carbon::EventLoopHooks* hooks = Carbon::GetEventLoopHooks();
+            for (int turn = 0; turn < 1200 && !holding && hooks != nullptr && openingHeld &&
+                               Carbon::ProgressAloneHoldsInput();
+                 ++turn) {
+                holding = true;
+                hooks->Idle();
+                hooks->Wait(0.05);
+                RunCurrentEventLoop(kEventDurationNoWait);
+                holding = false;
+            }
         },
         nullptr, &noting);
     int number = 0;
@@ -3371,7 +3399,9 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
             Open(Save(kPlans), left);
             Open(Save(kErrands), right);
             MerrowDocument& errands = MainWindow(kErrands)->GetMerrowDocument();
-            const bool inErrands = work.work == Work::kUndo || work.work == Work::kSave;
+            const bool clicked = work.work == Work::kOpeningClicked ||
+                                 work.work == Work::kOpeningClickedWhileWaiting;
+            const bool inErrands = work.work == Work::kUndo || work.work == Work::kSave || clicked;
             if (inErrands) {
                 Quiet quiet;
                 errands.Perform(
@@ -3384,6 +3414,11 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
                 return FrontNonFloatingWindow() == Document(kErrands) &&
                        mDesktop.Active() == mDesktop.Named(kErrands);
             }));
+            Rect errandsFrame{};
+            GetWindowBounds(Document(kErrands), kWindowStructureRgn, &errandsFrame);
+            // Where the document the opening makes comes over it, clear of
+            // the notice of a document that waits.
+            const HIPoint errandsTitle = CGPointMake(errandsFrame.left + 320, errandsFrame.top + 8);
             const char* target = inErrands ? kErrands : kPlans;
             const xcb_window_t plans = mDesktop.Named(kPlans);
             plansWindow = Document(kPlans);
@@ -3410,6 +3445,7 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
                 std::this_thread::sleep_for(std::chrono::duration<double>(pause));
                 return RunXdotool({"type", typed}) && RunXdotool({"key", "Return"});
             };
+            openingHeld = clicked;
             std::atomic<bool> done = false, ready = false, typedAll = false;
             std::thread person([&] {
                 switch (work.work) {
@@ -3429,6 +3465,8 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
                     ready = startSecond(false);
                     break;
                 case Work::kOpeningSecondStart:
+                case Work::kOpeningClicked:
+                case Work::kOpeningClickedWhileWaiting: {
                     opener = std::make_unique<SpawnedProgram>(
                         std::vector<std::string>{MERROW_PROGRAM, openedFile.string()},
                         mHome / ("opener" + std::to_string(number) + ".out"),
@@ -3437,8 +3475,17 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
                                 const xcb_window_t progress = mDesktop.Named(openingTitle);
                                 return progress != 0 && mDesktop.Active() == progress;
                             }) &&
-                            startSecond(true);
+                            (work.work == Work::kOpeningClicked || startSecond(true));
+                    if (ready && clicked) {
+                        // Errands' title, clicked once the desktop shows
+                        // the opening's window active; the click waits
+                        // for the opening to end.
+                        const xcb_window_t errandsOnScreen = mDesktop.Named(kErrands);
+                        ready = RunXdotool(ClickAt(errandsTitle)) &&
+                                comes([&] { return mDesktop.Active() == errandsOnScreen; });
+                    }
                     break;
+                }
                 case Work::kUndo:
                 case Work::kSave:
                     // Typed once the work has begun.
@@ -3447,6 +3494,7 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
                     break;
                 }
                 typedAll = ready && typeKeys();
+                openingHeld = false;
                 done = true;
             });
             switch (work.work) {
@@ -3463,6 +3511,8 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
             }
             case Work::kDuringSecondStart:
             case Work::kOpeningSecondStart:
+            case Work::kOpeningClicked:
+            case Work::kOpeningClickedWhileWaiting:
                 break;
             case Work::kUndo:
             case Work::kSave: {
@@ -3473,7 +3523,6 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
                 break;
             }
             }
-            const char* other = inErrands ? kPlans : kErrands;
             EXPECT_TRUE(Drive({}, [&] { return done && Holds(target, typed.c_str()); }));
             person.join();
             EXPECT_TRUE(ready);
@@ -3483,11 +3532,24 @@ TEST_F(ApplicationWindows, DuringLongWorkANameTypedAtAnyMomentEndsCommittedInIts
                 RunCurrentEventLoop(0.05);
             }
             const bool named = Holds(target, typed.c_str());
-            const bool leftNew = Holds(target, "New task") || Holds(other, "New task");
-            const bool elsewhere = Holds(other, typed.c_str());
+            // In every other document window: the other, and the one the
+            // opening made.
+            bool leftNew = false;
+            bool elsewhere = false;
+            for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+                auto* main =
+                    dynamic_cast<MerrowWindow*>(MacFramework::Window::GetWindowObject(window));
+                if (main == nullptr) {
+                    continue;
+                }
+                MerrowDocument& document = main->GetMerrowDocument();
+                leftNew = leftNew || bool(document.FindWishByName("New task"));
+                elsewhere = elsewhere || (window != Document(target) &&
+                                          bool(document.FindWishByName(typed.c_str())));
+            }
             EXPECT_TRUE(named) << "the name typed did not reach its row in " << target;
             EXPECT_FALSE(leftNew) << "a task named \u201CNew task\u201D stayed";
-            EXPECT_FALSE(elsewhere) << "the name reached " << other << " too";
+            EXPECT_FALSE(elsewhere) << "the name reached another window too";
             for (SpawnedProgram* program : {second.get(), opener.get()}) {
                 if (program != nullptr) {
                     EXPECT_EQ(program->WaitForExit(std::chrono::seconds(30)), 0);
