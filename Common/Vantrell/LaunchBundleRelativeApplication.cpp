@@ -56,11 +56,18 @@ std::filesystem::path BundleRelativeProgram(const char* relativePath) {
     }
     for (const BundleProgram& entry : kBundlePrograms) {
         if (entry.mRelativePath == relativePath) {
-            const std::filesystem::path helpers = SharedSupportFolder();
-            return helpers.empty() ? helpers : helpers / entry.mProgram;
+            return HelperProgram(entry.mProgram);
         }
     }
     return {};
+}
+
+std::filesystem::path HelperProgram(const char* name) {
+    if (name == nullptr) {
+        return {};
+    }
+    const std::filesystem::path helpers = SharedSupportFolder();
+    return helpers.empty() ? helpers : helpers / name;
 }
 
 namespace {

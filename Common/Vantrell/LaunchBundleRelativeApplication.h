@@ -11,6 +11,10 @@ namespace Vantrell {
 // bundle: a helper program of the main bundle's shared-support folder
 // (lib/merrow). Empty when the bundle holds no such application.
 std::filesystem::path BundleRelativeProgram(const char* relativePath);
+// The helper program of that file name in the main bundle's shared-support
+// folder (lib/merrow), whether or not it is there; empty when the folder
+// cannot be named.
+std::filesystem::path HelperProgram(const char* name);
 
 // Starts the program on its own: a session of its own, standard input from
 // /dev/null, this process's environment, standard output and error, and the

@@ -169,6 +169,33 @@ int Process::Wait() {
     return status;
 }
 
+bool Process::HasEnded() {
+    if (mWaited) {
+        return true;
+    }
+    if (mProcessID <= 0) {
+        return false;
+    }
+    int status = 0;
+    pid_t waited = 0;
+    do {
+        waited = ::waitpid(mProcessID, &status, WNOHANG);
+    } while (waited == -1 && errno == EINTR);
+    if (waited != mProcessID) {
+        return false;
+    }
+    mStatus = status;
+    mWaited = true;
+    return true;
+}
+
+void Process::Signal(int signal) {
+    // Once waited for, the number may name another process.
+    if (mProcessID > 0 && !mWaited) {
+        ::kill(mProcessID, signal);
+    }
+}
+
 bool Process::Succeeded() const {
     return mWaited && WIFEXITED(mStatus) && WEXITSTATUS(mStatus) == 0;
 }

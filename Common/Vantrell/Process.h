@@ -51,6 +51,12 @@ public:
     // that, the same status. Throws Vantrell::Exception (ECHILD) when no
     // child was started.
     int Wait();
+    // Without waiting: whether the child has ended. Once it has, its status
+    // is kept as Wait keeps it (Wait then returns it at once). False before
+    // Execute or when starting failed.
+    bool HasEnded();
+    // Sends the signal to the child, unless it was already waited for.
+    void Signal(int signal);
     // After Wait: the child exited with status 0. Before Wait both are false.
     bool Succeeded() const;
     // After Wait: a signal ended the child, or it exited with another status.

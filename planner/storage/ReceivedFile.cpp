@@ -11,6 +11,7 @@
 #include "storage/DocumentContents.h"
 #include "storage/SQLiteContext.h"
 #include "storage/SQLiteSchema.h"
+#include "storage/SchemaProbe.h"
 
 #include <MacErrors.h>
 
@@ -53,6 +54,9 @@ ReceivedDocument::ReceivedDocument(const std::filesystem::path& received)
     mOwn = FileBeside(received, ".read-");
     mBudget = Vantrell::SQLite::Budget::ForFile(received);
     try {
+        // Loading its definitions is the one step of the reading that no
+        // budget bounds.
+        RequireLoadableSchema(received);
         {
             // Opening applies the file's journal or log, as SQLite does for
             // any reader; no statement of ours writes it.

@@ -6,6 +6,7 @@
 #include "storage/RegularFile.h"
 #include "storage/SQLite.h"
 #include "storage/SQLiteSchema.h"
+#include "storage/SchemaProbe.h"
 
 #include <MacErrors.h>
 
@@ -111,6 +112,9 @@ void MendIndexes(const std::filesystem::path& file, Vantrell::SQLite::Budget& bu
     // lasts only while it is read or merged: these writes need not reach the
     // disk.
     try {
+        // Loading its definitions is the one step of the reading that no
+        // budget bounds.
+        RequireLoadableSchema(file);
         Vantrell::SQLite::Database database(file.c_str(), &budget);
         database.Execute("PRAGMA synchronous = OFF");
         budget.SetOtherObjects(SQLiteSchema::CountOtherObjects(database) > 0);

@@ -14,6 +14,7 @@
 #include "storage/ReceivedFile.h"
 #include "storage/SQLiteBudget.h"
 #include "storage/SQLiteContext.h"
+#include "storage/SQLiteDocumentCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -253,6 +255,60 @@ TEST_F(ReceivedReadingTest, AnEndAskedForStopsTheReading) {
         beside += entry.path().filename().string().starts_with("ending.mwsql.") ? 1 : 0;
     }
     EXPECT_EQ(beside, 0u);
+}
+
+// A file whose list of tables and indexes alone would take SQLite many
+// seconds to load: twenty thousand indexes on one table of another program,
+// each loaded in a time that grows with those before it (eighty thousand
+// once held the program past its end). SQLite loads such a list at the
+// first statement, which no budget reaches: received or opened (read from a
+// private copy), the file is refused in words before the program loads it,
+// and an end asked for meanwhile stops the loading at once. The file stays
+// as it came.
+TEST_F(ReceivedReadingTest, DefinitionsTooCostlyToLoadAreRefusedOrEndedAtOnce) {
+    constexpr int kIndexes = 20000;
+    const std::string indexes = std::to_string(kIndexes);
+    const std::filesystem::path file = WriteDocument(
+        "indexes.mwsql", 3,
+        "PRAGMA page_size = 512; VACUUM; CREATE TABLE other (a); CREATE TABLE pad (b); INSERT "
+        "INTO pad VALUES (zeroblob(" +
+            indexes +
+            " * 512)); PRAGMA writable_schema = ON; WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL "
+            "SELECT i + 1 FROM k WHERE i < " +
+            indexes +
+            ") INSERT INTO sqlite_schema SELECT 'index', 'i' || i, 'other', 100 + i, 'CREATE "
+            "INDEX i' || i || ' ON other (a)' FROM k; PRAGMA writable_schema = OFF;");
+    const std::string before = Bytes(file);
+    const struct {
+        const char* door;
+        std::function<void()> read;
+    } doors[] = {
+        {"received", [&] { OpenReceivedDocument(file); }},
+        {"opened", [&] { const Vantrell::Merrow::SQLiteDocumentCopy copy(file); }},
+    };
+    static int ends = 0;
+    for (const auto& door : doors) {
+        SCOPED_TRACE(door.door);
+        try {
+            door.read();
+            ADD_FAILURE() << "read";
+        } catch (const StorableObject::DataFormatError& error) {
+            EXPECT_NE(std::string(error.what()).find("thousands of indexes on one table"),
+                      std::string::npos)
+                << error.what();
+        }
+        ends = 0;
+        VantPlatform::SetEndRequestHandling([] { return true; }, [] { ++ends; });
+        try {
+            door.read();
+            ADD_FAILURE() << "read";
+        } catch (const Vantrell::SQLite::Exception& error) {
+            EXPECT_EQ(error.GetCode() & 0xff, SQLITE_INTERRUPT);
+        }
+        VantPlatform::SetEndRequestHandling(nullptr, nullptr);
+        EXPECT_EQ(ends, 1);
+        EXPECT_TRUE(Bytes(file) == before);
+    }
 }
 
 // The person's own tasks that lay deeper than the outline's levels move up
