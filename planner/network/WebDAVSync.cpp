@@ -10,6 +10,7 @@
 #include "network/WebAddress.h"
 #include "network/WebDAVResponse.h"
 #include "storage/DesktopContext.h"
+#include "storage/HeldFiles.h"
 #include "storage/MerrowDataDocument.h"
 #include "storage/ReceivedFile.h"
 #include "storage/SQLiteContext.h"
@@ -30,6 +31,9 @@ namespace Vantrell::Merrow {
 namespace {
 
 constexpr std::uint32_t kCategory = 'WDsy';
+// The server's copy is received into a file of this name in the temporary
+// folder.
+constexpr char kTemporaryPrefix[] = "mw-sync-";
 
 constexpr int kNotFound = 404;
 
@@ -119,7 +123,9 @@ WebDAVSync::WebDAVSync(WebDAV::Connector connector, Context& context, std::strin
     , mContext(context)
     , mURL(std::move(url))
     , mCompletion(std::move(completion))
-    , mTemporaryFile(Vantrell::CreateTemporaryFile("mw-sync-").string())
+    , mTemporaryFile(
+          Vantrell::Merrow::HeldFiles::Create(Vantrell::TemporaryFilesDirectory(), kTemporaryPrefix)
+              .string())
     , mAggregatorFactory(aggregator ? std::move(aggregator) : PlainAggregator) {
     DebugBlock block(kCategory, "WebDAVSync");
 }
@@ -131,6 +137,14 @@ void WebDAVSync::SetProgressMonitor(std::unique_ptr<ProgressMonitor> progress) {
 WebDAVSync::~WebDAVSync() {
     boost::system::error_code ignored;
     boost::filesystem::remove(mTemporaryFile, ignored);
+    Vantrell::Merrow::HeldFiles::LetGo(mTemporaryFile.string());
+}
+
+void WebDAVSync::RemoveLeftBehind() {
+    ReceivedDocument::RemoveLeftBehind(
+        Vantrell::TemporaryFilesDirectory(), [](std::string_view name) {
+            return Vantrell::Merrow::HeldFiles::IsMadeName(name, kTemporaryPrefix);
+        });
 }
 
 // Each step's request may answer at once (a request refused before sending

@@ -71,6 +71,11 @@ public:
 
     void Start();
 
+    // Removes the server's copies that syncs of a program which was killed
+    // or ended during them left in the temporary folder, with what their
+    // merges made beside them; those of a sync under way stay. Never throws.
+    static void RemoveLeftBehind();
+
     // The steps, each called with the reply to the previous request.
     void LockedFile(WebDAV::LockResponse& response);
     // After a refused lock: the answer to the question whether the file's

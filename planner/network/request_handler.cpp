@@ -13,6 +13,8 @@
 #include "Platform/FileSpecification.h"
 #include "Platform/URI.h"
 #include "Vantrell/TemporaryFile.h"
+#include "storage/HeldFiles.h"
+#include "storage/ReceivedFile.h"
 
 #include <VantXML/StringOutputStream.h>
 #include <VantXML/TextEncoding.h>
@@ -454,6 +456,7 @@ public:
     ~temporary_files() {
         for (const auto& path : mPaths) {
             ::unlink(path.c_str());
+            Vantrell::Merrow::HeldFiles::LetGo(path);
         }
     }
 
@@ -463,7 +466,7 @@ public:
         std::filesystem::create_directories(folder);
         std::filesystem::path path;
         file_descriptor fd(create_exclusive_temporary(folder, path));
-        mPaths.push_back(path);
+        Hold(path, fd.get());
         fd.close();
         return path;
     }
@@ -474,13 +477,24 @@ public:
         std::filesystem::create_directories(folder);
         std::filesystem::path path;
         file_descriptor fd(create_exclusive_temporary(folder, path));
-        mPaths.push_back(path);
+        Hold(path, fd.get());
         write_body(fd.get(), req);
         fd.close();
         return path;
     }
 
 private:
+    // Held (its lock kept) until the request is done, through the merge
+    // that writes it back, so that another copy of the program starting
+    // meanwhile leaves it alone.
+    void Hold(const std::filesystem::path& path, int fd) {
+        mPaths.push_back(path);
+        const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (lock >= 0) {
+            Vantrell::Merrow::HeldFiles::Keep(path, lock);
+        }
+    }
+
     std::vector<std::filesystem::path> mPaths;
 };
 
@@ -494,6 +508,13 @@ request_handler::request_handler(std::shared_ptr<DocumentDelegate> delegate,
     : mDelegate(std::move(delegate))
     , mLimits(limits) {
     remove_stale_backup_temporaries();
+    remove_left_temporaries();
+}
+
+void request_handler::remove_left_temporaries() {
+    Vantrell::Merrow::ReceivedDocument::RemoveLeftBehind(
+        Vantrell::TemporaryFilesDirectory(),
+        [](std::string_view name) { return is_own_temporary_name(std::filesystem::path(name)); });
 }
 
 // An upload whose server died while writing leaves its temporary behind,

@@ -47,6 +47,12 @@ public:
     enum class document_work { none, listing, copy };
     static document_work work_for(const request& req);
 
+    // Removes the documents received into the temporary folder, with what
+    // their merges made beside them, that a program which was killed or
+    // ended while working on them left there; those another running
+    // program holds stay. Never throws.
+    static void remove_left_temporaries();
+
     static bool starts_with(const std::string& s, const std::string& prefix);
     static bool ends_with(const std::string& s, const std::string& suffix);
 

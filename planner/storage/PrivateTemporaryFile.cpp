@@ -80,27 +80,6 @@ std::filesystem::path PrivateTemporaryFile::Folder() {
     return VantPlatform::FileSpecification::TemporaryItemsFolder(kUserDomain).AsPath();
 }
 
-bool PrivateTemporaryFile::RemoveUnlessHeld(const std::filesystem::path& path,
-                                            const std::vector<std::filesystem::path>& companions) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (descriptor < 0) {
-        return false;
-    }
-    // Held for the removal, so that no one can take the file up meanwhile;
-    // a file being made is locked first and checked to be still there.
-    bool removed = false;
-    if (VantPlatform::LockFile(descriptor, LOCK_EX | LOCK_NB) &&
-        VantPlatform::PathStillNames(descriptor, path)) {
-        removed = ::unlink(path.c_str()) == 0;
-        std::error_code ignored;
-        for (const std::filesystem::path& companion : companions) {
-            std::filesystem::remove(companion, ignored);
-        }
-    }
-    ::close(descriptor);
-    return removed;
-}
-
 bool PrivateTemporaryFile::Write(const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {

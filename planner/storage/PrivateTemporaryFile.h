@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <vector>
 
 namespace Vantrell::Merrow {
 
@@ -41,11 +40,6 @@ public:
     // The user's private temporary folder, made when missing; throws
     // ErrorCodeException when it cannot be.
     static std::filesystem::path Folder();
-    // Removes the file, and then the files that go with it, unless it is
-    // held by a live held PrivateTemporaryFile of any process (or is no
-    // regular file); true when it was removed. Never throws.
-    static bool RemoveUnlessHeld(const std::filesystem::path& path,
-                                 const std::vector<std::filesystem::path>& companions);
 
 private:
     std::filesystem::path mPath;

@@ -9,6 +9,7 @@
 #include "Platform/EndRequest.h"
 #include "Platform/ErrorCodeException.h"
 #include "storage/DocumentContents.h"
+#include "storage/HeldFiles.h"
 #include "storage/SQLiteContext.h"
 #include "storage/SQLiteSchema.h"
 #include "storage/SchemaProbe.h"
@@ -19,9 +20,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -30,6 +33,10 @@ namespace Vantrell::Merrow {
 namespace {
 
 constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+// The endings of the names of the files made beside the received one: the
+// database of our own, the copy written back, and SQLite's journals.
+constexpr const char* kReadEnding = ".read-";
+constexpr const char* kMergedEnding = ".merged-";
 
 // A new empty file beside the given one, readable by its owner alone, under
 // its name and a unique ending; throws ErrorCodeException (ioErr) when none
@@ -51,7 +58,7 @@ ReceivedDocument::ReceivedDocument(const std::filesystem::path& received)
     , mBudget(0) {
     // A file of another kind is said in words, not in SQLite's.
     RequireSQLiteDocument(received);
-    mOwn = FileBeside(received, ".read-");
+    mOwn = FileBeside(received, kReadEnding);
     mBudget = Vantrell::SQLite::Budget::ForFile(received);
     try {
         // Loading its definitions is the one step of the reading that no
@@ -110,7 +117,8 @@ void ReceivedDocument::WriteBack() {
     // Written beside the received file under a name of its own, then put in
     // its place at once: whoever takes the file finds the old one or the
     // new one whole.
-    const std::filesystem::path written = FileBeside(mReceived, ".merged-");
+    const std::filesystem::path written = FileBeside(mReceived, kMergedEnding);
+    int held = -1;
     try {
         Vantrell::SQLite::Database& database = mData->GetDatabase();
         database.PurgeCachedStatements();
@@ -118,16 +126,29 @@ void ReceivedDocument::WriteBack() {
         Vantrell::SQLite::Statement vacuum(database, "VACUUM INTO ?");
         vacuum.Bind(1, written.string());
         vacuum.Step();
+        // A received file held against tidying up stays held once replaced.
+        held = HeldFiles::HoldReplacement(mReceived, written);
         std::error_code error;
         std::filesystem::rename(written, mReceived, error);
         if (error) {
             ThrowErrorCodeException(ErrorCodeException::kUnknown, ioErr);
         }
+        HeldFiles::Replaced(mReceived, std::exchange(held, -1));
     } catch (...) {
+        if (held >= 0) {
+            close(held);
+        }
         std::error_code ignored;
         std::filesystem::remove(written, ignored);
         throw;
     }
+}
+
+void ReceivedDocument::RemoveLeftBehind(const std::filesystem::path& folder,
+                                        const std::function<bool(std::string_view)>& isOwnName) {
+    std::vector<std::string> endings{kReadEnding, kMergedEnding};
+    endings.insert(endings.end(), std::begin(kCompanionSuffixes), std::end(kCompanionSuffixes));
+    HeldFiles::RemoveLeftBehind(folder, isOwnName, endings);
 }
 
 std::unique_ptr<ReceivedDocument> OpenReceivedDocument(const std::filesystem::path& path) {

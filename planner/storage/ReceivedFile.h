@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -53,6 +54,15 @@ public:
     // Throws ErrorCodeException (ioErr) or Vantrell::SQLite::Exception,
     // the received file then left as it was.
     void WriteBack();
+
+    // Removes from the folder the received files that a program which was
+    // killed or ended while reading or merging them left, with what their
+    // reading and merge made beside them: each file that isOwnName says a
+    // receiver of ours names its files by, unless a live receiver holds it
+    // (HeldFiles). A receiver holds its file for as long as it works on it,
+    // and the copy written back stays held. Never throws.
+    static void RemoveLeftBehind(const std::filesystem::path& folder,
+                                 const std::function<bool(std::string_view)>& isOwnName);
 
 private:
     // Removes the database of our own and its journals.

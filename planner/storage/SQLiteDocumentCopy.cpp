@@ -3,6 +3,7 @@
 #include "Engine/StorableObject.h"
 #include "Platform/EndRequest.h"
 #include "Platform/ErrorCodeException.h"
+#include "storage/HeldFiles.h"
 #include "storage/RegularFile.h"
 #include "storage/SQLite.h"
 #include "storage/SQLiteSchema.h"
@@ -27,8 +28,6 @@ namespace Vantrell::Merrow {
 namespace {
 
 constexpr const char* kPrefix = "mwsqlcopy";
-// The letters and digits mkstemp puts after the prefix.
-constexpr std::size_t kUniqueLetters = 6;
 constexpr std::array<const char*, 3> kCompanionSuffixes{"-journal", "-wal", "-shm"};
 
 // The file beside the document that SQLite keeps while writing it.
@@ -73,27 +72,8 @@ std::vector<std::filesystem::path> Companions(const std::filesystem::path& docum
     return companions;
 }
 
-// The copy a companion's name belongs to; empty for a name that is no
-// companion's.
-std::string OwnerOfCompanion(const std::string& name) {
-    for (const std::string suffix : kCompanionSuffixes) {
-        if (name.size() > suffix.size() && name.ends_with(suffix)) {
-            return name.substr(0, name.size() - suffix.size());
-        }
-    }
-    return {};
-}
-
-// Whether the name is one that a copy is made under: the prefix, then the
-// letters and digits that make it unique, nothing else.
-bool IsCopyName(const std::string& name) {
-    const std::string prefix(kPrefix);
-    return name.size() == prefix.size() + kUniqueLetters && name.starts_with(prefix) &&
-           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                       [](char c) {
-                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                  (c >= '0' && c <= '9');
-                       });
+bool IsCopyName(std::string_view name) {
+    return HeldFiles::IsMadeName(name, kPrefix);
 }
 
 // The live copies of this process.
@@ -189,34 +169,10 @@ void SQLiteDocumentCopy::RemoveLeftBehind() {
     } catch (const std::exception&) {
         return;
     }
-    std::vector<std::filesystem::path> copies;
-    std::vector<std::filesystem::path> companions;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folder, error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        // Only the names the copies and their journals are made under: a
-        // file of the user's that merely begins alike stays.
-        const std::string name = entries->path().filename().string();
-        if (IsCopyName(name)) {
-            copies.push_back(entries->path());
-        } else if (IsCopyName(OwnerOfCompanion(name))) {
-            companions.push_back(entries->path());
-        }
-    }
-    for (const std::filesystem::path& copy : copies) {
-        PrivateTemporaryFile::RemoveUnlessHeld(copy, Companions(copy));
-    }
-    // A journal whose copy is gone is nobody's: a copy is made before its
-    // journals and removed after them.
-    for (const std::filesystem::path& companion : companions) {
-        std::error_code ignored;
-        const std::filesystem::path owner =
-            folder / OwnerOfCompanion(companion.filename().string());
-        if (!std::filesystem::exists(std::filesystem::symlink_status(owner, ignored)) &&
-            std::filesystem::is_regular_file(std::filesystem::symlink_status(companion, ignored))) {
-            std::filesystem::remove(companion, ignored);
-        }
-    }
+    // Only the names the copies and their journals are made under: a file
+    // of the user's that merely begins alike stays.
+    HeldFiles::RemoveLeftBehind(folder, IsCopyName,
+                                {kCompanionSuffixes.begin(), kCompanionSuffixes.end()});
 }
 
 void SQLiteDocumentCopy::RemoveAllForEnding() {

@@ -238,6 +238,35 @@ TEST_F(PhoneProtocol, TemporariesOfUnfinishedUploadsAreNeitherListedNorServedAnd
     EXPECT_EQ(Listing(Backups() / "phone"), "2024-01-02 03-04-05.mwsql mwtemp-1234.mwsql");
 }
 
+// A server killed while merging a document it received leaves the document
+// in the temporary folder, with what the merge made beside it: the next
+// server removes them, unless a running one still holds the document (its
+// lock) as it works on it. A person's own files stay, however alike their
+// names.
+TEST_F(PhoneProtocol, DocumentsLeftInTheTemporaryFolderGoAtTheNextStart) {
+    for (const char* name : {"mwtemp-1234.mwsql", "mwtemp-1234.mwsql.read-AbC123",
+                             "mwtemp-1234.mwsql.read-AbC123-journal", "mwtemp-1234.mwsql-journal",
+                             "mwtemp-99.mwsql.merged-xyz789", "mwtemp-notes.mwsql",
+                             "mwtemp-12a.mwsql.read-AbC123", "mwtemp-1234.mwsql.txt"}) {
+        Write(std::string("tmp/") + name, "bytes");
+    }
+    const auto merging = Write("tmp/mwtemp-5678.mwsql", "being merged");
+    Write("tmp/mwtemp-5678.mwsql.read-Def456", "its database");
+    const int held = ::open(merging.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    StopServer();
+    StartServer();
+    EXPECT_EQ(TemporaryListing(), "mwtemp-1234.mwsql.txt mwtemp-12a.mwsql.read-AbC123 "
+                                  "mwtemp-5678.mwsql mwtemp-5678.mwsql.read-Def456 "
+                                  "mwtemp-notes.mwsql");
+    ::close(held);
+    StopServer();
+    StartServer();
+    EXPECT_EQ(TemporaryListing(),
+              "mwtemp-1234.mwsql.txt mwtemp-12a.mwsql.read-AbC123 mwtemp-notes.mwsql");
+}
+
 // A failure inside is told to the phone in words; what failed (a storage
 // error's code and words) goes to the log only.
 TEST_F(PhoneProtocol, FailuresOfTheDocumentWorkBecomeReplies) {

@@ -11,6 +11,7 @@
 #include "Support/ScratchFolder.h"
 #include "planner/support/OutlineFixture.h"
 #include "storage/DesktopContext.h"
+#include "storage/HeldFiles.h"
 #include "storage/ReceivedFile.h"
 #include "storage/SQLiteBudget.h"
 #include "storage/SQLiteContext.h"
@@ -28,6 +29,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -309,6 +315,99 @@ TEST_F(ReceivedReadingTest, DefinitionsTooCostlyToLoadAreRefusedOrEndedAtOnce) {
         EXPECT_EQ(ends, 1);
         EXPECT_TRUE(Bytes(file) == before);
     }
+}
+
+// What a receiver that was killed in the middle of a merge left in a shared
+// temporary folder (the file received, its database of our own, a journal)
+// goes at the next start, and so does what stands beside a file already
+// gone; what a live receiver holds stays, in another process or in this
+// one, also once its merge has written the copy back over the file it
+// received; and the user's own items stay, whatever their names begin with.
+TEST_F(ReceivedReadingTest, FilesLeftByAnEndedReceiverGoAndHeldOnesStay) {
+    namespace HeldFiles = Vantrell::Merrow::HeldFiles;
+    const std::filesystem::path document = WriteDocument("phone.mwsql", 3);
+    const std::filesystem::path folder = PathOf("shared");
+    std::filesystem::create_directory(folder);
+    constexpr const char* kPrefix = "mwrecv";
+    const auto sweep = [&] {
+        Vantrell::Merrow::ReceivedDocument::RemoveLeftBehind(
+            folder, [](std::string_view name) { return HeldFiles::IsMadeName(name, kPrefix); });
+    };
+    // A file received as the phone server and the WebDAV sync receive one.
+    const auto receive = [&] {
+        const std::filesystem::path path = HeldFiles::Create(folder, kPrefix);
+        std::filesystem::copy_file(document, path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return path;
+    };
+
+    // Another program, in the middle of reading what it received.
+    int ready[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        try {
+            const std::filesystem::path path = receive();
+            const ReceivedFile reading(OpenReceivedDocument(path));
+            if (::write(ready[1], "r", 1) == 1) {
+                ::pause();
+            }
+        } catch (...) {
+        }
+        std::_Exit(1);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    const std::string theirs = Listing(folder);
+    // Theirs: the file received and the database read from it.
+    ASSERT_NE(theirs.find(".read-"), std::string::npos) << theirs;
+
+    // This program's, merged and written back over the file it received.
+    const std::filesystem::path ours = receive();
+    {
+        ReceivedFile received(OpenReceivedDocument(ours));
+        DesktopContext local(false);
+        received.MergeInto(local, nullptr, [&] { local.SyncWith(received.GetData()); });
+    }
+    // What a program killed earlier left beside a file already gone.
+    std::ofstream(folder / "mwrecvGone00.read-abc123-journal") << "journal";
+    // The user's own items.
+    const std::vector<std::string> users = {"mwrecv-notes", "mwrecvABCDEF.txt", "mwrecvABCDEFG",
+                                            "Mwrecvabcdef", "mwrecvGone01.read-folder"};
+    for (const std::string& name : users) {
+        std::ofstream(folder / name) << "the user's";
+    }
+    std::filesystem::remove(folder / users.back());
+    std::filesystem::create_directory(folder / users.back());
+    std::filesystem::create_symlink(document, folder / "mwrecvLinked");
+    const std::string kept = Listing(folder);
+
+    // The listing without the names of another.
+    const auto without = [](std::string listing, const std::string& names) {
+        for (std::size_t at = 0; at < names.size();) {
+            const std::size_t end = std::min(names.find(' ', at), names.size());
+            const std::string name = names.substr(at, end - at) + " ";
+            if (const std::size_t found = (listing + " ").find(name); found != std::string::npos) {
+                listing.erase(found, std::min(name.size(), listing.size() - found));
+            }
+            at = end + 1;
+        }
+        while (!listing.empty() && listing.back() == ' ') {
+            listing.pop_back();
+        }
+        return listing;
+    };
+    sweep();
+    EXPECT_EQ(Listing(folder), without(kept, "mwrecvGone00.read-abc123-journal"));
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    sweep();
+    EXPECT_EQ(Listing(folder), without(kept, "mwrecvGone00.read-abc123-journal " + theirs));
+    HeldFiles::LetGo(ours);
+    std::filesystem::remove(ours);
 }
 
 // The person's own tasks that lay deeper than the outline's levels move up

@@ -38,6 +38,8 @@
 #include "Vantrell/LaunchBundleRelativeApplication.h"
 #include "Vantrell/Pasteboard.h"
 #include "Vantrell/SyncServices/SyncClient.h"
+#include "network/WebDAVSync.h"
+#include "network/request_handler.h"
 #include "storage/DocumentContents.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
@@ -181,8 +183,12 @@ bool MerrowApplication::Initialize() {
 }
 
 void MerrowApplication::Run() {
-    // What a killed copy of the program left in the temporary folder.
+    // What a killed copy of the program left in the temporary folder: the
+    // private copies of documents opened, the files received from a phone
+    // or a WebDAV server.
     Vantrell::Merrow::SQLiteDocumentCopy::RemoveLeftBehind();
+    http::server::request_handler::remove_left_temporaries();
+    Vantrell::Merrow::WebDAVSync::RemoveLeftBehind();
     try {
         QuitReminderMonitor();
     } catch (...) {
