@@ -6,6 +6,8 @@
 #include "Platform/String.h"
 #include "storage/SQLite.h"
 
+#include <VantXML/UTF8.h>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace SQLiteSchema {
@@ -321,16 +324,55 @@ constexpr std::size_t kObjectsNamed = 3;
 // (at a character's start) and ends in an ellipsis.
 constexpr std::size_t kLongestNameShown = 60;
 
-// The name as a refusal shows it.
+// Characters that would change how the words around a name read rather
+// than show themselves: line breaks and other controls, the marks and
+// overrides of writing direction, and the invisible ones.
+bool ChangesTheWords(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+// The name as a refusal shows it: a character that would change how the
+// words around it read, or a byte that is no character, is written out as
+// its number ("\u{202E}", "\x0A"), so that the words reach the person or
+// the phone as they were written. A longer name than kLongestNameShown is
+// cut (at a character's start) and ends in an ellipsis.
 String ShownName(const std::string& name) {
-    if (name.size() <= kLongestNameShown) {
-        return String::UTF8(name);
+    std::string_view rest = name;
+    bool cut = false;
+    if (rest.size() > kLongestNameShown) {
+        std::size_t end = kLongestNameShown;
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        rest = rest.substr(0, end);
+        cut = true;
     }
-    std::size_t end = kLongestNameShown;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
-        --end;
+    std::string shown;
+    while (!rest.empty()) {
+        const auto* text = reinterpret_cast<const unsigned char*>(rest.data());
+        char32_t c = 0;
+        std::size_t length = 0;
+        if (VantXML::DecodeUTF8(text, text + rest.size(), c, length) !=
+            VantXML::UTF8Status::kCharacter) {
+            length = 0;
+        }
+        char number[16];
+        if (length == 0 || (length == 1 && ChangesTheWords(c))) {
+            std::snprintf(number, sizeof number, "\\x%02X", static_cast<unsigned char>(rest[0]));
+            shown += number;
+            rest.remove_prefix(1);
+        } else if (ChangesTheWords(c)) {
+            std::snprintf(number, sizeof number, "\\u{%04X}", static_cast<unsigned>(c));
+            shown += number;
+            rest.remove_prefix(length);
+        } else {
+            shown += rest.substr(0, length);
+            rest.remove_prefix(length);
+        }
     }
-    return String::UTF8(name.substr(0, end) + "\u2026");
+    return String::UTF8(cut ? shown + "\u2026" : shown);
 }
 
 // "the trigger “a”" or "the view “b”".
@@ -413,10 +455,10 @@ std::string NameTakenCause(const Layout& ours, const Layout& theirs, const std::
         index ? String::Format(String::Localized("an index named \u201C%@\u201D on the table "
                                                  "\u201C%@\u201D",
                                                  "another program's index of a document"),
-                               String::UTF8(theirs.mName), String::UTF8(table))
+                               ShownName(theirs.mName), ShownName(table))
               : String::Format(String::Localized("a table named \u201C%@\u201D",
                                                  "another program's table of a document"),
-                               String::UTF8(theirs.mName));
+                               ShownName(theirs.mName));
     const String kind = index ? String::Localized("index", "what to rename in a document")
                               : String::Localized("table", "what to rename in a document");
     return String::Format(
@@ -456,7 +498,7 @@ std::string ComputedColumnCause(const std::string& table, const std::string& col
                    "a column. Remove the column with a SQLite tool (such as sqlite3), or open a "
                    "copy of the document without it",
                    "why a SQLite document with a computed column is refused"),
-               String::UTF8(table), String::UTF8(column))
+               ShownName(table), ShownName(column))
         .to_utf8();
 }
 
@@ -481,7 +523,7 @@ std::string WithoutRowNumbersCause(const std::string& table) {
                    "table again in its first form, or open a copy of the document made before "
                    "the change",
                    "why a SQLite document whose table keeps no row numbers is refused"),
-               String::UTF8(table))
+               ShownName(table))
         .to_utf8();
 }
 
@@ -687,11 +729,11 @@ std::string UnknownRoutineCause(const Vantrell::SQLite::Exception& error,
     if (!collation.empty()) {
         routine = String::Format(String::Localized("a way of sorting text (\u201C%@\u201D)",
                                                    "an unknown collation of an index"),
-                                 String::UTF8(collation));
+                                 ShownName(collation));
     } else if (!function.empty()) {
         routine = String::Format(
             String::Localized("a function (\u201C%@\u201D)", "an unknown function of an index"),
-            String::UTF8(function));
+            ShownName(function));
     } else {
         return {};
     }
@@ -699,7 +741,7 @@ std::string UnknownRoutineCause(const Vantrell::SQLite::Exception& error,
         index.empty() ? String::Localized("an index", "an index of another program, not named")
                       : String::Format(String::Localized("the index \u201C%@\u201D",
                                                          "an index of another program"),
-                                       String::UTF8(index));
+                                       ShownName(index));
     return String::Format(
                String::Localized(
                    "it holds %@ that another program made with %@ that Merrow does not have, "
@@ -1212,7 +1254,7 @@ std::string UnreadableSchemaCause(const Vantrell::SQLite::Exception& error) {
                    "document with the program that made the definition and remove it there, "
                    "or open a copy of the document without it",
                    "why a SQLite document whose schema cannot be read is refused"),
-               String::UTF8(name))
+               ShownName(name))
         .to_utf8();
 }
 

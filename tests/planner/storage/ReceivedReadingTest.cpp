@@ -478,4 +478,28 @@ TEST_F(ReceivedReadingTest, RefusalsSayWhatWasFoundInShortWords) {
     }
 }
 
+// Names of another program's objects holding a line break and a mark that
+// turns the writing direction round: a refusal shows each as its number,
+// so that its words reach the person and the phone as they were written.
+TEST_F(ReceivedReadingTest, RefusalsShowNamesAsTheirCharacters) {
+    const struct {
+        const char* what;
+        const char* script;
+        const char* shown;
+    } cases[] = {
+        {"a view", "CREATE VIEW \"v\n\u202Eevil\" AS SELECT 1;", "v\\x0A\\u{202E}evil"},
+        {"a computed column",
+         "ALTER TABLE wishes ADD COLUMN \"c\n\u202E\" GENERATED ALWAYS AS (1) VIRTUAL;",
+         "c\\x0A\\u{202E}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cause = Refusal(WriteDocument("names.mwsql", 1, c.script));
+        EXPECT_NE(cause.find(c.shown), std::string::npos) << cause;
+        EXPECT_EQ(cause.find('\n'), std::string::npos) << cause;
+        EXPECT_EQ(cause.find("\u202E"), std::string::npos) << cause;
+        std::filesystem::remove(PathOf("names.mwsql"));
+    }
+}
+
 } // namespace
