@@ -406,26 +406,38 @@ String CountedObjects(std::size_t triggers, std::size_t views) {
 // do; in words that continue "because". However many it holds, the words
 // stay short: the counts, and the names of the first few.
 std::string TriggersAndViewsCause(const std::vector<ForeignObject>& objects) {
-    const String cause =
-        objects.size() == 1
-            ? String::Localized(
-                  "it holds %@, which Merrow did not make. A trigger would run whenever Merrow "
-                  "changes the document, so Merrow opens no document that holds triggers or "
-                  "views. Remove it with a SQLite tool (such as sqlite3), or open a copy of the "
-                  "document without it",
-                  "why a SQLite document with a trigger or a view is refused")
-            : String::Localized(
-                  "it holds %@, which Merrow did not make. A trigger would run whenever Merrow "
-                  "changes the document, so Merrow opens no document that holds triggers or "
-                  "views. Remove them with a SQLite tool (such as sqlite3), or open a copy of "
-                  "the document without them",
-                  "why a SQLite document with triggers or views is refused");
-    if (objects.size() == 1) {
-        return String::Format(cause, NamedObject(objects.front())).to_utf8();
-    }
     std::size_t triggers = 0;
     for (const ForeignObject& object : objects) {
         triggers += object.mType == "trigger" ? 1 : 0;
+    }
+    const std::size_t views = objects.size() - triggers;
+    // Why each kind is refused: what a trigger does, what a view does.
+    const String why =
+        views == 0 ? String::Localized("A trigger would run whenever Merrow changes the document",
+                                       "why a SQLite document with triggers is refused")
+        : triggers == 0
+            ? String::Localized("A view is a query that another program stored in the "
+                                "document, which SQLite would work out, at whatever cost it "
+                                "asks, whenever the document's tables are read",
+                                "why a SQLite document with views is refused")
+            : String::Localized("A trigger would run whenever Merrow changes the document, and "
+                                "a view is a query that SQLite would work out, at whatever cost "
+                                "it asks, whenever the document's tables are read",
+                                "why a SQLite document with triggers and views is refused");
+    const String cause =
+        objects.size() == 1
+            ? String::Localized("it holds %@, which Merrow did not make. %@, so Merrow opens no "
+                                "document that holds triggers or views. Remove it with a SQLite "
+                                "tool (such as sqlite3), or open a copy of the document without "
+                                "it",
+                                "why a SQLite document with a trigger or a view is refused")
+            : String::Localized("it holds %@, which Merrow did not make. %@, so Merrow opens no "
+                                "document that holds triggers or views. Remove them with a "
+                                "SQLite tool (such as sqlite3), or open a copy of the document "
+                                "without them",
+                                "why a SQLite document with triggers or views is refused");
+    if (objects.size() == 1) {
+        return String::Format(cause, NamedObject(objects.front()), why).to_utf8();
     }
     const std::size_t named = std::min(objects.size(), kObjectsNamed);
     std::string names;
@@ -442,9 +454,8 @@ std::string TriggersAndViewsCause(const std::vector<ForeignObject>& objects) {
             ? String::UTF8(names)
             : String::Format(String::Localized("%@, among them %@",
                                                "counted triggers and views, the first named"),
-                             CountedObjects(triggers, objects.size() - triggers),
-                             String::UTF8(names));
-    return String::Format(cause, list).to_utf8();
+                             CountedObjects(triggers, views), String::UTF8(names));
+    return String::Format(cause, list, why).to_utf8();
 }
 
 // Why the file is refused when another object has taken the name of one of

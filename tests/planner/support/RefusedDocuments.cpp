@@ -49,9 +49,11 @@ const std::vector<RefusedDocument>& RefusedDocuments() {
          "CREATE VIEW everything AS SELECT * FROM wishes; CREATE TABLE marker (x); "
          "CREATE TRIGGER mark AFTER INSERT ON globals BEGIN INSERT INTO marker VALUES (1); END",
          "it holds the view \u201Ceverything\u201D and the trigger \u201Cmark\u201D, which "
-         "Merrow did not make. A trigger would run whenever Merrow changes the document, so Merrow "
-         "opens no document that holds triggers or views. Remove them with a SQLite tool (such "
-         "as sqlite3), or open a copy of the document without them"},
+         "Merrow did not make. A trigger would run whenever Merrow changes the document, and a "
+         "view is a query that SQLite would work out, at whatever cost it asks, whenever the "
+         "document's tables are read, so Merrow opens no document that holds triggers or views. "
+         "Remove them with a SQLite tool (such as sqlite3), or open a copy of the document "
+         "without them"},
         {"a table of another program under the tasks' index name",
          "DROP INDEX wishIDs; CREATE TABLE wishIDs (a)",
          "it holds a table named \u201CwishIDs\u201D, which Merrow did not make. Merrow keeps an "
@@ -60,10 +62,11 @@ const std::vector<RefusedDocument>& RefusedDocuments() {
          "open the document again"},
         {"a view under the tasks' index name",
          "DROP INDEX wishIDs; CREATE VIEW WishIDs AS SELECT name FROM wishes",
-         "it holds the view \u201CWishIDs\u201D, which Merrow did not make. A trigger would run "
-         "whenever Merrow changes the document, so Merrow opens no document that holds "
-         "triggers or views. Remove it with a SQLite tool (such as sqlite3), or open a copy of "
-         "the document without it"},
+         "it holds the view \u201CWishIDs\u201D, which Merrow did not make. A view is a query "
+         "that another program stored in the document, which SQLite would work out, at whatever "
+         "cost it asks, whenever the document's tables are read, so Merrow opens no document "
+         "that holds triggers or views. Remove it with a SQLite tool (such as sqlite3), or open "
+         "a copy of the document without it"},
         {"a trigger under the tasks' index name",
          "CREATE TRIGGER wishIDs AFTER UPDATE ON wishes BEGIN SELECT 1; END",
          "it holds the trigger \u201CwishIDs\u201D, which Merrow did not make. A trigger would "
