@@ -23,6 +23,7 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -194,6 +195,15 @@ void ReceivedFile::MergeInto(Context& local, ContextAggregator* aggregator,
     // written back, so that a file that cannot be written leaves the local
     // data set as it was; the views hear nothing until both are kept.
     const std::unique_ptr<Checkpoint> checkpoint = local.NewCheckpoint();
+    // The levels of the tasks the file moved up that the data set merged
+    // with holds already: where the merge keeps one at its level there, the
+    // person sees nothing moved.
+    std::unordered_map<WishID, int> heldLevels;
+    for (const WishID id : mMovedUp) {
+        if (const Wish task = local.FindWish(id)) {
+            heldLevels.emplace(id, task->GetLevel());
+        }
+    }
     try {
         merge();
         mTransaction.Commit();
@@ -209,8 +219,16 @@ void ReceivedFile::MergeInto(Context& local, ContextAggregator* aggregator,
     }
     checkpoint->Commit();
     // The merge moves up the tasks of both sides that it placed too deep:
-    // only the file's are said.
-    std::erase_if(mMovedUp, [this](WishID id) { return !mOwnTasks.contains(id); });
+    // only the file's are said, and of those the data set held already only
+    // the ones whose level there changed.
+    std::erase_if(mMovedUp, [&](WishID id) {
+        if (!mOwnTasks.contains(id)) {
+            return true;
+        }
+        const auto held = heldLevels.find(id);
+        const Wish task = held == heldLevels.end() ? Wish() : local.FindWish(id);
+        return task && task->GetLevel() == held->second;
+    });
     if (aggregator != nullptr) {
         aggregator->SyncSucceeded();
     }

@@ -99,8 +99,9 @@ public:
     }
     // Tasks of the file that lay deeper than the outline's levels, or that
     // the merge placed deeper, and were moved up to them, which whoever
-    // receives the file says; each task counts once, and tasks of the data
-    // set merged with that the file did not hold are not counted.
+    // receives the file says; each task counts once. Tasks of the data set
+    // merged with that the file did not hold are not counted, nor those it
+    // held that the merge left at their level there.
     std::uint32_t GetTasksMovedUp() const { return static_cast<std::uint32_t>(mMovedUp.size()); }
     // The IDs of those tasks, for the merge to add the tasks it moves up.
     std::unordered_set<WishID>* GetMovedUpTasks() { return &mMovedUp; }

@@ -4,6 +4,7 @@
 // large document with a budget that does not grow with the document; a
 // file that cannot be read so is refused in short words that say why.
 #include "Engine/ProgressMonitor.h"
+#include "Engine/SanityChecker.h"
 #include "Engine/StorableObject.h"
 #include "Engine/WishRecord.h"
 #include "Platform/EndRequest.h"
@@ -476,6 +477,42 @@ TEST_F(ReceivedReadingTest, RefusalsSayWhatWasFoundInShortWords) {
         const std::string cause = Refusal(file);
         EXPECT_NE(cause.find("leads back to a page"), std::string::npos) << cause;
     }
+}
+
+// A phone's chain 40 deep whose last three tasks are the person's own, which
+// the person keeps at the top of the outline: the file's tasks below the
+// eighth level move up, but the person's three keep their levels in the
+// merge, and the note counts only the 29 the person sees moved.
+TEST_F(ReceivedReadingTest, TheNoteLeavesOutThePersonsTasksThatKeptTheirLevels) {
+    const std::filesystem::path file = WriteDocument(
+        "chain.mwsql", 40,
+        "UPDATE wishes SET level = wishID, parentID = wishID - 1, nextSectionID = 0;", "C");
+    DesktopContext local(false);
+    for (WishID id = 38; id <= 40; ++id) {
+        const Wish task = local.CreateBlankWish(id);
+        task->SetName(MacFramework::String::UTF8("Mine"));
+        task->SetWishLevel(static_cast<int>(id) - 37);
+        task->SetParentID(id == 38 ? 0 : id - 1);
+    }
+    SanityChecker mending;
+    local.SanityCheck(mending);
+    ReceivedFile received(OpenReceivedDocument(file));
+    received.MergeInto(local, nullptr, [&] {
+        ProgressMonitor unseen;
+        local.SyncWith(received.GetData(), unseen, received.GetMovedUpTasks());
+    });
+    // Each task's level: the chain's to the eighth, the moved ones at it,
+    // the person's three as the person keeps them.
+    std::string levels;
+    std::string expected;
+    for (WishID id = 1; id <= 40; ++id) {
+        levels += std::to_string(local.FindWish(id)->GetLevel()) + " ";
+        expected += std::to_string(id <= 37 ? std::min<int>(static_cast<int>(id), 8)
+                                            : static_cast<int>(id) - 37) +
+                    " ";
+    }
+    EXPECT_EQ(levels, expected);
+    EXPECT_EQ(received.GetTasksMovedUp(), 29u);
 }
 
 // Names of another program's objects holding a line break and a mark that
