@@ -261,6 +261,12 @@ public:
     // Copies each data set's description of itself into the other's partner
     // record for it.
     void ExchangeSyncInfoDescriptions(Context& other);
+    // Whether this data set and the other met before, in a sync or a copy:
+    // either remembers the other, under its identity now or (a data set
+    // saved as a copy) under a former one. Two that never met may hold
+    // different records under one identity. Looks up, and so makes, each
+    // side's partner record of the other, as a sync does.
+    bool HasMet(Context& other);
     // A checkpoint of the whole data set; the storage decides how it is
     // kept. The base has none and throws unimpErr.
     [[nodiscard]] virtual std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint();

@@ -216,6 +216,21 @@ Memory Remembered(Context& side, const SyncInfoRecord& record, const SyncInfoRec
 
 } // namespace
 
+bool Context::HasMet(Context& other) {
+    if (&other == this || other.GetContextID() == GetContextID()) {
+        return true;
+    }
+    const RefcountedReference<SyncInfoRecord> mine = LookupSyncInfo(other.GetContextID());
+    const RefcountedReference<SyncInfoRecord> theirs = other.LookupSyncInfo(GetContextID());
+    for (const Memory memory :
+         {Remembered(*this, *mine, *theirs), Remembered(other, *theirs, *mine)}) {
+        if (memory.own != 0 || memory.partners != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Context::SyncWith(Context& remote) {
     ProgressMonitor progress;
     SyncWith(remote, progress);

@@ -189,6 +189,22 @@ void ReceivedFile::Prepare() {
 
 ReceivedFile::~ReceivedFile() = default;
 
+void ReceivedFile::KeepApartFrom(Context& local) {
+    // Two data sets that never met hold different records under one
+    // identity: the file's take new ones, and the merge keeps both.
+    if (local.HasMet(*mData)) {
+        return;
+    }
+    const std::unordered_map<WishID, WishID> renumbered = mData->KeepApartFrom(local);
+    for (std::unordered_set<WishID>* tasks : {&mOwnTasks, &mMovedUp}) {
+        for (const auto& [old, id] : renumbered) {
+            if (tasks->erase(old) > 0) {
+                tasks->insert(id);
+            }
+        }
+    }
+}
+
 void ReceivedFile::MergeInto(Context& local, ContextAggregator* aggregator,
                              const std::function<void()>& merge) {
     // The local checkpoint also covers the file's commit and the copy
@@ -199,12 +215,13 @@ void ReceivedFile::MergeInto(Context& local, ContextAggregator* aggregator,
     // with holds already: where the merge keeps one at its level there, the
     // person sees nothing moved.
     std::unordered_map<WishID, int> heldLevels;
-    for (const WishID id : mMovedUp) {
-        if (const Wish task = local.FindWish(id)) {
-            heldLevels.emplace(id, task->GetLevel());
-        }
-    }
     try {
+        KeepApartFrom(local);
+        for (const WishID id : mMovedUp) {
+            if (const Wish task = local.FindWish(id)) {
+                heldLevels.emplace(id, task->GetLevel());
+            }
+        }
         merge();
         mTransaction.Commit();
         if (mFile) {

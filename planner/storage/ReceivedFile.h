@@ -122,6 +122,9 @@ public:
 private:
     // Repairs and checks the data set.
     void Prepare();
+    // Gives the file's records that share an identity with a record of a
+    // data set it never met new identities (SQLiteContext::KeepApartFrom).
+    void KeepApartFrom(Context& local);
 
     std::unique_ptr<ReceivedDocument> mFile;
     std::unique_ptr<SQLiteContext> mOwnData;

@@ -797,13 +797,15 @@ void Restore(SQLiteSyncInfoRecord* record, const SQLiteContext::Key& key) {
 } // namespace
 
 template <typename Record>
-void SQLiteContext::ReloadCache(Cache<Record>& cache) {
+void SQLiteContext::ReloadCache(Cache<Record>& cache, bool restoreSetAside) {
     // Records the transaction took out come back under the key they had,
     // when their row is back. The first one set aside under a key held it
     // when the transaction began: it takes the key back from any record
     // made meanwhile, so that a holder keeps the record a lookup returns.
-    auto setAside = std::move(cache.mSetAside);
-    cache.mSetAside.clear();
+    auto setAside = restoreSetAside ? std::move(cache.mSetAside) : decltype(cache.mSetAside)();
+    if (restoreSetAside) {
+        cache.mSetAside.clear();
+    }
     std::set<Key> claimed;
     for (auto& [record, key] : setAside) {
         Erase(cache.mRecords, record.Get());
@@ -830,6 +832,14 @@ void SQLiteContext::ReloadCache(Cache<Record>& cache) {
 }
 
 void SQLiteContext::RolledBack() {
+    ReadAgain(true);
+}
+
+void SQLiteContext::ReadAgain() {
+    ReadAgain(false);
+}
+
+void SQLiteContext::ReadAgain(bool restoreSetAside) {
     AppointmentRowsChanged();
     // Only the records something else holds are read again; the next To Do
     // update reads the rest.
@@ -837,10 +847,10 @@ void SQLiteContext::RolledBack() {
     mListedAnnotations.clear();
     LoadGlobals();
     ReadWishChain();
-    ReloadCache(mWishes);
-    ReloadCache(mPlaces);
-    ReloadCache(mAppointments);
-    ReloadCache(mSyncInfo);
+    ReloadCache(mWishes, restoreSetAside);
+    ReloadCache(mPlaces, restoreSetAside);
+    ReloadCache(mAppointments, restoreSetAside);
+    ReloadCache(mSyncInfo, restoreSetAside);
     LoadAlphabeticPlaces();
 }
 

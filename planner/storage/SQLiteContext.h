@@ -196,6 +196,21 @@ public:
     // An appointment row was added or removed, or changed its task or key:
     // the update's index of the appointments by task no longer holds.
     void AppointmentRowsChanged();
+    // Reads again what the data set keeps of the file (its settings, the
+    // outline's chain, the records something holds, the list of places)
+    // after statements of its owner changed rows under it; a held record
+    // whose row went, or whose key changed, is marked gone.
+    void ReadAgain();
+    // Gives the records of this data set (tasks, places, events) whose
+    // identity a record of the other data set has a new identity, which
+    // neither has: for two data sets that never met (Context::HasMet), one
+    // identity names two different records, which a merge must keep both.
+    // A record's partners' copies, and every row that names it (the
+    // outline's links, a task's events and completions, places included or
+    // substituted, the settings that name one), follow it; each is named in
+    // the log. Returns the tasks' identities changed, old to new. In the
+    // caller's transaction.
+    std::unordered_map<WishID, WishID> KeepApartFrom(Context& other);
 
     // Settings rows; a getter returns the default when the row is missing.
     int GetGlobal(Global id, int missing);
@@ -365,8 +380,11 @@ private:
     void PurgeAnnotations(Cache<Record>& cache, std::uint64_t id);
     template <typename Record>
     void DropPartner(Cache<Record>& cache, ContextID partner);
+    // Reads the held records again, each marked gone whose row went; with
+    // restoreSetAside, first puts back the records the transaction took out.
     template <typename Record>
-    void ReloadCache(Cache<Record>& cache);
+    void ReloadCache(Cache<Record>& cache, bool restoreSetAside);
+    void ReadAgain(bool restoreSetAside);
     // While a To Do update runs, every appointment of the data set, read
     // with one statement, held and indexed by task: the computation asks for
     // each task's appointments, which would otherwise cost a query per task

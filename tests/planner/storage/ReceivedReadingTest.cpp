@@ -3,12 +3,15 @@
 // and never lands in the copy that goes back; a small file merges into a
 // large document with a budget that does not grow with the document; a
 // file that cannot be read so is refused in short words that say why.
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/PlaceRecord.h"
 #include "Engine/ProgressMonitor.h"
 #include "Engine/SanityChecker.h"
 #include "Engine/StorableObject.h"
 #include "Engine/WishRecord.h"
 #include "Platform/EndRequest.h"
 #include "SQLiteDocumentFixture.h"
+#include "STL/AppointmentRecord.h"
 #include "Support/ScratchFolder.h"
 #include "planner/support/OutlineFixture.h"
 #include "storage/DesktopContext.h"
@@ -31,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -484,10 +488,14 @@ TEST_F(ReceivedReadingTest, RefusalsSayWhatWasFoundInShortWords) {
 // eighth level move up, but the person's three keep their levels in the
 // merge, and the note counts only the 29 the person sees moved.
 TEST_F(ReceivedReadingTest, TheNoteLeavesOutThePersonsTasksThatKeptTheirLevels) {
+    DesktopContext local(false);
+    // The phone met the person's document before.
     const std::filesystem::path file = WriteDocument(
         "chain.mwsql", 40,
-        "UPDATE wishes SET level = wishID, parentID = wishID - 1, nextSectionID = 0;", "C");
-    DesktopContext local(false);
+        "UPDATE wishes SET level = wishID, parentID = wishID - 1, nextSectionID = 0; INSERT INTO "
+        "sync (remoteContextID, localStamp, remoteStamp) VALUES (" +
+            std::to_string(static_cast<std::int64_t>(local.GetContextID())) + ", 1, 1);",
+        "C");
     for (WishID id = 38; id <= 40; ++id) {
         const Wish task = local.CreateBlankWish(id);
         task->SetName(MacFramework::String::UTF8("Mine"));
@@ -513,6 +521,88 @@ TEST_F(ReceivedReadingTest, TheNoteLeavesOutThePersonsTasksThatKeptTheirLevels) 
     }
     EXPECT_EQ(levels, expected);
     EXPECT_EQ(received.GetTasksMovedUp(), 29u);
+}
+
+// A phone's copy that never met the person's document, whose tasks, place
+// and event carry identities the person's records have: merged, both sides
+// keep every record, the phone's under new identities with their outline,
+// place and event; the merged copy merges again without change; and a copy
+// that did meet the document (made from it) merges its records into the
+// person's as the same records, under the identities they share.
+TEST_F(ReceivedReadingTest, RecordsOfDataSetsThatNeverMetAreKeptApart) {
+    struct Task {
+        WishID mID;
+        const char* mName;
+        int mLevel;
+    };
+    // Tasks under the identities given, each after the one before at its
+    // level, the second at the place 7 with the event 9.
+    const auto build = [](Context& context, const std::vector<Task>& tasks, const char* place) {
+        Wish previous;
+        for (const Task& task : tasks) {
+            const Wish wish = context.CreateBlankWish(task.mID);
+            wish->SetName(MacFramework::String::UTF8(task.mName));
+            if (task.mLevel > 1) {
+                wish->PlaceAfter(previous, task.mLevel);
+            }
+            previous = wish;
+        }
+        context.CreatePlace(MacFramework::String::UTF8(place), 7);
+        context.FindWish(tasks[1].mID)->SetWishPlaceID(7);
+        context.CreateAppointment(tasks[1].mID, Time(221000000), true, 9);
+    };
+    // The outline, then each task's place and events.
+    const auto shown = [](Context& context) {
+        std::string text = TestSupport::DescribeOutline(context) + ";";
+        for (Wish wish = context.FindFirstWish(); wish; wish = wish->Next()) {
+            const Place place = context.FindPlace(wish->GetPlaceID());
+            std::uint32_t events = 0;
+            for (auto all = context.AppointmentsForWish(wish.GetWishID()); all->IsValid();
+                 all->Next()) {
+                ++events;
+            }
+            text += " " + wish->GetName().to_utf8() + ":" +
+                    (place ? place->GetName().to_utf8() : std::string("-")) + "/" +
+                    std::to_string(events);
+        }
+        return text;
+    };
+    const auto merge = [](DesktopContext& local, const std::filesystem::path& file) {
+        ReceivedFile received(OpenReceivedDocument(file));
+        received.MergeInto(local, nullptr, [&] { local.SyncWith(received.GetData()); });
+    };
+
+    DesktopContext local(false);
+    build(local, {{1, "MineA", 1}, {2, "MineB", 1}, {3, "MineC", 2}}, "Office");
+    const std::filesystem::path file = PathOf("phone.mwsql");
+    {
+        SQLiteContext phone(file.c_str(), false);
+        Vantrell::SQLite::Transaction transaction(phone.GetDatabase());
+        build(phone, {{1, "PhoneA", 1}, {2, "PhoneB", 2}, {3, "PhoneC", 1}}, "Gym");
+        transaction.Commit();
+    }
+    merge(local, file);
+    const std::string both = "MineA1 MineB1 MineC2 PhoneA1 PhoneB2 PhoneC1; MineA:-/0 "
+                             "MineB:Office/1 MineC:-/0 PhoneA:-/0 PhoneB:Gym/1 PhoneC:-/0";
+    EXPECT_EQ(shown(local), both);
+    {
+        SQLiteContext back(file.c_str(), false);
+        EXPECT_EQ(shown(back), both);
+    }
+    merge(local, file);
+    EXPECT_EQ(shown(local), both);
+
+    // A copy made from the person's document, its first task renamed.
+    DesktopContext person(false);
+    build(person, {{1, "MineA", 1}, {2, "MineB", 1}, {3, "MineC", 2}}, "Office");
+    const std::filesystem::path copy = PathOf("copy.mwsql");
+    {
+        SQLiteContext copied(copy.c_str(), false);
+        copied.CopyFrom(person);
+        copied.FindWish(1)->SetName(MacFramework::String::UTF8("Renamed"));
+    }
+    merge(person, copy);
+    EXPECT_EQ(shown(person), "Renamed1 MineB1 MineC2; Renamed:-/0 MineB:Office/1 MineC:-/0");
 }
 
 // Names of another program's objects holding a line break and a mark that

@@ -12,6 +12,7 @@
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/SanityChecker.h"
+#include "Engine/SyncInfoRecord.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Application/ApplicationBase.h"
 #include "Interface/Application/InterfaceHooks.h"
@@ -25,6 +26,7 @@
 #include "planner/support/TestDocument.h"
 #include "storage/DesktopContext.h"
 #include "storage/InsertExchangeFileAction.h"
+#include "storage/SQLite.h"
 #include "storage/SQLiteContext.h"
 #include "storage/SQLiteDocumentCopy.h"
 
@@ -88,10 +90,24 @@ std::vector<std::string> PersonsTaskNames(const GeneratedOutline& outline) {
     return names;
 }
 
+// The identity of the data set the SQLite file holds; 0 when SQLite cannot
+// read it (a file every door refuses).
+ContextID ContextOfFile(const std::filesystem::path& file) {
+    try {
+        Vantrell::SQLite::Database database(file.c_str());
+        Vantrell::SQLite::Statement read(database, "SELECT value FROM globals WHERE id = 12");
+        return read.Step() ? static_cast<ContextID>(read.GetInt64("value")) : 0;
+    } catch (const Vantrell::SQLite::Exception&) {
+        return 0;
+    }
+}
+
 // A person's document with a task at every level: L1 to L7 each under the
 // one before, then at the eighth level the file's first task (when the
 // person holds it) and L8. A task the file places under that first task
-// comes in below the eighth level unless the merge moves it up.
+// comes in below the eighth level unless the merge moves it up. The person
+// holds the file's task from a meeting with it (beside the file written
+// first, outline.mwsql), which the document remembers.
 void WritePersonsDocument(const GeneratedOutline& outline, const std::filesystem::path& path) {
     struct Entry {
         std::string mName;
@@ -136,6 +152,10 @@ void WritePersonsDocument(const GeneratedOutline& outline, const std::filesystem
         document.CreateAppointment(tasks[1].GetWishID(), Time(kPersonsEventStart), true,
                                    kPersonsEvent);
         document.CreateCompletion(1, tasks[3].GetWishID());
+    }
+    if (PersonHoldsTheFirstTask(outline)) {
+        document.LookupSyncInfo(ContextOfFile(path.parent_path() / "outline.mwsql"))
+            ->UpdateStamps(1, 1);
     }
     document.WriteMWDFile(path);
 }
