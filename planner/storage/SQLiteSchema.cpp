@@ -1351,6 +1351,20 @@ std::size_t CountOtherObjects(Vantrell::SQLite::Database& database) {
 
 namespace {
 
+// Why a file a later version of Merrow made is refused, in words that
+// continue "because".
+std::string LaterVersionCause(int version, int currentVersion) {
+    return String::Format(
+               String::Localized(
+                   "a later version of Merrow made it (in its format %@; this Merrow knows the "
+                   "formats up to %@), and it may hold what only that version keeps, which a "
+                   "merge here would leave out of the copy sent back. Update Merrow on this "
+                   "computer, then sync again",
+                   "why a SQLite document of a later version is refused for a merge"),
+               String::UTF8(std::to_string(version)), String::UTF8(std::to_string(currentVersion)))
+        .to_utf8();
+}
+
 // The file's tables by folded name, each under its name as stored.
 std::map<std::string, std::string> TablesOf(Vantrell::SQLite::Database& database) {
     std::map<std::string, std::string> tables;
@@ -1413,6 +1427,9 @@ void CopyTable(Vantrell::SQLite::Database& file, const std::string& fileTable,
 int CopyRows(Vantrell::SQLite::Database& file, Vantrell::SQLite::Database& ours,
              int currentVersion) {
     const int version = Verify(file, Reading::kRowsAlone);
+    if (version > currentVersion) {
+        throw StorableObject::DataFormatError(LaterVersionCause(version, currentVersion));
+    }
     const std::map<std::string, std::string> tables = TablesOf(file);
     if (version == 0) {
         // Our tables without the version they were made by cannot be read

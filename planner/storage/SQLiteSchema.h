@@ -88,13 +88,15 @@ std::size_t CountOtherObjects(Vantrell::SQLite::Database& database);
 // file (Verify), then copies, table by table, the rows of our tables,
 // columns of ours alone, by plain reads of each table's own rows (no index
 // of the file is used, and nothing the file defines runs: its defaults,
-// checks, collations, indexes, triggers and views, and the columns another
-// version or program added, stay behind). `ours` gets our own tables,
-// made by our statements, then our indexes (MakeIndexes). A file of an
-// older version is brought to `currentVersion`. Returns the file's
-// version; 0 for a file without our tables, which leaves `ours` empty.
-// Only reads the file; throws what Verify throws, and a DataFormatError
-// for a file that holds our tables but no version.
+// checks, collations, indexes, triggers and views, and another program's
+// tables, stay behind). `ours` gets our own tables, made by our
+// statements, then our indexes (MakeIndexes). A file of an older version
+// is brought to `currentVersion`. Returns the file's version; 0 for a file
+// without our tables, which leaves `ours` empty. Only reads the file;
+// throws what Verify throws, and a DataFormatError for a file that holds
+// our tables but no version, and, in words, for a file of a later version
+// than `currentVersion`: what that version added would stay behind, and a
+// copy of ours written back would claim its version without it.
 int CopyRows(Vantrell::SQLite::Database& file, Vantrell::SQLite::Database& ours,
              int currentVersion);
 

@@ -105,41 +105,37 @@ protected:
     std::unique_ptr<ScopedEnvironment> mTemporary;
 };
 
-// A file of a later version whose task table carries an extra column with a
-// default that asks for strings of hundreds of megabytes: the person's tasks
-// merged into it would each compute it. Reading leaves the column behind,
-// so the merge takes what a plain file takes; the file is never written
-// until the copy of our own goes over it, which holds no such column.
-TEST_F(ReceivedReadingTest, ACostlyDefaultOfTheFileNeverRuns) {
+// A file a later version of Merrow made: its tasks and places carry a
+// column of that version (the tasks' with a default that asks for strings
+// of hundreds of megabytes) and it holds a table of its own. A merge would
+// leave them out of the copy sent back, which would still claim that
+// version: the phone's door and WebDAV's refuse it in words that say a
+// later version made it, before anything of it runs, and leave it as it
+// came; opening it reads its tasks, and the file stays as it was.
+TEST_F(ReceivedReadingTest, AFileOfALaterVersionIsRefusedForAMergeAndOpens) {
+    const std::string later = std::to_string(SQLiteContext::kCurrentSchemaVersion + 1);
     const std::filesystem::path file = WriteDocument(
-        "costly.mwsql", 3,
-        "UPDATE globals SET value = 3 WHERE id = 1; PRAGMA writable_schema = ON; UPDATE "
-        "sqlite_master SET sql = substr(sql, 1, length(sql) - 1) || ', xcost INTEGER DEFAULT "
-        "(40 * length(hex(zeroblob(30000000)))))' WHERE name = 'wishes'; PRAGMA "
-        "writable_schema = OFF;");
+        "later.mwsql", 3,
+        "UPDATE globals SET value = " + later +
+            " WHERE id = 1; CREATE TABLE later (a INTEGER, b TEXT); INSERT INTO later VALUES (1, "
+            "'kept'); ALTER TABLE places ADD COLUMN laterPlace TEXT; PRAGMA writable_schema = ON; "
+            "UPDATE sqlite_master SET sql = substr(sql, 1, length(sql) - 1) || ', xcost INTEGER "
+            "DEFAULT (40 * length(hex(zeroblob(30000000)))))' WHERE name = 'wishes'; PRAGMA "
+            "writable_schema = OFF;");
     ASSERT_EQ(One(file, "SELECT count(*) FROM pragma_table_info('wishes') WHERE name = 'xcost'"),
               "1");
     const std::string before = Bytes(file);
-    DesktopContext local(false);
-    for (WishID id = 100; id < 110; ++id) {
-        local.CreateBlankWish(id)->SetName(MacFramework::String::UTF8("Mine"));
-    }
+    const std::string cause = Refusal(file);
+    EXPECT_NE(cause.find("a later version of Merrow made it (in its format " + later),
+              std::string::npos)
+        << cause;
+    EXPECT_TRUE(Bytes(file) == before);
     {
-        // Read and checked, not merged: the file stays as it came.
-        const ReceivedFile unmerged(OpenReceivedDocument(file));
-        EXPECT_EQ(CountTasks(unmerged.GetData()), 3u);
+        const Vantrell::Merrow::SQLiteDocumentCopy copy(file);
+        SQLiteContext opened(copy.GetPath().c_str(), copy.GetBudget());
+        EXPECT_EQ(CountTasks(opened), 3u);
     }
-    EXPECT_EQ(Bytes(file), before);
-
-    ReceivedFile received(OpenReceivedDocument(file));
-    EXPECT_LT(received.GetReading()->GetSteps(), 1'000'000);
-    received.MergeInto(local, nullptr, [&] { local.SyncWith(received.GetData()); });
-    EXPECT_EQ(CountTasks(local), 13u);
-    // What goes back: every task of both sides, in our own layout.
-    EXPECT_EQ(One(file, "SELECT count(*) FROM wishes WHERE contextID = 0"), "13");
-    EXPECT_EQ(One(file, "SELECT count(*) FROM pragma_table_info('wishes') WHERE name = 'xcost'"),
-              "0");
-    EXPECT_EQ(One(file, "SELECT value FROM globals WHERE id = 1"), "3");
+    EXPECT_TRUE(Bytes(file) == before);
 }
 
 // Thousands of another program's tables and indexes: neither built nor

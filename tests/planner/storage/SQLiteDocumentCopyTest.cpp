@@ -8,6 +8,7 @@
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/SanityChecker.h"
+#include "Engine/StorableObject.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 #include "Platform/EndRequest.h"
@@ -265,6 +266,20 @@ TEST_F(SQLiteDocumentCopyTest, ADamagedIndexHidesNoTask) {
             EXPECT_EQ(Names(document), names);
         }
         EXPECT_TRUE(Read(file) == before);
+        // A later version's file is refused for a merge, in words: what that
+        // version added would be lost from the copy sent back.
+        if (std::stoi(One(file, "SELECT value FROM globals WHERE id = 1")) >
+            SQLiteContext::kCurrentSchemaVersion) {
+            try {
+                Vantrell::Merrow::OpenReceivedDocument(file);
+                ADD_FAILURE() << "merged";
+            } catch (const StorableObject::DataFormatError& error) {
+                EXPECT_NE(std::string(error.what()).find("a later version of Merrow made it"),
+                          std::string::npos)
+                    << error.what();
+            }
+            continue;
+        }
         {
             // Received from the phone or a WebDAV server: the file is the
             // receiver's own, and the merge mends it in place.
