@@ -12,6 +12,7 @@
 #include "Platform/EndRequest.h"
 #include "SQLiteDocumentFixture.h"
 #include "STL/AppointmentRecord.h"
+#include "Support/HoldingChild.h"
 #include "Support/ScratchFolder.h"
 #include "planner/support/OutlineFixture.h"
 #include "storage/DesktopContext.h"
@@ -35,10 +36,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -343,25 +340,10 @@ TEST_F(ReceivedReadingTest, FilesLeftByAnEndedReceiverGoAndHeldOnesStay) {
     };
 
     // Another program, in the middle of reading what it received.
-    int ready[2] = {-1, -1};
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t other = ::fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
-        try {
-            const std::filesystem::path path = receive();
-            const ReceivedFile reading(OpenReceivedDocument(path));
-            if (::write(ready[1], "r", 1) == 1) {
-                ::pause();
-            }
-        } catch (...) {
-        }
-        std::_Exit(1);
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
+    HoldingChild other([&](const HoldingChild::Tell& tell) {
+        const ReceivedFile reading(OpenReceivedDocument(receive()));
+        tell("reading");
+    });
     const std::string theirs = Listing(folder);
     // Theirs: the file received and the database read from it.
     ASSERT_NE(theirs.find(".read-"), std::string::npos) << theirs;
@@ -403,8 +385,7 @@ TEST_F(ReceivedReadingTest, FilesLeftByAnEndedReceiverGoAndHeldOnesStay) {
     };
     sweep();
     EXPECT_EQ(Listing(folder), without(kept, "mwrecvGone00.read-abc123-journal"));
-    ::kill(other, SIGKILL);
-    ::waitpid(other, nullptr, 0);
+    other.Kill();
     sweep();
     EXPECT_EQ(Listing(folder), without(kept, "mwrecvGone00.read-abc123-journal " + theirs));
     HeldFiles::LetGo(ours);

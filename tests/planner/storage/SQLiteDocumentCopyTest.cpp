@@ -14,6 +14,7 @@
 #include "Platform/EndRequest.h"
 #include "SQLiteDocumentFixture.h"
 #include "STL/AppointmentRecord.h"
+#include "Support/HoldingChild.h"
 #include "Support/TestData.h"
 #include "planner/support/DamagedIndex.h"
 #include "storage/DesktopContext.h"
@@ -25,7 +26,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,7 +34,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -640,29 +639,13 @@ TEST_F(SQLiteDocumentCopyTest, OnlyTheCopiesOfEndedProgramsAreRemoved) {
 
     // Another program reading the document, its copy with a journal beside
     // it, as SQLite leaves one in a transaction.
-    int ready[2] = {-1, -1};
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t other = ::fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
-        try {
-            const SQLiteDocumentCopy theirs(file);
-            std::ofstream(theirs.GetPath().string() + "-journal") << "journal";
-            const std::string name = theirs.GetPath().filename().string();
-            if (::write(ready[1], name.data(), name.size()) < 0) {
-                std::_Exit(1);
-            }
-            ::pause();
-        } catch (...) {
-        }
-        std::_Exit(1);
-    }
-    ::close(ready[1]);
-    char buffer[256] = {};
-    const ssize_t length = ::read(ready[0], buffer, sizeof buffer);
-    ::close(ready[0]);
-    ASSERT_GT(length, 0);
-    const std::string theirs(buffer, static_cast<std::size_t>(length));
+    HoldingChild other([&file](const HoldingChild::Tell& tell) {
+        const SQLiteDocumentCopy theirs(file);
+        std::ofstream(theirs.GetPath().string() + "-journal") << "journal";
+        tell(theirs.GetPath().filename().string());
+    });
+    const std::string theirs = other.Taken();
+    ASSERT_FALSE(theirs.empty());
     // A journal whose copy went without it.
     std::ofstream(CopiesFolder() / "mwsqlcopyGone00-wal") << "log";
     // The user's own items that merely look alike.
@@ -690,8 +673,7 @@ TEST_F(SQLiteDocumentCopyTest, OnlyTheCopiesOfEndedProgramsAreRemoved) {
     };
     EXPECT_EQ(Listing(CopiesFolder()), listing(expected));
 
-    ::kill(other, SIGKILL);
-    ::waitpid(other, nullptr, 0);
+    other.Kill();
     SQLiteDocumentCopy::RemoveLeftBehind();
     expected = users;
     expected.push_back(held);
