@@ -905,12 +905,16 @@ OSStatus MouseDown(EventRef event) {
         return Carbon::Internal::TrackMenuBar(global) ? OSStatus{noErr}
                                                       : OSStatus{eventNotHandledErr};
     }
-    if (WindowRef pressed = PressedIn(event);
-        pressed && window && IsMainClass(OwnerOf(window)) && OwnerOf(window) != pressed) {
+    if (WindowRef pressed = PressedIn(event); pressed && window && !IsFloater(window) &&
+                                              IsMainClass(OwnerOf(window)) &&
+                                              OwnerOf(window) != pressed) {
         // Another window has come over the place since the person pressed
         // there (the work under way ended and opened a document): the
         // press is the window's it was made in, and brings it forward as a
-        // first click does.
+        // first click does. A floating window at the place is above every
+        // document for the person, though a window manager that raised the
+        // document pressed a moment before has not yet been told to stack
+        // it back under: the press is the floating window's.
         if (!pressed->active && Carbon::WindowComesForward(pressed)) {
             SelectWindow(pressed);
         }

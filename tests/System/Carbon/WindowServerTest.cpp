@@ -477,6 +477,24 @@ TEST_F(WindowServerTest, UtilityGroupFloatsAboveDocumentsWithoutHoldingTheActiva
     EXPECT_FALSE(IsWindowActive(palette));
 }
 
+// A click at the point of the screen, pressed into the window as the
+// windowing system delivers it.
+void ClickInto(WindowRef window, HIPoint global) {
+    for (UInt32 kind : {kEventMouseDown, kEventMouseUp}) {
+        EventRef event = nullptr;
+        CreateEvent(nullptr, kEventClassMouse, kind, GetCurrentEventTime(),
+                    kEventAttributeUserEvent, &event);
+        SetEventParameter(event, kEventParamMouseLocation, typeHIPoint, sizeof global, &global);
+        const UInt32 modifiers = 0;
+        SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof modifiers, &modifiers);
+        if (kind == kEventMouseDown) {
+            Carbon::NoteInputWindow(event, window, false);
+        }
+        PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+        ReleaseEvent(event);
+    }
+}
+
 // The reminders, a floating window that takes part in the activation,
 // appear by themselves (at first, and again after they were closed) without
 // taking the keys from the document window; a person's first click on them
@@ -530,6 +548,19 @@ TEST_F(WindowServerTest, AFloatingWindowShownByTheProgramLeavesTheKeysWhereTheyA
     EXPECT_EQ(GetUserFocusWindow(), document);
     mDriver.Click(documentBox, HIPoint{8, 10});
     EXPECT_EQ(GetControl32BitValue(documentBox), 1);
+
+    // A window manager raised the document on its press and has not yet
+    // been told to stack it back under the reminders, so it gives the
+    // document the next press, made on the reminders' box: the box's.
+    HIRect frame{};
+    HIViewGetFrame(reminderBox, &frame);
+    Rect content{};
+    GetWindowBounds(reminders, kWindowContentRgn, &content);
+    ClickInto(document,
+              HIPoint{content.left + frame.origin.x + 8, content.top + frame.origin.y + 10});
+    mDriver.Pump();
+    EXPECT_EQ(GetControl32BitValue(reminderBox), 0) << "the press went to the document";
+    EXPECT_EQ(GetUserFocusWindow(), reminders);
 }
 
 // A window that waits for an answer is the active one: a sheet brings its
@@ -916,24 +947,6 @@ void TypeInto(WindowRef window, UniChar character, UInt32 modifiers = 0, bool tu
     Carbon::NoteInputWindow(event, window, turnedThere);
     PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
     ReleaseEvent(event);
-}
-
-// A click at the point of the screen, pressed into the window as the
-// windowing system delivers it.
-void ClickInto(WindowRef window, HIPoint global) {
-    for (UInt32 kind : {kEventMouseDown, kEventMouseUp}) {
-        EventRef event = nullptr;
-        CreateEvent(nullptr, kEventClassMouse, kind, GetCurrentEventTime(),
-                    kEventAttributeUserEvent, &event);
-        SetEventParameter(event, kEventParamMouseLocation, typeHIPoint, sizeof global, &global);
-        const UInt32 modifiers = 0;
-        SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof modifiers, &modifiers);
-        if (kind == kEventMouseDown) {
-            Carbon::NoteInputWindow(event, window, false);
-        }
-        PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
-        ReleaseEvent(event);
-    }
 }
 
 // Records the characters of the keys that reach the window, in order.
