@@ -2,6 +2,7 @@
 // measures them and places the runs that are drawn, so what is measured is
 // what is drawn.
 #include "FontDatabase.h"
+#include "LineFitting.h"
 
 #include <Carbon/ATSUnicode.h>
 #include <Carbon/QuickDraw.h>
@@ -155,7 +156,7 @@ T Read(const Table& table, ATSUAttributeTag tag, T fallback) {
 }
 
 bool IsLineEnd(UniChar c) {
-    return c == '\r' || c == '\n' || c == 0x2028 || c == 0x2029;
+    return Carbon::Qt::IsHardLineEnd(c);
 }
 
 // How a style looks: the font at its pixel size and the colour, if set.
@@ -211,6 +212,15 @@ ATSUStyle StyleAt(const OpaqueATSUTextLayout& layout, UniCharArrayOffset offset)
     return layout.runs.empty() ? nullptr : layout.runs.back().style;
 }
 
+// The offset just past the line end at the offset (a CR LF pair is one).
+UniCharArrayOffset PastLineEnd(const OpaqueATSUTextLayout& layout, UniCharArrayOffset at) {
+    UniCharArrayOffset next = at + 1;
+    if (layout.text[at] == '\r' && next < layout.End() && layout.text[next] == '\n') {
+        ++next;
+    }
+    return next;
+}
+
 // One shaped piece of the text: the range with its line ends left out and
 // each run in its style's font.
 struct Shaped {
@@ -255,6 +265,7 @@ LineMetrics LayOne(const Shaped& shaped, qreal width, QTextOption::WrapMode mode
                    QTextLayout* keep = nullptr) {
     QTextLayout local;
     QTextLayout& layout = keep ? *keep : local;
+    Carbon::Qt::CountUnitsLaidOut(shaped.text.size());
     layout.setText(shaped.text);
     layout.setFont(shaped.base);
     layout.setFormats(
@@ -283,22 +294,42 @@ LineMetrics LayOne(const Shaped& shaped, qreal width, QTextOption::WrapMode mode
     return metrics;
 }
 
-// The hard line end at or after the offset (or the text end), and the
-// offset just past it.
+// The hard line end at or after the offset and before limit (or limit),
+// and the offset just past it.
 UniCharArrayOffset HardEnd(const OpaqueATSUTextLayout& layout, UniCharArrayOffset from,
-                           UniCharArrayOffset* outNext) {
-    for (UniCharArrayOffset i = from; i < layout.End(); ++i) {
+                           UniCharArrayOffset limit, UniCharArrayOffset* outNext) {
+    for (UniCharArrayOffset i = from; i < limit; ++i) {
         if (IsLineEnd(layout.text[i])) {
-            UniCharArrayOffset next = i + 1;
-            if (layout.text[i] == '\r' && next < layout.End() && layout.text[next] == '\n') {
-                ++next;
-            }
-            *outNext = next;
+            *outNext = PastLineEnd(layout, i);
             return i;
         }
     }
-    *outNext = layout.End();
-    return layout.End();
+    *outNext = limit;
+    return limit;
+}
+
+// Sets a layout up with a piece of the text in its runs' fonts.
+Carbon::Qt::PieceSetUp PieceOf(const OpaqueATSUTextLayout& layout) {
+    return [&layout](qsizetype start, qsizetype end, QTextLayout& piece) {
+        Shaped shaped = Shape(layout, static_cast<UniCharArrayOffset>(start),
+                              static_cast<UniCharArrayOffset>(end));
+        piece.setText(shaped.text);
+        piece.setFont(shaped.base);
+        piece.setFormats(
+            QList<QTextLayout::FormatRange>(shaped.formats.begin(), shaped.formats.end()));
+    };
+}
+
+const char16_t* UnitsOf(const OpaqueATSUTextLayout& layout) {
+    return reinterpret_cast<const char16_t*>(layout.text);
+}
+
+// The line from start, at most width wide (≤ 0: its whole paragraph, up to
+// the largest extent).
+Carbon::Qt::FittedLine FitFrom(const OpaqueATSUTextLayout& layout, UniCharArrayOffset start,
+                               UniCharArrayOffset end, qreal width) {
+    return Carbon::Qt::FitLine(UnitsOf(layout), start, end, width,
+                               LookOf(StyleAt(layout, start)).pixelSize, PieceOf(layout));
 }
 
 bool ValidRange(const OpaqueATSUTextLayout& layout, UniCharArrayOffset& start,
@@ -348,7 +379,7 @@ HardLines(const OpaqueATSUTextLayout& layout, UniCharArrayOffset start, UniCharA
     UniCharArrayOffset at = start;
     while (true) {
         UniCharArrayOffset next = 0;
-        UniCharArrayOffset hard = std::min(HardEnd(layout, at, &next), end);
+        UniCharArrayOffset hard = HardEnd(layout, at, end, &next);
         lines.emplace_back(at, hard);
         if (next >= end || hard >= end) {
             break;
@@ -643,23 +674,23 @@ OSStatus ATSUBreakLine(ATSUTextLayout layout, UniCharArrayOffset lineStart,
     } else {
         limit = Fix2X(static_cast<Fixed>(width));
     }
-    UniCharArrayOffset next = 0;
-    UniCharArrayOffset hard = HardEnd(*layout, lineStart, &next);
-    UniCharArrayOffset breakAt = next;
+    UniCharArrayOffset breakAt = layout->End();
     OSStatus status = noErr;
-    if (limit > 0 && hard > lineStart) {
-        Shaped shaped = Shape(*layout, lineStart, hard);
-        int length = 0;
-        LineMetrics metrics = LayOne(shaped, limit, QTextOption::WordWrap, &length);
-        if (metrics.width > limit + 1e-6) {
-            // A word longer than the line: break inside it.
-            LayOne(shaped, limit, QTextOption::WrapAtWordBoundaryOrAnywhere, &length);
+    if (limit > 0) {
+        // Only as much of the text as the line needs is laid out.
+        Carbon::Qt::FittedLine line = FitFrom(*layout, lineStart, layout->End(), limit);
+        UniCharArrayOffset lineEnd = lineStart + static_cast<UniCharArrayOffset>(line.length);
+        if (!line.endsParagraph) {
+            breakAt =
+                lineStart + static_cast<UniCharArrayOffset>(std::max<qsizetype>(line.length, 1));
+        } else if (lineEnd < layout->End()) {
+            breakAt = PastLineEnd(*layout, lineEnd);
+        }
+        if (line.brokeInWord) {
             status = kATSULineBreakInWord;
         }
-        length = std::max(length, 1);
-        if (static_cast<UniCharArrayOffset>(length) < hard - lineStart) {
-            breakAt = lineStart + static_cast<UniCharArrayOffset>(length);
-        }
+    } else {
+        HardEnd(*layout, lineStart, layout->End(), &breakAt);
     }
     if (useAsSoftBreak && breakAt < layout->End()) {
         layout->softBreaks.insert(breakAt);
@@ -762,7 +793,11 @@ Extent Measure(const OpaqueATSUTextLayout& layout, UniCharArrayOffset start,
     qreal y = 0;
     bool first = true;
     for (auto [a, b] : HardLines(layout, start, end)) {
-        LineMetrics line = LayOne(Shape(layout, a, b), 0, QTextOption::NoWrap, nullptr);
+        if (y > Carbon::Qt::kLargestExtent) {
+            // Lines below the largest extent add nothing that can show.
+            break;
+        }
+        Carbon::Qt::FittedLine line = FitFrom(layout, a, b, 0);
         if (first) {
             extent.ascent = line.ascent;
             extent.below = line.descent;
@@ -846,6 +881,21 @@ OSStatus ATSUDrawText(ATSUTextLayout layout, UniCharArrayOffset start, UniCharCo
     UniCharArrayOffset end = start + length;
     while (end > start && IsLineEnd(layout->text[end - 1])) {
         --end;
+    }
+    // Nothing past the largest extent shows: a long range is cut where it
+    // gets that wide.
+    constexpr UniCharCount kShortRange = 4096;
+    for (UniCharCount size = kShortRange; end - start > size; size *= 2) {
+        UniCharArrayOffset cut = start + size;
+        if (QChar::isHighSurrogate(layout->text[cut - 1])) {
+            --cut;
+        }
+        if (LayOne(Shape(*layout, start, cut), 0, QTextOption::NoWrap, nullptr).width >
+                Carbon::Qt::kLargestExtent ||
+            size >= 16 * kShortRange) {
+            end = cut;
+            break;
+        }
     }
     Shaped shaped = Shape(*layout, start, end);
     QTextLayout laid;

@@ -23,6 +23,37 @@
 
 namespace {
 
+// A word this long (units without a space) is wider than any line: Qt's
+// word wrap would lay the rest of it out again for every line it fills, so
+// a text holding one wraps anywhere instead. That word breaks where it
+// would have; the words around it may break inside too, which only such a
+// text shows.
+constexpr qsizetype kLongWord = 4096;
+// A line longer than this draws only the part of it the clip shows, with
+// this many units more on each side for the shapes at its edges.
+constexpr int kLongLine = 2048;
+constexpr int kEdgeUnits = 16;
+
+bool HasLongWord(const QString& text) {
+    qsizetype run = 0;
+    for (QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= kLongWord) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasLongWord(const QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.length() > kLongWord && HasLongWord(block.text())) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString ToQString(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -84,7 +115,19 @@ public:
         mCursor.setPosition(static_cast<int>(std::min(active, length)), QTextCursor::KeepAnchor);
     }
     void ReplaceSelection(std::u16string_view text) override {
-        mCursor.insertText(Paragraphs(text));
+        // The document lays the text out as it goes in: a long word in it
+        // has the document wrap anywhere first.
+        const QString inserted = Paragraphs(text);
+        if (!mLongWord && HasLongWord(inserted)) {
+            mLongWord = true;
+            ApplyWrapMode();
+        }
+        mCursor.insertText(inserted);
+        const bool longWord = HasLongWord(mDocument);
+        if (longWord != mLongWord) {
+            mLongWord = longWord;
+            ApplyWrapMode();
+        }
     }
     void MoveCaret(Move move, bool extend) override {
         QTextCursor::MoveMode mode = extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
@@ -129,10 +172,8 @@ public:
             Carbon::Qt::MakeFont(font.family, font.pixelSize, font.bold, font.italic));
     }
     void SetWrapWidth(CGFloat width) override {
-        QTextOption option = mDocument.defaultTextOption();
-        option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                     : QTextOption::NoWrap);
-        mDocument.setDefaultTextOption(option);
+        mWrapWidth = width;
+        ApplyWrapMode();
         mDocument.setTextWidth(width > 0 ? width : -1);
     }
     CGSize GetTextSize() override {
@@ -222,14 +263,20 @@ public:
                                                  x1 - x0, lineRect.height()));
                 }
                 Carbon::TextRun run;
-                QString piece = text.mid(line.textStart(), line.textLength());
+                int from = line.textStart(), to = line.textStart() + line.textLength();
+                qreal left = line.x();
+                if (to - from > kLongLine && !visible.isEmpty()) {
+                    SightOf(line, text, visible.left() - at.x(), visible.right() - at.x(), from, to,
+                            left);
+                }
+                QString piece = text.mid(from, to - from);
                 run.text.assign(reinterpret_cast<const char16_t*>(piece.utf16()),
                                 static_cast<std::size_t>(piece.size()));
                 run.family = mFont.family;
                 run.pixelSize = mFont.pixelSize;
                 run.bold = mFont.bold;
                 run.italic = mFont.italic;
-                run.origin = CGPointMake(origin.x + at.x() + line.x(),
+                run.origin = CGPointMake(origin.x + at.x() + left,
                                          origin.y + lineRect.top() + line.ascent());
                 run.color = ink;
                 Carbon::DrawTextRun(context, run);
@@ -243,6 +290,38 @@ public:
     }
 
 private:
+    void ApplyWrapMode() {
+        QTextOption option = mDocument.defaultTextOption();
+        option.setWrapMode(mWrapWidth <= 0 ? QTextOption::NoWrap
+                           : mLongWord     ? QTextOption::WrapAnywhere
+                                           : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        mDocument.setDefaultTextOption(option);
+    }
+
+    // The part of a long line between x positions left and right (the
+    // layout's), and a few units more: the units from and to of the block's
+    // text and the x its run starts at.
+    static void SightOf(const QTextLine& line, const QString& text, qreal left, qreal right,
+                        int& from, int& to, qreal& x) {
+        const int start = line.textStart(), end = start + line.textLength();
+        int a = line.xToCursor(left, QTextLine::CursorBetweenCharacters);
+        int b = line.xToCursor(right, QTextLine::CursorBetweenCharacters);
+        if (a > b) {
+            std::swap(a, b);
+        }
+        a = std::max(start, a - kEdgeUnits);
+        b = std::min(end, b + kEdgeUnits);
+        if (a > start && text[a].isLowSurrogate()) {
+            --a;
+        }
+        if (b < end && text[b].isLowSurrogate()) {
+            ++b;
+        }
+        from = a;
+        to = b;
+        x = std::min(line.cursorToX(a), line.cursorToX(b));
+    }
+
     QTextLayout* LaidOut(const QTextBlock& block) {
         // Asking for the paragraph's rectangle lays it out.
         mDocument.documentLayout()->blockBoundingRect(block);
@@ -252,6 +331,8 @@ private:
     QTextDocument mDocument;
     QTextCursor mCursor;
     Carbon::EditableTextFont mFont;
+    CGFloat mWrapWidth = 0;
+    bool mLongWord = false;
 };
 
 std::unique_ptr<Carbon::EditableText> NewDocumentText() {

@@ -6,6 +6,7 @@
 #include <CoreGraphics/CGContextBackEnd.h>
 #include <CoreGraphics/CGShading.h>
 
+#include "LineFitting.h"
 #include "RasterBackEnd.h"
 
 #include <QBuffer>
@@ -143,6 +144,7 @@ public:
         }
         mPainter->setFont(Carbon::Qt::MakeFont(run.family, run.pixelSize, run.bold, run.italic));
         mPainter->setPen(ToQt(run.color, state.alpha));
+        Carbon::Qt::CountUnitsLaidOut(static_cast<qsizetype>(run.text.size()));
         mPainter->drawText(
             QPointF(0, 0),
             QString::fromUtf16(run.text.data(), static_cast<qsizetype>(run.text.size())));

@@ -1,5 +1,7 @@
 #include "RasterBackEnd.h"
 
+#include "LineFitting.h"
+
 #include <CoreGraphics/CGImage.h>
 #include <CoreGraphics/CGShading.h>
 
@@ -616,6 +618,7 @@ void RasterBackEnd::DrawText(const TextRun& run, const GraphicsState& state) {
     const QFont font = MakeFont(run.family, run.pixelSize, run.bold, run.italic);
     const QString text =
         QString::fromUtf16(run.text.data(), static_cast<qsizetype>(run.text.size()));
+    CountUnitsLaidOut(text.size());
     Paint(*mImage, state, [&](QPainter& painter, const QTransform& flip) {
         QTransform toDevice = FromCG(state.ctm) * flip;
         painter.setTransform(toDevice);

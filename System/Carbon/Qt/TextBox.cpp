@@ -1,5 +1,6 @@
 // Text-editor text boxes over the ATSUI layout: the same line breaking and
-// glyph bounds as ATSUI text boxes, placed from the box's top down.
+// glyph bounds as ATSUI text boxes, placed from the box's top down as far
+// as its bottom.
 #include <Carbon/MacTextEditor.h>
 #include <CoreFoundation/CFString.h>
 
@@ -46,9 +47,12 @@ OSStatus TXNDrawCFStringTextBox(CFStringRef text, Rect* ioBox, ATSUStyle style,
         ATSUSetLayoutControls(layout, 2, controlTags, sizes, values);
     }
     auto width = static_cast<ATSUTextMeasurement>(Long2Fix(ioBox->right - ioBox->left));
-    // Each line advances by its own ascent and descent.
+    // Each line advances by its own ascent and descent. Lines that would
+    // start at or below the box's bottom are not laid out: nothing of them
+    // could show, and a measurement in a box as tall as a coordinate goes
+    // stops there.
     double y = ioBox->top;
-    for (UniCharArrayOffset at = 0; status == noErr && at < length;) {
+    for (UniCharArrayOffset at = 0; status == noErr && at < length && y < ioBox->bottom;) {
         UniCharArrayOffset next = length;
         status = ATSUBreakLine(layout, at, width, true, &next);
         if (status == kATSULineBreakInWord) {

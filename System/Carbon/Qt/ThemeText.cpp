@@ -1,5 +1,6 @@
 // Theme text over QTextLayout: the same layout measures and draws, so a
 // measured box holds exactly what is drawn into it.
+#include "LineFitting.h"
 #include "RasterBackEnd.h"
 
 #include <Carbon/HITheme.h>
@@ -61,44 +62,70 @@ bool FontOf(ThemeFontID id, QFont& font) {
 
 // Breaks the text into lines no wider than width (0: only at line ends);
 // words longer than a line break inside. With truncation, the last line
-// allowed takes the rest of the text, elided.
-Laid Lay(const QString& text, const QFont& font, qreal width, const HIThemeTextInfo& info) {
+// allowed takes the rest of the text, elided. Lines are laid out one at a
+// time from as much of the text as each needs, and none that would start
+// at or below height: nothing of them could show.
+Laid Lay(const QString& text, const QFont& font, qreal width, const HIThemeTextInfo& info,
+         qreal height) {
     Laid laid;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
+    const UInt32 maxLines = info.truncationMaxLines;
+    const bool truncating =
+        info.truncationPosition != kHIThemeTextTruncationNone && width > 0 && maxLines > 0;
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype length = text.size();
+    const Carbon::Qt::PieceSetUp setUp = [&](qsizetype start, qsizetype end, QTextLayout& piece) {
+        piece.setText(text.mid(start, end - start));
+        piece.setFont(font);
+    };
     qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width > 0 ? width : 1e9);
-        line.setPosition(QPointF(0, y));
-        QString piece = text.mid(line.textStart(), line.textLength());
-        while (!piece.isEmpty() &&
-               (piece.back().isSpace() || piece.back() == QChar::LineSeparator)) {
+    qsizetype at = 0;
+    bool more = true;
+    while (more && !(truncating && laid.lines.size() == maxLines) &&
+           (laid.lines.empty() || y < height)) {
+        Carbon::Qt::FittedLine line =
+            Carbon::Qt::FitLine(units, at, length, width, font.pixelSize(), setUp, true);
+        QString piece = text.mid(at, line.length);
+        while (!piece.isEmpty() && piece.back().isSpace()) {
             piece.chop(1);
         }
-        laid.lines.push_back(
-            {piece, line.textStart(), y, line.ascent(), line.height(), line.naturalTextWidth()});
-        y += line.height();
+        laid.lines.push_back({piece, at, y, line.ascent, line.height, line.width});
+        y += line.height;
+        const qsizetype lineEnd = at + line.length;
+        if (line.cut) {
+            // Nothing past the largest extent shows: on to the next line.
+            qsizetype hard = lineEnd;
+            while (hard < length && !Carbon::Qt::IsHardLineEnd(units[hard])) {
+                ++hard;
+            }
+            more = hard < length;
+            at = hard + 1;
+        } else if (line.endsParagraph) {
+            more = lineEnd < length;
+            at = lineEnd + 1;
+        } else {
+            at = std::max(lineEnd, at + 1);
+        }
     }
-    layout.endLayout();
 
-    UInt32 maxLines = info.truncationMaxLines;
-    bool truncating = info.truncationPosition != kHIThemeTextTruncationNone && width > 0;
-    if (truncating && maxLines > 0 && laid.lines.size() > maxLines) {
+    if (truncating && more && laid.lines.size() == maxLines) {
         // The last allowed line takes the rest of the text, elided.
-        QString remaining = text.mid(laid.lines[maxLines - 1].start);
+        Line& last = laid.lines[maxLines - 1];
+        QString remaining = info.truncationPosition == kHIThemeTextTruncationMiddle
+                                ? Carbon::Qt::ElisionWindow(text, last.start, length, font, width) +
+                                      Carbon::Qt::TailWindow(text, last.start, length, font, width)
+                                : Carbon::Qt::ElisionWindow(text, last.start, length, font, width);
+        if (info.truncationPosition == kHIThemeTextTruncationMiddle &&
+            remaining.size() >= length - last.start) {
+            remaining = text.mid(last.start);
+        }
         remaining.replace(QChar::LineSeparator, QLatin1Char(' '));
         QFontMetricsF metrics(font);
-        Line& last = laid.lines[maxLines - 1];
         last.text = metrics.elidedText(remaining,
                                        info.truncationPosition == kHIThemeTextTruncationMiddle
                                            ? ::Qt::ElideMiddle
                                            : ::Qt::ElideRight,
                                        width);
         last.width = metrics.horizontalAdvance(last.text);
-        laid.lines.resize(maxLines);
         laid.truncated = true;
     }
     for (const Line& line : laid.lines) {
@@ -116,7 +143,7 @@ OSStatus HIThemeGetTextDimensions(CFTypeRef string, CGFloat width, HIThemeTextIn
     if (!string || !info || !QGuiApplication::instance() || !FontOf(info->fontID, font)) {
         return paramErr;
     }
-    Laid laid = Lay(ToQString(string), font, width, *info);
+    Laid laid = Lay(ToQString(string), font, width, *info, Carbon::Qt::kLargestExtent);
     qreal ascent = laid.lines.empty() ? QFontMetricsF(font).ascent() : laid.lines.front().ascent;
     qreal height = laid.lines.empty() ? QFontMetricsF(font).height() : laid.height;
     if (outWidth) {
@@ -160,7 +187,7 @@ OSStatus HIThemeDrawTextBox(CFTypeRef string, const CGRect* bounds, HIThemeTextI
         return paramErr;
     }
     CGRect box = CGRectStandardize(*bounds);
-    Laid laid = Lay(ToQString(string), font, box.size.width, *info);
+    Laid laid = Lay(ToQString(string), font, box.size.width, *info, box.size.height);
     info->truncationHappened = laid.truncated;
     qreal top = box.origin.y;
     if (info->verticalFlushness == kHIThemeTextVerticalFlushCenter) {
