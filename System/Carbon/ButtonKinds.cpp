@@ -4,6 +4,7 @@
 #include "ButtonKinds.h"
 
 #include <Carbon/Icons.h>
+#include <Carbon/MacWindows.h>
 #include <Carbon/StaticControls.h>
 #include <Carbon/TabsControl.h>
 #include <CoreFoundation/CFArray.h>
@@ -371,7 +372,10 @@ CGFloat TextWidth(const std::string& text, ThemeFontID font) {
     CFStringRef string = NewCFString(text);
     CGSize size = Carbon::MeasureThemeText(string, font);
     CFRelease(string);
-    return size.width;
+    // A title (a name a popup shows) never asks for more than the screen's
+    // width, all of it that could show; a longer one is drawn shortened.
+    const Rect screen = Carbon::GetScreenBounds();
+    return std::min<CGFloat>(size.width, screen.right - screen.left);
 }
 
 ThemeDrawState DrawState(ControlRef view, bool pressed) {

@@ -45,6 +45,9 @@ struct ButtonState : KindState {
     CFIndex selectionStart = 0, selectionEnd = 0;
     // Static text: wrapped (-1) or one line shortened at the end or middle.
     SInt16 truncation = -1;
+    // Wrapped static text: the most lines it shows (0: every one), the last
+    // one shown ending in an ellipsis when some of the text is left out.
+    UInt32 mostLines = 0;
     // A bevel button's picture beside its title (an icon held while set).
     ControlButtonContentInfo content{};
     // Tabs: titles and pictures (icons held while set); the combo box's

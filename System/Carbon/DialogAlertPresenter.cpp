@@ -235,9 +235,14 @@ ControlRef Carbon::Internal::AddWrappedText(HIViewRef content, const std::string
     ControlRef view = nullptr;
     CFStringRef string = NewCFString(text);
     CreateStaticTextControl(nullptr, &bounds, string, &style, &view);
+    // However long the text (a name it quotes may be), the alert stays on
+    // the screen: it shows the first lines, the last one shortened.
+    SetStaticTextMostLines(view, kMostWrappedLines);
     HIThemeTextInfo info{};
     info.state = kThemeStateActive;
     info.fontID = font;
+    info.truncationPosition = kHIThemeTextTruncationEnd;
+    info.truncationMaxLines = kMostWrappedLines;
     CGFloat height = 16; // one line when there is nothing to measure with
     CGSize size{0, 0};
     CGFloat baseline = 0;

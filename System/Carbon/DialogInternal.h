@@ -39,9 +39,16 @@ inline constexpr CGFloat kAlertIconTop = 15;
 inline constexpr CGFloat kAlertIconSize = 64;
 void AddAlertIcon(HIViewRef content, AlertType type);
 
+// The most lines an alert's or a dialog's wrapped text shows.
+constexpr UInt32 kMostWrappedLines = 20;
+
+// A wrapped static text shows at most the lines (0: all of them), the last
+// one shown ending in an ellipsis when some of the text is left out.
+void SetStaticTextMostLines(ControlRef view, UInt32 lines);
+
 // A static text in the theme font at (left, top) of the content view,
-// wrapped at the width and as tall as its lines; gives the view, which the
-// window holds.
+// wrapped at the width and as tall as its lines (at most the most lines
+// above); gives the view, which the window holds.
 ControlRef AddWrappedText(HIViewRef content, const std::string& text, ThemeFontID font,
                           CGFloat left, CGFloat top, CGFloat width);
 

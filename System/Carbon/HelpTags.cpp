@@ -176,11 +176,14 @@ void ShowTag(ControlRef view, HMControlContentUPP callback, const HMHelpContentR
     }
     gTag = tag;
     // A box a little larger than the text in the small system font: its
-    // lines as the text breaks them, a longer one wrapped at 400 points.
+    // lines as the text breaks them, a longer one wrapped at 400 points, and
+    // no more lines than a tag shows.
     CFStringRef measured = Carbon::Internal::NewCFString(tag->shown.text);
     HIThemeTextInfo info{};
     info.state = kThemeStateActive;
     info.fontID = kThemeSmallSystemFont;
+    info.truncationPosition = kHIThemeTextTruncationEnd;
+    info.truncationMaxLines = Carbon::kHelpTagMostLines;
     CGSize size = Carbon::MeasureThemeTextBox(measured, kTagTextWidth, info);
     CFRelease(measured);
     auto width = static_cast<short>(std::min<CGFloat>(std::ceil(size.width), kTagTextWidth) +

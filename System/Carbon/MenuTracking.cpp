@@ -168,6 +168,9 @@ MenuLayout LayOut(MenuRef menu) {
                                         keyWidth + kTextStart);
         }
     }
+    // No wider than the screen: a longer item (a name) shows shortened.
+    const Rect screen = Carbon::GetScreenBounds();
+    width = std::min<CGFloat>(width, screen.right - screen.left);
     for (CGRect& r : layout.items) {
         r.size.width = width;
     }

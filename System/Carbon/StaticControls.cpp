@@ -6,6 +6,7 @@
 #include <Carbon/StaticControls.h>
 
 #include "ButtonKinds.h"
+#include "DialogInternal.h"
 #include "StringInternal.h"
 #include "ThemeInternal.h"
 
@@ -95,6 +96,9 @@ void DrawStaticText(ControlRef view, CGContextRef context) {
         info.truncationPosition =
             truncation == truncMiddle ? kHIThemeTextTruncationMiddle : kHIThemeTextTruncationEnd;
         info.truncationMaxLines = 1;
+    } else if (StateOf(view).mostLines > 0) {
+        info.truncationPosition = kHIThemeTextTruncationEnd;
+        info.truncationMaxLines = StateOf(view).mostLines;
     }
     CFStringRef string = Carbon::Internal::NewCFString(text);
     Carbon::Internal::DrawThemeTextBox(string, bounds, info, context);
@@ -249,4 +253,8 @@ OSStatus GetThemeTextShadowOutset(ThemeFontID fontID, ThemeDrawState, Rect* outO
     }
     *outOutset = Rect{0, 0, 0, 0};
     return noErr;
+}
+
+void Carbon::Internal::SetStaticTextMostLines(ControlRef view, UInt32 lines) {
+    StateOf(view).mostLines = lines;
 }

@@ -18,8 +18,8 @@
 
 namespace {
 
-// Help tags draw their text in the small system font, every line of it: the
-// tag's box was measured to hold them.
+// Help tags draw their text in the small system font, every line a tag
+// shows: the tag's box was measured to hold them.
 void PaintHelpTagText(CGContextRef context, const CGRect& box, const std::string& text) {
     CFStringRef string =
         CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
@@ -30,6 +30,8 @@ void PaintHelpTagText(CGContextRef context, const CGRect& box, const std::string
     HIThemeTextInfo info{};
     info.state = kThemeStateActive;
     info.fontID = kThemeSmallSystemFont;
+    info.truncationPosition = kHIThemeTextTruncationEnd;
+    info.truncationMaxLines = Carbon::kHelpTagMostLines;
     HIThemeDrawTextBox(string, &box, &info, context, kHIThemeOrientationNormal);
     CFRelease(string);
 }

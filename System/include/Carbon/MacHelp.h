@@ -119,6 +119,9 @@ namespace Carbon {
 // Draws a tag's text into its box; the text layer installs one when the
 // windowing system's application object is made. Without one a tag shows
 // as an empty box.
+// The most lines a help tag shows of its text: the tag's box is measured for
+// them, and the last one drawn ends in an ellipsis when text is left out.
+constexpr UInt32 kHelpTagMostLines = 20;
 using HelpTagTextPainter = void (*)(CGContextRef context, const CGRect& box,
                                     const std::string& text);
 void SetHelpTagTextPainter(HelpTagTextPainter painter);

@@ -7,11 +7,16 @@
 // letters and characters outside the basic plane, which a cut must keep
 // whole.
 #include "GuiApplication.h"
+#include "Support/CarbonDriver.h"
 
 #include <Carbon/ATSUnicode.h>
+#include <Carbon/DialogAlertPresenter.h>
+#include <Carbon/Dialogs.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/HITheme.h>
+#include <Carbon/MacHelp.h>
 #include <Carbon/MacTextEditor.h>
+#include <Carbon/MacWindows.h>
 #include <Carbon/QuickDraw.h>
 #include <Carbon/TextEditing.h>
 #include <Carbon/TextWork.h>
@@ -271,6 +276,64 @@ TEST_F(LongText, AWrappedEditTextBreaksAVeryLongWordWithoutWordWrap) {
     edit->ReplaceSelection(u"Buy " + Repeat(u"abcdefghij", 100));
     edit->SetSelection(4, 4);
     EXPECT_GT(edit->GetCaretRect().origin.y, 0) << "the word goes to a line of its own";
+}
+
+// A tag or an alert that quotes a long name stays on the screen, showing
+// the first lines of it.
+TEST_F(LongText, ATagAndAnAlertQuotingALongNameStayOnTheScreen) {
+    Carbon::EnsureGuiApplication();
+    const Rect screen = Carbon::GetScreenBounds();
+    const std::u16string name = Shapes().front().make(300'000);
+    const std::string utf8 = QString::fromStdU16String(name).toStdString();
+
+    CFText text(name);
+    HMHelpContentRec record{};
+    record.version = kMacHelpVersion;
+    record.absHotRect = Rect{100, 100, 101, 101};
+    record.tagSide = kHMOutsideBottomLeftAligned;
+    record.content[kHMMinimumContentIndex].contentType = kHMCFStringContent;
+    record.content[kHMMinimumContentIndex].u.tagCFString = text.ref;
+    record.content[kHMMaximumContentIndex] = record.content[kHMMinimumContentIndex];
+    Carbon::ResetTextWork();
+    ASSERT_EQ(HMDisplayTag(&record), noErr);
+    Carbon::ShownHelpTag tag;
+    ASSERT_TRUE(Carbon::GetShownHelpTag(&tag));
+    Rect bounds{};
+    GetWindowBounds(tag.window, kWindowStructureRgn, &bounds);
+    EXPECT_LE(bounds.bottom - bounds.top, 20 * 20);
+    EXPECT_LE(bounds.right - bounds.left, 420);
+    EXPECT_LE(Carbon::GetTextWork().longestPiece, 65'536u);
+    HMHideTag();
+
+    struct Looking : Carbon::DialogAlertPresenter {
+        CarbonDriver driver;
+        short height = 0;
+        bool PresentAlert(DialogRef alert) override {
+            const bool drawn = DialogAlertPresenter::PresentAlert(alert);
+            Rect content{};
+            GetWindowBounds(Carbon::GetAlertDialogWindow(alert), kWindowStructureRgn, &content);
+            height = static_cast<short>(content.bottom - content.top);
+            driver.PressKey(kVK_Return, '\r');
+            return drawn;
+        }
+    } person;
+    Carbon::AlertPresenter* previous = Carbon::GetAlertPresenter();
+    Carbon::SetAlertPresenter(&person);
+    Carbon::AlertDescription question;
+    question.type = kAlertCautionAlert;
+    question.message = "Delete the task \u201c" + utf8 + "\u201d?";
+    question.explanation = utf8;
+    question.okText = "Delete";
+    question.cancelText = "Cancel";
+    DialogRef alert = nullptr;
+    ASSERT_EQ(Carbon::CreateAlert(question, &alert), noErr);
+    DialogItemIndex hit = 0;
+    Carbon::ResetTextWork();
+    EXPECT_EQ(RunStandardAlert(alert, nullptr, &hit), noErr);
+    Carbon::SetAlertPresenter(previous);
+    EXPECT_GT(person.height, 0);
+    EXPECT_LE(person.height, screen.bottom - screen.top);
+    EXPECT_LE(Carbon::GetTextWork().longestPiece, 65'536u);
 }
 
 } // namespace
