@@ -7,6 +7,7 @@
 #include "Interface/Events/CarbonEvent.h"
 #include "Interface/Events/EventParameter.h"
 #include "Interface/Menus/Menu.h"
+#include "Interface/Text/TextFit.h"
 #include "Interface/Text/TypingSteps.h"
 #include "Interface/Windows/Window.h"
 #include "Platform/ActionQueue.h"
@@ -543,6 +544,10 @@ void TextView::SendControlTrackEvent(ControlRef from, CGPoint point, UInt32 modi
     event.AddParameter(kEventParamMouseLocation, point);
     event.AddParameter(kEventParamKeyModifiers, modifiers);
     event.SendTo(view);
+}
+
+String TextView::FitPhantomText(const String& text, float width, int lines) {
+    return FitTextToLines(text, mStyle.GetATSUStyle(), width, lines);
 }
 
 float TextView::ComputePhantomTextHeight(CFStringRef text, float width) {

@@ -159,6 +159,10 @@ public:
     void IgnoreDestinationRectChange();
     void GetScrollableInfo(CGSize& image, CGSize& view, CGSize& line, CGPoint& origin);
     void SendControlTrackEvent(ControlRef from, CGPoint point, UInt32 modifiers);
+    // The text as at most lines lines of the width show it in the view's
+    // style: the text itself when it fits, else its first lines with an
+    // ellipsis ending the last (a list's row shows kMostRowLines).
+    String FitPhantomText(const String& text, float width, int lines);
     float ComputePhantomTextHeight(CFStringRef text, float width);
     void DrawPhantomTextBox(CGContextRef context, CFStringRef text, const Rect& box,
                             RGBColor* color, short justification);

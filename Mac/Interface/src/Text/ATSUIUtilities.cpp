@@ -157,6 +157,31 @@ OSStatus DrawTextInBox(ATSUTextLayout layout, const Rect* box, bool composited) 
     return noErr;
 }
 
+// How much of a text a box can show: lines of its narrowest characters (a
+// fifth of an em wide, a line an em tall) filling it, and two lines more.
+// The rest is left out before fonts are matched and lines broken, so that a
+// long text costs what its box shows.
+UniCharCount ShownUnits(const UniChar* text, UniCharCount length, const Rect* box, SInt16 rotation,
+                        Fixed size) {
+    if (!box) {
+        return length;
+    }
+    const double em = std::max(Fix2X(size), 1.0);
+    const double across = rotation == 1 ? box->bottom - box->top : box->right - box->left;
+    const double down = rotation == 1 ? box->right - box->left : box->bottom - box->top;
+    const double lines = std::ceil(std::max(down, 0.0) / em) + 2;
+    const double perLine = std::ceil(std::max(across, 0.0) / (0.2 * em)) + 32;
+    const double shown = lines * perLine;
+    if (shown >= static_cast<double>(length)) {
+        return length;
+    }
+    auto units = static_cast<UniCharCount>(shown);
+    if (units > 0 && text[units - 1] >= 0xD800 && text[units - 1] < 0xDC00) {
+        --units;
+    }
+    return units;
+}
+
 } // namespace
 
 OSStatus atsuSetBooleanAttribute(ATSUStyle style, Boolean value, ATSUAttributeTag tag) {
@@ -319,6 +344,7 @@ OSStatus atsuCompositedTextBox(const UniChar* text, UniCharCount length, const R
                                SInt16 justification, Fract justificationFactor, SInt16 rotation,
                                Boolean fontFallback, CGContextRef context, ATSUFontID font,
                                Fixed size) {
+    length = ShownUnits(text, length, box, rotation, size);
     ATSUStyle style = nullptr;
     ATSUTextLayout layout = nullptr;
     std::vector<ATSUStyle> fallbacks;

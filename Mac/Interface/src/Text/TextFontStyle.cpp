@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <vector>
 
 namespace MacFramework {
@@ -30,8 +31,10 @@ short ToShort(float value) {
     return static_cast<short>(std::clamp(value, -32768.0f, 32767.0f));
 }
 
-std::basic_string<UniChar> UnitsOf(CFStringRef text) {
-    CFIndex length = CFStringGetLength(text);
+// The text's units, at most the given number of them.
+std::basic_string<UniChar> UnitsOf(CFStringRef text,
+                                   CFIndex most = std::numeric_limits<CFIndex>::max()) {
+    CFIndex length = std::min(CFStringGetLength(text), most);
     std::basic_string<UniChar> units(static_cast<std::size_t>(length), 0);
     CFStringGetCharacters(text, CFRangeMake(0, length), units.data());
     return units;
@@ -256,7 +259,15 @@ void TextFontStyle::GetTextDimensions(CFStringRef text, Point& size, short& base
                                             &themeBaseline));
         baseline = themeBaseline;
     } else {
-        std::basic_string<UniChar> units = UnitsOf(text);
+        // No measure reaches past the largest coordinate: a text is laid
+        // out no further than the units that can reach it (only characters
+        // without width make the rest of a longer one shorter).
+        constexpr CFIndex kMostMeasured = 65536;
+        std::basic_string<UniChar> units = UnitsOf(text, kMostMeasured);
+        if (CFStringGetLength(text) > kMostMeasured && units.back() >= 0xD800 &&
+            units.back() < 0xDC00) {
+            units.pop_back();
+        }
         TextLayout layout(units, *this);
         layout.GetTextDimensions(size, baseline);
     }
