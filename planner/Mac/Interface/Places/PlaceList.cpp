@@ -7,6 +7,7 @@
 #include "Interface/Controls/ScrollBar.h"
 #include "Interface/Events/EventParameter.h"
 #include "Interface/Menus/Menu.h"
+#include "Interface/Text/TextFit.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Interface/Windows/Window.h"
 #include "Mac/Interface/Places/PlaceDeletionSheet.h"
@@ -169,9 +170,11 @@ void PlaceList::PositionPlaces() {
         // than a wrapped layout.
         float height = mMinimumRowHeight;
         if (NameStyle().TextWidth(place->GetName().Get()) >= name.size.width) {
-            height = std::max(mText.ComputePhantomTextHeight(place->GetName().Get(),
-                                                             static_cast<float>(name.size.width)),
-                              mMinimumRowHeight);
+            const auto width = static_cast<float>(name.size.width);
+            const String shown =
+                mText.FitPhantomText(place->GetName(), width, MacFramework::kMostRowLines);
+            height =
+                std::max(mText.ComputePhantomTextHeight(shown.Get(), width), mMinimumRowHeight);
         }
         bottom += height;
         mLocator.Add(static_cast<std::int32_t>(bottom), place.GetPlaceID());
@@ -444,7 +447,9 @@ void PlaceList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& 
         const Rect box{static_cast<short>(whole.origin.y), static_cast<short>(whole.origin.x),
                        static_cast<short>(CGRectGetMaxY(whole)),
                        static_cast<short>(CGRectGetMaxX(whole))};
-        mText.DrawPhantomTextBox(context, place->GetName().Get(), box, &black, 0);
+        const String shown = mText.FitPhantomText(
+            place->GetName(), static_cast<float>(bounds.size.width), MacFramework::kMostRowLines);
+        mText.DrawPhantomTextBox(context, shown.Get(), box, &black, 0);
     } else if (code == kConflictWidget && place->HasAnnotations()) {
         mConflictIcon.Draw(context,
                            CGRectMake(bounds.origin.x, bounds.origin.y, mIconSize, mIconSize),

@@ -4,6 +4,7 @@
 #include "Interface/Drawing/RedrawRegion.h"
 #include "Interface/Drawing/Shape.h"
 #include "Interface/Events/DragTask.h"
+#include "Interface/Text/TextFit.h"
 #include "Mac/Interface/Sync/ICalSyncDragItem.h"
 #include "Mac/Interface/Sync/ICalSyncDrawing.h"
 #include "Mac/Interface/Sync/ICalSyncGroupView.h"
@@ -25,6 +26,8 @@ ICalCalendarListView::ICalCalendarListView(MacFramework::Control& parent, Contex
     , mListBox(0, 0, 0, 0)
     , mRowBox(0, 0, 0, 0)
     , mTextBox(2, 2, 2, 2) {
+    // A row shows a few lines of a long name, measured and drawn alike.
+    mTextInfo.TruncateAtEnd(MacFramework::kMostRowLines);
     SetControlDragTrackingEnabled(GetControlRef(), true);
 }
 

@@ -5,6 +5,7 @@
 #include "Interface/Drawing/RedrawRegion.h"
 #include "Interface/Drawing/Shape.h"
 #include "Interface/Events/DragTask.h"
+#include "Interface/Text/TextFit.h"
 #include "Mac/Interface/Sync/ICalSyncDragItem.h"
 #include "Mac/Interface/Sync/ICalSyncDrawing.h"
 #include "Mac/Interface/Sync/ICalSyncGroupView.h"
@@ -29,6 +30,8 @@ ICalProjectListView::ICalProjectListView(MacFramework::Control& parent,
     , mRowBox(2, 2, 2, 2)
     , mBulletBox(2, 2, 4, 2)
     , mTextBox(2, 0, 0, 0) {
+    // A row shows a few lines of a long name, measured and drawn alike.
+    mTextInfo.TruncateAtEnd(MacFramework::kMostRowLines);
     SetControlDragTrackingEnabled(GetControlRef(), true);
 }
 

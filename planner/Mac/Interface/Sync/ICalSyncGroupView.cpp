@@ -8,6 +8,7 @@
 #include "Interface/Drawing/Shape.h"
 #include "Interface/Events/DragData.h"
 #include "Interface/Events/DragTask.h"
+#include "Interface/Text/TextFit.h"
 #include "Mac/Interface/Sync/ICalSyncDragItem.h"
 #include "Mac/Interface/Sync/ICalSyncDrawing.h"
 #include "Mac/Interface/Sync/ICalSyncSettingsSheet.h"
@@ -67,6 +68,8 @@ ICalSyncGroupView::ICalSyncGroupView(MacFramework::Control& parent, ICalSyncSett
     , mProjectColumnBox(8, 2, 8, 2)
     , mBulletBox(2, 2, 4, 2)
     , mTextBox(2, 0, 0, 0) {
+    // An item shows a few lines of a long name, measured and drawn alike.
+    mItemTextInfo.TruncateAtEnd(MacFramework::kMostRowLines);
     SetControlDragTrackingEnabled(GetControlRef(), true);
 }
 

@@ -10,6 +10,7 @@
 #include "Interface/Documents/PrintDialog.h"
 #include "Interface/Drawing/Graphics.h"
 #include "Interface/Drawing/RedrawRegion.h"
+#include "Interface/Text/TextFit.h"
 #include "Interface/Windows/Window.h"
 #include "Mac/Interface/Common/MainWindowServices.h"
 #include "Mac/Interface/WishList/MyPaginator.h"
@@ -213,8 +214,15 @@ ControlPartCode WishList::GetPartCodeAtLocation(Point) {
 
 // ---- Rows ----
 
+int WishList::NameLines() {
+    constexpr int kMostPrintedLines = 200;
+    return MacFramework::PrintDialog::mIsPrinting ? kMostPrintedLines : MacFramework::kMostRowLines;
+}
+
 std::int32_t WishList::MeasureName(const String& name, float width) {
-    return static_cast<std::int32_t>(GetTextField().ComputePhantomTextHeight(name.Get(), width));
+    MacFramework::TextView& field = GetTextField();
+    const String shown = field.FitPhantomText(name, width, NameLines());
+    return static_cast<std::int32_t>(field.ComputePhantomTextHeight(shown.Get(), width));
 }
 
 bool WishList::IsOnShownPage() const {

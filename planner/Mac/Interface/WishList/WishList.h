@@ -238,6 +238,9 @@ public:
     // The field's live text while the selected task is edited, else the
     // task's name.
     MacFramework::String GetWishName(const Wish& wish) { return mNameEditor.GetWishName(wish); }
+    // The most lines a row shows of its name: a few on the screen; on
+    // paper more than a page holds, so that a longer name fills its page.
+    static int NameLines();
 
     // ---- Access ----
 

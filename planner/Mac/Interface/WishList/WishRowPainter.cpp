@@ -5,6 +5,7 @@
 #include "Engine/WishRecord.h"
 #include "Interface/Documents/PrintDialog.h"
 #include "Interface/Drawing/Graphics.h"
+#include "Interface/Text/TextFit.h"
 #include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/DateFormatter.h"
@@ -294,9 +295,13 @@ void WishRowPainter::DrawName(CGContextRef context, const CGRect& bounds, const 
     box.top = short(std::lround(bounds.origin.y));
     box.right = short(std::lround(CGRectGetMaxX(bounds)));
     box.bottom = short(std::lround(CGRectGetMaxY(bounds)));
-    // The phantom text is drawn in the colour given: the field's own.
+    // The phantom text is drawn in the colour given: the field's own. A
+    // long name shows as many lines as its row was measured for.
     RGBColor color = mTextColor;
-    mList.GetTextField().DrawPhantomTextBox(context, mList.GetWishName(wish).Get(), box, &color, 0);
+    MacFramework::TextView& field = mList.GetTextField();
+    const String shown = field.FitPhantomText(mList.GetWishName(wish), float(bounds.size.width),
+                                              WishList::NameLines());
+    field.DrawPhantomTextBox(context, shown.Get(), box, &color, 0);
 }
 
 void WishRowPainter::DrawCheckBox(CGContextRef context, const CGRect& bounds, const Wish& wish) {

@@ -6,11 +6,14 @@
 #include "Engine/NewPlaceAction.h"
 #include "Engine/SyncInfoEnumerator.h"
 #include "Engine/SyncInfoRecord.h"
+#include "Interface/Text/TextFit.h"
 #include "Platform/ActionQueue.h"
 #include "planner/Mac/Interface/Places/PlacesFixture.h"
 #include "storage/DesktopSyncDatabase.h"
 
+#include <Carbon/Compositing.h>
 #include <Carbon/TextEditing.h>
+#include <Carbon/TextWork.h>
 
 #include <string>
 
@@ -294,3 +297,24 @@ TEST_F(PlaceListTest, TheSheetNamesTheDocumentAndPartnersWithoutMakingRecords) {
 }
 
 } // namespace
+
+// A name of 300,000 characters without a space shows its first lines, as
+// many as a task's row shows, and costs what they show.
+TEST_F(PlaceListTest, AVeryLongNameShowsAFewLines) {
+    const CGFloat minimum = List().GetPlaceBounds(PlaceNamed("Bank")).size.height;
+    std::string name;
+    while (name.size() < 300'000) {
+        name += "abcdefghijklmnopqrstuvwxyz";
+    }
+    const Place home = PlaceNamed("Home");
+    Carbon::ResetTextWork();
+    DataSet().Perform(std::make_unique<SetPlaceNameAction>(home, String::UTF8(name)));
+    CGContextRef context = Carbon::CreateRecordingContext(300, 440);
+    Carbon::RenderWindow(mWindow->GetWindowRef(), context);
+    CGContextRelease(context);
+    EXPECT_LE(Carbon::GetTextWork().longestPiece, 65'536u);
+    const CGFloat height = List().GetPlaceBounds(home).size.height;
+    EXPECT_GT(height, (MacFramework::kMostRowLines - 2) * minimum);
+    EXPECT_LT(height, (MacFramework::kMostRowLines + 2) * minimum);
+    EXPECT_EQ(List().GetPlaceBounds(PlaceNamed("Bank")).size.height, minimum);
+}

@@ -8,6 +8,7 @@
 #include "Support/ScratchFolder.h"
 
 #include <Carbon/Printing.h>
+#include <Carbon/TextWork.h>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,23 @@ TEST_F(WishListPrintingTest, ARowTallerThanAPagePrintsAloneAndPrintingEnds) {
     const std::string second = Text(pdf, 2);
     EXPECT_NE(second.find("line0"), std::string::npos) << second;
     EXPECT_EQ(second.find("line399"), std::string::npos) << "cut at the page's bottom";
+    EXPECT_NE(Text(pdf, 3).find("After"), std::string::npos);
+}
+
+// A name of 300,000 characters without a space fills its own page, cut at
+// its bottom, and costs a page of lines.
+TEST_F(WishListPrintingTest, AVeryLongNamePrintsAPageOfIt) {
+    WishListFixture f("Before1 Long1 After1");
+    std::string name;
+    while (name.size() < 300'000) {
+        name += "abcdefghijklmnopqrstuvwxyz";
+    }
+    f["Long"]->SetName(String::UTF8(name));
+    Carbon::ResetTextWork();
+    const auto pdf = Print(f);
+    EXPECT_LE(Carbon::GetTextWork().longestPiece, 65'536u);
+    ASSERT_EQ(Pages(pdf), "3");
+    EXPECT_NE(Text(pdf, 2).find("abcdefghij"), std::string::npos);
     EXPECT_NE(Text(pdf, 3).find("After"), std::string::npos);
 }
 
