@@ -9,6 +9,7 @@
 #include "Interface/Controls/StaticText.h"
 #include "Interface/Layouts/VerticalLayout.h"
 #include "Interface/Text/DateTimeFormat.h"
+#include "Interface/Text/TextFit.h"
 #include "Mac/Sources/PriorityBar.h"
 #include "Mac/Sources/ReminderDocument.h"
 #include "Platform/String.h"
@@ -71,7 +72,9 @@ void ReminderList::CreateRows() {
             ++row;
         }
 
-        auto& check = Add<MacFramework::CheckBox>(*this, wish->GetName().Get(), 0, true);
+        // A name of any length stays a few lines beside its box.
+        auto& check = Add<MacFramework::CheckBox>(
+            *this, MacFramework::ShortenedText(wish->GetName()).Get(), 0, true);
         check.mAlignment = kAlignControlLeft | kAlignControlMiddle;
         const WishID id = wish->GetWishID();
         check.SetProperty(kPropertyCreator, kWishPropertyTag, id);
@@ -153,7 +156,7 @@ String ReminderList::GetPlaceName(PlaceID place) {
         return String();
     }
     Place found = mDocument->GetDataSet().FindPlace(place);
-    return found ? found->GetName() : String();
+    return found ? MacFramework::ShortenedText(found->GetName()) : String();
 }
 
 String ReminderList::GetDueDate(Time due) {

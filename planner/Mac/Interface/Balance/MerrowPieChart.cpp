@@ -4,6 +4,7 @@
 #include "Engine/SetWishPropertyAction.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Drawing/Graphics.h"
+#include "Interface/Text/TextFit.h"
 #include "Interface/Windows/Window.h"
 #include "Mac/Interface/Balance/BalancePanel.h"
 #include "Mac/Interface/Common/MainWindowServices.h"
@@ -172,10 +173,10 @@ HMContentProvidedType MerrowPieChart::SupplyContent(CGPoint where, HMHelpContent
     // which section a slice is.
     const std::vector<short>& angles = GetAngles();
     const int degrees = angles[slice + 1] - angles[slice];
-    FillTag(
-        String::Format(String::Localized("%@: %d%%", "a pie slice's tag: its section, its share"),
-                       section->GetName(), (degrees * 100 + 180) / 360),
-        where, *content);
+    FillTag(String::Format(
+                String::Localized("%@: %d%%", "a pie slice's tag: its section, its share"),
+                MacFramework::ShortenedText(section->GetName()), (degrees * 100 + 180) / 360),
+            where, *content);
     return kHMContentProvided;
 }
 

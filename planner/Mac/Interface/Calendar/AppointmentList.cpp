@@ -11,6 +11,7 @@
 #include "Interface/Drawing/RedrawRegion.h"
 #include "Interface/Layouts/Geometry.h"
 #include "Interface/Text/DateTimeFormat.h"
+#include "Interface/Text/TextFit.h"
 #include "Mac/Interface/Outline/MWDragData.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"
@@ -78,9 +79,11 @@ String FormatTimeOfDay(Time time, bool compact) {
 // knows whether its layout was measured with the measures of now.
 std::uint32_t sMeasuresForgotten = 0;
 
+// An event's box shows a few lines: a long name is shortened before any
+// strategy measures it.
 String TaskName(const AppointmentList::Appointment& appointment) {
     const Wish wish = appointment->GetWish();
-    return wish ? wish->GetName() : String();
+    return wish ? MacFramework::ShortenedText(wish->GetName()) : String();
 }
 
 } // namespace
@@ -882,7 +885,7 @@ void AppointmentList::SelectionChanged() {
 
 String AppointmentList::HelpTextOf(const LayoutInfo& info) const {
     const Wish wish = mDocument.FindWish(info.mAppointment->GetWishID());
-    const String name = wish ? wish->GetName() : String();
+    const String name = wish ? MacFramework::ShortenedText(wish->GetName()) : String();
     const Appointment& appointment = info.mAppointment;
     if (!appointment->IsSpecificTime()) {
         return String::Format(Localized("%@ %@"), NoTimeSymbol(), name);

@@ -4,6 +4,7 @@
 #include "Engine/NewPlaceAction.h"
 #include "Engine/PlaceRecord.h"
 #include "Interface/Controls/RootControl.h"
+#include "Interface/Text/TextFit.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Platform/String.h"
 
@@ -28,7 +29,7 @@ String Question(Context& context, PlaceID id) {
     return String::Format(
         String::Localized("Delete place “%@”? All references to this place will be changed to:",
                           "message of the place deletion sheet"),
-        place ? place->GetName() : String());
+        place ? MacFramework::ShortenedText(place->GetName()) : String());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "Interface/Layouts/PushButtonRowLayout.h"
 #include "Interface/Layouts/VerticalLayout.h"
 #include "Interface/Text/DateTimeFormat.h"
+#include "Interface/Text/TextFit.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Mac/Interface/Common/AppointmentModificationCheck.h"
 #include "Mac/Interface/Details/AppointmentDetails.h"
@@ -66,7 +67,7 @@ void AppointmentModSheet::ShowSheetForAppointment(
     mQuestion->SetText(
         String::Format(String::Localized("APPOINTMENT_MOD_QUESTION",
                                          "Question asked when modifying a repeating appointment"),
-                       wish ? wish->GetName() : String()));
+                       wish ? MacFramework::ShortenedText(wish->GetName()) : String()));
     mJustThis->SetTitle(
         String::Format(String::Localized("Just %@", ""), MacFramework::FormatDate(occurrence, 4, 0))
             .Get());

@@ -4,6 +4,7 @@
 #include "Engine/Time.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/RootControl.h"
+#include "Interface/Text/TextFit.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/String.h"
@@ -29,7 +30,7 @@ TextFontStyle SystemStyle() {
 String Introduction(const Wish& wish) {
     return String::Format(
         String::Localized("POSTPONE_UNTIL_INTRO", "introduction of the postpone sheet"),
-        wish ? wish->GetName() : String());
+        wish ? MacFramework::ShortenedText(wish->GetName()) : String());
 }
 
 } // namespace

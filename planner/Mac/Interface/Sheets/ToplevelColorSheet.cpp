@@ -3,6 +3,7 @@
 #include "Engine/SetWishPropertyAction.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/RootControl.h"
+#include "Interface/Text/TextFit.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Platform/String.h"
 #include "storage/DesktopContext.h"
@@ -19,7 +20,7 @@ constexpr Rect kInitialBounds{100, 100, 200, 300};
 constexpr float kMessageWidth = 400;
 
 String SectionName(const Wish& section) {
-    return section ? section->GetName() : String();
+    return section ? MacFramework::ShortenedText(section->GetName()) : String();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Interface/Controls/RootControl.h"
 #include "Interface/Drawing/Graphics.h"
 #include "Interface/Drawing/RedrawRegion.h"
+#include "Interface/Text/TextFit.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Platform/ThrowIfError.h"
 
@@ -32,11 +33,11 @@ MacFramework::Geometry StretchingSpace() {
 }
 
 String NameOf(const ICalCalendarReference& calendar) {
-    return calendar ? calendar->GetName() : String();
+    return calendar ? MacFramework::ShortenedText(calendar->GetName()) : String();
 }
 
 String NameOf(const Wish& wish) {
-    return wish ? wish->GetName() : String();
+    return wish ? MacFramework::ShortenedText(wish->GetName()) : String();
 }
 
 void AddRoundedRect(CGContextRef context, const CGRect& r, float radius) {

@@ -110,3 +110,23 @@ TEST_F(PlaceDeletionSheetTest, TheQuestionReadsAcrossAWideSheet) {
     EXPECT_LT(content.bottom - content.top, 150);
     Press(sheet, "Cancel");
 }
+
+// A place whose name runs to 300,000 characters: the sheet quotes its first
+// lines and stays on the screen; the name is kept whole.
+TEST_F(PlaceDeletionSheetTest, AVeryLongNameIsQuotedShortened) {
+    std::string name;
+    while (name.size() < 300'000) {
+        name += "abcdefghijklmnopqrstuvwxyz";
+    }
+    const Place bank = PlaceNamed("Bank");
+    DataSet().Perform(std::make_unique<SetPlaceNameAction>(bank, String::UTF8(name)));
+    DataSet().Select(bank);
+    auto* sheet = new PlaceDeletionSheet(*mWindow, DataSet());
+    mDriver.Pump();
+    Rect bounds{};
+    GetWindowBounds(sheet->GetWindowRef(), kWindowStructureRgn, &bounds);
+    EXPECT_LT(bounds.bottom - bounds.top, 400);
+    Press(sheet, "Cancel");
+    EXPECT_FALSE(SheetShows());
+    EXPECT_EQ(CFStringGetLength(bank->GetName().Get()), 300'014);
+}
