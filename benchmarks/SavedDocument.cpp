@@ -8,6 +8,8 @@
 #include "Engine/WishRecord.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"
+#include "storage/SQLite.h"
+#include "storage/SQLiteContext.h"
 
 #include <VantXML/FileInputStream.h>
 #include <VantXML/XMLReader.h>
@@ -74,6 +76,46 @@ void SaveDailyEventsDocument(const std::filesystem::path& path, int events) {
     FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
     document->SaveAs(ref, false);
     document->Close();
+}
+
+void SaveLongNameDocument(const std::filesystem::path& path, std::size_t length,
+                          const std::string& shape) {
+    const std::string unit = shape == "words"   ? "garden "
+                             : shape == "marks" ? "e\xCC\x81\xCC\xA3"
+                             : shape == "rtl"   ? "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"
+                             : shape == "pairs" ? "\xF0\x9F\x98\x80"
+                                                : "abcdefghijklmnopqrstuvwxyz";
+    // The unit's length in UTF-16 units.
+    const std::size_t units = shape == "words"   ? 7
+                              : shape == "marks" ? 3
+                              : shape == "rtl"   ? 4
+                              : shape == "pairs" ? 2
+                                                 : 26;
+    std::string name;
+    for (std::size_t made = 0; made + units <= length; made += units) {
+        name += unit;
+    }
+    std::filesystem::remove(path);
+    { SQLiteContext file(path.c_str(), false); }
+    Vantrell::SQLite::Database database(path.c_str());
+    Vantrell::SQLite::Transaction transaction(database);
+    const std::string names[] = {"Before the long name", name, "After the long name"};
+    Vantrell::SQLite::Statement insert(
+        database, "INSERT INTO wishes (wishID, name, nextID, prevID, level, bulletType, "
+                  "parentID, nextSectionID) VALUES (?, ?, ?, ?, 1, 0, 0, ?)");
+    for (std::int64_t id = 1; id <= 3; ++id) {
+        const std::int64_t next = id < 3 ? id + 1 : 0;
+        insert.Reset();
+        insert.Bind(1, id);
+        insert.Bind(2, names[id - 1]);
+        insert.Bind(3, next);
+        insert.Bind(4, id - 1);
+        insert.Bind(5, next);
+        insert.Step();
+    }
+    database.Execute("INSERT INTO globals (id, value, modstamp) VALUES (8, 1, 0)");
+    database.Execute("INSERT INTO globals (id, value, modstamp) VALUES (9, 3, 0)");
+    transaction.Commit();
 }
 
 std::filesystem::path SavedDailyEventsDocument(int events) {

@@ -5,7 +5,9 @@
 
 #include <Carbon/MacWindows.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
 
 // A generated document of about the number of tasks, saved in the scratch
 // folder at first use and reused afterwards.
@@ -18,6 +20,13 @@ void SaveDailyEventsDocument(const std::filesystem::path& path, int events);
 
 // The same saved in the scratch folder at first use and reused afterwards.
 std::filesystem::path SavedDailyEventsDocument(int events);
+
+// A SQLite document of three tasks whose middle one has a name of about
+// `length` UTF-16 units: one word without a space ("word"), "words",
+// letters with combining marks ("marks"), right-to-left letters ("rtl") or
+// characters outside the basic plane ("pairs").
+void SaveLongNameDocument(const std::filesystem::path& path, std::size_t length,
+                          const std::string& shape);
 
 // Draws the whole window into a bitmap of its size.
 void CompositeWholeWindow(WindowRef window);
