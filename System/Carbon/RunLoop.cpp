@@ -1,7 +1,10 @@
 // Run loops over the toolbox's event loop. A signal of a source of the main
-// run loop posts an event to the main queue, addressed to a private target
-// whose handler performs the main loop's signalled sources; the event names
-// no source, so a source removed in the meantime is simply not found.
+// run loop's default mode posts an event to the main queue, addressed to a
+// private target whose handler performs the main loop's signalled sources of
+// that mode; the event names no source, so a source removed in the meantime
+// is simply not found. A run in a mode (CFRunLoopRunInMode) performs the
+// signalled sources of its mode itself and waits for the next signal on a
+// condition, so that nothing of the event loop runs meanwhile.
 #include <CoreFoundation/CFRunLoop.h>
 
 #include <Carbon/CarbonEvents.h>
@@ -9,7 +12,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -33,6 +39,21 @@ bool OnMainThread() {
     return ::gettid() == ::getpid();
 }
 
+constexpr const char* kDefaultMode = "kCFRunLoopDefaultMode";
+constexpr const char* kCommonModes = "kCFRunLoopCommonModes";
+
+// The mode's name; a null mode is the default one.
+std::string ModeName(CFStringRef mode) {
+    if (!mode) {
+        return kDefaultMode;
+    }
+    char name[256] = {};
+    if (!CFStringGetCString(mode, name, sizeof name, kCFStringEncodingUTF8)) {
+        return {};
+    }
+    return name;
+}
+
 class LoopObject;
 
 class SourceObject final : public CFRuntime::ExtensionObject {
@@ -52,26 +73,51 @@ public:
     std::string Describe() const override { return "<CFRunLoopSource>"; }
 
     const CFRunLoopSourceContext& Context() const { return mContext; }
+    // Whether a run of the mode performs the source: the common modes are
+    // the default mode. The caller holds sLoopsMutex.
+    bool PerformsIn(const std::string& mode) const {
+        for (const std::string& joined : mModes) {
+            if (joined == mode || (mode == kDefaultMode && joined == kCommonModes)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::atomic<bool> mSignalled{false};
     std::atomic<bool> mValid{true};
-    // The loop the source was added to (which retains it), or null. Guarded
-    // by sLoopsMutex.
+    // The loop the source was added to (which retains it), or null, and the
+    // modes it joined there. Guarded by sLoopsMutex.
     LoopObject* mLoop = nullptr;
     CFRunLoopRef mLoopRef = nullptr;
+    std::vector<std::string> mModes;
 
 private:
     CFRunLoopSourceContext mContext;
 };
 
-// Guards every loop's source list and every source's loop.
+// Guards every loop's source list and every source's loop and modes.
 std::mutex sLoopsMutex;
+// Told of every signal and wake-up, for the runs in a mode that wait; the
+// count tells a run that something came while it looked.
+std::condition_variable sSignals;
+unsigned long sSignalCount = 0;
+
+void NoteSignal() {
+    {
+        std::lock_guard<std::mutex> lock(sLoopsMutex);
+        ++sSignalCount;
+    }
+    sSignals.notify_all();
+}
 
 SourceObject* Source(CFRunLoopSourceRef source);
 
-// Clears the source's loop; the caller holds sLoopsMutex.
+// Clears the source's loop and modes; the caller holds sLoopsMutex.
 void ForgetLoop(CFRunLoopSourceRef source) {
     Source(source)->mLoop = nullptr;
     Source(source)->mLoopRef = nullptr;
+    Source(source)->mModes.clear();
 }
 
 class LoopObject final : public CFRuntime::ExtensionObject {
@@ -119,23 +165,42 @@ CFRunLoopRef NewLoop(bool main) {
 // first time a source joins the main loop.
 std::atomic<EventTargetRef> sPerformTarget{nullptr};
 
-OSStatus PerformSignalledSources(EventHandlerCallRef, EventRef, void*) {
+// The sources of the loop that a run of the mode performs, retained for
+// the caller; the caller holds sLoopsMutex.
+std::vector<CFRunLoopSourceRef> SourcesIn(LoopObject& loop, const std::string& mode) {
     std::vector<CFRunLoopSourceRef> sources;
-    {
-        std::lock_guard<std::mutex> lock(sLoopsMutex);
-        sources = Loop(CFRunLoopGetMain())->mSources;
-        for (CFRunLoopSourceRef source : sources) {
+    for (CFRunLoopSourceRef source : loop.mSources) {
+        if (Source(source)->PerformsIn(mode)) {
             CFRetain(source);
+            sources.push_back(source);
         }
     }
+    return sources;
+}
+
+// Performs those of the sources that are signalled, and releases them all.
+// Whether any performed.
+bool PerformSignalled(const std::vector<CFRunLoopSourceRef>& sources) {
+    bool performed = false;
     for (CFRunLoopSourceRef source : sources) {
         SourceObject* object = Source(source);
         if (object->mValid.load() && object->mSignalled.exchange(false) &&
             object->Context().perform) {
             object->Context().perform(object->Context().info);
+            performed = true;
         }
         CFRelease(source);
     }
+    return performed;
+}
+
+OSStatus PerformSignalledSources(EventHandlerCallRef, EventRef, void*) {
+    std::vector<CFRunLoopSourceRef> sources;
+    {
+        std::lock_guard<std::mutex> lock(sLoopsMutex);
+        sources = SourcesIn(*Loop(CFRunLoopGetMain()), kDefaultMode);
+    }
+    PerformSignalled(sources);
     return noErr;
 }
 
@@ -212,10 +277,11 @@ CFRunLoopRef CFRunLoopGetCurrent() {
     return sThreadLoop.loop;
 }
 
-void CFRunLoopAddSource(CFRunLoopRef loopRef, CFRunLoopSourceRef source, CFStringRef mode) {
+void CFRunLoopAddSource(CFRunLoopRef loopRef, CFRunLoopSourceRef source, CFStringRef modeRef) {
     LoopObject* loop = Loop(loopRef);
     SourceObject* object = Source(source);
-    if (!loop || !object || !object->mValid.load()) {
+    const std::string mode = ModeName(modeRef);
+    if (!loop || !object || !object->mValid.load() || mode.empty()) {
         return;
     }
     if (loop->IsMain() && OnMainThread()) {
@@ -223,49 +289,102 @@ void CFRunLoopAddSource(CFRunLoopRef loopRef, CFRunLoopSourceRef source, CFStrin
     }
     {
         std::lock_guard<std::mutex> lock(sLoopsMutex);
-        if (object->mLoop) {
+        if (object->mLoop && object->mLoop != loop) {
             return;
         }
-        CFRetain(source);
-        loop->mSources.push_back(source);
-        object->mLoop = loop;
-        object->mLoopRef = loopRef;
+        if (std::find(object->mModes.begin(), object->mModes.end(), mode) != object->mModes.end()) {
+            return;
+        }
+        if (!object->mLoop) {
+            CFRetain(source);
+            loop->mSources.push_back(source);
+            object->mLoop = loop;
+            object->mLoopRef = loopRef;
+        }
+        object->mModes.push_back(mode);
     }
     if (object->Context().schedule) {
-        object->Context().schedule(object->Context().info, loopRef, mode);
+        object->Context().schedule(object->Context().info, loopRef, modeRef);
     }
-    if (loop->IsMain() && object->mSignalled.load()) {
-        PostPerform();
+    if (object->mSignalled.load()) {
+        if (loop->IsMain() && (mode == kDefaultMode || mode == kCommonModes)) {
+            PostPerform();
+        }
+        NoteSignal();
     }
 }
 
-void CFRunLoopRemoveSource(CFRunLoopRef loopRef, CFRunLoopSourceRef source, CFStringRef mode) {
-    if (!Loop(loopRef) || !Source(source)) {
+void CFRunLoopRemoveSource(CFRunLoopRef loopRef, CFRunLoopSourceRef source, CFStringRef modeRef) {
+    LoopObject* loop = Loop(loopRef);
+    SourceObject* object = Source(source);
+    const std::string mode = ModeName(modeRef);
+    if (!loop || !object) {
         return;
     }
+    bool left = false;
     {
         std::lock_guard<std::mutex> lock(sLoopsMutex);
-        if (!Detach(loopRef, source)) {
+        auto found = std::find(object->mModes.begin(), object->mModes.end(), mode);
+        if (object->mLoop != loop || found == object->mModes.end()) {
             return;
         }
+        object->mModes.erase(found);
+        left = object->mModes.empty() && Detach(loopRef, source);
     }
-    SourceObject* object = Source(source);
     if (object->Context().cancel) {
-        object->Context().cancel(object->Context().info, loopRef, mode);
+        object->Context().cancel(object->Context().info, loopRef, modeRef);
     }
-    CFRelease(source);
+    if (left) {
+        CFRelease(source);
+    }
 }
 
-Boolean CFRunLoopContainsSource(CFRunLoopRef loopRef, CFRunLoopSourceRef source, CFStringRef) {
+Boolean CFRunLoopContainsSource(CFRunLoopRef loopRef, CFRunLoopSourceRef source, CFStringRef mode) {
     LoopObject* loop = Loop(loopRef);
+    SourceObject* object = Source(source);
     std::lock_guard<std::mutex> lock(sLoopsMutex);
-    return loop && Source(source) && Source(source)->mLoop == loop;
+    return loop && object && object->mLoop == loop && object->PerformsIn(ModeName(mode));
 }
 
 void CFRunLoopWakeUp(CFRunLoopRef loopRef) {
     LoopObject* loop = Loop(loopRef);
     if (loop && loop->IsMain()) {
         PostPerform();
+    }
+    NoteSignal();
+}
+
+SInt32 CFRunLoopRunInMode(CFStringRef modeRef, CFTimeInterval seconds,
+                          Boolean returnAfterSourceHandled) {
+    LoopObject* loop = Loop(CFRunLoopGetCurrent());
+    const std::string mode = ModeName(modeRef);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(seconds, 0.0));
+    bool handled = false;
+    for (;;) {
+        std::vector<CFRunLoopSourceRef> sources;
+        unsigned long seen = 0;
+        {
+            std::lock_guard<std::mutex> lock(sLoopsMutex);
+            seen = sSignalCount;
+            sources = SourcesIn(*loop, mode);
+        }
+        if (sources.empty()) {
+            return handled ? kCFRunLoopRunHandledSource : kCFRunLoopRunFinished;
+        }
+        const bool performed = PerformSignalled(sources);
+        handled = handled || performed;
+        if (handled && returnAfterSourceHandled) {
+            return kCFRunLoopRunHandledSource;
+        }
+        if (performed) {
+            continue; // what a source did may have signalled another
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return kCFRunLoopRunTimedOut;
+        }
+        std::unique_lock<std::mutex> lock(sLoopsMutex);
+        sSignals.wait_until(lock, deadline, [&] { return sSignalCount != seen; });
     }
 }
 
@@ -287,11 +406,12 @@ void CFRunLoopSourceSignal(CFRunLoopSourceRef source) {
     bool main = false;
     {
         std::lock_guard<std::mutex> lock(sLoopsMutex);
-        main = object->mLoop && object->mLoop->IsMain();
+        main = object->mLoop && object->mLoop->IsMain() && object->PerformsIn(kDefaultMode);
     }
     if (main) {
         PostPerform();
     }
+    NoteSignal();
 }
 
 void CFRunLoopSourceInvalidate(CFRunLoopSourceRef source) {
@@ -300,16 +420,23 @@ void CFRunLoopSourceInvalidate(CFRunLoopSourceRef source) {
         return;
     }
     CFRunLoopRef loopRef = nullptr;
+    std::vector<std::string> modes;
     {
         std::lock_guard<std::mutex> lock(sLoopsMutex);
         loopRef = object->mLoopRef;
+        modes = object->mModes;
         if (loopRef) {
             Detach(loopRef, source);
         }
     }
     if (loopRef) {
         if (object->Context().cancel) {
-            object->Context().cancel(object->Context().info, loopRef, kCFRunLoopDefaultMode);
+            for (const std::string& mode : modes) {
+                const CFStringRef name =
+                    CFStringCreateWithCString(nullptr, mode.c_str(), kCFStringEncodingUTF8);
+                object->Context().cancel(object->Context().info, loopRef, name);
+                CFRelease(name);
+            }
         }
         CFRelease(source);
     }

@@ -2,6 +2,8 @@
 // the source on the main thread when the event loop runs, once per signal
 // burst; a source taken out of the loop (or invalidated) before the loop
 // runs is not performed, and a source of another thread's loop never is.
+// A source in a mode of its own performs only in a run of that mode, which
+// runs nothing else.
 #include <Carbon/CarbonEvents.h>
 #include <CoreFoundation/CFRunLoop.h>
 
@@ -96,6 +98,69 @@ TEST(RunLoop, AnotherThreadsLoopNeverPerforms) {
     // The thread's loop let go of the source when the thread ended.
     EXPECT_EQ(CFGetRetainCount(source), 1);
     CFRelease(source);
+}
+
+TEST(RunLoop, ASourceOfItsOwnModePerformsOnlyInARunOfThatMode) {
+    const CFStringRef own = CFSTR("com.vantrell.test.own");
+    Counter ownCounter;
+    Counter bothCounter;
+    Counter defaultCounter;
+    CFRunLoopSourceRef ownSource = NewSource(ownCounter);
+    CFRunLoopSourceRef bothSource = NewSource(bothCounter);
+    CFRunLoopSourceRef defaultSource = NewSource(defaultCounter);
+    CFRunLoopRef main = CFRunLoopGetMain();
+    CFRunLoopAddSource(main, ownSource, own);
+    CFRunLoopAddSource(main, bothSource, kCFRunLoopCommonModes);
+    CFRunLoopAddSource(main, bothSource, own);
+    CFRunLoopAddSource(main, defaultSource, kCFRunLoopDefaultMode);
+    EXPECT_EQ(bothCounter.scheduled, 2) << "once for each mode";
+    EXPECT_FALSE(CFRunLoopContainsSource(main, ownSource, kCFRunLoopDefaultMode));
+    EXPECT_TRUE(CFRunLoopContainsSource(main, bothSource, kCFRunLoopDefaultMode));
+
+    // A timer due now: a run of the own mode must not fire it.
+    int fired = 0;
+    EventLoopTimerRef timer = nullptr;
+    InstallEventLoopTimer(
+        GetMainEventLoop(), 0, 0,
+        [](EventLoopTimerRef, void* count) { ++*static_cast<int*>(count); }, &fired, &timer);
+    std::thread([&] {
+        for (CFRunLoopSourceRef source : {ownSource, bothSource, defaultSource}) {
+            CFRunLoopSourceSignal(source);
+        }
+    }).join();
+    EXPECT_EQ(CFRunLoopRunInMode(own, 0, false), kCFRunLoopRunTimedOut);
+    EXPECT_EQ(ownCounter.performed, 1);
+    EXPECT_TRUE(ownCounter.onMainThread);
+    EXPECT_EQ(bothCounter.performed, 1);
+    EXPECT_EQ(defaultCounter.performed, 0);
+    EXPECT_EQ(fired, 0);
+
+    // The event loop performs the default mode's sources only.
+    CFRunLoopSourceSignal(ownSource);
+    RunReadyEvents();
+    EXPECT_EQ(ownCounter.performed, 1);
+    EXPECT_EQ(bothCounter.performed, 1) << "its signal was taken by the run of the own mode";
+    EXPECT_EQ(defaultCounter.performed, 1);
+    EXPECT_EQ(fired, 1);
+
+    // Leaving one mode keeps the other; the last mode takes it out.
+    CFRunLoopRemoveSource(main, bothSource, own);
+    EXPECT_EQ(bothCounter.cancelled, 1);
+    EXPECT_TRUE(CFRunLoopContainsSource(main, bothSource, kCFRunLoopCommonModes));
+    CFRunLoopRemoveSource(main, bothSource, kCFRunLoopCommonModes);
+    EXPECT_EQ(CFGetRetainCount(bothSource), 1);
+    EXPECT_EQ(CFRunLoopRunInMode(own, 0, true), kCFRunLoopRunHandledSource);
+    EXPECT_EQ(ownCounter.performed, 2);
+
+    CFRunLoopSourceInvalidate(ownSource);
+    EXPECT_EQ(ownCounter.cancelled, 1);
+    EXPECT_EQ(CFRunLoopRunInMode(own, 5, false), kCFRunLoopRunFinished)
+        << "no source is left in the mode";
+    RemoveEventLoopTimer(timer);
+    CFRunLoopSourceInvalidate(defaultSource);
+    for (CFRunLoopSourceRef source : {ownSource, bothSource, defaultSource}) {
+        CFRelease(source);
+    }
 }
 
 } // namespace
