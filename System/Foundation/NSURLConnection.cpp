@@ -220,6 +220,12 @@ struct NSURLConnection::State final : NSURLAuthenticationChallengeSender {
     NSURLConnection* mConnection = nullptr;
     NSURLConnectionDelegate* mDelegate = nullptr;
 
+    // The caller's thread only: the request until start() sends it, and
+    // whether the connection is scheduled and started.
+    std::optional<NSMutableURLRequest> mRequest;
+    bool mScheduled = false;
+    bool mStarted = false;
+
     std::mutex mMutex;
     std::deque<Event> mEvents;
     bool mCancelled = false;
@@ -869,18 +875,41 @@ void NSURLConnection::State::cancelAuthenticationChallenge(const NSURLAuthentica
 
 NSURLConnection::NSURLConnection(const NSMutableURLRequest& request,
                                  NSURLConnectionDelegate& delegate)
+    : NSURLConnection(request, delegate, true) {}
+
+NSURLConnection::NSURLConnection(const NSMutableURLRequest& request,
+                                 NSURLConnectionDelegate& delegate, bool startImmediately)
     : mState(std::make_shared<State>()) {
-    Loader& loader = Loader::Shared();
-    mState->mID = loader.NextID();
+    mState->mID = Loader::Shared().NextID();
     mState->mConnection = this;
     mState->mDelegate = &delegate;
+    mState->mRequest = request;
     CFRunLoopSourceContext context{};
     context.info = new std::weak_ptr<State>(mState);
     context.release = ReleaseInfo;
     context.perform = PerformSource;
     mState->mSource = CFRunLoopSourceCreate(nullptr, 0, &context);
-    CFRunLoopAddSource(CFRunLoopGetCurrent(), mState->mSource, kCFRunLoopDefaultMode);
-    loader.Send(mState->mID, StartCommand{mState, request});
+    if (startImmediately) {
+        start();
+    }
+}
+
+void NSURLConnection::scheduleInRunLoop(CFRunLoopRef loop, CFStringRef mode) {
+    CFRunLoopAddSource(loop, mState->mSource, mode);
+    mState->mScheduled = mState->mScheduled || CFRunLoopContainsSource(loop, mState->mSource, mode);
+}
+
+void NSURLConnection::start() {
+    if (mState->mStarted || !mState->mRequest) {
+        return;
+    }
+    if (!mState->mScheduled) {
+        scheduleInRunLoop(CFRunLoopGetCurrent(), kCFRunLoopDefaultMode);
+    }
+    mState->mStarted = true;
+    NSMutableURLRequest request = std::move(*mState->mRequest);
+    mState->mRequest.reset();
+    Loader::Shared().Send(mState->mID, StartCommand{mState, std::move(request)});
 }
 
 NSURLConnection::~NSURLConnection() {
@@ -897,8 +926,11 @@ void NSURLConnection::cancel() {
         mState->mEvents.clear();
     }
     mState->mConnection = nullptr;
+    mState->mRequest.reset();
     CFRunLoopSourceInvalidate(mState->mSource);
-    Loader::Shared().Send(mState->mID, CancelCommand{});
+    if (mState->mStarted) {
+        Loader::Shared().Send(mState->mID, CancelCommand{});
+    }
 }
 
 void NSURLConnectionDelegate::connectionDidReceiveResponse(NSURLConnection&,
