@@ -7,15 +7,52 @@
 
 #include "Platform/DebugBlock.h"
 
+#include <CoreFoundation/CFRunLoop.h>
 #include <Foundation/NSURLError.h>
 
+#include <atomic>
+#include <chrono>
+
 namespace Vantrell::WebDAV {
+
+namespace {
+
+// A mode name no other connector has.
+std::string NewRunLoopMode() {
+    static std::atomic<unsigned long> sMade{0};
+    return "com.vantrell.merrow.WebDAV." + std::to_string(++sMade);
+}
+
+} // namespace
 
 CocoaConnector::CocoaConnector(const char* user, const char* password)
     : mUser(user ? user : "")
     , mPassword(password ? password : "")
+    , mRunLoopMode(NewRunLoopMode())
     , mManager(std::make_unique<DAVRequestManager>(*this)) {
     DebugBlock block('WDsy', "CocoaConnector");
+}
+
+Waiter CocoaConnector::GetWaiter() const {
+    return [mode = mRunLoopMode](const std::function<bool()>& done, double seconds) {
+        const CFStringRef name =
+            CFStringCreateWithCString(nullptr, mode.c_str(), kCFStringEncodingUTF8);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        bool finished = false;
+        while (!done() && !finished) {
+            const double left =
+                std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) {
+                break;
+            }
+            // Finished: no request of the connector is under way, so nothing
+            // more can come.
+            finished = CFRunLoopRunInMode(name, left, true) == kCFRunLoopRunFinished;
+        }
+        CFRelease(name);
+        return done();
+    };
 }
 
 CocoaConnector::~CocoaConnector() {

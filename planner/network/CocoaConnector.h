@@ -5,12 +5,19 @@
 // name and password it was made with, only for the scheme, host and port of
 // the request's own URL.
 //
+// Its requests report in the run loop's default mode and in a mode of the
+// connector's own, which its waiter runs: a caller can so hear a reply in
+// the middle of work of its own, while nothing else runs (no event, no
+// other connector's reply).
+//
 // Destroyed while a request is under way, it cancels that request and
 // completes its response with the status NSURLErrorCancelled, so that the
 // chain it belongs to ends once (a sync releases its lock). A request made
 // from that completion goes to a successor connector that lives until the
 // request has ended, best effort: nothing waits for it.
 #pragma once
+
+#include "network/WebDAV.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -38,6 +45,14 @@ public:
     // Ends the current request: its response completes.
     void Finished();
 
+    // The run-loop mode of this connector's own, in which only its requests
+    // report.
+    const std::string& GetRunLoopMode() const { return mRunLoopMode; }
+    // Runs the connector's own mode until done() holds or the seconds have
+    // passed; it ends at once when no request of the connector is under
+    // way. It may outlive the connector (it then never runs anything).
+    Waiter GetWaiter() const;
+
     boost::shared_ptr<Response> mResponse;
     std::string mUser;
     std::string mPassword;
@@ -49,6 +64,7 @@ private:
     static void PerformAfterDestruction(const CocoaConnector& destroyed, Request& request,
                                         boost::shared_ptr<Response> response);
 
+    std::string mRunLoopMode;
     std::unique_ptr<DAVRequestManager> mManager;
     // Set in the destructor: new requests go to a successor.
     bool mDestroying = false;

@@ -9,6 +9,8 @@
 
 #include "Platform/DebugBlock.h"
 
+#include <CoreFoundation/CFRunLoop.h>
+
 #include <cstdio>
 
 using Vantrell::WebDAV::CocoaConnector;
@@ -77,7 +79,16 @@ void DAVRequestManager::perform(const Vantrell::WebDAV::Request& request) {
     } else if (!request.mBody.empty()) {
         urlRequest.setHTTPBody(request.mBody);
     }
-    setConnection(std::make_unique<NSURLConnection>(urlRequest, *this));
+    // The connection reports where the event loop runs, and in the
+    // connector's own mode, where its waiter runs.
+    auto connection = std::make_unique<NSURLConnection>(urlRequest, *this, false);
+    const CFStringRef ownMode = CFStringCreateWithCString(
+        nullptr, mCocoaConnector->GetRunLoopMode().c_str(), kCFStringEncodingUTF8);
+    connection->scheduleInRunLoop(CFRunLoopGetCurrent(), kCFRunLoopDefaultMode);
+    connection->scheduleInRunLoop(CFRunLoopGetCurrent(), ownMode);
+    CFRelease(ownMode);
+    setConnection(std::move(connection));
+    mConnection->start();
 }
 
 void DAVRequestManager::connectionDidReceiveResponse(NSURLConnection&,

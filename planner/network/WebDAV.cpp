@@ -132,6 +132,14 @@ void Lock(const Connector& connector, const std::string& url, const char* timeou
     Send(connector, request, boost::make_shared<LockResponse>(std::move(callback)), owner);
 }
 
+void RefreshLock(const Connector& connector, const std::string& url, const char* timeout,
+                 const std::string& lockToken, LockResponse::Callback callback) {
+    Request request = Make("LOCK", url);
+    request.mTimeout = timeout ? timeout : "";
+    request.mIf = "(<" + lockToken + ">)";
+    Send(connector, request, boost::make_shared<LockResponse>(std::move(callback)));
+}
+
 void Unlock(const Connector& connector, const std::string& url, const std::string& lockToken,
             StringResponse::Callback callback) {
     Request request = Make("UNLOCK", url);

@@ -14,11 +14,19 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
+
 namespace Vantrell::WebDAV {
 
 struct Request;
 
 using Connector = boost::function<void(Request&, boost::shared_ptr<Response>)>;
+
+// Runs what one connector's requests report, and nothing else, until done()
+// holds or the seconds have passed: for a caller that must hear a reply in
+// the middle of work of its own. True when done() held. A connector whose
+// replies come through the run loop gives one (CocoaConnector::GetWaiter).
+using Waiter = std::function<bool(const std::function<bool()>& done, double seconds)>;
 
 void GetFile(const Connector& connector, const std::string& url,
              const boost::filesystem::path& path, FileResponse::Callback callback);
@@ -30,6 +38,11 @@ void GetCollectionProperties(const Connector& connector, const std::string& url,
                              CollectionResponse::Callback callback);
 void Lock(const Connector& connector, const std::string& url, const char* timeout,
           const std::string& owner, LockResponse::Callback callback);
+// Renews the lock of the token (a LOCK without a body, the "If" header
+// naming the token), asking for the time-out again; the reply's active lock
+// tells the time-out granted.
+void RefreshLock(const Connector& connector, const std::string& url, const char* timeout,
+                 const std::string& lockToken, LockResponse::Callback callback);
 void Unlock(const Connector& connector, const std::string& url, const std::string& lockToken,
             StringResponse::Callback callback);
 void MakeCollection(const Connector& connector, const std::string& url,

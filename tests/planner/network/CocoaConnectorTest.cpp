@@ -1,6 +1,7 @@
 // The connector over the URL-loading stand-in, on loopback: time-outs,
 // cancelling by a new request, bodies from files, refused control
-// characters.
+// characters, and its waiter, which hears the connector's own replies and
+// nothing else.
 #include "network/CocoaConnector.h"
 #include "Support/ScratchFolder.h"
 #include "network/WebDAV.h"
@@ -146,6 +147,36 @@ TEST_F(CocoaConnectorTest, FailuresAndRefusalsGiveTheSystemCodes) {
 // report ends cleanly, the loop's state outliving the loader. Built with
 // the thread sanitizer (tools/check-threads), the program ends with the
 // sanitizer's status when the loop's state goes first.
+// The waiter runs the connector's own reply only: another connector's reply
+// and a due timer wait for the event loop. With nothing under way it
+// returns at once, whatever time it was given.
+TEST_F(CocoaConnectorTest, TheWaiterHearsOnlyItsOwnConnector) {
+    EchoServer mine;
+    EchoServer other;
+    CocoaConnector otherConnector("user", "password");
+    std::string myBody;
+    bool otherDone = false;
+    Get(Connect(), mine.URL("/mine"), [&](StringResponse& r) { myBody = r.mBody; });
+    Get(boost::ref(otherConnector), other.URL("/other"),
+        [&](StringResponse&) { otherDone = true; });
+    int fired = 0;
+    EventLoopTimerRef timer = nullptr;
+    InstallEventLoopTimer(
+        GetMainEventLoop(), 0, 0,
+        [](EventLoopTimerRef, void* count) { ++*static_cast<int*>(count); }, &fired, &timer);
+
+    const Waiter waiter = mConnector.GetWaiter();
+    EXPECT_TRUE(waiter([&] { return !myBody.empty(); }, 20));
+    EXPECT_EQ(myBody.rfind("GET /mine HTTP/1.1\r\n", 0), 0u);
+    EXPECT_FALSE(otherDone);
+    EXPECT_EQ(fired, 0);
+    EXPECT_FALSE(waiter([] { return false; }, 600)) << "nothing of its own is under way";
+
+    ASSERT_TRUE(PumpUntil([&] { return otherDone; }));
+    EXPECT_EQ(fired, 1);
+    RemoveEventLoopTimer(timer);
+}
+
 TEST(URLLoaderExit, AProgramEndsWhileItsLoadsReport) {
     // A port just given back: each load is refused at once.
     std::string url;

@@ -98,7 +98,8 @@ TEST(WebDAVOperations, EachOperationBuildsItsRequest) {
     Put(connector, "text/plain", "body", url, {});
     PutFile(connector, "application/x-sqlite3", "/tmp/f", url, {});
     PutFile(connector, "application/x-sqlite3", "/tmp/f", url, "opaquelocktoken:1", {});
-    ASSERT_EQ(recorder.requests.size(), 14u);
+    RefreshLock(connector, url, "Second-120", "opaquelocktoken:1", {});
+    ASSERT_EQ(recorder.requests.size(), 15u);
 
     // method, depth, timeout, lock token, destination, overwrite, if,
     // content type, body, body file
@@ -119,6 +120,8 @@ TEST(WebDAVOperations, EachOperationBuildsItsRequest) {
         {"PUT", "", "", "", "", "", "", "application/x-sqlite3", "", "/tmp/f"},
         {"PUT", "", "", "", "", "", "<http://h/dav/a> (<opaquelocktoken:1>)",
          "application/x-sqlite3", "", "/tmp/f"},
+        // A renewal names its lock and carries no body.
+        {"LOCK", "", "Second-120", "", "", "", "(<opaquelocktoken:1>)", "", "", ""},
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Request& r = recorder.requests[i];
@@ -133,6 +136,7 @@ TEST(WebDAVOperations, EachOperationBuildsItsRequest) {
     EXPECT_NE(dynamic_cast<ResourceResponse*>(recorder.responses[3].get()), nullptr);
     EXPECT_NE(dynamic_cast<CollectionResponse*>(recorder.responses[4].get()), nullptr);
     EXPECT_NE(dynamic_cast<LockResponse*>(recorder.responses[5].get()), nullptr);
+    EXPECT_NE(dynamic_cast<LockResponse*>(recorder.responses[14].get()), nullptr);
 }
 
 TEST(WebDAVOperations, LockBodyEscapesTheOwner) {
