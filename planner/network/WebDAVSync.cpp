@@ -19,10 +19,14 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -36,6 +40,45 @@ constexpr std::uint32_t kCategory = 'WDsy';
 constexpr char kTemporaryPrefix[] = "mw-sync-";
 
 constexpr int kNotFound = 404;
+constexpr int kPreconditionFailed = 412;
+constexpr int kLocked = 423;
+
+// How long the waits for a renewal's answer are, between which the merge's
+// progress is served, and how long the answer is awaited at most (a request
+// that makes no progress fails sooner, on the connector's time-out).
+constexpr double kRenewalWaitSlice = 0.1;
+constexpr auto kLongestRenewalWait = std::chrono::minutes(2);
+
+// A time-out as a "Timeout" header or an active lock gives it: the
+// seconds of "Second-N", or none for "Infinite". False when the text is
+// neither; of a list, the first.
+bool ReadTimeout(const std::string& text, std::optional<std::chrono::duration<double>>& timeout) {
+    std::string first = text.substr(0, text.find(','));
+    first.erase(std::remove_if(first.begin(), first.end(),
+                               [](unsigned char c) { return std::isspace(c) != 0; }),
+                first.end());
+    std::transform(first.begin(), first.end(), first.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (first == "infinite") {
+        timeout.reset();
+        return true;
+    }
+    const std::string prefix = "second-";
+    if (first.rfind(prefix, 0) != 0 || first.size() == prefix.size() ||
+        first.find_first_not_of("0123456789", prefix.size()) != std::string::npos) {
+        return false;
+    }
+    timeout = std::chrono::duration<double>(std::strtod(first.c_str() + prefix.size(), nullptr));
+    return true;
+}
+
+// Whether an UNLOCK refused with the status says that the server holds no
+// such lock: Apache answers 400 for a token it does not know, RFC 4918
+// asks for 409.
+bool HoldsNoSuchLock(int status) {
+    return status == 400 || status == 404 || status == 409 || status == 410 ||
+           status == kPreconditionFailed;
+}
 
 std::unique_ptr<ContextAggregator> PlainAggregator(Context& context) {
     return std::make_unique<ContextAggregator>(context, std::vector<WishCursor*>{});
@@ -112,6 +155,34 @@ std::string LockRefusal(int status, const std::string& url, WebDAVSync::Folder f
 
 } // namespace
 
+class WebDAVSync::LockEnded : public std::runtime_error {
+public:
+    LockEnded(int status, const std::string& reason)
+        : std::runtime_error(reason)
+        , mStatus(status) {}
+    int mStatus;
+};
+
+// The merge's progress, through which the lock is renewed when due.
+class WebDAVSync::LockKeeper final : public ProgressMonitor {
+public:
+    LockKeeper(WebDAVSync& sync, ProgressMonitor& progress)
+        : mSync(sync)
+        , mProgress(progress) {}
+
+    void Stage(unsigned short stage) override { mProgress.Stage(stage); }
+    void Step() override {
+        if (mSync.RenewalDue()) {
+            mSync.RenewDuringMerge(mProgress);
+        }
+        mProgress.Step();
+    }
+
+private:
+    WebDAVSync& mSync;
+    ProgressMonitor& mProgress;
+};
+
 WebDAVSync::WebDAVSync(WebDAV::Connector connector, Context& context, std::string url,
                        Completion completion)
     : WebDAVSync(std::move(connector), context, std::move(url), std::move(completion),
@@ -161,7 +232,8 @@ void WebDAVSync::Start() {
         End();
         return;
     }
-    WebDAV::Lock(mConnector, mURL, kLockTimeout, kLockOwner,
+    mRenewalTried = Clock::now();
+    WebDAV::Lock(mConnector, mURL, mLockTimeout.c_str(), kLockOwner,
                  [this](WebDAV::LockResponse& response) { LockedFile(response); });
 }
 
@@ -190,6 +262,10 @@ void WebDAVSync::LockedFile(WebDAV::LockResponse& response) {
         return;
     }
     mLockToken = response.mLock.mLockToken;
+    // Until the server says otherwise, the lock lasts the first time asked.
+    mGrantedFor = std::chrono::seconds(120);
+    ReadTimeout(mLockTimeout, mGrantedFor);
+    Granted(mRenewalTried, response.mLock.mTimeout);
     WebDAV::GetFile(mConnector, mURL, mTemporaryFile,
                     [this](WebDAV::FileResponse& reply) { GotFile(reply); });
 }
@@ -222,6 +298,10 @@ void WebDAVSync::GotFile(WebDAV::FileResponse& response) {
     }
     try {
         Merge();
+    } catch (const LockEnded& ended) {
+        Fail(Step::kKeepLock, ended.mStatus,
+             std::string("Unable to keep the remote file locked: ") + ended.what() +
+                 "; nothing was changed here or on the server");
     } catch (const std::exception& error) {
         Fail(Step::kMerge, 0, std::string("Unable to merge remote file: ") + error.what());
     } catch (...) {
@@ -231,7 +311,112 @@ void WebDAVSync::GotFile(WebDAV::FileResponse& response) {
         Release();
         return;
     }
+    if (RenewalDue() || mRenewalUnanswered) {
+        // The HEAD and the upload must find the lock: it is renewed first
+        // when the merge and the writing of the copy took a third of its
+        // time since the last renewal.
+        mRenewalTried = Clock::now();
+        WebDAV::RefreshLock(mConnector, mURL, mLockTimeout.c_str(), mLockToken,
+                            [this](WebDAV::LockResponse& reply) { RenewedLock(reply); });
+        return;
+    }
     WebDAV::Head(mConnector, mURL, [this](WebDAV::StringResponse& reply) { GotHead(reply); });
+}
+
+void WebDAVSync::RenewedLock(WebDAV::LockResponse& response) {
+    DebugBlock block(kCategory, "RenewedLock");
+    std::optional<std::string> reason =
+        Renewed(mRenewalTried, Renewal{response.mStatus, response.mLock.mTimeout});
+    if (!reason && response.mStatus < 0) {
+        // Nor would the upload reach it.
+        reason = "the server could not be reached to renew the lock";
+    }
+    if (reason) {
+        Fail(Step::kKeepLock, response.mStatus,
+             "Unable to keep the remote file locked: " + *reason +
+                 "; this document has the merge, the copy on the server was left as it was, and "
+                 "the next sync sends it there");
+        Release();
+        return;
+    }
+    WebDAV::Head(mConnector, mURL, [this](WebDAV::StringResponse& reply) { GotHead(reply); });
+}
+
+void WebDAVSync::Granted(Clock::time_point sent, const std::string& timeout) {
+    mGrantedAt = sent;
+    mRenewalTried = sent;
+    mRenewalUnanswered = false;
+    // A time-out the server does not say keeps the one known.
+    ReadTimeout(timeout, mGrantedFor);
+}
+
+bool WebDAVSync::RenewalDue() const {
+    return mGrantedFor && Clock::now() - mRenewalTried >= *mGrantedFor / 3;
+}
+
+bool WebDAVSync::LockRanOut() const {
+    // Servers count a lock's time in whole seconds, and may end it up to a
+    // second early.
+    return mGrantedFor && Clock::now() >= mGrantedAt + *mGrantedFor - std::chrono::seconds(1);
+}
+
+void WebDAVSync::RenewDuringMerge(ProgressMonitor& progress) {
+    DebugBlock block(kCategory, "RenewDuringMerge");
+    const Clock::time_point sent = Clock::now();
+    mRenewalTried = sent;
+    // The answer may come after this call (a waiter that gave up), when the
+    // chain has moved on: it is kept apart from this frame.
+    auto answer = std::make_shared<std::optional<Renewal>>();
+    WebDAV::RefreshLock(mConnector, mURL, mLockTimeout.c_str(), mLockToken,
+                        [answer](WebDAV::LockResponse& reply) {
+                            *answer = Renewal{reply.mStatus, reply.mLock.mTimeout};
+                        });
+    // The answer is awaited in short waits, the merge's progress (its
+    // window) served between them: even for a lock whose time seems over,
+    // it is the server's answer that tells.
+    const auto answered = [&answer] { return answer->has_value(); };
+    while (!answered() && mWaiter && Clock::now() - sent < kLongestRenewalWait) {
+        const Clock::time_point began = Clock::now();
+        if (mWaiter(answered, kRenewalWaitSlice)) {
+            break;
+        }
+        if (Clock::now() - began < std::chrono::duration<double>(kRenewalWaitSlice / 2)) {
+            break; // the waiter has nothing under way: no answer can come
+        }
+        progress.Step();
+    }
+    if (const auto reason = Renewed(sent, *answer)) {
+        throw LockEnded(*answer ? (*answer)->status : 0, *reason);
+    }
+}
+
+std::optional<std::string> WebDAVSync::Renewed(Clock::time_point sent,
+                                               const std::optional<Renewal>& answer) {
+    if (answer && answer->status >= 200 && answer->status <= 299) {
+        Granted(sent, answer->timeout);
+        ++mRenewals;
+        return std::nullopt;
+    }
+    if (answer && (answer->status == kPreconditionFailed || answer->status == kLocked)) {
+        // The token names no lock there any more.
+        mLockEnded = true;
+        return std::string("the server no longer holds this sync's lock on it (it ran out or "
+                           "was removed)");
+    }
+    mRenewalUnanswered = !answer;
+    if (!LockRanOut()) {
+        // The lock holds still: the renewal is tried again when due.
+        return std::nullopt;
+    }
+    mLockEnded = true;
+    if (!answer) {
+        return std::string("the server did not answer the renewal of the lock before it ran out");
+    }
+    if (answer->status < 0) {
+        return std::string("the server could not be reached to renew the lock before it ran out");
+    }
+    return "the server refused to renew the lock (status " + std::to_string(answer->status) +
+           ") before it ran out";
 }
 
 void WebDAVSync::Merge() {
@@ -242,8 +427,9 @@ void WebDAVSync::Merge() {
     ReceivedFile file(OpenReceivedDocument(path));
     const std::unique_ptr<ContextAggregator> aggregator = mAggregatorFactory(mContext);
     ProgressMonitor unseen;
+    LockKeeper progress(*this, mProgress ? *mProgress : unseen);
     file.MergeInto(mContext, aggregator.get(), [&] {
-        mContext.SyncWith(file.GetData(), mProgress ? *mProgress : unseen, file.GetMovedUpTasks());
+        mContext.SyncWith(file.GetData(), progress, file.GetMovedUpTasks());
         NameEachOther(file.GetData());
     });
     mTasksMovedUp = file.GetTasksMovedUp();
@@ -280,7 +466,14 @@ void WebDAVSync::GotHead(WebDAV::StringResponse& response) {
 
 void WebDAVSync::PutFile(WebDAV::StringResponse& response) {
     DebugBlock block(kCategory, "PutFile");
-    if (!response.Succeeded()) {
+    if (response.mStatus == kPreconditionFailed || response.mStatus == kLocked) {
+        // The "If" header named a lock the server does not hold for the file.
+        Fail(Step::kPut, response.mStatus,
+             LockRanOut() ? "Unable to PUT remote file: this sync's lock on it ran out before the "
+                            "upload; the copy on the server was left as it was"
+                          : "Unable to PUT remote file: the server no longer accepts this sync's "
+                            "lock on it; the copy on the server was left as it was");
+    } else if (!response.Succeeded()) {
         Fail(Step::kPut, response.mStatus, "Unable to PUT remote file");
     }
     Release();
@@ -289,11 +482,14 @@ void WebDAVSync::PutFile(WebDAV::StringResponse& response) {
 void WebDAVSync::UnlockedFile(WebDAV::StringResponse& response) {
     DebugBlock block(kCategory, "UnlockedFile");
     if (!response.Succeeded()) {
-        // The lock ends with its time-out; the outcome says so whether or
-        // not the sync got its file across.
-        mLockLeft = true;
-        std::fprintf(stderr, "WebDAV sync: the lock on %s was not released (status %d)\n",
-                     WebAddress::WithoutUserInfo(mURL).c_str(), response.mStatus);
+        // A lock the server no longer holds (it ran out, or another client
+        // removed it) stays nowhere. Any other refusal leaves the lock until
+        // its time-out, unless that has passed: the outcome says so whether
+        // or not the sync got its file across.
+        mLockLeft = !HoldsNoSuchLock(response.mStatus) && !mLockEnded && !LockRanOut();
+        std::fprintf(stderr, "WebDAV sync: the lock on %s was not released (status %d)%s\n",
+                     WebAddress::WithoutUserInfo(mURL).c_str(), response.mStatus,
+                     mLockLeft ? "" : "; the server holds it no longer");
     }
     End();
 }

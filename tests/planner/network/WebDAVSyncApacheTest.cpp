@@ -1,8 +1,11 @@
 // The WebDAV sync against a real Apache httpd with mod_dav: the first sync
 // creates the document, data sets converge through it, and a foreign lock,
 // a refused upload or a file that is not a sound document end the sync
-// with the lock released and nothing lost.
+// with the lock released and nothing lost. A merge that outlasts the lock's
+// time-out renews the lock; a lock that ended all the same is said so, and
+// nothing is written.
 #include "Engine/FixedClock.h"
+#include "Engine/ProgressMonitor.h"
 #include "Engine/WishRecord.h"
 #include "Support/ApacheServer.h"
 #include "network/CocoaConnector.h"
@@ -17,7 +20,9 @@
 #include <boost/ref.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include <memory>
 #include <sstream>
@@ -30,6 +35,32 @@ using Vantrell::WebDAV::Connector;
 namespace {
 
 constexpr Time kNow{221000000};
+
+using Clock = std::chrono::steady_clock;
+
+// A merge that takes its time: its first step runs `first`, and each step
+// runs `each` until `stop()` holds.
+class SlowMerge : public ProgressMonitor {
+public:
+    SlowMerge(std::function<void()> first, std::function<void()> each, std::function<bool()> stop)
+        : mFirst(std::move(first))
+        , mEach(std::move(each))
+        , mStop(std::move(stop)) {}
+
+    void Step() override {
+        if (mFirst) {
+            std::exchange(mFirst, {})();
+        }
+        if (mEach && !mStop()) {
+            mEach();
+        }
+    }
+
+private:
+    std::function<void()> mFirst;
+    std::function<void()> mEach;
+    std::function<bool()> mStop;
+};
 
 } // namespace
 
@@ -149,6 +180,39 @@ protected:
             }
         }
         return requests;
+    }
+
+    // Syncs the path asking for a lock of the time-out, the merge's progress
+    // made by the function from the sync; runs the loop until the sync
+    // ended (for at most five minutes).
+    SyncOutcome SyncWithProgress(
+        const std::string& path, const std::string& timeout,
+        const std::function<std::unique_ptr<ProgressMonitor>(const WebDAVSync&)>& progress) {
+        SyncOutcome outcome;
+        auto* sync = new WebDAVSync(Connect(), mLocal, mServer->URL(path),
+                                    [&outcome](WebDAVSync& ended) { NoteOutcome(outcome, ended); });
+        sync->SetLockTimeout(timeout);
+        sync->SetWaiter(mConnector.GetWaiter());
+        sync->SetProgressMonitor(progress(*sync));
+        sync->Start();
+        const auto deadline = Clock::now() + std::chrono::minutes(5);
+        while (outcome.calls == 0 && Clock::now() < deadline) {
+            RunCurrentEventLoop(0.01);
+        }
+        EXPECT_EQ(outcome.calls, 1) << "the sync never ended";
+        return outcome;
+    }
+
+    // Whether the server lists a lock on the path (PROPFIND of its
+    // lockdiscovery).
+    bool LockListed(const std::string& path) {
+        const std::string command =
+            "curl -s -u merrow:secret -X PROPFIND -H 'Depth: 0' -H 'Content-Type: text/xml' "
+            "--data '<?xml version=\"1.0\"?><D:propfind xmlns:D=\"DAV:\"><D:prop>"
+            "<D:lockdiscovery/></D:prop></D:propfind>' '" +
+            mServer->URL(path) + "' > '" + PathOf("lockdiscovery").string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return Read(PathOf("lockdiscovery")).find("locktoken") != std::string::npos;
     }
 
     std::filesystem::path RemoteFile() const { return mServer->DAVFolder() / "plan.mwsql"; }
@@ -449,4 +513,145 @@ TEST_F(WebDAVSyncApacheTest, AReleaseCutShortSaysTheLockStays) {
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_TRUE(outcome.succeeded);
     EXPECT_TRUE(lockLeft);
+}
+
+// A merge that outlasts the lock's time-out more than twice keeps the lock:
+// the sync renews it from the merge's steps (each step waits until a
+// renewal is due again), the merged copy goes up under it and the lock is
+// released. Behind Basic and Digest authentication alike: each renewal's
+// challenge is answered while the merge waits for it.
+TEST_F(WebDAVSyncApacheTest, AMergeThatOutlastsTheLockKeepsItAndUploads) {
+    static constexpr auto kTimeOut = std::chrono::seconds(6);
+    for (const std::string folder : {"/dav", "/digest"}) {
+        SCOPED_TRACE(folder);
+        const std::string path = folder + "/plan.mwsql";
+        const std::size_t from = mServer->AccessLog().size();
+        ASSERT_TRUE(Sync(mLocal, path).succeeded);
+        const std::string added = "Added" + folder.substr(1);
+        {
+            const TestSupport::OutlineFixture more(
+                mLocal, added + "1 A2 B2 C2 D2 E2 F2 G2 H2 I2 J2 K2 L2 M2 N2 O2 P2 Q2 R2 S2 T2");
+        }
+        const std::size_t before = LogEnd(path, from, 5);
+
+        Clock::time_point began;
+        const SyncOutcome outcome = SyncWithProgress(
+            path, "Second-6", [&](const WebDAVSync& sync) -> std::unique_ptr<ProgressMonitor> {
+                auto seen = std::make_shared<std::pair<int, Clock::time_point>>();
+                return std::make_unique<SlowMerge>(
+                    [&began, seen] { began = seen->second = Clock::now(); },
+                    [&sync, seen] {
+                        // Waits until a third of the time-out has passed
+                        // since the last renewal seen.
+                        if (sync.GetLockRenewals() != seen->first) {
+                            *seen = {sync.GetLockRenewals(), Clock::now()};
+                        }
+                        std::this_thread::sleep_until(seen->second + kTimeOut / 3 +
+                                                      std::chrono::milliseconds(100));
+                    },
+                    [&sync, &began] {
+                        return sync.GetLockRenewals() >= 3 &&
+                               Clock::now() - began > 2 * kTimeOut + std::chrono::seconds(1);
+                    });
+            });
+        ASSERT_TRUE(outcome.succeeded) << outcome.message << "\n" << mServer->ErrorLog();
+        EXPECT_GE(outcome.renewals, 3);
+        EXPECT_FALSE(outcome.lockLeft);
+        const std::vector<std::string> requests = UntilUnlock(path, before);
+        ASSERT_GE(requests.size(), 8u);
+        EXPECT_EQ(requests[0], "LOCK 200");
+        EXPECT_EQ(requests[1], "GET 200");
+        for (std::size_t i = 2; i + 3 < requests.size(); ++i) {
+            EXPECT_EQ(requests[i], "LOCK 200") << "a renewal";
+        }
+        EXPECT_EQ(std::vector<std::string>(requests.end() - 3, requests.end()),
+                  (std::vector<std::string>{"HEAD 200", "PUT 204", "UNLOCK 204"}));
+        EXPECT_EQ(One(mServer->DAVFolder() / "plan.mwsql",
+                      "SELECT count(*) FROM wishes WHERE name = '" + added + "'"),
+                  "1");
+        EXPECT_FALSE(LockListed(path));
+    }
+}
+
+// A lock that ran out where no renewal could reach it (one step of the
+// merge lasting past its time-out) ends the sync in true words at the next
+// step: the merge is put back and nothing goes to the server. The release
+// the server refuses (it holds no such lock) does not claim a lock stays.
+TEST_F(WebDAVSyncApacheTest, ALockThatRanOutUnrenewedStopsTheMergeInWords) {
+    ASSERT_TRUE(Sync(mLocal).succeeded);
+    { const TestSupport::OutlineFixture more(mLocal, "Late1 Later2"); }
+    const std::string local = TestSupport::DumpDataSet(mLocal);
+    const std::string remote = Read(RemoteFile());
+    const std::size_t before = LogEnd("/dav/plan.mwsql", 0, 5);
+
+    const SyncOutcome outcome =
+        SyncWithProgress("/dav/plan.mwsql", "Second-3", [this](const WebDAVSync&) {
+            return std::make_unique<SlowMerge>(
+                [this] {
+                    // Waits (for at most a minute) until the server has let
+                    // the lock go.
+                    const auto deadline = Clock::now() + std::chrono::minutes(1);
+                    while (LockListed("/dav/plan.mwsql") && Clock::now() < deadline) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    }
+                },
+                nullptr, nullptr);
+        });
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.step, WebDAVSync::Step::kKeepLock);
+    EXPECT_EQ(outcome.status, 412);
+    EXPECT_EQ(outcome.message,
+              "Unable to keep the remote file locked: the server no longer holds this sync's "
+              "lock on it (it ran out or was removed); nothing was changed here or on the server");
+    EXPECT_FALSE(outcome.lockLeft);
+    // The test's own questions (PROPFIND) left out.
+    std::vector<std::string> requests = UntilUnlock("/dav/plan.mwsql", before);
+    std::erase(requests, "PROPFIND 207");
+    EXPECT_EQ(requests,
+              (std::vector<std::string>{"LOCK 200", "GET 200", "LOCK 412", "UNLOCK 400"}));
+    EXPECT_EQ(TestSupport::DumpDataSet(mLocal), local);
+    EXPECT_EQ(Read(RemoteFile()), remote);
+
+    // The next sync, quick, delivers.
+    const SyncOutcome next = Sync(mLocal);
+    ASSERT_TRUE(next.succeeded) << next.message;
+    EXPECT_EQ(One(RemoteFile(), "SELECT count(*) FROM wishes WHERE name = 'Later'"), "1");
+}
+
+// A lock that another client removed before the sync's release: the
+// UNLOCK is refused (400: no such lock), the sync that got its file across
+// succeeded, and it does not claim that a lock stays on the server.
+TEST_F(WebDAVSyncApacheTest, AReleaseOfALockAlreadyGoneClaimsNoLockStays) {
+    ASSERT_TRUE(Sync(mLocal).succeeded);
+    const std::size_t before = LogEnd("/dav/plan.mwsql", 0, 5);
+    std::optional<Vantrell::WebDAV::Request> held;
+    boost::shared_ptr<Vantrell::WebDAV::Response> heldResponse;
+    const Connector holding = [&](Vantrell::WebDAV::Request& request,
+                                  boost::shared_ptr<Vantrell::WebDAV::Response> response) {
+        if (request.mMethod == "UNLOCK" && !held) {
+            held = request;
+            heldResponse = std::move(response);
+            return;
+        }
+        mConnector(request, std::move(response));
+    };
+    SyncOutcome outcome;
+    auto* sync = new WebDAVSync(holding, mLocal, mServer->URL("/dav/plan.mwsql"),
+                                [&outcome](WebDAVSync& ended) { NoteOutcome(outcome, ended); });
+    sync->Start();
+    ASSERT_TRUE(PumpUntil([&] { return held.has_value(); }));
+    const std::string unlock = "curl -s -o /dev/null -w '%{http_code}' -u merrow:secret -X UNLOCK "
+                               "-H 'Lock-Token: " +
+                               held->mLockToken + "' '" + mServer->URL("/dav/plan.mwsql") +
+                               "' > '" + PathOf("curl-status").string() + "'";
+    ASSERT_EQ(std::system(unlock.c_str()), 0);
+    ASSERT_EQ(Read(PathOf("curl-status")), "204");
+    mConnector(*held, std::move(heldResponse));
+    ASSERT_TRUE(PumpUntil([&] { return outcome.calls > 0; }));
+    EXPECT_TRUE(outcome.succeeded) << outcome.message;
+    EXPECT_FALSE(outcome.lockLeft);
+    // The other client's release, then the sync's.
+    EXPECT_EQ(Requests("/dav/plan.mwsql", before, 6),
+              (std::vector<std::string>{"LOCK 200", "GET 200", "HEAD 200", "PUT 204", "UNLOCK 204",
+                                        "UNLOCK 400"}));
 }

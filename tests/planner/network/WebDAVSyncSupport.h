@@ -30,13 +30,17 @@ inline const char* const kLockReply = R"(<?xml version="1.0" encoding="utf-8"?>
 </D:activelock></D:lockdiscovery></D:prop>)";
 
 // One WebDAV file in memory. A method given a status answers with it;
-// otherwise LOCK grants a lock, GET and HEAD find the file or answer 404,
-// PUT stores the body file, UNLOCK succeeds.
+// otherwise LOCK grants a lock (for lockTimeout), GET and HEAD find the file
+// or answer 404, PUT stores the body file, UNLOCK succeeds. The renewals of
+// the lock (LOCK with an "If" header) answer the statuses of `renewals` in
+// turn, then 200.
 struct ScriptedServer {
     std::map<std::string, int> statuses;
     bool hasFile = false;
     std::string file;
     bool tokenless = false;
+    std::string lockTimeout = "Second-120";
+    std::vector<int> renewals;
     std::vector<std::string> methods;
     std::string ifHeader;
 
@@ -52,12 +56,17 @@ struct ScriptedServer {
         const auto scripted = statuses.find(request.mMethod);
         int status = 0;
         std::string body;
-        if (scripted != statuses.end()) {
+        const bool renewal = request.mMethod == "LOCK" && !request.mIf.empty();
+        if (renewal && !renewals.empty()) {
+            status = renewals.front();
+            renewals.erase(renewals.begin());
+            body = status == 200 ? LockReply() : "";
+        } else if (scripted != statuses.end()) {
             status = scripted->second;
             body = status < 0 ? "" : "<html>scripted</html>";
         } else if (request.mMethod == "LOCK") {
             status = 200;
-            body = tokenless ? "" : kLockReply;
+            body = tokenless ? "" : LockReply();
         } else if (request.mMethod == "GET" || request.mMethod == "HEAD") {
             status = hasFile ? 200 : 404;
             body = hasFile ? (request.mMethod == "GET" ? file : "") : "<html>absent</html>";
@@ -75,6 +84,12 @@ struct ScriptedServer {
         response.Append(body.data(), body.size());
         response.Complete();
     }
+
+    std::string LockReply() const {
+        std::string reply = kLockReply;
+        reply.replace(reply.find("Second-120"), 10, lockTimeout);
+        return reply;
+    }
 };
 
 // What the completion callback saw.
@@ -84,7 +99,20 @@ struct SyncOutcome {
     Vantrell::Merrow::WebDAVSync::Step step = Vantrell::Merrow::WebDAVSync::Step::kNone;
     int status = 0;
     std::string message;
+    bool lockLeft = false;
+    int renewals = 0;
 };
+
+// Notes the ended sync's result in the outcome.
+inline void NoteOutcome(SyncOutcome& outcome, const Vantrell::Merrow::WebDAVSync& ended) {
+    ++outcome.calls;
+    outcome.succeeded = ended.Succeeded();
+    outcome.step = ended.GetFailedStep();
+    outcome.status = ended.GetStatus();
+    outcome.message = ended.GetMessage();
+    outcome.lockLeft = ended.LeftLockOnServer();
+    outcome.renewals = ended.GetLockRenewals();
+}
 
 // Starts a sync (of the local document of the name) and runs the event loop
 // until its completion callback ran, then a little longer for a second call
@@ -96,14 +124,7 @@ inline SyncOutcome RunSync(const Vantrell::WebDAV::Connector& connector, Context
     using Vantrell::Merrow::WebDAVSync;
     SyncOutcome outcome;
     auto* sync = new WebDAVSync(
-        connector, context, url,
-        [&outcome](WebDAVSync& ended) {
-            ++outcome.calls;
-            outcome.succeeded = ended.Succeeded();
-            outcome.step = ended.GetFailedStep();
-            outcome.status = ended.GetStatus();
-            outcome.message = ended.GetMessage();
-        },
+        connector, context, url, [&outcome](WebDAVSync& ended) { NoteOutcome(outcome, ended); },
         std::move(aggregator));
     sync->SetLocalName(localName);
     sync->Start();

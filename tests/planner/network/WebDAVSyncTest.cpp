@@ -6,6 +6,7 @@
 
 #include "Engine/FixedClock.h"
 #include "Engine/PlaceRecord.h"
+#include "Engine/ProgressMonitor.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
@@ -28,11 +29,13 @@
 #include <boost/ref.hpp>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Vantrell::Merrow::ContextAggregator;
@@ -75,6 +78,56 @@ public:
 private:
     int& mBroadcasts;
 };
+
+// A lock of three seconds is due for renewal after one: the waits of the
+// slow merges below reach that point.
+constexpr const char* kShortLock = "Second-3";
+constexpr auto kRenewalDue = std::chrono::milliseconds(1050);
+
+// A merge whose first steps each wait until a renewal of a short lock is due
+// again.
+class SlowSteps : public ProgressMonitor {
+public:
+    explicit SlowSteps(int slowSteps)
+        : mSlowSteps(slowSteps) {}
+    void Step() override {
+        if (mSlowSteps > 0) {
+            --mSlowSteps;
+            std::this_thread::sleep_for(kRenewalDue);
+        }
+    }
+
+private:
+    int mSlowSteps;
+};
+
+// An aggregator whose broadcast, after the merge was kept, waits until a
+// renewal of a short lock is due.
+class SlowAggregator : public ContextAggregator {
+public:
+    explicit SlowAggregator(Context& context)
+        : ContextAggregator(context, {}) {}
+    void BroadcastChanges() override {
+        std::this_thread::sleep_for(kRenewalDue);
+        ContextAggregator::BroadcastChanges();
+    }
+};
+
+// The methods with each run of renewals (the LOCKs after the first) as one
+// "LOCK*": how many a slow machine sends may vary.
+std::vector<std::string> WithRenewalsJoined(const std::vector<std::string>& methods) {
+    std::vector<std::string> joined;
+    for (std::size_t i = 0; i < methods.size(); ++i) {
+        if (i > 0 && methods[i] == "LOCK") {
+            if (joined.back() != "LOCK*") {
+                joined.push_back("LOCK*");
+            }
+        } else {
+            joined.push_back(methods[i]);
+        }
+    }
+    return joined;
+}
 
 } // namespace
 
@@ -411,6 +464,135 @@ TEST_F(WebDAVSyncTest, EveryEndingCallsBackOnceAndReleasesAGrantedLock) {
         EXPECT_EQ(outcome.step, c.step);
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_EQ(outcome.message, c.message);
+    }
+}
+
+// A release refused says the lock stays only where the server may hold it
+// still: not where it answers that it holds no such lock (Apache's 400,
+// RFC 4918's 409). An upload refused for its lock says why.
+TEST_F(WebDAVSyncTest, ARefusedReleaseSaysALockStaysOnlyWhereItMay) {
+    struct Case {
+        const char* name;
+        std::map<std::string, int> statuses;
+        Step step;
+        const char* message;
+        bool lockLeft;
+    };
+    const char* const lockRefused = "Unable to PUT remote file: the server no longer accepts this "
+                                    "sync's lock on it; the copy on the server was left as it was";
+    const Case cases[] = {
+        {"released", {}, Step::kNone, "", false},
+        {"no such lock (Apache)", {{"UNLOCK", 400}}, Step::kNone, "", false},
+        {"no such lock (RFC 4918)", {{"UNLOCK", 409}}, Step::kNone, "", false},
+        {"release refused", {{"UNLOCK", 500}}, Step::kNone, "", true},
+        {"release unanswered", {{"UNLOCK", -1001}}, Step::kNone, "", true},
+        {"upload refused for the lock",
+         {{"PUT", 412}, {"UNLOCK", 400}},
+         Step::kPut,
+         lockRefused,
+         false},
+        {"upload refused, locked by another", {{"PUT", 423}}, Step::kPut, lockRefused, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GiveServerAFile();
+        mServer.statuses = c.statuses;
+        const SyncOutcome outcome = Sync();
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_EQ(outcome.step, c.step);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(outcome.lockLeft, c.lockLeft);
+    }
+}
+
+// A merge longer than a third of the lock's time renews the lock from its
+// steps, or after it when the writing took that long. A renewal refused
+// while the lock's time remains lets the merge go on; one that finds the
+// lock gone, or a lock that ran out unrenewed, stops the merge, which is
+// put back (or, after it was kept, says that the next sync sends it).
+TEST_F(WebDAVSyncTest, ALongMergeRenewsTheLockAndStopsWhenItEnded) {
+    struct Case {
+        const char* name;
+        std::vector<int> renewals;
+        int slowSteps;
+        bool slowAfterMerge;
+        std::vector<std::string> methods;
+        Step step;
+        int status;
+        const char* message;
+        bool merged;
+    };
+    const Case cases[] = {
+        {"renewed after one refusal",
+         {500, 200},
+         2,
+         false,
+         {"LOCK", "GET", "LOCK*", "HEAD", "PUT", "UNLOCK"},
+         Step::kNone,
+         0,
+         "",
+         true},
+        {"the server holds the lock no longer",
+         {412},
+         1,
+         false,
+         {"LOCK", "GET", "LOCK*", "UNLOCK"},
+         Step::kKeepLock,
+         412,
+         "Unable to keep the remote file locked: the server no longer holds this sync's lock on it "
+         "(it ran out or was removed); nothing was changed here or on the server",
+         false},
+        {"unreachable until the lock ran out",
+         {-1004, -1004},
+         2,
+         false,
+         {"LOCK", "GET", "LOCK*", "UNLOCK"},
+         Step::kKeepLock,
+         -1004,
+         "Unable to keep the remote file locked: the server could not be reached to renew the "
+         "lock before it ran out; nothing was changed here or on the server",
+         false},
+        {"gone after the merge was kept",
+         {412},
+         0,
+         true,
+         {"LOCK", "GET", "LOCK*", "UNLOCK"},
+         Step::kKeepLock,
+         412,
+         "Unable to keep the remote file locked: the server no longer holds this sync's lock on it "
+         "(it ran out or was removed); this document has the merge, the copy on the server was "
+         "left as it was, and the next sync sends it there",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GiveServerAFile();
+        const std::string server = mServer.file;
+        const std::string local = TestSupport::DumpDataSet(mLocal);
+        mServer.methods.clear();
+        mServer.lockTimeout = kShortLock;
+        mServer.renewals = c.renewals;
+        SyncOutcome outcome;
+        auto* sync = new WebDAVSync(
+            mServer.Connect(), mLocal, "http://dav.example/doc.mwsql",
+            [&outcome](WebDAVSync& ended) { NoteOutcome(outcome, ended); },
+            [&c](Context& context) -> std::unique_ptr<ContextAggregator> {
+                if (c.slowAfterMerge) {
+                    return std::make_unique<SlowAggregator>(context);
+                }
+                return std::make_unique<ContextAggregator>(context, std::vector<WishCursor*>{});
+            });
+        sync->SetLockTimeout(kShortLock);
+        sync->SetProgressMonitor(std::make_unique<SlowSteps>(c.slowSteps));
+        sync->Start();
+        ASSERT_EQ(outcome.calls, 1);
+        EXPECT_EQ(WithRenewalsJoined(mServer.methods), c.methods);
+        EXPECT_EQ(outcome.step, c.step);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(outcome.renewals > 0, c.step == Step::kNone);
+        EXPECT_EQ(TestSupport::DumpDataSet(mLocal) != local, c.merged);
+        EXPECT_EQ(mServer.file != server, c.step == Step::kNone);
     }
 }
 

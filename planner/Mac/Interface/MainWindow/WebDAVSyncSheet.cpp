@@ -210,8 +210,9 @@ void WebDAVSyncSheet::Start() {
     ShowSyncing(true);
     mStatus.SetText(Text("Synchronizing with the server…", "status of a WebDAV sync under way"));
     std::weak_ptr<WebDAVSyncSheet*> sheet = mLifetime;
+    Vantrell::WebDAV::CocoaConnector& connector = mWindow.GetWebDAVConnector(user, password);
     auto* sync = new Vantrell::Merrow::WebDAVSync(
-        boost::ref(mWindow.GetWebDAVConnector(user, password)), document, address,
+        boost::ref(connector), document, address,
         [sheet](Vantrell::Merrow::WebDAVSync& ended) {
             if (const std::shared_ptr<WebDAVSyncSheet*> alive = sheet.lock()) {
                 (*alive)->Ended(ended);
@@ -221,8 +222,11 @@ void WebDAVSyncSheet::Start() {
             return std::make_unique<Vantrell::Merrow::ICalSyncAggregator>(document);
         });
     sync->SetLocalName(document.GetListedName());
-    // A large document's merge keeps the windows on the screen meanwhile.
+    // A large document's merge keeps the windows on the screen meanwhile,
+    // and renews the lock on the server's copy, hearing the server's answer
+    // alone.
     sync->SetProgressMonitor(std::make_unique<LiveWindowsProgress>());
+    sync->SetWaiter(connector.GetWaiter());
     sync->Start(); // may end at once, inside the call
 }
 
