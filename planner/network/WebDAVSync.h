@@ -110,8 +110,8 @@ public:
     bool Succeeded() const { return mFailedStep == Step::kNone; }
     Step GetFailedStep() const { return mFailedStep; }
     // The failed request's status: an HTTP status, or a negative system
-    // code when the request could not be made; 0 for a failed merge and a
-    // busy data set.
+    // code when the request could not be made; 0 for a failed merge, a
+    // busy data set and a renewal of the lock left unanswered.
     int GetStatus() const { return mStatus; }
     // What went wrong, such as "Unable to lock remote file"; a failed merge
     // adds the reason. Empty after a success.
