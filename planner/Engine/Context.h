@@ -256,8 +256,9 @@ public:
     void CopyFrom(Context& source);
     void CopyFrom(Context& source, ProgressMonitor& progress);
     // Gives every task that the source also has the source's predecessor
-    // and level; tasks only this data set has keep their neighbours.
-    void CopyOutlineStructureFrom(Context& source);
+    // and level; tasks only this data set has keep their neighbours. A step
+    // of the progress for each task of the source.
+    void CopyOutlineStructureFrom(Context& source, ProgressMonitor* progress = nullptr);
     // Copies each data set's description of itself into the other's partner
     // record for it.
     void ExchangeSyncInfoDescriptions(Context& other);
@@ -309,8 +310,10 @@ public:
     // move up to it as an import places them, in their order, each the last
     // child of its ancestor one level above it; a task that a section below
     // that level kept deleted or archived keeps that existence. The number
-    // of tasks moved; their IDs are added to `moved` when it is given.
-    std::uint32_t MoveUpTasksBelowDeepestLevel(std::unordered_set<WishID>* moved = nullptr);
+    // of tasks moved; their IDs are added to `moved` when it is given. A
+    // step of the progress, when given, for each task on each walk.
+    std::uint32_t MoveUpTasksBelowDeepestLevel(std::unordered_set<WishID>* moved = nullptr,
+                                               ProgressMonitor* progress = nullptr);
 
     ActionQueue& GetActionQueue() { return *mActionQueue; }
     bool IsSyncInProgress() const { return mSyncInProgress; }

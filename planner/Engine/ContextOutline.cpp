@@ -5,6 +5,7 @@
 #include "Engine/Context.h"
 
 #include "Engine/OutlineWalk.h"
+#include "Engine/ProgressMonitor.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DualChannel.h"
@@ -129,7 +130,13 @@ Wish Context::CreateWish(MacFramework::String name, Wish after, int levelOffset)
     return wish;
 }
 
-std::uint32_t Context::MoveUpTasksBelowDeepestLevel(std::unordered_set<WishID>* moved) {
+std::uint32_t Context::MoveUpTasksBelowDeepestLevel(std::unordered_set<WishID>* moved,
+                                                    ProgressMonitor* progress) {
+    const auto step = [progress] {
+        if (progress != nullptr) {
+            progress->Step();
+        }
+    };
     // The tasks the walk stands under, with their levels as read and the
     // existence that a section at or below the deepest level gives them:
     // those sections stop being their ancestors when they move.
@@ -148,6 +155,7 @@ std::uint32_t Context::MoveUpTasksBelowDeepestLevel(std::unordered_set<WishID>* 
     std::vector<Above> above;
     std::vector<Move> moves;
     for (OutlineWalk w(FindFirstWish()); w; w.MoveTo(w->Next())) {
+        step();
         const int level = w->GetLevel();
         while (!above.empty() && above.back().mLevel >= level) {
             above.pop_back();
@@ -216,6 +224,7 @@ std::uint32_t Context::MoveUpTasksBelowDeepestLevel(std::unordered_set<WishID>* 
     };
     std::vector<Wish> open;
     for (OutlineWalk w(FindFirstWish()); w; w.MoveTo(w->Next())) {
+        step();
         while (!open.empty() && open.back()->GetLevel() >= w->GetLevel()) {
             settle(open.back(), *w);
             open.pop_back();

@@ -329,9 +329,9 @@ void Context::SyncWith(Context& remote, ProgressMonitor& progress,
             // shows it. Such tasks move up before the other side takes the
             // outline, and a task only the other side still holds is moved
             // up there too.
-            local.MoveUpTasksBelowDeepestLevel(movedUp);
-            remote.CopyOutlineStructureFrom(local);
-            remote.MoveUpTasksBelowDeepestLevel();
+            local.MoveUpTasksBelowDeepestLevel(movedUp, &progress);
+            remote.CopyOutlineStructureFrom(local, &progress);
+            remote.MoveUpTasksBelowDeepestLevel(nullptr, &progress);
         }
         {
             DebugBlock phase(kSyncCategory, "Syncing appointments");
@@ -466,10 +466,13 @@ void Context::CopyFrom(Context& source, ProgressMonitor& progress) {
     });
 }
 
-void Context::CopyOutlineStructureFrom(Context& source) {
+void Context::CopyOutlineStructureFrom(Context& source, ProgressMonitor* progress) {
     DebugBlock block('WDSy', "CopyOutlineStructureFrom");
     WishID previousID = 0;
     for (OutlineWalk wish(source.FindFirstWish()); wish; wish.MoveTo(wish->Next())) {
+        if (progress != nullptr) {
+            progress->Step();
+        }
         if (const Wish here = FindWish(wish->GetWishID())) {
             const WishID predecessor = here->Prev().GetWishID();
             if (predecessor != previousID || here->GetLevel() != wish->GetLevel()) {
