@@ -542,12 +542,15 @@ TEST_F(WebDAVSyncApacheTest, AMergeThatOutlastsTheLockKeepsItAndUploads) {
                     [&began, seen] { began = seen->second = Clock::now(); },
                     [&sync, seen] {
                         // Waits until a third of the time-out has passed
-                        // since the last renewal seen.
-                        if (sync.GetLockRenewals() != seen->first) {
+                        // since the last renewal seen, or since the last
+                        // wait when none came: unrenewed, the lock runs out
+                        // within three steps.
+                        const auto third = kTimeOut / 3 + std::chrono::milliseconds(100);
+                        if (sync.GetLockRenewals() != seen->first ||
+                            Clock::now() >= seen->second + third) {
                             *seen = {sync.GetLockRenewals(), Clock::now()};
                         }
-                        std::this_thread::sleep_until(seen->second + kTimeOut / 3 +
-                                                      std::chrono::milliseconds(100));
+                        std::this_thread::sleep_until(seen->second + third);
                     },
                     [&sync, &began] {
                         return sync.GetLockRenewals() >= 3 &&
