@@ -604,6 +604,43 @@ void AddExtremes(OutlineChoices& choices, GeneratedOutline& outline) {
     }
 }
 
+// How many records of the kind the outline has, one made where it has none
+// (an event of a task drawn, a completion of a task drawn); 1 for the
+// document.
+std::uint32_t RecordsOf(GeneratedOutline::Kind kind, OutlineChoices& choices,
+                        GeneratedOutline& outline) {
+    using Kind = GeneratedOutline::Kind;
+    const auto count = static_cast<std::uint32_t>(outline.mTasks.size());
+    switch (kind) {
+    case Kind::kTask:
+        break;
+    case Kind::kPlace:
+        if (outline.mPlaces == 0) {
+            outline.mPlaces = 1;
+            if (!outline.mPlaceIdentities.empty()) {
+                outline.mPlaceIdentities.resize(1);
+            }
+            if (!outline.mPlaceNames.empty()) {
+                outline.mPlaceNames.resize(1);
+            }
+        }
+        return static_cast<std::uint32_t>(outline.mPlaces);
+    case Kind::kEvent:
+        if (outline.mEvents.empty()) {
+            outline.mEvents.push_back({static_cast<int>(choices.Below(count)), 0, {}});
+        }
+        return static_cast<std::uint32_t>(outline.mEvents.size());
+    case Kind::kCompletion:
+        if (outline.mCompletions.empty()) {
+            outline.mCompletions.push_back(static_cast<int>(choices.Below(count)));
+        }
+        return static_cast<std::uint32_t>(outline.mCompletions.size());
+    case Kind::kDocument:
+        return 1;
+    }
+    return count;
+}
+
 // Drawn after all the rest, each only when its choice is not 0, so that the
 // outlines the draws before made stay as they were: odd names of tasks and
 // places (now and then a megabyte long), completions, and numbers of any
@@ -611,7 +648,6 @@ void AddExtremes(OutlineChoices& choices, GeneratedOutline& outline) {
 // has none of.
 void AddMore(OutlineChoices& choices, GeneratedOutline& outline) {
     using OddName = GeneratedOutline::OddName;
-    using Kind = GeneratedOutline::Kind;
     const auto count = static_cast<std::uint32_t>(outline.mTasks.size());
     for (std::uint32_t names = choices.Below(3); names > 0; --names) {
         const bool place = choices.Below(4) == 0 && outline.mPlaces > 0;
@@ -635,39 +671,8 @@ void AddMore(OutlineChoices& choices, GeneratedOutline& outline) {
             choices.Below(static_cast<std::uint32_t>(GeneratedOutline::Field::kCount)));
         extreme.mValue = static_cast<GeneratedOutline::Extreme>(
             choices.Below(static_cast<std::uint32_t>(GeneratedOutline::Extreme::kCount)));
-        std::uint32_t records = count;
-        switch (GeneratedOutline::KindOf(extreme.mField)) {
-        case Kind::kTask:
-            break;
-        case Kind::kPlace:
-            if (outline.mPlaces == 0) {
-                outline.mPlaces = 1;
-                if (!outline.mPlaceIdentities.empty()) {
-                    outline.mPlaceIdentities.resize(1);
-                }
-                if (!outline.mPlaceNames.empty()) {
-                    outline.mPlaceNames.resize(1);
-                }
-            }
-            records = static_cast<std::uint32_t>(outline.mPlaces);
-            break;
-        case Kind::kEvent:
-            if (outline.mEvents.empty()) {
-                outline.mEvents.push_back({static_cast<int>(choices.Below(count)), 0, {}});
-            }
-            records = static_cast<std::uint32_t>(outline.mEvents.size());
-            break;
-        case Kind::kCompletion:
-            if (outline.mCompletions.empty()) {
-                outline.mCompletions.push_back(static_cast<int>(choices.Below(count)));
-            }
-            records = static_cast<std::uint32_t>(outline.mCompletions.size());
-            break;
-        case Kind::kDocument:
-            records = 1;
-            break;
-        }
-        extreme.mRecord = static_cast<int>(choices.Below(records));
+        extreme.mRecord = static_cast<int>(
+            choices.Below(RecordsOf(GeneratedOutline::KindOf(extreme.mField), choices, outline)));
         outline.mExtremes.push_back(extreme);
     }
 }
@@ -678,36 +683,12 @@ void AddMore(OutlineChoices& choices, GeneratedOutline& outline) {
 // kind the outline has none of.
 void AddGiven(OutlineChoices& choices, GeneratedOutline& outline) {
     using Given = GeneratedOutline::Given;
-    using Kind = GeneratedOutline::Kind;
-    const auto count = static_cast<std::uint32_t>(outline.mTasks.size());
     for (std::uint32_t values = choices.Below(8); values > 0; --values) {
         GeneratedOutline::GivenValue given;
         given.mGiven = static_cast<Given>(choices.Below(static_cast<std::uint32_t>(Given::kCount)));
         given.mValue = static_cast<int>(choices.Below(16));
-        std::uint32_t records = count;
-        switch (GeneratedOutline::KindOf(given.mGiven)) {
-        case Kind::kPlace:
-            if (outline.mPlaces == 0) {
-                outline.mPlaces = 1;
-                if (!outline.mPlaceIdentities.empty()) {
-                    outline.mPlaceIdentities.resize(1);
-                }
-                if (!outline.mPlaceNames.empty()) {
-                    outline.mPlaceNames.resize(1);
-                }
-            }
-            records = static_cast<std::uint32_t>(outline.mPlaces);
-            break;
-        case Kind::kEvent:
-            if (outline.mEvents.empty()) {
-                outline.mEvents.push_back({static_cast<int>(choices.Below(count)), 0, {}});
-            }
-            records = static_cast<std::uint32_t>(outline.mEvents.size());
-            break;
-        default:
-            break;
-        }
-        given.mRecord = static_cast<int>(choices.Below(records));
+        given.mRecord = static_cast<int>(
+            choices.Below(RecordsOf(GeneratedOutline::KindOf(given.mGiven), choices, outline)));
         if (given.mGiven == Given::kEmptyName) {
             outline.mPlaceNames.resize(outline.mPlaces);
             outline.mPlaceNames[static_cast<std::size_t>(given.mRecord)] =

@@ -15,6 +15,7 @@
 #include "Engine/SanityChecker.h"
 #include "Engine/WishRecord.h"
 #include "STL/AppointmentRecord.h"
+#include "Support/ForkedRuns.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SweepSize.h"
 #include "planner/support/AlertHooks.h"
@@ -26,12 +27,6 @@
 #include "storage/SQLiteDocumentCopy.h"
 
 #include <gtest/gtest.h>
-
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -261,6 +256,19 @@ std::string OwnName(const std::string& key) {
     return name.substr(0, name.find(" #"));
 }
 
+// The keys of either map, once each.
+template <typename Value>
+std::set<std::string> KeysOfEither(const std::map<std::string, Value>& one,
+                                   const std::map<std::string, Value>& other) {
+    std::set<std::string> keys;
+    for (const auto* map : {&one, &other}) {
+        for (const auto& entry : *map) {
+            keys.insert(entry.first);
+        }
+    }
+    return keys;
+}
+
 // Whether a word the import said excuses what it says it left out or
 // changed, or everything that differs counts (the values it keeps).
 enum class Excuse : std::uint8_t { kWords, kNothing };
@@ -277,14 +285,7 @@ std::vector<std::string> Unsaid(const Carried& opened, const Carried& imported, 
         ++kinds[kind];
         lines.push_back(kind + ": " + line);
     };
-    std::set<std::string> keys;
-    for (const auto& [key, task] : opened.mTasks) {
-        keys.insert(key);
-    }
-    for (const auto& [key, task] : imported.mTasks) {
-        keys.insert(key);
-    }
-    for (const std::string& key : keys) {
+    for (const std::string& key : KeysOfEither(opened.mTasks, imported.mTasks)) {
         if (said.mTasks.contains(OwnName(key))) {
             continue;
         }
@@ -328,14 +329,7 @@ std::vector<std::string> Unsaid(const Carried& opened, const Carried& imported, 
             unsaid("event left out", task + ": opening left it out and said so");
         }
     }
-    std::set<std::string> places;
-    for (const auto& [name, fields] : opened.mPlaces) {
-        places.insert(name);
-    }
-    for (const auto& [name, fields] : imported.mPlaces) {
-        places.insert(name);
-    }
-    for (const std::string& name : places) {
+    for (const std::string& name : KeysOfEither(opened.mPlaces, imported.mPlaces)) {
         if (said.mPlaces.contains(name.substr(0, name.find(" #")))) {
             continue;
         }
@@ -738,10 +732,7 @@ TEST_F(ImportFieldsDoorsTest, SweepIntoLargeDocuments) {
 // counts as hung (120). MERROW_IMPORT_FIGURES_DETAILS prints each
 // difference.
 TEST_F(ImportFieldsDoorsTest, DISABLED_FiguresPerDoor) {
-    const auto number = [](const char* name, long fallback) {
-        const char* value = std::getenv(name);
-        return value != nullptr ? std::atol(value) : fallback;
-    };
+    const auto number = TestSupport::EnvironmentNumber;
     const long seeds = number("MERROW_IMPORT_FIGURES", 100);
     const long first = number("MERROW_IMPORT_FIGURES_FIRST", 1);
     const long everyLarge = number("MERROW_IMPORT_FIGURES_10000TH", 10);
@@ -754,33 +745,18 @@ TEST_F(ImportFieldsDoorsTest, DISABLED_FiguresPerDoor) {
     LargePersonsDocument(100000);
 
     constexpr std::size_t kDoors = std::size(kImportDoors);
-    struct Running {
-        long seed;
-        std::size_t door;
-        int pipe;
-        std::chrono::steady_clock::time_point started;
-        std::string output;
-    };
-    std::map<pid_t, Running> running;
     // The doors of each seed still running; its folder goes with the last.
     std::map<long, int> outstanding;
     std::vector<long> files(kDoors), crashes(kDoors), hangs(kDoors), silent(kDoors);
     std::vector<std::map<std::string, int>> kinds(kDoors);
     std::vector<std::string> examples(kDoors);
-    const auto finish = [&](pid_t pid, bool hung) {
-        Running& run = running.at(pid);
-        if (hung) {
-            ::kill(pid, SIGKILL);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ::close(run.pipe);
-        const std::size_t door = run.door;
+    TestSupport::ForkedRuns runs(jobs, bound, [&](const TestSupport::ForkedRuns::Ended& run) {
+        const std::size_t door = run.slot;
         ++files[door];
         bool counted = true;
-        if (hung) {
+        if (run.hung) {
             ++hangs[door];
-        } else if (WIFSIGNALED(status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        } else if (!run.whole) {
             ++crashes[door];
         } else if (!run.output.empty()) {
             ++silent[door];
@@ -794,45 +770,21 @@ TEST_F(ImportFieldsDoorsTest, DISABLED_FiguresPerDoor) {
                 at = end + 1;
             }
             if (details) {
-                std::printf("seed %ld, %s:\n%s", run.seed, kImportDoors[door].mName,
+                std::printf("seed %ld, %s:\n%s", run.key, kImportDoors[door].mName,
                             run.output.substr(at).c_str());
             }
         } else {
             counted = false;
         }
         if (counted && std::count(examples[door].begin(), examples[door].end(), ' ') < 8) {
-            examples[door] += " " + std::to_string(run.seed);
+            examples[door] += " " + std::to_string(run.key);
         }
-        if (--outstanding[run.seed] == 0) {
+        if (--outstanding[run.key] == 0) {
             std::error_code ignored;
-            std::filesystem::remove_all(PathOf(std::to_string(run.seed)), ignored);
-            outstanding.erase(run.seed);
+            std::filesystem::remove_all(PathOf(std::to_string(run.key)), ignored);
+            outstanding.erase(run.key);
         }
-        running.erase(pid);
-    };
-    const auto reap = [&] {
-        std::vector<pollfd> fds;
-        std::vector<pid_t> pids;
-        for (const auto& [pid, run] : running) {
-            fds.push_back({run.pipe, POLLIN, 0});
-            pids.push_back(pid);
-        }
-        ::poll(fds.data(), fds.size(), 200);
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            Running& run = running.at(pids[i]);
-            if ((fds[i].revents & (POLLIN | POLLHUP)) != 0) {
-                char block[4096];
-                const ssize_t count = ::read(run.pipe, block, sizeof block);
-                if (count > 0) {
-                    run.output.append(block, static_cast<std::size_t>(count));
-                    continue;
-                }
-                finish(pids[i], false);
-            } else if (std::chrono::steady_clock::now() - run.started > bound) {
-                finish(pids[i], true);
-            }
-        }
-    };
+    });
     for (long seed = first; seed < first + seeds; ++seed) {
         TestSupport::SeededOutlineChoices choices(static_cast<std::uint64_t>(seed));
         const TestSupport::GeneratedOutline outline = TestSupport::GenerateOutline(choices);
@@ -844,15 +796,8 @@ TEST_F(ImportFieldsDoorsTest, DISABLED_FiguresPerDoor) {
                 (door == kLargeDoors + 1 && (seed - first) % everyLargest != 0)) {
                 continue;
             }
-            while (static_cast<long>(running.size()) >= jobs) {
-                reap();
-            }
-            int ends[2];
-            ASSERT_EQ(::pipe(ends), 0);
-            const pid_t pid = ::fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                ::close(ends[0]);
+            ++outstanding[seed];
+            ASSERT_TRUE(runs.Start(seed, door, [&folder, door] {
                 std::map<std::string, int> found;
                 const std::vector<std::string> lines =
                     DoorDiffers(kImportDoors[door], folder, Excuse::kWords, found);
@@ -867,20 +812,11 @@ TEST_F(ImportFieldsDoorsTest, DISABLED_FiguresPerDoor) {
                         result += "  " + line + "\n";
                     }
                 }
-                if (found.size() == found.count("refused")) {
-                    result.clear();
-                }
-                const ssize_t written = ::write(ends[1], result.data(), result.size());
-                ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
-            }
-            ::close(ends[1]);
-            running[pid] = {seed, door, ends[0], std::chrono::steady_clock::now(), {}};
-            ++outstanding[seed];
+                return found.size() == found.count("refused") ? std::string() : result;
+            }));
         }
     }
-    while (!running.empty()) {
-        reap();
-    }
+    runs.Wait();
     std::printf("%-52s %6s %8s %6s %19s  seeds\n", "door", "files", "crashes", "hangs",
                 "silently different");
     for (std::size_t door = 0; door < kDoors; ++door) {
