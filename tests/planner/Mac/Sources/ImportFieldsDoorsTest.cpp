@@ -146,11 +146,12 @@ std::string PlaceFields(Context& context, const PlaceRecord& place) {
                                                         : PlaceRecord::kDefaultRadius);
     }
     // Included places that are there: an identity no place has, which the
-    // check's repair leaves, includes nothing.
+    // check's repair leaves, includes nothing, and the place itself, which
+    // every place includes, nothing more.
     std::vector<std::string> included;
     for (const PlaceID id : place.GetIncludedPlaces()) {
         if (const Place other = context.FindPlace(id);
-            other && other->GetRecordExistence() == kRecordExists) {
+            other && id != place.GetPlaceID() && other->GetRecordExistence() == kRecordExists) {
             included.push_back(PlaceText(context, id));
         }
     }
@@ -421,7 +422,23 @@ std::vector<std::string> ImportDiffers(const std::filesystem::path& file,
         inserted.insert(place->GetPlaceID());
     }
     const Carried imported = CarriedBy(document, action.GetInsertedWishes(), &inserted);
-    std::vector<std::string> lines = Unsaid(opened, imported, said, excuse, kinds);
+    std::map<std::string, int> unsaid;
+    std::vector<std::string> lines = Unsaid(opened, imported, said, excuse, unsaid);
+    if (excuse == Excuse::kWords) {
+        // What the words excused, by kind: "said: " and the kind.
+        std::map<std::string, int> all;
+        Unsaid(opened, imported, said, Excuse::kNothing, all);
+        for (const auto& [kind, count] : all) {
+            const auto left = unsaid.find(kind);
+            const int excused = count - (left == unsaid.end() ? 0 : left->second);
+            if (excused > 0) {
+                kinds["said: " + kind] += excused;
+            }
+        }
+    }
+    for (const auto& [kind, count] : unsaid) {
+        kinds[kind] += count;
+    }
     if (!into.empty()) {
         // The person's own records stay as they were.
         for (const Wish& task : action.GetInsertedWishes()) {
@@ -714,17 +731,21 @@ TEST_F(ImportFieldsDoorsTest, SweepIntoEmptyAndSmallDocuments) {
 #endif
 }
 
-// Seeds from 1 into person's documents of 10,000 and 100,000 tasks: two and
-// one in every run; 100 and 20 in the whole sweep.
+// Seeds from 4 into person's documents of 10,000 and 100,000 tasks: two and
+// one in every run; 100 and 20 in the whole sweep. Seed 4 is the first whose
+// outline holds values an import can get wrong (tasks at any open place, an
+// importance of 1e-9).
 TEST_F(ImportFieldsDoorsTest, SweepIntoLargeDocuments) {
-    Sweep(1, TestSupport::SweepSize<std::uint64_t>(2, 100), {kLargeDoors});
-    Sweep(1, TestSupport::SweepSize<std::uint64_t>(1, 20), {kLargeDoors + 1});
+    Sweep(4, TestSupport::SweepSize<std::uint64_t>(2, 100), {kLargeDoors});
+    Sweep(4, TestSupport::SweepSize<std::uint64_t>(1, 20), {kLargeDoors + 1});
 }
 
 // The figures per door, for a person to read: each door of each seed runs in
 // a process of its own, so that a crash or a hang is counted rather than
 // ending the count; what a door brought other than opening, without a word,
-// counts as silently different, and by kind. MERROW_IMPORT_FIGURES names the
+// counts as silently different, and by kind; the files whose differences
+// the import said in words (or that it refused in words) count as said, and
+// what the words covered by kind ("said: "). MERROW_IMPORT_FIGURES names the
 // number of seeds (from MERROW_IMPORT_FIGURES_FIRST, 1), of which every
 // MERROW_IMPORT_FIGURES_10000th (10) and MERROW_IMPORT_FIGURES_100000th (100)
 // go into the large documents too; MERROW_IMPORT_FIGURES_JOBS how many doors
@@ -747,7 +768,7 @@ TEST_F(ImportFieldsDoorsTest, DISABLED_FiguresPerDoor) {
     constexpr std::size_t kDoors = std::size(kImportDoors);
     // The doors of each seed still running; its folder goes with the last.
     std::map<long, int> outstanding;
-    std::vector<long> files(kDoors), crashes(kDoors), hangs(kDoors), silent(kDoors);
+    std::vector<long> files(kDoors), crashes(kDoors), hangs(kDoors), silent(kDoors), said(kDoors);
     std::vector<std::map<std::string, int>> kinds(kDoors);
     std::vector<std::string> examples(kDoors);
     TestSupport::ForkedRuns runs(jobs, bound, [&](const TestSupport::ForkedRuns::Ended& run) {
@@ -758,23 +779,28 @@ TEST_F(ImportFieldsDoorsTest, DISABLED_FiguresPerDoor) {
             ++hangs[door];
         } else if (!run.whole) {
             ++crashes[door];
-        } else if (!run.output.empty()) {
-            ++silent[door];
-            // The kinds, a line each before the differences.
+        } else {
+            // The kinds, a line each before the differences; those the
+            // import said in words begin with "said: ".
+            bool unsaid = false;
+            bool spoken = false;
             std::size_t at = 0;
             while (at < run.output.size() && run.output.compare(at, 5, "kind ") == 0) {
                 const std::size_t end = run.output.find('\n', at);
                 const std::string line = run.output.substr(at + 5, end - at - 5);
                 const std::size_t tab = line.rfind('\t');
-                kinds[door][line.substr(0, tab)] += std::atoi(line.c_str() + tab + 1);
+                const std::string kind = line.substr(0, tab);
+                kinds[door][kind] += std::atoi(line.c_str() + tab + 1);
+                (kind.starts_with("said: ") ? spoken : unsaid) = true;
                 at = end + 1;
             }
-            if (details) {
+            said[door] += spoken ? 1 : 0;
+            silent[door] += unsaid ? 1 : 0;
+            counted = unsaid;
+            if (details && unsaid) {
                 std::printf("seed %ld, %s:\n%s", run.key, kImportDoors[door].mName,
                             run.output.substr(at).c_str());
             }
-        } else {
-            counted = false;
         }
         if (counted && std::count(examples[door].begin(), examples[door].end(), ' ') < 8) {
             examples[door] += " " + std::to_string(run.key);
@@ -803,25 +829,25 @@ TEST_F(ImportFieldsDoorsTest, DISABLED_FiguresPerDoor) {
                     DoorDiffers(kImportDoors[door], folder, Excuse::kWords, found);
                 std::string result;
                 for (const auto& [kind, count] : found) {
-                    if (kind != "refused") {
-                        result += "kind " + kind + "\t" + std::to_string(count) + "\n";
-                    }
+                    // A refusal is said in words too.
+                    result += "kind " + (kind == "refused" ? "said: " + kind : kind) + "\t" +
+                              std::to_string(count) + "\n";
                 }
                 for (const std::string& line : lines) {
                     if (!line.starts_with("refused: ")) {
                         result += "  " + line + "\n";
                     }
                 }
-                return found.size() == found.count("refused") ? std::string() : result;
+                return result;
             }));
         }
     }
     runs.Wait();
-    std::printf("%-52s %6s %8s %6s %19s  seeds\n", "door", "files", "crashes", "hangs",
-                "silently different");
+    std::printf("%-52s %6s %8s %6s %19s %14s  seeds\n", "door", "files", "crashes", "hangs",
+                "silently different", "said in words");
     for (std::size_t door = 0; door < kDoors; ++door) {
-        std::printf("%-52s %6ld %8ld %6ld %19ld %s\n", kImportDoors[door].mName, files[door],
-                    crashes[door], hangs[door], silent[door], examples[door].c_str());
+        std::printf("%-52s %6ld %8ld %6ld %19ld %14ld %s\n", kImportDoors[door].mName, files[door],
+                    crashes[door], hangs[door], silent[door], said[door], examples[door].c_str());
         for (const auto& [kind, count] : kinds[door]) {
             std::printf("    %s: %d\n", kind.c_str(), count);
         }
