@@ -47,6 +47,9 @@ public:
                       const MacFramework::String& message) override {
         mHandler.ValueRounded(wishName, elementName, text, message);
     }
+    void PlacesJoined(const MacFramework::String& placeName) override {
+        mHandler.PlacesJoined(placeName);
+    }
     void NameCut(const MacFramework::String& name) override {
         if (!mNameCut) {
             mNameCut = true;
@@ -205,7 +208,7 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
                     }
                     if (std::find(places.begin() + firstPlace, places.end(), place) !=
                         places.end()) {
-                        place->ReadXML(reader, places);
+                        place->ReadXML(reader, places, ownFile);
                     } else {
                         reader.Skip();
                     }

@@ -2,11 +2,15 @@
 #include "Engine/ExchangeReading.h"
 
 #include "Engine/XMLOutputFlags.h"
+#include "Engine/XercesValues.h"
 
 #include <VantXML/XMLReader.h>
+#include <VantXML/XMLWriter.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 namespace Vantrell::Merrow {
 
@@ -82,6 +86,37 @@ VantXML::UnicodeString ReadElementText(VantXML::XMLReader& reader, std::size_t l
 
 MacFramework::String ToString(const VantXML::UnicodeString& text) {
     return MacFramework::String(std::basic_string<UniChar>(text.begin(), text.end()));
+}
+
+void WriteNumberAttribute(VantXML::XMLWriter& writer, const char* name, double value,
+                          std::uint32_t flags) {
+    if ((flags & kXMLOutputValuesAsHeld) == 0) {
+        writer.WriteAttribute(name, value);
+        return;
+    }
+    // Seventeen digits tell every double apart.
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    writer.StartAttribute(name);
+    writer.WriteString(text);
+    writer.EndAttribute();
+}
+
+std::optional<double> ReadNumberAsHeld(const VantXML::UnicodeString& text) {
+    if (const std::optional<double> finite = VantPlatform::XercesParseDouble(text)) {
+        return finite;
+    }
+    const std::string ascii(text.begin(), text.end());
+    if (ascii == "inf") {
+        return std::numeric_limits<double>::infinity();
+    }
+    if (ascii == "-inf") {
+        return -std::numeric_limits<double>::infinity();
+    }
+    if (ascii == "nan" || ascii == "-nan") {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return std::nullopt;
 }
 
 VantXML::UnicodeString ToUnicode(const MacFramework::String& text, std::uint32_t flags) {

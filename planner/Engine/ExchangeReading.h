@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace VantXML {
 class XMLReader;
-}
+class XMLWriter;
+} // namespace VantXML
 
 namespace Vantrell::Merrow {
 
@@ -29,5 +31,14 @@ MacFramework::String ToString(const VantXML::UnicodeString& text);
 VantXML::UnicodeString ToUnicode(const MacFramework::String& text);
 // The same, or with kXMLOutputTextAsHeld among the flags every unit of it.
 VantXML::UnicodeString ToUnicode(const MacFramework::String& text, std::uint32_t flags);
+// A real number as an attribute: with six decimals, as the exchange file
+// writes them, or with kXMLOutputValuesAsHeld among the flags to its last
+// digit, which the reader reads back to the same number.
+void WriteNumberAttribute(VantXML::XMLWriter& writer, const char* name, double value,
+                          std::uint32_t flags);
+// A number as WriteNumberAttribute writes it with kXMLOutputValuesAsHeld:
+// a finite one, or infinity or not a number as a damaged document holds
+// them. None for any other text.
+std::optional<double> ReadNumberAsHeld(const VantXML::UnicodeString& text);
 
 } // namespace Vantrell::Merrow

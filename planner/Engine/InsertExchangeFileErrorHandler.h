@@ -15,6 +15,9 @@
 // (a damaged or hostile file can hold megabytes) is cut there.
 inline constexpr std::size_t kLongestImportedName = 10000;
 
+// Why places of that name came in as one, in words.
+MacFramework::String PlacesJoinedExplanation(const MacFramework::String& placeName);
+
 // The user chose to stop an import at a value it could not read.
 class StopInsertingExchangeFile {};
 
@@ -44,6 +47,14 @@ public:
                               const MacFramework::String& text,
                               const MacFramework::String& message) {
         XCalError(wishName, elementName, text, message);
+    }
+    // Places of a document that share the name (compared as places are
+    // found by name, whatever the case) come in as one place, since the
+    // file names each place by its name. Called once per such name, before
+    // anything is inserted. By default it goes to XCalError, with no task.
+    virtual void PlacesJoined(const MacFramework::String& placeName) {
+        XCalError(MacFramework::String(), MacFramework::String::UTF8("place"), placeName,
+                  PlacesJoinedExplanation(placeName));
     }
     // A task's name longer than a task keeps was cut to its first
     // kLongestImportedName characters; the name given is the cut one.

@@ -134,9 +134,11 @@ public:
                   const std::vector<Place>& writtenPlaces) const;
     // Reads the element the reader stands on (its name already taken) into
     // this place; places named by "includes" that do not exist are created
-    // and appended. A location that is not a pair of finite numbers throws
-    // StorableObject::DataFormatError.
-    void ReadXML(VantXML::XMLReader& reader, std::vector<Place>& createdPlaces);
+    // and appended; one of this program's files (`ownFile`) also names a
+    // place that has no name. A location that is not a pair of finite
+    // numbers throws StorableObject::DataFormatError.
+    void ReadXML(VantXML::XMLReader& reader, std::vector<Place>& createdPlaces,
+                 bool ownFile = false);
     // Raw stores: only write the field (storage variants write through).
     virtual void StoreName(MacFramework::String name);
     virtual void StoreNotes(MacFramework::String notes);

@@ -139,17 +139,18 @@ void PlaceRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags,
     // and the place read back keeps the usual one.
     if (HasLocation() && std::isfinite(mLatitude) && std::isfinite(mLongitude)) {
         writer.StartElement("location");
-        writer.WriteAttribute("latitude", mLatitude);
-        writer.WriteAttribute("longitude", mLongitude);
+        WriteNumberAttribute(writer, "latitude", mLatitude, flags);
+        WriteNumberAttribute(writer, "longitude", mLongitude, flags);
         if (std::isfinite(mRadius)) {
-            writer.WriteAttribute("radius", mRadius);
+            WriteNumberAttribute(writer, "radius", mRadius, flags);
         }
         writer.EndElement();
     }
     writer.EndElement();
 }
 
-void PlaceRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& createdPlaces) {
+void PlaceRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& createdPlaces,
+                          bool ownFile) {
     if (!reader.IsNotEmptyElementRead()) {
         return;
     }
@@ -159,7 +160,7 @@ void PlaceRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& create
         if (is("includes")) {
             const MacFramework::String name =
                 ToString(reader.GetAttribute("place", kExchangeNamespace));
-            if (!name.empty()) {
+            if (!name.empty() || ownFile) {
                 AddIncludedPlace(FindOrCreatePlace(mContext, name, createdPlaces)->GetPlaceID());
             }
             reader.Skip();

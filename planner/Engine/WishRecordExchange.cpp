@@ -59,15 +59,21 @@ bool IsTrue(const VantXML::UnicodeString& text) {
 }
 
 // The attributes of a "task" start tag; returns whether it gave a
-// last-done time.
-bool ReadTaskAttributes(const VantXML::XMLReader& reader, WishRecord& wish) {
+// last-done time. One it gave that names no time the planner holds is
+// kept in `unread`. This program's own file gives numbers as its document
+// held them.
+bool ReadTaskAttributes(const VantXML::XMLReader& reader, WishRecord& wish, bool ownFile,
+                        std::optional<VantXML::UnicodeString>& unread) {
+    auto number = [ownFile](const VantXML::UnicodeString& text) {
+        return ownFile ? ReadNumberAsHeld(text) : VantPlatform::XercesParseDouble(text);
+    };
     if (const auto* a = FindAttribute(reader, "importance")) {
-        if (const auto value = VantPlatform::XercesParseDouble(a->value)) {
+        if (const auto value = number(a->value)) {
             wish.SetWishImportance(std::clamp(*value, 0.0, 1.0));
         }
     }
     if (const auto* a = FindAttribute(reader, "effort")) {
-        if (const auto value = VantPlatform::XercesParseDouble(a->value)) {
+        if (const auto value = number(a->value)) {
             wish.SetCreditIncrement(*value);
         }
     }
@@ -82,8 +88,23 @@ bool ReadTaskAttributes(const VantXML::XMLReader& reader, WishRecord& wish) {
             wish.SetWishLastDone(*date);
             return true;
         }
+        unread = a->value;
     }
     return false;
+}
+
+// A task's last-done time that names no time the planner holds, in one of
+// this program's files (a damaged document's, before 1601 or after 5000):
+// said by the task's name, once its name is read. Another program's file
+// that gives one the planner cannot read is passed over, as it always was.
+void SayLastDoneNotRead(const WishRecord& wish, const std::optional<VantXML::UnicodeString>& unread,
+                        bool ownFile, InsertExchangeFileErrorHandler& handler) {
+    if (unread && ownFile) {
+        handler.XCalError(wish.GetName(), MacFramework::String::UTF8("completed"),
+                          ToString(*unread),
+                          MacFramework::String::Localized(
+                              "DATE_NOT_HELD", "import message for a date Merrow cannot hold"));
+    }
 }
 
 void ReadLeadTime(const VantXML::XMLReader& reader, WishRecord& wish) {
@@ -245,10 +266,10 @@ void WishRecord::WriteOwnXML(VantXML::XMLWriter& writer, std::uint32_t flags) co
         writer.WriteAttribute("done", "true");
     }
     if (head || (parent && parent->GetCreditIncrement() != mCreditIncrement)) {
-        writer.WriteAttribute("effort", mCreditIncrement);
+        WriteNumberAttribute(writer, "effort", mCreditIncrement, flags);
     }
     if (mImportance != 1.0) {
-        writer.WriteAttribute("importance", mImportance);
+        WriteNumberAttribute(writer, "importance", mImportance, flags);
     }
     if (mStaged) {
         writer.WriteAttribute("subtasksInOrder", "true");
@@ -259,6 +280,8 @@ void WishRecord::WriteOwnXML(VantXML::XMLWriter& writer, std::uint32_t flags) co
     if (head || (parent && parent->GetPlaceID() != mPlace)) {
         if (mPlace == kPlaceAnywhere) {
             writer.WriteElement("anywhere");
+        } else if (mPlace == kPlaceAnyOpen && (flags & kXMLOutputValuesAsHeld) != 0) {
+            writer.WriteElement("anyOpenPlace");
         } else if (Place place = mContext.FindPlace(mPlace)) {
             writer.StartElement("place");
             writer.StartAttribute("name");
@@ -315,6 +338,7 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
     struct Open {
         Wish wish;
         bool completed;
+        std::optional<VantXML::UnicodeString> unreadCompleted;
         // The events the task carries itself, outside a calendar schedule.
         std::vector<ReadEvent> events = {};
     };
@@ -327,16 +351,19 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
     // Each task read with all it holds.
     auto taskRead = [&] { handler.TaskRead(reader.GetBytesTaken()); };
     {
-        const bool completed = ReadTaskAttributes(reader, *this);
+        std::optional<VantXML::UnicodeString> unread;
+        const bool completed = ReadTaskAttributes(reader, *this, ownFile, unread);
         if (!reader.IsNotEmptyElementRead()) {
+            SayLastDoneNotRead(*this, unread, ownFile, handler);
             taskRead();
             return movedUp;
         }
-        open.push_back({Wish(this), completed});
+        open.push_back({Wish(this), completed, unread});
     }
     while (!open.empty()) {
         if (!reader.MoveToSubElement()) {
             ExcludeReplacedOccurrences(*open.back().wish, open.back().events, handler);
+            SayLastDoneNotRead(*open.back().wish, open.back().unreadCompleted, ownFile, handler);
             open.pop_back();
             taskRead();
             continue;
@@ -354,10 +381,15 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
         } else if (is("anywhere")) {
             wish.SetWishPlaceID(kPlaceAnywhere);
             reader.Skip();
+        } else if (is("anyOpenPlace")) {
+            wish.SetWishPlaceID(kPlaceAnyOpen);
+            reader.Skip();
         } else if (is("place")) {
             const MacFramework::String name =
                 ToString(reader.GetAttribute("name", kExchangeNamespace));
-            if (!name.empty()) {
+            // A file of this program's names a place that has no name as
+            // it is; another's names none.
+            if (!name.empty() || ownFile) {
                 wish.SetWishPlaceID(FindOrCreatePlace(mContext, name, places)->GetPlaceID());
             }
             reader.Skip();
@@ -365,13 +397,20 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
             Wish child = mContext.CreateWish(MacFramework::String(), last,
                                              wish.GetLevel() + 1 - last->GetLevel());
             if (child->GetLevel() <= wish.GetLevel()) {
+                // Moved up beside the task whose element holds it, it still
+                // starts with that task's place and effort, as the file
+                // leaves out what a task shares with that one.
                 ++movedUp;
+                child->SetWishPlaceID(wish.GetPlaceID());
+                child->SetCreditIncrement(wish.GetCreditIncrement());
             }
             last = child;
-            const bool completed = ReadTaskAttributes(reader, *child);
+            std::optional<VantXML::UnicodeString> unread;
+            const bool completed = ReadTaskAttributes(reader, *child, ownFile, unread);
             if (reader.IsNotEmptyElementRead()) {
-                open.push_back({child, completed});
+                open.push_back({child, completed, unread});
             } else {
+                SayLastDoneNotRead(*child, unread, ownFile, handler);
                 taskRead();
             }
         } else if (is("routinely")) {
@@ -424,8 +463,10 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
                 }
                 ExcludeReplacedOccurrences(wish, events, handler);
                 // A task without its last-done time is taken as done at
-                // its last occurrence, so it does not come due at once.
-                if (!open.back().completed) {
+                // its last occurrence, so it does not come due at once;
+                // one of this program's files gives the time wherever the
+                // task has one.
+                if (!open.back().completed && !ownFile) {
                     const Time now = Time::Now();
                     Time t = mContext.NextOccurrence(wish.GetWishID(), now);
                     if (!t.IsSet()) {

@@ -21,5 +21,11 @@ inline constexpr XMLOutputFlags kXMLOutputEventsOfEveryTask = 2;
 // document for an import writes them so, and the import reads them back, so
 // that it brings the texts opening the document brings.
 inline constexpr XMLOutputFlags kXMLOutputTextAsHeld = 4;
+// The other values too are written as the data set holds them, in a form
+// only this program's reader takes: real numbers to their last digit, a
+// task at any open place, an event's notes. Converting a document for an
+// import writes them so, so that the import brings the values opening the
+// document brings.
+inline constexpr XMLOutputFlags kXMLOutputValuesAsHeld = 8;
 
 } // namespace Vantrell::Merrow

@@ -70,7 +70,10 @@ std::optional<Minutes> XercesParseDuration(const VantXML::UnicodeString& text) {
     if (!At(text, i++, 'P')) {
         return std::nullopt;
     }
-    constexpr std::int64_t kLimit = std::numeric_limits<std::int32_t>::max();
+    // Past the range the total stops at its end: the least number is one
+    // further from zero than the greatest.
+    const std::int64_t limit = negative ? -std::int64_t(std::numeric_limits<std::int32_t>::min())
+                                        : std::numeric_limits<std::int32_t>::max();
     std::int64_t total = 0;
     bool timePart = false;
     bool any = false;
@@ -85,7 +88,7 @@ std::optional<Minutes> XercesParseDuration(const VantXML::UnicodeString& text) {
         }
         std::int64_t number = 0;
         for (; i < text.size() && IsDigit(text[i]); ++i) {
-            number = std::min(number * 10 + (text[i] - '0'), kLimit);
+            number = std::min(number * 10 + (text[i] - '0'), limit);
         }
         if (i == text.size()) {
             return std::nullopt;
@@ -117,7 +120,7 @@ std::optional<Minutes> XercesParseDuration(const VantXML::UnicodeString& text) {
         if (factor < 0) {
             return std::nullopt;
         }
-        total = std::min(total + number * factor, kLimit);
+        total = std::min(total + number * factor, limit);
         any = true;
     }
     if (!any) {

@@ -8,6 +8,7 @@
 #include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/WishRecord.h"
 #include "Engine/WithDelayedAppointmentChanges.h"
+#include "Engine/XMLOutputFlags.h"
 #include "Engine/xCalRecur.h"
 #include "Engine/xCalTimeZone.h"
 #include "Platform/ErrorCodeException.h"
@@ -111,7 +112,8 @@ LocalLength LengthOf(const xCal::Duration& duration, bool negative, Time start, 
 // run backwards out of a skipped hour) keeps its plain form.
 xCal::Duration WrittenDuration(Time start, Minutes length, bool timed) {
     const xCal::Duration plain(length);
-    if (!timed || length.GetValue() <= 0) {
+    if (!timed || length.GetValue() <= 0 ||
+        std::int64_t(start.GetValue()) + length.GetValue() > kCalendarEnd.GetValue()) {
         return plain;
     }
     const std::int32_t days = length.GetValue() / 1440;
@@ -705,7 +707,7 @@ void AppointmentRecord::ApplyRecurrence(const MacFramework::String& text,
     ApplyRecurrence(recur, refuseEndBeforeStart);
 }
 
-void AppointmentRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t) const {
+void AppointmentRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const {
     // A series that ends before it starts never occurs here; written, its
     // start would be an occurrence to other calendar programs.
     if (mSchedule.EndsBeforeItStarts()) {
@@ -744,6 +746,9 @@ void AppointmentRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t) cons
             writer, "exdate",
             xCal::FormatDateOptionalTime(xCal::Date{date.mYear, date.mMonth, date.mDay},
                                          TimeOf(start, IsSpecificTime())));
+    }
+    if ((flags & kXMLOutputValuesAsHeld) != 0 && !mNotes.empty()) {
+        WriteXCalElement(writer, "description", ToUnicode(mNotes, flags));
     }
     writer.EndElement();
 }
@@ -878,6 +883,9 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
         "import message for an end in the second pass of the hour the local clock repeats");
     ReadRepeat repeat;
     repeat.own = ownFile && !standard;
+    // Written by this program from a document: its length is the one the
+    // document held.
+    const bool ownEvent = repeat.own;
     // A value's text and the zone its TZID parameter names: a child of the
     // standard form, an attribute of this program's namespace.
     auto readValue = [&](std::optional<std::string>& zone,
@@ -1162,7 +1170,11 @@ AppointmentRecord::ReadEvent(VantXML::XMLReader& reader, InsertExchangeFileError
             continue;
         }
         const EventLength verdict = CheckEventLength(start, *local.minutes);
-        if (verdict == EventLength::kHeld) {
+        // One of this program's own events keeps the length its document
+        // held, whichever day it ends on.
+        const bool held = *local.minutes >= std::numeric_limits<std::int32_t>::min() &&
+                          *local.minutes <= std::numeric_limits<std::int32_t>::max();
+        if (verdict == EventLength::kHeld || (ownEvent && length->duration && held)) {
             if (!local.exact) {
                 Wish wish = GetWish();
                 handler.ValueRounded(wish ? wish->GetName() : MacFramework::String(),
@@ -1411,12 +1423,21 @@ MacFramework::String AppointmentRecord::ApplyForeignRule(xCal::Recur recur, bool
         if (recur.weekStart > xCal::kSaturday) {
             recur.weekStart = xCal::kSunday;
         }
+        // A damaged document's series may start on a day its rule does not
+        // give; the rule's days move the start to the first day it gives,
+        // and that is said.
+        const Time read = GetStartTime();
         try {
             SetRecurrence(recur);
         } catch (const ErrorCodeException& error) {
             return MacFramework::String::UTF8(error.GetMessage());
         }
         AddExceptionDays(*this, exceptions);
+        if (GetStartTime() != read) {
+            return MacFramework::String::Localized(
+                "START_MOVED_TO_RULE",
+                "import message for a series whose start is not a day its rule gives");
+        }
         return {};
     }
     if (recur.weekStart > xCal::kSaturday) {

@@ -3,6 +3,9 @@
 
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/EndAtSafePoints.h"
+#include "Engine/PlaceEnumerator.h"
+#include "Engine/PlaceNameLessThan.h"
+#include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
 #include "Engine/XMLOutputFlags.h"
 #include "Platform/ErrorCodeException.h"
@@ -87,8 +90,9 @@ std::filesystem::path StylesheetPath(const char* name) {
 // Repair: so the import brings the tasks, places and events that opening
 // the document brings. Links left going round are rebuilt as opening
 // rebuilds them. A failure of the check leaves the data set as far as it
-// was checked and repaired, as at opening.
-void RepairAsOpeningDoes(Context& context) {
+// was checked and repaired, as at opening. The events the repair leaves out,
+// which opening names, are named in `leftOut`.
+void RepairAsOpeningDoes(Context& context, std::vector<LeftOutEvent>& leftOut) {
     // Answers every repair with yes; an end of the program asked for
     // meanwhile ends it between two items.
     EndingSanityChecker repairs;
@@ -101,35 +105,77 @@ void RepairAsOpeningDoes(Context& context) {
     if (!repairs.OutlineLinksAcyclic()) {
         context.MakeOutlineWalkable();
     }
+    for (const std::string& task : repairs.GetEventsLeftOut()) {
+        leftOut.push_back({MacFramework::String::UTF8(task),
+                           MacFramework::String::Localized(
+                               "The event starts at no time Merrow can show (it has no date, or "
+                               "starts never), so it was left out.",
+                               "import message for an event of a document that starts at no "
+                               "instant")});
+    }
 }
 
-// Takes out of the data set read for an import the events that repeat in a
-// way this version does not know (a later version's, or a damaged file's):
-// the exchange file cannot say how they repeat. Each is named in
+// Takes out of the data set read for an import the events the exchange
+// file cannot hold: those that repeat in a way this version does not know (a
+// later version's, or a damaged file's), whose repeat the file cannot say,
+// and series that end before they start (a damaged file's, ending before
+// 1601), which never occur and are never written. Each is named in
 // `leftOut`; the other events come in.
-void LeaveOutUnknownRepeats(Context& context, std::vector<LeftOutEvent>& leftOut) {
-    std::vector<RefcountedReference<AppointmentRecord>> unknown;
+void LeaveOutEventsNotHeld(Context& context, std::vector<LeftOutEvent>& leftOut) {
+    std::vector<RefcountedReference<AppointmentRecord>> notHeld;
     for (auto all = context.AllAppointmentsByID(); all->IsValid(); all->Next()) {
         AppointmentRecord* event = all->GetAppointment();
-        if (event->GetExistence() == kRecordExists && event->GetRepeatType() > kRepeatYearly) {
-            unknown.emplace_back(event);
+        if (event->GetExistence() == kRecordExists &&
+            (event->GetRepeatType() > kRepeatYearly || event->GetSchedule().EndsBeforeItStarts())) {
+            notHeld.emplace_back(event);
         }
     }
-    for (const RefcountedReference<AppointmentRecord>& event : unknown) {
+    for (const RefcountedReference<AppointmentRecord>& event : notHeld) {
         const Wish wish = event->GetWish();
-        // The kind as the document holds it: a SQLite document's column is
-        // a signed number (-1, not 4294967295).
-        std::fprintf(stderr,
-                     "Merrow: an event of the document to import was left out: its repeat kind "
-                     "%d is unknown\n",
-                     static_cast<int>(static_cast<std::int32_t>(event->GetRepeatType())));
-        leftOut.push_back(
-            {wish ? wish->GetName() : MacFramework::String(),
-             MacFramework::String::Localized(
-                 "The event repeats in a way this version of Merrow does not know, so it was "
-                 "left out. The document's other events were imported.",
-                 "import message for an event whose repeat kind is unknown")});
+        MacFramework::String message;
+        if (event->GetRepeatType() > kRepeatYearly) {
+            // The kind as the document holds it: a SQLite document's column
+            // is a signed number (-1, not 4294967295).
+            std::fprintf(stderr,
+                         "Merrow: an event of the document to import was left out: its repeat "
+                         "kind %d is unknown\n",
+                         static_cast<int>(static_cast<std::int32_t>(event->GetRepeatType())));
+            message = MacFramework::String::Localized(
+                "The event repeats in a way this version of Merrow does not know, so it was "
+                "left out. The document's other events were imported.",
+                "import message for an event whose repeat kind is unknown");
+        } else {
+            std::fprintf(stderr,
+                         "Merrow: an event of the document to import was left out: its series "
+                         "ends (%d) before it starts (%d)\n",
+                         static_cast<int>(event->GetRepeatLastTime().GetValue()),
+                         static_cast<int>(event->GetStartTime().GetValue()));
+            message = MacFramework::String::Localized(
+                "The event repeats until a day before it starts, so it never occurs, and it was "
+                "left out. The document's other events were imported.",
+                "import message for an event whose series ends before it starts");
+        }
+        leftOut.push_back({wish ? wish->GetName() : MacFramework::String(), message});
         event->Destroy();
+    }
+}
+
+// The names that more than one place of the data set has, as places are
+// found by name (whatever the case): the file names each place by its name,
+// so an import takes them as one place. Each is named in `joined`, once.
+void NoteSharedPlaceNames(Context& context, std::vector<MacFramework::String>& joined) {
+    std::vector<MacFramework::String> names;
+    for (auto all = context.AllPlaces(); all->IsValid(); all->Next()) {
+        if (all->GetPlace()->GetRecordExistence() == kRecordExists) {
+            names.push_back(all->GetPlace()->GetName());
+        }
+    }
+    std::stable_sort(names.begin(), names.end(), PlaceNameLessThan());
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        if (CaseInsensitiveUnicodeCompare(names[i - 1], names[i]) == 0 &&
+            (joined.empty() || CaseInsensitiveUnicodeCompare(joined.back(), names[i]) != 0)) {
+            joined.push_back(names[i - 1]);
+        }
     }
 }
 
@@ -138,12 +184,15 @@ void LeaveOutUnknownRepeats(Context& context, std::vector<LeftOutEvent>& leftOut
 // can hold events too, and opening the document shows them) and every
 // text as the data set holds it, control characters included.
 std::filesystem::path Export(Context& context, ConversionNotes& notes) {
-    LeaveOutUnknownRepeats(context, notes.mLeftOut);
+    LeaveOutEventsNotHeld(context, notes.mLeftOut);
+    NoteSharedPlaceNames(context, notes.mJoinedPlaces);
     VantXML::StringOutputStream text;
     {
         VantXML::XMLWriter writer(text, VantXML::TextEncoding::UTF8());
         writer.mReferenceAnyUnit = true;
-        context.WriteExchangeFile(writer, true, kXMLOutputEventsOfEveryTask | kXMLOutputTextAsHeld);
+        context.WriteExchangeFile(writer, true,
+                                  kXMLOutputEventsOfEveryTask | kXMLOutputTextAsHeld |
+                                      kXMLOutputValuesAsHeld);
         writer.EndDocument();
     }
     PrivateTemporaryFile result("mwexml");
@@ -169,7 +218,7 @@ std::filesystem::path ConvertDesktopDocument(const std::filesystem::path& path,
     }
     DesktopContext context(false);
     context.LoadMWDFile(copy.GetPath());
-    RepairAsOpeningDoes(context);
+    RepairAsOpeningDoes(context, notes.mLeftOut);
     return Export(context, notes);
 }
 
@@ -188,7 +237,7 @@ std::filesystem::path ConvertSQLiteDocument(const std::filesystem::path& path,
         SQLiteContext source(copy->GetPath().c_str(), copy->GetBudget());
         // The copy goes once read: its writes need not reach the disk.
         source.GetDatabase().Execute("PRAGMA synchronous = OFF");
-        RepairAsOpeningDoes(source);
+        RepairAsOpeningDoes(source, notes.mLeftOut);
         EndingProgressMonitor progress;
         document.CopyFrom(source, progress);
     }

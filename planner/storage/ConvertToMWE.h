@@ -39,6 +39,9 @@ struct ConversionNotes {
     // The events of the document that were left out, so that the caller can
     // say which and why.
     std::vector<LeftOutEvent> mLeftOut;
+    // The names more than one place of the document has: the exchange file
+    // names a place by its name, so the import takes them as one.
+    std::vector<MacFramework::String> mJoinedPlaces;
     // The file was one of the program's own documents (binary or SQLite),
     // exported whole with its texts as it holds them: control characters
     // as character references (VantXML::XMLReader::mReferencesToAnyUnit

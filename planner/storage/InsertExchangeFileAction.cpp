@@ -78,6 +78,9 @@ void InsertExchangeFileAction::Do() {
         mHandler.EventLeftOut(event.mWishName, MacFramework::String(), MacFramework::String(),
                               event.mMessage);
     }
+    for (const MacFramework::String& name : notes.mJoinedPlaces) {
+        mHandler.PlacesJoined(name);
+    }
     VantXML::FileInputStream stream(converted.c_str());
     VantXML::XMLReader reader(stream, VantXML::TextEncoding::UTF8());
     reader.mSkipWhitespace = 1;

@@ -531,6 +531,12 @@ void MerrowDocument::InsertErrorHandler::ValueRounded(const String& wishName,
     AskOnce(explanation);
 }
 
+void MerrowDocument::InsertErrorHandler::PlacesJoined(const String& placeName) {
+    std::fprintf(stderr, "Merrow: the insert takes the places named \"%s\" as one place\n",
+                 placeName.to_utf8().c_str());
+    AskOnce(PlacesJoinedExplanation(placeName));
+}
+
 void MerrowDocument::InsertErrorHandler::ReadingEnded() {
     const std::uint32_t skipped = mSkippedUnasked;
     mAsked = false;

@@ -70,6 +70,7 @@ public:
         void ValueRounded(const MacFramework::String& wishName,
                           const MacFramework::String& elementName, const MacFramework::String& text,
                           const MacFramework::String& message) override;
+        void PlacesJoined(const MacFramework::String& placeName) override;
         void NameCut(const MacFramework::String& name) override;
         void TasksMovedUp(std::uint32_t count) override;
         void ReadingEnded() override;

@@ -159,6 +159,8 @@ TEST(XercesValues, Durations) {
         {"PT8H", 480},
         {"P1W", 10080},
         {"P99999999999Y", 2147483647},
+        {"-P99999999999Y", -2147483647 - 1},
+        {"-PT35791394H8M", -2147483647 - 1},
         {"PT15", std::nullopt},
         {"5M", std::nullopt},
         {"P1.5D", std::nullopt},

@@ -9,6 +9,7 @@
 #include "Engine/PlaceRecord.h"
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
+#include "Engine/XMLOutputFlags.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/EndRequest.h"
 #include "STL/AppointmentRecord.h"
@@ -42,11 +43,11 @@ namespace {
 
 const Time kNow = Date(2008, 1, 10, 12, 0);
 
-std::string Export(Context& context, bool whole = true) {
+std::string Export(Context& context, bool whole = true, std::uint32_t flags = 0) {
     VantXML::StringOutputStream output;
     {
         VantXML::XMLWriter writer(output, VantXML::TextEncoding::UTF8());
-        context.WriteExchangeFile(writer, whole);
+        context.WriteExchangeFile(writer, whole, flags);
     }
     return output.GetText();
 }
@@ -655,7 +656,11 @@ TEST_F(InsertAction, ConvertToMWE) {
     ASSERT_FALSE(exported.empty());
     DesktopContext loaded(false);
     loaded.LoadMWDFile(PathOf("Plan.mwd"));
-    EXPECT_EQ(Read(exported), Export(loaded));
+    // Written whole, with the values as the document holds them.
+    EXPECT_EQ(Read(exported), Export(loaded, true,
+                                     Vantrell::Merrow::kXMLOutputEventsOfEveryTask |
+                                         Vantrell::Merrow::kXMLOutputTextAsHeld |
+                                         Vantrell::Merrow::kXMLOutputValuesAsHeld));
     std::filesystem::remove(exported);
     // A document is read by what it holds, whatever its name.
     std::filesystem::copy_file(PathOf("Plan.mwd"), PathOf("Plan.mwsql"));

@@ -2,6 +2,8 @@
 
 #include "Engine/CompletionRecord.h"
 #include "Engine/Context.h"
+#include "Engine/Date.h"
+#include "Engine/Hours.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
 #include "Platform/String.h"
@@ -49,6 +51,8 @@ const char* DescribeName(GeneratedOutline::OddName odd) {
         return "15,000 characters longer";
     case OddName::kMegabyte:
         return "a megabyte longer";
+    case OddName::kEmpty:
+        return "with no name";
     case OddName::kPlain:
     case OddName::kCount:
         break;
@@ -113,6 +117,16 @@ const char* FieldName(GeneratedOutline::Field field) {
                                          "modification stamp"};
     static_assert(std::size(kNames) == static_cast<std::size_t>(GeneratedOutline::Field::kCount));
     return kNames[static_cast<std::size_t>(field)];
+}
+
+const char* GivenName(GeneratedOutline::Given given) {
+    static const char* const kNames[] = {
+        "schedule",  "notes",     "importance",     "effort",      "done",
+        "staged",    "last done", "any open place", "repeat rule", "repeat's last day",
+        "exception", "length",    "the whole day",  "notes",       "notes",
+        "hours",     "location",  "included place", "no name"};
+    static_assert(std::size(kNames) == static_cast<std::size_t>(GeneratedOutline::Given::kCount));
+    return kNames[static_cast<std::size_t>(given)];
 }
 
 // An ID that no generated task has, and one that no generated place has.
@@ -260,6 +274,13 @@ GeneratedOutline::Kind GeneratedOutline::KindOf(Field field) {
     }
 }
 
+GeneratedOutline::Kind GeneratedOutline::KindOf(Given given) {
+    if (given < Given::kRepeat) {
+        return Kind::kTask;
+    }
+    return given < Given::kPlaceNotes ? Kind::kEvent : Kind::kPlace;
+}
+
 MacFramework::String GeneratedOutline::OddNamed(const std::string& plain, OddName odd) {
     std::u16string units(plain.begin(), plain.end());
     switch (odd) {
@@ -284,6 +305,9 @@ MacFramework::String GeneratedOutline::OddNamed(const std::string& plain, OddNam
         break;
     case OddName::kMegabyte:
         units += std::u16string(1 << 20, u'm');
+        break;
+    case OddName::kEmpty:
+        units.clear();
         break;
     }
     return MacFramework::String(std::basic_string<UniChar>(units.begin(), units.end()));
@@ -327,7 +351,9 @@ std::int32_t GeneratedOutline::StartOf(std::size_t event) const {
 }
 
 bool GeneratedOutline::HasSpecificTime(std::size_t event, bool desktop) const {
-    bool specific = true;
+    bool specific = std::none_of(mGiven.begin(), mGiven.end(), [&](const GivenValue& given) {
+        return given.mGiven == Given::kAllDay && static_cast<std::size_t>(given.mRecord) == event;
+    });
     for (const ExtremeValue& extreme : mExtremes) {
         if (extreme.mField != Field::kSpecificTime ||
             static_cast<std::size_t>(extreme.mRecord) != event) {
@@ -413,6 +439,12 @@ std::string GeneratedOutline::Describe() const {
     }
     for (const int task : mCompletions) {
         text += "  a completion of T" + std::to_string(task + 1) + "\n";
+    }
+    for (const GivenValue& given : mGiven) {
+        const char* const kRecords[] = {"T", "P", "E"};
+        text += std::string("  ") + GivenName(given.mGiven) + " of " +
+                kRecords[static_cast<std::size_t>(KindOf(given.mGiven))] +
+                std::to_string(given.mRecord + 1) + ", " + std::to_string(given.mValue) + "\n";
     }
     for (const ExtremeValue& extreme : mExtremes) {
         const char* const kRecords[] = {"T", "P", "E", "C", ""};
@@ -572,6 +604,43 @@ void AddExtremes(OutlineChoices& choices, GeneratedOutline& outline) {
     }
 }
 
+// How many records of the kind the outline has, one made where it has none
+// (an event of a task drawn, a completion of a task drawn); 1 for the
+// document.
+std::uint32_t RecordsOf(GeneratedOutline::Kind kind, OutlineChoices& choices,
+                        GeneratedOutline& outline) {
+    using Kind = GeneratedOutline::Kind;
+    const auto count = static_cast<std::uint32_t>(outline.mTasks.size());
+    switch (kind) {
+    case Kind::kTask:
+        break;
+    case Kind::kPlace:
+        if (outline.mPlaces == 0) {
+            outline.mPlaces = 1;
+            if (!outline.mPlaceIdentities.empty()) {
+                outline.mPlaceIdentities.resize(1);
+            }
+            if (!outline.mPlaceNames.empty()) {
+                outline.mPlaceNames.resize(1);
+            }
+        }
+        return static_cast<std::uint32_t>(outline.mPlaces);
+    case Kind::kEvent:
+        if (outline.mEvents.empty()) {
+            outline.mEvents.push_back({static_cast<int>(choices.Below(count)), 0, {}});
+        }
+        return static_cast<std::uint32_t>(outline.mEvents.size());
+    case Kind::kCompletion:
+        if (outline.mCompletions.empty()) {
+            outline.mCompletions.push_back(static_cast<int>(choices.Below(count)));
+        }
+        return static_cast<std::uint32_t>(outline.mCompletions.size());
+    case Kind::kDocument:
+        return 1;
+    }
+    return count;
+}
+
 // Drawn after all the rest, each only when its choice is not 0, so that the
 // outlines the draws before made stay as they were: odd names of tasks and
 // places (now and then a megabyte long), completions, and numbers of any
@@ -579,7 +648,6 @@ void AddExtremes(OutlineChoices& choices, GeneratedOutline& outline) {
 // has none of.
 void AddMore(OutlineChoices& choices, GeneratedOutline& outline) {
     using OddName = GeneratedOutline::OddName;
-    using Kind = GeneratedOutline::Kind;
     const auto count = static_cast<std::uint32_t>(outline.mTasks.size());
     for (std::uint32_t names = choices.Below(3); names > 0; --names) {
         const bool place = choices.Below(4) == 0 && outline.mPlaces > 0;
@@ -603,40 +671,31 @@ void AddMore(OutlineChoices& choices, GeneratedOutline& outline) {
             choices.Below(static_cast<std::uint32_t>(GeneratedOutline::Field::kCount)));
         extreme.mValue = static_cast<GeneratedOutline::Extreme>(
             choices.Below(static_cast<std::uint32_t>(GeneratedOutline::Extreme::kCount)));
-        std::uint32_t records = count;
-        switch (GeneratedOutline::KindOf(extreme.mField)) {
-        case Kind::kTask:
-            break;
-        case Kind::kPlace:
-            if (outline.mPlaces == 0) {
-                outline.mPlaces = 1;
-                if (!outline.mPlaceIdentities.empty()) {
-                    outline.mPlaceIdentities.resize(1);
-                }
-                if (!outline.mPlaceNames.empty()) {
-                    outline.mPlaceNames.resize(1);
-                }
-            }
-            records = static_cast<std::uint32_t>(outline.mPlaces);
-            break;
-        case Kind::kEvent:
-            if (outline.mEvents.empty()) {
-                outline.mEvents.push_back({static_cast<int>(choices.Below(count)), 0, {}});
-            }
-            records = static_cast<std::uint32_t>(outline.mEvents.size());
-            break;
-        case Kind::kCompletion:
-            if (outline.mCompletions.empty()) {
-                outline.mCompletions.push_back(static_cast<int>(choices.Below(count)));
-            }
-            records = static_cast<std::uint32_t>(outline.mCompletions.size());
-            break;
-        case Kind::kDocument:
-            records = 1;
-            break;
-        }
-        extreme.mRecord = static_cast<int>(choices.Below(records));
+        extreme.mRecord = static_cast<int>(
+            choices.Below(RecordsOf(GeneratedOutline::KindOf(extreme.mField), choices, outline)));
         outline.mExtremes.push_back(extreme);
+    }
+}
+
+// Drawn after all the rest, each only when its choice is not 0, so that the
+// outlines the draws before made stay as they were: values a person gives
+// (schedules, notes, repeat rules, hours), a record made for a value of a
+// kind the outline has none of.
+void AddGiven(OutlineChoices& choices, GeneratedOutline& outline) {
+    using Given = GeneratedOutline::Given;
+    for (std::uint32_t values = choices.Below(8); values > 0; --values) {
+        GeneratedOutline::GivenValue given;
+        given.mGiven = static_cast<Given>(choices.Below(static_cast<std::uint32_t>(Given::kCount)));
+        given.mValue = static_cast<int>(choices.Below(16));
+        given.mRecord = static_cast<int>(
+            choices.Below(RecordsOf(GeneratedOutline::KindOf(given.mGiven), choices, outline)));
+        if (given.mGiven == Given::kEmptyName) {
+            outline.mPlaceNames.resize(outline.mPlaces);
+            outline.mPlaceNames[static_cast<std::size_t>(given.mRecord)] =
+                GeneratedOutline::OddName::kEmpty;
+            continue;
+        }
+        outline.mGiven.push_back(given);
     }
 }
 
@@ -701,6 +760,7 @@ GeneratedOutline GenerateOutline(OutlineChoices& choices) {
     AddOddities(choices, outline);
     AddExtremes(choices, outline);
     AddMore(choices, outline);
+    AddGiven(choices, outline);
     return outline;
 }
 
@@ -880,6 +940,14 @@ const std::vector<NamedOutline>& FoundOutlines() {
                                  {Field::kDesiredCredits, 3, Extreme::kHuge}};
             found.push_back({"two sections wanting 1e308 each", outline});
         }
+        {
+            // File > Import took two places without a name for one, and the
+            // tasks of the first for tasks anywhere, without a word.
+            GeneratedOutline outline = plain();
+            outline.mPlaceNames = {GeneratedOutline::OddName::kEmpty,
+                                   GeneratedOutline::OddName::kEmpty};
+            found.push_back({"two places without a name", outline});
+        }
         for (const Foreign foreign :
              {Foreign::kCostlyColumn, Foreign::kCostlyTrigger, Foreign::kCostlyView,
               Foreign::kTooDeep, Foreign::kFailingIndex}) {
@@ -1031,6 +1099,129 @@ void Write(const GeneratedOutline& outline, Context& context) {
 }
 
 void Run(sqlite3* database, const std::string& sql);
+
+// Gives the records the values a person gave them, each record by its plain
+// identity, in the SQLite document and the desktop one alike.
+void WriteGiven(const GeneratedOutline& outline, Context& context) {
+    using Given = GeneratedOutline::Given;
+    constexpr std::int32_t kMidnight = 221000000;
+    for (const GeneratedOutline::GivenValue& given : outline.mGiven) {
+        const int value = given.mValue;
+        const auto record = static_cast<std::size_t>(given.mRecord);
+        const auto task = [&] {
+            return context.FindWish(static_cast<WishID>(outline.mTasks[record].mID));
+        };
+        const auto place = [&] { return context.FindPlace(kPlainPlaceIDs + record + 1); };
+        const auto event = [&] { return context.FindAppointment(kPlainEventIDs + record + 1); };
+        switch (given.mGiven) {
+        case Given::kSchedule: {
+            const auto type = static_cast<ScheduleType>(1 + value % 3);
+            task()->StoreScheduleType(type);
+            task()->StoreLeadTime(Minutes(60 * (1 + value)));
+            if (type == kScheduleRoutinely) {
+                task()->StorePeriod(Minutes(1440 * (1 + value % 7)));
+            } else if (type == kScheduleByDueDate) {
+                task()->StoreScheduledTime(Time(kMidnight + 1440 * value + 540));
+            }
+            break;
+        }
+        case Given::kTaskNotes:
+            task()->StoreNotes(MacFramework::String::UTF8(
+                value % 2 == 0 ? "a note" : "two\nlines, \"quoted\" & <marked>"));
+            break;
+        case Given::kImportance: {
+            constexpr double kImportances[] = {0.0, 0.25, 1.0 / 3.0, 1e-9};
+            task()->StoreImportance(kImportances[value % 4]);
+            break;
+        }
+        case Given::kEffort: {
+            constexpr double kEfforts[] = {0.5, 2.0, 1.0 / 3.0, 12.75};
+            task()->StoreCreditIncrement(kEfforts[value % 4]);
+            break;
+        }
+        case Given::kDone:
+            task()->StoreIsDone(true);
+            break;
+        case Given::kStaged:
+            task()->StoreIsStaged(true);
+            break;
+        case Given::kLastDone:
+            task()->StoreLastDone(Time(kMidnight + 1440 * value + 600));
+            break;
+        case Given::kAnyOpenPlace:
+            task()->StorePlaceID(kPlaceAnyOpen);
+            break;
+        case Given::kRepeat: {
+            // On the start's own weekday, and in its own week of the month.
+            const auto type = static_cast<AppointmentRepeatType>(1 + value % 5);
+            const Time start = event()->GetStartTime();
+            const Date date(start);
+            const int weekday = start.DayOfWeek();
+            event()->StoreRepeatType(type);
+            event()->StoreRepeatFrequency(static_cast<std::uint16_t>(1 + value / 5));
+            event()->StoreRepeatStartOfWeek(static_cast<std::uint8_t>(value % 7));
+            if (type == kRepeatWeekly) {
+                event()->StoreRepeatDaysOfWeek(
+                    static_cast<std::uint8_t>((1 << weekday) | (value & 0x7F)));
+            } else if (type == kRepeatMonthlyByWeek) {
+                event()->StoreRepeatDaysOfWeek(static_cast<std::uint8_t>(1 << weekday));
+                event()->StoreRepeatOccurrence(
+                    date.mDay > Date::DaysInMonth(date.mYear, date.mMonth) - 7
+                        ? std::int8_t{-1}
+                        : static_cast<std::int8_t>((date.mDay - 1) / 7));
+            }
+            break;
+        }
+        case Given::kRepeatEnd:
+            event()->StoreRepeatLastTime(Time(event()->GetStartTime().DateOnly().GetValue() +
+                                              1440 * (7 + 30 * value) + 540));
+            break;
+        case Given::kException:
+            event()->StoreAdditionalException(
+                Time(event()->GetStartTime().DateOnly().GetValue() + 1440 * (1 + value)));
+            break;
+        case Given::kDuration: {
+            constexpr std::int32_t kLengths[] = {30, 90, 1440, 2895, 45};
+            event()->StoreDuration(Minutes(kLengths[value % 5]));
+            break;
+        }
+        case Given::kAllDay:
+            event()->StoreSpecificTime(false);
+            break;
+        case Given::kEventNotes:
+            event()->StoreNotes(MacFramework::String::UTF8("an event's note"));
+            break;
+        case Given::kPlaceNotes:
+            place()->StoreNotes(MacFramework::String::UTF8("a place's note"));
+            break;
+        case Given::kHours: {
+            // Open from 9 to 17 on weekdays, or never.
+            Hours hours;
+            hours.SetAlwaysClosed();
+            if (value % 2 == 0) {
+                hours.SetSlots(1, 5, 18, 34, true);
+            }
+            place()->StoreHours(hours);
+            break;
+        }
+        case Given::kLocation:
+            place()->StoreLocation(51.5 + value / 64.0, -0.125 * value);
+            place()->StoreRadius(100.0 + value);
+            break;
+        case Given::kIncludes: {
+            const std::size_t other =
+                (record + 1 + static_cast<std::size_t>(value)) % outline.mPlaces;
+            if (other != record) {
+                place()->StoreAdditionalIncludedPlace(kPlainPlaceIDs + other + 1);
+            }
+            break;
+        }
+        case Given::kEmptyName:
+        case Given::kCount:
+            break;
+        }
+    }
+}
 
 // A 32-bit value for the extreme, as the desktop document's field holds it:
 // saturated, and 0 for a value that is not a number.
@@ -1625,6 +1816,7 @@ void WriteGeneratedOutline(const GeneratedOutline& outline, const std::filesyste
             file.GetDatabase().Execute("PRAGMA synchronous = OFF");
             Vantrell::SQLite::Transaction transaction(file.GetDatabase());
             Write(outline, file);
+            WriteGiven(outline, file);
             transaction.Commit();
         }
         WriteOddities(outline, identities, path);
@@ -1632,6 +1824,7 @@ void WriteGeneratedOutline(const GeneratedOutline& outline, const std::filesyste
     }
     DesktopContext document(false);
     Write(outline, document);
+    WriteGiven(outline, document);
     WriteExtremes(outline, document);
     WriteNames(outline, document);
     GiveIdentities(identities, document);

@@ -197,7 +197,8 @@ struct GeneratedOutline {
     // A name that is not plain: after the plain one ("T3"), NUL, other
     // control characters, bytes that are not UTF-8 (U+FFFD where the
     // desktop document holds them, as opening the SQLite document reads
-    // them), 15,000 more characters, or a megabyte of them.
+    // them), 15,000 more characters, or a megabyte of them; or no name at
+    // all (a place's only, drawn as a value a person gives).
     enum class OddName : std::uint8_t {
         kPlain,
         kNul,
@@ -205,7 +206,47 @@ struct GeneratedOutline {
         kNotUTF8,
         kLong,
         kMegabyte,
+        kEmpty,
         kCount
+    };
+    // A value a person gives a record, as the program writes it: a task's
+    // schedule (mValue picks routinely, by calendar or by due date, and its
+    // lead time, period and due date), notes, importance, effort, done,
+    // subtasks in order, last done, "any open place"; an event's repeat rule
+    // (mValue picks the kind and how often; a weekly or monthly rule on the
+    // start's own weekday and week), its last day, an exception, its length,
+    // the whole day, notes; a place's notes, hours, location, the other
+    // place it includes, no name. Drawn after everything else, so that the
+    // outlines drawn before stay as they were, and given before the
+    // extremes, which may then replace a value.
+    enum class Given : std::uint8_t {
+        kSchedule,
+        kTaskNotes,
+        kImportance,
+        kEffort,
+        kDone,
+        kStaged,
+        kLastDone,
+        kAnyOpenPlace,
+        kRepeat,
+        kRepeatEnd,
+        kException,
+        kDuration,
+        kAllDay,
+        kEventNotes,
+        kPlaceNotes,
+        kHours,
+        kLocation,
+        kIncludes,
+        kEmptyName,
+        kCount
+    };
+    static Kind KindOf(Given given);
+    struct GivenValue {
+        Given mGiven = Given::kSchedule;
+        // A position in mTasks, in the places or in mEvents, by the value.
+        int mRecord = 0;
+        int mValue = 0;
     };
     struct ExtremeValue {
         Field mField = Field::kImportance;
@@ -258,6 +299,7 @@ struct GeneratedOutline {
     std::vector<int> mCompletions;
     std::vector<Foreign> mForeign;
     std::vector<ExtremeValue> mExtremes;
+    std::vector<GivenValue> mGiven;
 
     // The event's start as written: its day's, or an extreme one.
     std::int32_t StartOf(std::size_t event) const;
@@ -267,7 +309,8 @@ struct GeneratedOutline {
     bool StartsAtNoInstant(std::size_t event) const;
 
     // Whether the event keeps its time of day as the document reads its
-    // specific-time field: unless an extreme that reads as 0 is given it
+    // specific-time field: unless it is given the whole day and no extreme
+    // after, or an extreme that reads as 0 is given it
     // (in the SQLite document as SQLite turns the literal into the 32-bit
     // integer the field is read as; in the desktop document saturated).
     bool HasSpecificTime(std::size_t event, bool desktop) const;

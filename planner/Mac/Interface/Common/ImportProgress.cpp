@@ -126,6 +126,10 @@ void ImportProgress::XCalError(const MacFramework::String& wishName,
     mHandler.XCalError(wishName, elementName, text, message);
 }
 
+void ImportProgress::PlacesJoined(const MacFramework::String& placeName) {
+    mHandler.PlacesJoined(placeName);
+}
+
 void ImportProgress::EventLeftOut(const MacFramework::String& wishName,
                                   const MacFramework::String& elementName,
                                   const MacFramework::String& text,

@@ -12,6 +12,7 @@
 #include "Engine/EventsLeftOut.h"
 #include "Engine/SanityChecker.h"
 #include "STL/AppointmentRecord.h"
+#include "Support/ForkedRuns.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SweepSize.h"
 #include "Support/TestData.h"
@@ -22,11 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -250,68 +247,26 @@ TEST_F(OutlineLinkDoorsTest, DISABLED_FiguresReplayed) {
 }
 
 TEST_F(OutlineLinkDoorsTest, DISABLED_FiguresPerDoor) {
-    const auto number = [](const char* name, long fallback) {
-        const char* value = std::getenv(name);
-        return value != nullptr ? std::atol(value) : fallback;
-    };
+    const auto number = TestSupport::EnvironmentNumber;
     const long seeds = number("MERROW_DOOR_FIGURES", 100);
     const long first = number("MERROW_DOOR_FIGURES_FIRST", 1);
     const long jobs = number("MERROW_DOOR_FIGURES_JOBS", 3);
     const auto bound = std::chrono::seconds(number("MERROW_DOOR_FIGURES_BOUND", 30));
     const std::size_t doors = TestSupport::DoorNames().size();
 
-    struct Running {
-        long seed;
-        std::size_t door;
-        int pipe;
-        std::chrono::steady_clock::time_point started;
-        std::string output;
-    };
-    std::map<pid_t, Running> running;
     std::map<long, std::vector<std::string>> results;
     std::map<long, TestSupport::GeneratedOutline> outlines;
-    const auto finish = [&](pid_t pid, bool hung) {
-        Running& run = running.at(pid);
-        if (hung) {
-            ::kill(pid, SIGKILL);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ::close(run.pipe);
+    TestSupport::ForkedRuns runs(jobs, bound, [&](const TestSupport::ForkedRuns::Ended& run) {
         std::string result = run.output;
-        if (hung) {
+        if (run.hung) {
             result = "(hung)";
-        } else if (WIFSIGNALED(status)) {
-            result = "(crashed, signal " + std::to_string(WTERMSIG(status)) + ")";
+        } else if (run.signal != 0) {
+            result = "(crashed, signal " + std::to_string(run.signal) + ")";
         } else if (result.empty()) {
             result = "(no result)";
         }
-        results[run.seed][run.door] = result;
-        running.erase(pid);
-    };
-    const auto reap = [&] {
-        std::vector<pollfd> fds;
-        std::vector<pid_t> pids;
-        for (const auto& [pid, run] : running) {
-            fds.push_back({run.pipe, POLLIN, 0});
-            pids.push_back(pid);
-        }
-        ::poll(fds.data(), fds.size(), 200);
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            Running& run = running.at(pids[i]);
-            if ((fds[i].revents & (POLLIN | POLLHUP)) != 0) {
-                char block[4096];
-                const ssize_t count = ::read(run.pipe, block, sizeof block);
-                if (count > 0) {
-                    run.output.append(block, static_cast<std::size_t>(count));
-                    continue;
-                }
-                finish(pids[i], false);
-            } else if (std::chrono::steady_clock::now() - run.started > bound) {
-                finish(pids[i], true);
-            }
-        }
-    };
+        results[run.key][run.slot] = result;
+    });
     for (long seed = first; seed < first + seeds; ++seed) {
         TestSupport::SeededOutlineChoices choices(static_cast<std::uint64_t>(seed));
         outlines[seed] = TestSupport::GenerateOutline(choices);
@@ -320,15 +275,7 @@ TEST_F(OutlineLinkDoorsTest, DISABLED_FiguresPerDoor) {
         TestSupport::WriteDoorFiles(outlines[seed], folder);
         results[seed].assign(doors, "");
         for (std::size_t door = 0; door < doors; ++door) {
-            while (static_cast<long>(running.size()) >= jobs) {
-                reap();
-            }
-            int ends[2];
-            ASSERT_EQ(::pipe(ends), 0);
-            const pid_t pid = ::fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                ::close(ends[0]);
+            ASSERT_TRUE(runs.Start(seed, door, [&folder, door] {
 #if !defined(__SANITIZE_ADDRESS__)
                 // A sanitized build reserves far more address space for its
                 // shadow memory than the bound: it runs without one.
@@ -340,20 +287,11 @@ TEST_F(OutlineLinkDoorsTest, DISABLED_FiguresPerDoor) {
                 for (const char* name : {"outline.mwsql", "outline.mwd", "person.mwd"}) {
                     std::filesystem::copy_file(folder / name, own / name);
                 }
-                const std::string result = TestSupport::RunDoor(door, own);
-                const ssize_t written = ::write(ends[1], result.data(), result.size());
-                ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
-            }
-            ::close(ends[1]);
-            running[pid] = {seed, door, ends[0], std::chrono::steady_clock::now(), {}};
-        }
-        while (running.size() > static_cast<std::size_t>(jobs) * 4) {
-            reap();
+                return TestSupport::RunDoor(door, own);
+            }));
         }
     }
-    while (!running.empty()) {
-        reap();
-    }
+    runs.Wait();
     // "seed<TAB>door<TAB>result", the result on one line.
     const auto oneLine = [](std::string text) {
         std::replace(text.begin(), text.end(), '\n', ' ');
