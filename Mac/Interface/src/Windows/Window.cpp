@@ -5,6 +5,7 @@
 #include "Interface/AppleEvents/AEObjectCodes.h"
 #include "Interface/AppleEvents/ObjectReference.h"
 #include "Interface/Controls/Control.h"
+#include "Interface/Controls/FieldEdit.h"
 #include "Interface/Controls/RootControl.h"
 #include "Interface/Events/CarbonEvent.h"
 #include "Interface/Events/EventParameter.h"
@@ -204,6 +205,8 @@ OSStatus Window::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
         WindowActivated();
         return eventNotHandledErr;
     case kEventWindowDeactivated:
+        // The keys go to another window: what was typed here is kept.
+        EndFieldEdit();
         WindowDeactivated();
         return eventNotHandledErr;
     case kEventWindowSheetOpening:
@@ -733,6 +736,12 @@ void Window::CheckForChangedFocus() {
         // it (Tab, a click, a tab of the window switched).
         last->CommitFieldChanges(last);
         last->CommitControlChanges();
+    }
+}
+
+void Window::EndFieldEdit() {
+    if (auto* field = dynamic_cast<TypedField*>(GetControlWithKeyboardFocus())) {
+        field->GetEdit().End();
     }
 }
 

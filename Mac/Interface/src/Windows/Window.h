@@ -135,6 +135,9 @@ public:
     void CheckForChangedFocus();
     // The same, then the focused control commits too.
     void CommitFocusedControl();
+    // Ends the edit of the text field with the keyboard focus: what it shows
+    // is kept (another window comes forward, a command is given).
+    void EndFieldEdit();
 
     // The size as a QuickDraw point, each value held to 0...16384 and
     // truncated toward zero; NaN gives 0.

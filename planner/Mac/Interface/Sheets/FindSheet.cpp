@@ -12,6 +12,7 @@
 #include <Carbon/Sound.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace Vantrell::Merrow::Interface {
 
@@ -56,7 +57,11 @@ FindSheet::~FindSheet() = default;
 
 void FindSheet::ShowSheet(MacFramework::Window& parent) {
     Say(String());
-    mField.SetText(mFindString.Get());
+    // Each showing is a search of its own: what was typed into the field
+    // before is no longer there to undo. The text typed is the field's own
+    // until Find takes it.
+    const String shown = mFindString.Get();
+    mField.GetEdit().Show({++mShowings, [shown] { return std::optional<String>(shown); }, {}, {}});
     mField.SelectAll();
     mField.GrabKeyboardFocus();
     SheetWindow::ShowSheet(parent);

@@ -1103,33 +1103,55 @@ TEST_F(PersonWalk, UndoAndRedoOfANamesTypingOpenOrCommitted) {
           {"Ctrl-Z", "Meditate", "Can't Undo", "Redo Change Name"},
           {"Ctrl-Shift-Z", "LimeMeditate", "Undo Change Name", "Can't Redo"}},
          "LimeMeditate"},
+        // Another window in front ends the edit: what the name shows is
+        // kept, and its typing, undone or not, is no longer there to undo
+        // or redo; the name stays open.
+        {"an open name, another window in front and back",
+         {{"Ctrl-K", "New task", "Undo New task", "Can't Redo"},
+          {"type", "Lime", "Undo Typing", "Can't Redo"},
+          {"Ctrl-N", nullptr, nullptr, nullptr},
+          {"back", "Lime", "Undo Change Name", "Can't Redo"},
+          {"Return", "Lime", "Undo Change Name", "Can't Redo"}},
+         "Lime"},
         {"an open name undone, another window in front and back",
          {{"Ctrl-K", "New task", "Undo New task", "Can't Redo"},
           {"type", "Lime", "Undo Typing", "Can't Redo"},
           {"Ctrl-Z", "New task", "Undo New task", "Redo Typing"},
           {"Ctrl-N", nullptr, nullptr, nullptr},
-          {"back", "New task", "Undo New task", "Redo Typing"},
-          {"Ctrl-Shift-Z", "Lime", "Undo Typing", "Can't Redo"},
-          {"Return", "Lime", "Undo Change Name", "Can't Redo"}},
-         "Lime"},
+          {"back", "New task", "Undo New task", "Can't Redo"},
+          {"Ctrl-Shift-Z", "New task", "Undo New task", "Can't Redo"},
+          {"Return", "New task", "Undo New task", "Can't Redo"}},
+         "New task"},
         {"an open name undone, then given up",
          {{"click", "Meditate", "Can't Undo", "Can't Redo"},
           {"type", "LimeMeditate", "Undo Typing", "Can't Redo"},
           {"Ctrl-Z", "Meditate", "Can't Undo", "Redo Typing"},
           {"Return", "Meditate", "Can't Undo", "Can't Redo"}},
          "Meditate"},
-        // Redo of typing acts only in the name it was undone from: on the
-        // task come back it is offered, in another task's open name it is
-        // not, and its key changes nothing.
+        // Undo past a name's typing, all undone, ends the edit: the typing
+        // stays as the renaming of its task, which Redo gives back after
+        // the task itself, also while another task's name is open (whose
+        // field it leaves alone).
         {"a new task's typing and the task undone, the task redone, another name opened",
          {{"Ctrl-K", "New task", "Undo New task", "Can't Redo"},
           {"type", "Lime", "Undo Typing", "Can't Redo"},
           {"Ctrl-Z", "New task", "Undo New task", "Redo Typing"},
-          {"Ctrl-Z", "New task", "Can't Undo", "Redo New task"},
-          {"Ctrl-Shift-Z", "New task", "Undo New task", "Redo Typing"},
-          {"click", "Meditate", "Undo New task", "Can't Redo"},
-          {"Ctrl-Shift-Z", "Meditate", "Undo New task", "Can't Redo"},
-          {"Return", "Meditate", "Undo New task", "Can't Redo"}},
+          {"Ctrl-Z", "", "Can't Undo", "Redo New task"},
+          {"Ctrl-Shift-Z", "New task", "Undo New task", "Redo Change Name"},
+          {"Ctrl-Shift-Z", "Lime", "Undo Change Name", "Can't Redo"},
+          {"click", "Meditate", "Undo Change Name", "Can't Redo"},
+          {"Return", "Meditate", "Undo Change Name", "Can't Redo"}},
+         "Meditate"},
+        {"a new task's typing and the task undone, the task redone, another name opened "
+         "before the typing is redone",
+         {{"Ctrl-K", "New task", "Undo New task", "Can't Redo"},
+          {"type", "Lime", "Undo Typing", "Can't Redo"},
+          {"Ctrl-Z", "New task", "Undo New task", "Redo Typing"},
+          {"Ctrl-Z", "", "Can't Undo", "Redo New task"},
+          {"Ctrl-Shift-Z", "New task", "Undo New task", "Redo Change Name"},
+          {"click", "Meditate", "Undo New task", "Redo Change Name"},
+          {"Ctrl-Shift-Z", "Meditate", "Undo Change Name", "Can't Redo"},
+          {"Return", "Meditate", "Undo Change Name", "Can't Redo"}},
          "Meditate"},
         {"a task's open name undone, another task's name opened",
          {{"click", "Meditate", "Can't Undo", "Can't Redo"},
@@ -1228,7 +1250,10 @@ TEST_F(PersonWalk, UndoAndRedoOfANamesTypingOpenOrCommitted) {
             ASSERT_TRUE(task);
             const bool open =
                 outline.GetEditingWish() == task && outline.GetTextField().HasKeyboardFocus();
-            EXPECT_EQ(open ? outline.GetTextField().GetText().to_utf8() : task->GetName().to_utf8(),
+            // A task undone shows no name at all.
+            EXPECT_EQ(open             ? outline.GetTextField().GetText().to_utf8()
+                      : task->Exists() ? task->GetName().to_utf8()
+                                       : std::string(),
                       step.name);
             EXPECT_EQ(MenuText('undo'), step.undo);
             EXPECT_EQ(MenuText('redo'), step.redo);

@@ -209,12 +209,12 @@ TEST_F(NewTaskRealInput, RedoGivesBackTheTypingUndoTookFromAnOpenName) {
         << list.GetTextField().GetText().to_utf8();
 }
 
-// Redo of a name's typing only where it was undone, with real keys: the
-// typing and then the new task undone, the task redone, another task's name
-// opened by a click: Redo offers nothing there and its key leaves that name
-// alone. The keys' Undo and Redo are commands: Escape after them keeps the
-// task made.
-TEST_F(NewTaskRealInput, RedoOfANamesTypingActsOnlyInTheNameItWasUndoneFrom) {
+// Redo of a name's typing on the task it was typed for, with real keys:
+// the typing and then the new task undone, the task redone, another task's
+// name opened by a click: Redo then gives the new task its typed name and
+// leaves the open name alone. The keys' Undo and Redo are commands: Escape
+// after them keeps the task made.
+TEST_F(NewTaskRealInput, RedoOfANamesTypingActsOnTheTaskItWasTypedFor) {
     MerrowWindow& window = Open(true);
     MerrowDocument& document = window.GetMerrowDocument();
     WishList& list = window.GetToDoListPanel().GetWishList();
@@ -253,11 +253,11 @@ TEST_F(NewTaskRealInput, RedoOfANamesTypingActsOnlyInTheNameItWasUndoneFrom) {
     const HIPoint click = CarbonDriver::ToGlobal(
         list.GetControlRef(), CGPointMake(name.origin.x + 4, name.origin.y + name.size.height / 2));
     EXPECT_TRUE(Drive({Step(ClickAt(click), open(one, "One"))}));
-    EXPECT_EQ(redo(), "");
+    EXPECT_EQ(redo(), "Change Name");
     EXPECT_TRUE(Drive({Step({"key", "ctrl+shift+z"}), Step({"key", "Return"})},
                       [&] { return !list.GetTextField().HasKeyboardFocus(); }));
     EXPECT_EQ(one->GetName().to_utf8(), "One");
-    EXPECT_EQ(made->GetName().to_utf8(), "New task");
+    EXPECT_EQ(made->GetName().to_utf8(), "Lime");
 
     // Undo and Redo by keys, then Escape: the task made stays.
     Wish second;
