@@ -15,6 +15,7 @@
 #include "Platform/AEDescWrapper.h"
 #include "Platform/AEParameter.h"
 #include "Platform/AEStreamWrapper.h"
+#include "Platform/ActionQueue.h"
 #include "Platform/RetainedCFTypeRef.h"
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
@@ -262,6 +263,14 @@ OSStatus Window::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
 }
 
 OSStatus Window::UpdateMenuCommandStatus(const HICommand& command) {
+    if (mTypingQueue != nullptr && (command.commandID == 'undo' || command.commandID == 'redo')) {
+        String text;
+        const bool enabled = command.commandID == 'undo' ? mTypingQueue->GetUndoMenuText(text)
+                                                         : mTypingQueue->GetRedoMenuText(text);
+        SetCommandItemText(command, text.Get());
+        EnableCommandItem(command, enabled);
+        return noErr;
+    }
     if (command.commandID != kCloseCommand) {
         return eventNotHandledErr;
     }
@@ -270,6 +279,14 @@ OSStatus Window::UpdateMenuCommandStatus(const HICommand& command) {
 }
 
 OSStatus Window::ProcessCommand(const HICommand& command, UInt32) {
+    if (mTypingQueue != nullptr && (command.commandID == 'undo' || command.commandID == 'redo')) {
+        if (command.commandID == 'undo') {
+            mTypingQueue->Undo();
+        } else {
+            mTypingQueue->Redo();
+        }
+        return noErr;
+    }
     if (command.commandID != kCloseCommand) {
         return eventNotHandledErr;
     }

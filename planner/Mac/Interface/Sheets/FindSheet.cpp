@@ -46,6 +46,8 @@ FindSheet::FindSheet(MerrowDocument& document, FindString& findString)
     , mButtons(mLayout)
     , mCancel(mButtons, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, false)
     , mFind(mButtons, String::Localized("Find", "Find button").Get(), kHICommandOK, true) {
+    // Undo and Redo in the fields act on their own typing.
+    SetTypingQueue(&mTypingQueue);
     mLayout.SetMinimumMargins(20, 14, 20, 20);
     mMessage.SetIdealWrappingWidth(kMessageWidth);
     SetWindowTitleWithCFString(GetWindowRef(),
