@@ -11,6 +11,9 @@
 // - after a window was brought forward, the keys typed reach it;
 // - an Undo or Redo of an edit of a name acts in no other task's open name
 //   than the one it was typed into;
+// - no record's text changed that the walk never typed into (a task's
+//   name or notes, a place's, an event's notes), whichever field it was
+//   typed in;
 // - nothing the walk does ends in an alert.
 // Now and then, and at the end, Undo of everything goes back through every
 // state the history holds to its oldest (the document's start while the
@@ -23,9 +26,16 @@
 #include "Mac/Interface/Application/DocumentOpener.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
 #include "Mac/Interface/Balance/BalancePanel.h"
+#include "Mac/Interface/Calendar/AppointmentList.h"
 #include "Mac/Interface/Calendar/MonthPanel.h"
+#include "Mac/Interface/Calendar/MonthView.h"
+#include "Mac/Interface/Details/AppointmentDetails.h"
+#include "Mac/Interface/Details/DetailsPanel.h"
+#include "Mac/Interface/Details/TaskDetails.h"
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 #include "Mac/Interface/Outline/OutlinePanel.h"
+#include "Mac/Interface/Places/PlaceDetails.h"
+#include "Mac/Interface/Places/PlacesPanel.h"
 #include "Mac/Interface/WishList/ToDoListPanel.h"
 #include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/MerrowDocument.h"
@@ -34,6 +44,7 @@
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SweepSize.h"
+#include "planner/Mac/Interface/Application/RecordTexts.h"
 #include "planner/support/DataSetDump.h"
 #include "planner/support/OutlineFixture.h"
 
@@ -99,6 +110,10 @@ enum class Act {
     kImport,       // File > Import Exchange File… of a small file
     kSave,         // Ctrl-S, a new document saved as a file of its own
     kEditMenu,     // Edit > Undo, Redo, Select All or Check Spelling While Typing
+    kClickField,   // a click into a text field of the details pane
+    kDetailsTab,   // a click on a tab of the details pane
+    kClickPlace,   // a click on a place of the places list
+    kClickEvent,   // a click on an event of the month
 };
 
 struct Weighted {
@@ -128,6 +143,10 @@ constexpr Weighted kActs[] = {
     {Act::kImport, 2, "File > Import Exchange File…"},
     {Act::kSave, 2, "Ctrl-S"},
     {Act::kEditMenu, 3, "Edit >"},
+    {Act::kClickField, 7, "click into a field of the details"},
+    {Act::kDetailsTab, 3, "click a tab of the details"},
+    {Act::kClickPlace, 3, "click a place"},
+    {Act::kClickEvent, 3, "click an event"},
 };
 
 const char* const kWords[] = {"Oat milk", "Call Ann", "Dentist", "Pay rent", "Walk", "Read"};
@@ -304,8 +323,9 @@ protected:
     }
 
     // A click on a tab of the left side, as a person switches pages.
-    void ClickTab(MerrowWindow& window, int page) {
-        HIViewRef tabs = window.GetLeftTabs().GetControlRef();
+    void ClickTab(MerrowWindow& window, int page) { ClickTab(window.GetLeftTabs(), page); }
+    void ClickTab(MacFramework::TabsControl& control, int page) {
+        HIViewRef tabs = control.GetControlRef();
         HIRect bounds{};
         HIViewGetBounds(tabs, &bounds);
         for (float y = 0; y < 40; y += 2) {
@@ -316,6 +336,161 @@ protected:
                     mDriver.Click(tabs, point);
                     return;
                 }
+            }
+        }
+    }
+
+    // The details page on view, by the document's selection.
+    static int DetailsPage(MerrowWindow& window) {
+        MerrowDocument& document = window.GetMerrowDocument();
+        if (document.GetSelectedWish()) {
+            return Vantrell::Merrow::Interface::DetailsPanel::kTaskPage;
+        }
+        if (document.GetSelectedPlace()) {
+            return Vantrell::Merrow::Interface::DetailsPanel::kPlacePage;
+        }
+        if (document.GetSelection().GetAppointment()) {
+            return Vantrell::Merrow::Interface::DetailsPanel::kEventPage;
+        }
+        return Vantrell::Merrow::Interface::DetailsPanel::kBlankPage;
+    }
+    // A click into a text field of the details page on view, picked at
+    // random; what was clicked, or empty.
+    std::string ClickDetailsField(MerrowWindow& window, std::mt19937& random) {
+        auto& details = window.GetDetailsPanel();
+        std::vector<std::pair<MacFramework::Control*, const char*>> fields;
+        switch (DetailsPage(window)) {
+        case Vantrell::Merrow::Interface::DetailsPanel::kTaskPage:
+            fields = {{&details.GetTaskDetails().GetNameView(), "the task's name"},
+                      {&details.GetTaskDetails().GetNotesView(), "the task's notes"}};
+            break;
+        case Vantrell::Merrow::Interface::DetailsPanel::kPlacePage:
+            fields = {{&details.GetPlaceDetails().GetNameField(), "the place's name"},
+                      {&details.GetPlaceDetails().GetNotesView(), "the place's notes"}};
+            break;
+        case Vantrell::Merrow::Interface::DetailsPanel::kEventPage:
+            fields = {{&details.GetAppointmentDetails().GetNotesView(), "the event's notes"}};
+            break;
+        default:
+            return {};
+        }
+        const auto& [field, name] = fields[random() % fields.size()];
+        if (!IsControlVisible(field->GetControlRef())) {
+            return {};
+        }
+        // Somewhere in its first line.
+        mDriver.Click(field->GetControlRef(),
+                      CGPointMake(4 + static_cast<float>(random() % 60), 5));
+        return name;
+    }
+    // A click on a tab of the details page on view.
+    std::string ClickDetailsTab(MerrowWindow& window, std::mt19937& random) {
+        auto& details = window.GetDetailsPanel();
+        MacFramework::TabsControl* tabs = nullptr;
+        int count = 0;
+        switch (DetailsPage(window)) {
+        case Vantrell::Merrow::Interface::DetailsPanel::kTaskPage:
+            tabs = &details.GetTaskDetails().GetTabs();
+            count = 4;
+            break;
+        case Vantrell::Merrow::Interface::DetailsPanel::kPlacePage:
+            tabs = &details.GetPlaceDetails().GetTabs();
+            count = 3;
+            break;
+        case Vantrell::Merrow::Interface::DetailsPanel::kEventPage:
+            tabs = &details.GetAppointmentDetails().GetTabs();
+            count = 3;
+            break;
+        default:
+            return {};
+        }
+        const int page = static_cast<int>(random() % static_cast<unsigned>(count));
+        ClickTab(*tabs, page);
+        return " " + std::to_string(page);
+    }
+    // A click on a place of the list, when the places are on view.
+    void ClickPlace(MerrowWindow& window, std::mt19937& random) {
+        if (MerrowWindow::GetShownPage(window.GetLeftTabs()) != MerrowWindow::kPlacesPage) {
+            return;
+        }
+        auto& list = window.GetPlacesPanel().GetPlaceList();
+        Context& data = window.GetMerrowDocument().GetDataSet();
+        std::vector<CGRect> rows;
+        for (auto places = data.AllPlaces(); places->IsValid(); places->Next()) {
+            const CGRect row = list.GetPlaceBounds(places->GetPlace()->GetPlaceID());
+            if (!CGRectIsEmpty(row)) {
+                rows.push_back(row);
+            }
+        }
+        if (rows.empty()) {
+            return;
+        }
+        const CGRect row = rows[random() % rows.size()];
+        mDriver.Click(list.GetControlRef(),
+                      CGPointMake(row.origin.x + 30, row.origin.y + row.size.height / 2));
+    }
+    // A click on the box of an event in the month on view.
+    void ClickEvent(MerrowWindow& window, std::mt19937& random) {
+        auto& month = window.GetMonthPanel().GetMonthView();
+        std::vector<std::pair<HIViewRef, CGRect>> boxes;
+        for (int day = 1; day <= 28; ++day) {
+            auto& list = month.GetDayList(day);
+            HIRect bounds{};
+            HIViewGetBounds(list.GetControlRef(), &bounds);
+            list.PerformLayout(bounds);
+            for (const auto& info : list.GetLayoutInfos()) {
+                if (!CGRectIsEmpty(info.mFrame) && CGRectContainsRect(bounds, info.mFrame)) {
+                    boxes.emplace_back(list.GetControlRef(), info.mFrame);
+                }
+            }
+        }
+        if (boxes.empty()) {
+            return;
+        }
+        const auto& [list, box] = boxes[random() % boxes.size()];
+        mDriver.Click(list, CGPointMake(box.origin.x + box.size.width / 2,
+                                        box.origin.y + box.size.height / 2));
+    }
+    // The record whose text the keys typed now change: the one the focused
+    // field of the front window is open on; empty when the keys are in no
+    // text field.
+    static std::string TypedRecord() {
+        MerrowWindow* window = FrontMainWindow();
+        if (window == nullptr || GetUserFocusWindow() != window->GetWindowRef()) {
+            return {};
+        }
+        MacFramework::Control* focused = window->GetControlWithKeyboardFocus();
+        MerrowDocument& document = window->GetMerrowDocument();
+        auto& details = window->GetDetailsPanel();
+        for (WishList* list : {static_cast<WishList*>(&window->GetOutlinePanel().GetOutline()),
+                               &window->GetToDoListPanel().GetWishList(),
+                               &window->GetBalancePanel().GetWishList()}) {
+            if (focused == &list->GetTextField() && list->GetEditingWish()) {
+                return TestSupport::TaskKey(list->GetEditingWish().GetWishID());
+            }
+        }
+        if (focused == &details.GetTaskDetails().GetNameView() ||
+            focused == &details.GetTaskDetails().GetNotesView()) {
+            const Wish wish = document.GetSelectedWish();
+            return wish ? TestSupport::TaskKey(wish.GetWishID()) : std::string();
+        }
+        if (focused == &details.GetPlaceDetails().GetNameField() ||
+            focused == &details.GetPlaceDetails().GetNotesView()) {
+            const ::Place place = document.GetSelectedPlace();
+            return place ? TestSupport::PlaceKey(place.GetPlaceID()) : std::string();
+        }
+        if (focused == &details.GetAppointmentDetails().GetNotesView()) {
+            const auto event = document.GetSelection().GetAppointment();
+            return event ? TestSupport::EventKey(event->GetAppointmentID()) : std::string();
+        }
+        return {};
+    }
+    // Notes the record the keys are typed into.
+    void NoteTypedInto() {
+        if (MerrowWindow* window = FrontMainWindow()) {
+            const std::string record = TypedRecord();
+            if (!record.empty()) {
+                mTypedInto[&window->GetMerrowDocument()].insert(record);
             }
         }
     }
@@ -385,12 +560,14 @@ protected:
     struct Before {
         std::set<WishID> tasks;
         std::set<WishID> section;
+        TestSupport::RecordTexts texts;
     };
     std::map<MerrowDocument*, Before> Look() {
         std::map<MerrowDocument*, Before> before;
         for (MerrowWindow* window : MainWindows()) {
             Context& data = window->GetMerrowDocument().GetDataSet();
-            before[&window->GetMerrowDocument()] = {ExistingTasks(data), SelectedSection(data)};
+            before[&window->GetMerrowDocument()] = {ExistingTasks(data), SelectedSection(data),
+                                                    TestSupport::RecordTextsOf(data)};
         }
         return before;
     }
@@ -500,6 +677,21 @@ protected:
             MerrowDocument* document = &window->GetMerrowDocument();
             Record(*document, findings);
             Context& data = document->GetDataSet();
+            // No record's text changed that the walk never typed into.
+            if (const auto was = before.find(document); was != before.end()) {
+                const TestSupport::RecordTexts now = TestSupport::RecordTextsOf(data);
+                std::set<std::string> changed =
+                    TestSupport::ChangedRecords(was->second.texts, now, false);
+                for (const std::string& typed : mTypedInto[document]) {
+                    changed.erase(typed);
+                }
+                mRecordsChecked += 1;
+                for (const std::string& record : changed) {
+                    findings.push_back("a record changed that was never typed into: " + record +
+                                       " was \"" + was->second.texts.at(record) + "\", is \"" +
+                                       now.at(record) + "\"");
+                }
+            }
             const std::uint32_t serial = data.GetActionQueue().GetCurrentSerialNumber();
             // A state reached before: compared. A new one (the step changed
             // the document) lost no task but to a delete or a cut.
@@ -622,13 +814,19 @@ protected:
             case Act::kType: {
                 const char* word = kWords[random() % std::size(kWords)];
                 said += std::string(" \"") + word + "\"";
+                NoteTypedInto();
                 mDriver.Type(word);
+                // A key may have opened a field on its way (a space on the
+                // New Task button): the rest is typed there.
+                NoteTypedInto();
                 break;
             }
             case Act::kEscape:
                 mDriver.PressKey(kVK_Escape, 27);
                 break;
             case Act::kReturn:
+                // A line in a note, or in a name.
+                NoteTypedInto();
                 mDriver.PressKey(kVK_Return, '\r');
                 break;
             case Act::kTab:
@@ -661,13 +859,30 @@ protected:
                 mDriver.ChooseMenuCommand('Dele');
                 break;
             case Act::kBackspace:
+                NoteTypedInto();
                 mDriver.PressKey(kKeyBackspace, 8);
                 break;
             case Act::kCut:
+                NoteTypedInto();
                 mDriver.PressKey(kKeyX, 'x', cmdKey);
                 break;
             case Act::kPaste:
+                NoteTypedInto();
                 mDriver.PressKey(kKeyV, 'v', cmdKey);
+                break;
+            case Act::kClickField: {
+                const std::string field = ClickDetailsField(*front, random);
+                said += field.empty() ? "" : " (" + field + ")";
+                break;
+            }
+            case Act::kDetailsTab:
+                said += ClickDetailsTab(*front, random);
+                break;
+            case Act::kClickPlace:
+                ClickPlace(*front, random);
+                break;
+            case Act::kClickEvent:
+                ClickEvent(*front, random);
                 break;
             case Act::kSwitchPanel: {
                 const int page = static_cast<int>(random() % 4);
@@ -711,6 +926,7 @@ protected:
                         window->GetMerrowDocument().GetActionQueue().GetCurrentSerialNumber();
                 }
                 mDriver.PressKey(kKeyK, 'k', cmdKey);
+                NoteTypedInto();
                 mDriver.Type("Brought forward");
                 mDriver.PressKey(kVK_Return, '\r');
                 mDriver.Pump();
@@ -795,6 +1011,7 @@ protected:
         mKnown.clear();
         mTextPlaces.clear();
         mActed.clear();
+        mTypedInto.clear();
         return findings;
     }
 
@@ -812,8 +1029,10 @@ protected:
             }
         }
         std::printf("walked %u seeds from %u, %d steps in all, %d undone to the start, %d "
-                    "undos and redos of a name's edit checked, %d with findings\n",
-                    count, first, mSteps, mUndoneToStart, mTextEditsChecked, failed);
+                    "undos and redos of a name's edit checked, %d documents' records checked "
+                    "after a step, %d with findings\n",
+                    count, first, mSteps, mUndoneToStart, mTextEditsChecked, mRecordsChecked,
+                    failed);
     }
 
     CarbonDriver mDriver;
@@ -830,6 +1049,9 @@ protected:
     };
     std::vector<Acted> mActed;
     int mTextEditsChecked = 0;
+    int mRecordsChecked = 0;
+    // The records whose texts the walk typed into, by document.
+    std::map<MerrowDocument*, std::set<std::string>> mTypedInto;
     // What the watchers found while a step ran, and the step.
     std::vector<std::string> mMidStep;
     int mStep = -1;
