@@ -36,6 +36,7 @@
 #include "Support/ScratchFolder.h"
 #include "Support/SweepSize.h"
 #include "planner/Mac/Interface/Application/RecordTexts.h"
+#include "planner/Mac/Interface/MainWindowTargets.h"
 
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
@@ -48,6 +49,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -228,38 +230,12 @@ protected:
         return dynamic_cast<MerrowWindow*>(
             MacFramework::Window::GetWindowObject(FrontNonFloatingWindow()));
     }
-    static bool TitleBarPoint(MerrowWindow& window, HIPoint& point) {
-        Rect structure{};
-        Rect content{};
-        GetWindowBounds(window.GetWindowRef(), kWindowStructureRgn, &structure);
-        GetWindowBounds(window.GetWindowRef(), kWindowContentRgn, &content);
-        const short y = static_cast<short>((structure.top + content.top) / 2);
-        for (short x = static_cast<short>(structure.left + 1); x < structure.right - 1; x += 3) {
-            WindowRef hit = nullptr;
-            if (FindWindow(Point{y, x}, &hit) == inDrag && hit == window.GetWindowRef()) {
-                point = HIPoint{static_cast<CGFloat>(x), static_cast<CGFloat>(y)};
-                return true;
-            }
-        }
-        return false;
-    }
     // A click on the tab, as a person switches pages.
     void ClickTab(MacFramework::TabsControl& tabs, int page) {
-        HIRect bounds{};
-        HIViewGetBounds(tabs.GetControlRef(), &bounds);
-        for (float y = 0; y < 40; y += 2) {
-            for (float x = 0; x < bounds.size.width; x += 4) {
-                const HIPoint point = CGPointMake(x, y);
-                ControlPartCode part = kControlNoPart;
-                if (HIViewGetPartHit(tabs.GetControlRef(), &point, &part) == noErr &&
-                    part == page + 1) {
-                    mDriver.Click(tabs.GetControlRef(), point);
-                    mDriver.Pump();
-                    return;
-                }
-            }
-        }
-        ADD_FAILURE() << "no tab " << page;
+        const std::optional<HIPoint> point = TestSupport::TabPoint(tabs, page);
+        ASSERT_TRUE(point) << "no tab " << page;
+        mDriver.Click(tabs.GetControlRef(), *point);
+        mDriver.Pump();
     }
     void ClickInto(MacFramework::Control& field) {
         mDriver.Click(field.GetControlRef(), CGPointMake(6, 6));
@@ -284,24 +260,12 @@ protected:
     }
     // A click on a box of the event in the month on view.
     void ClickEvent(MerrowWindow& window, AppointmentRecord* event) {
-        auto& month = window.GetMonthPanel().GetMonthView();
-        for (int day = 1; day <= 28; ++day) {
-            auto& list = month.GetDayList(day);
-            HIRect bounds{};
-            HIViewGetBounds(list.GetControlRef(), &bounds);
-            list.PerformLayout(bounds);
-            for (const auto& info : list.GetLayoutInfos()) {
-                const CGRect& frame = info.mFrame;
-                if (info.mAppointment.Get() == event && !CGRectIsEmpty(frame)) {
-                    mDriver.Click(list.GetControlRef(),
-                                  CGPointMake(frame.origin.x + frame.size.width / 2,
-                                              frame.origin.y + frame.size.height / 2));
-                    mDriver.Pump();
-                    return;
-                }
-            }
-        }
-        ADD_FAILURE() << "the event shows in no day of the month";
+        const auto boxes = TestSupport::EventBoxes(window, event);
+        ASSERT_FALSE(boxes.empty()) << "the event shows in no day of the month";
+        const auto& [list, box] = boxes.front();
+        mDriver.Click(list, CGPointMake(box.origin.x + box.size.width / 2,
+                                        box.origin.y + box.size.height / 2));
+        mDriver.Pump();
     }
     FindSheet* ShownFindSheet(MerrowWindow& window) {
         WindowRef sheet = Carbon::GetWindowSheet(window.GetWindowRef());
@@ -566,9 +530,9 @@ void FieldEditTable::RunRow(const Row& row, std::vector<std::string>& findings) 
     case End::kOtherWindow: {
         mDriver.PressKey(kKeyN, 'n', cmdKey);
         mDriver.Pump();
-        HIPoint point{};
-        ASSERT_TRUE(TitleBarPoint(*window, point));
-        mDriver.ClickAt(point);
+        const std::optional<HIPoint> point = TestSupport::TitleBarPoint(window->GetWindowRef());
+        ASSERT_TRUE(point);
+        mDriver.ClickAt(*point);
         break;
     }
     case End::kSave:

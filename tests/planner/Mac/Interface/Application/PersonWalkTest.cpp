@@ -45,6 +45,7 @@
 #include "Support/ScratchFolder.h"
 #include "Support/SweepSize.h"
 #include "planner/Mac/Interface/Application/RecordTexts.h"
+#include "planner/Mac/Interface/MainWindowTargets.h"
 #include "planner/support/DataSetDump.h"
 #include "planner/support/OutlineFixture.h"
 
@@ -307,36 +308,16 @@ protected:
     // A point of the window's title bar that no other window covers, as
     // the screen shows it; false when there is none.
     static bool TitleBarPoint(MerrowWindow& window, HIPoint& point) {
-        Rect structure{};
-        Rect content{};
-        GetWindowBounds(window.GetWindowRef(), kWindowStructureRgn, &structure);
-        GetWindowBounds(window.GetWindowRef(), kWindowContentRgn, &content);
-        const short y = static_cast<short>((structure.top + content.top) / 2);
-        for (short x = static_cast<short>(structure.left + 1); x < structure.right - 1; x += 3) {
-            WindowRef hit = nullptr;
-            if (FindWindow(Point{y, x}, &hit) == inDrag && hit == window.GetWindowRef()) {
-                point = HIPoint{static_cast<CGFloat>(x), static_cast<CGFloat>(y)};
-                return true;
-            }
-        }
-        return false;
+        const std::optional<HIPoint> found = TestSupport::TitleBarPoint(window.GetWindowRef());
+        point = found.value_or(point);
+        return found.has_value();
     }
 
     // A click on a tab of the left side, as a person switches pages.
     void ClickTab(MerrowWindow& window, int page) { ClickTab(window.GetLeftTabs(), page); }
-    void ClickTab(MacFramework::TabsControl& control, int page) {
-        HIViewRef tabs = control.GetControlRef();
-        HIRect bounds{};
-        HIViewGetBounds(tabs, &bounds);
-        for (float y = 0; y < 40; y += 2) {
-            for (float x = 0; x < bounds.size.width; x += 4) {
-                const HIPoint point = CGPointMake(x, y);
-                ControlPartCode part = kControlNoPart;
-                if (HIViewGetPartHit(tabs, &point, &part) == noErr && part == page + 1) {
-                    mDriver.Click(tabs, point);
-                    return;
-                }
-            }
+    void ClickTab(MacFramework::TabsControl& tabs, int page) {
+        if (const std::optional<HIPoint> point = TestSupport::TabPoint(tabs, page)) {
+            mDriver.Click(tabs.GetControlRef(), *point);
         }
     }
 
@@ -431,19 +412,7 @@ protected:
     }
     // A click on the box of an event in the month on view.
     void ClickEvent(MerrowWindow& window, std::mt19937& random) {
-        auto& month = window.GetMonthPanel().GetMonthView();
-        std::vector<std::pair<HIViewRef, CGRect>> boxes;
-        for (int day = 1; day <= 28; ++day) {
-            auto& list = month.GetDayList(day);
-            HIRect bounds{};
-            HIViewGetBounds(list.GetControlRef(), &bounds);
-            list.PerformLayout(bounds);
-            for (const auto& info : list.GetLayoutInfos()) {
-                if (!CGRectIsEmpty(info.mFrame) && CGRectContainsRect(bounds, info.mFrame)) {
-                    boxes.emplace_back(list.GetControlRef(), info.mFrame);
-                }
-            }
-        }
+        const std::vector<std::pair<HIViewRef, CGRect>> boxes = TestSupport::EventBoxes(window);
         if (boxes.empty()) {
             return;
         }
@@ -1269,18 +1238,7 @@ TEST_F(PersonWalk, EscapeAfterEveryEditAndTaskCommandTakesNoTask) {
     std::printf("Escape after %d commands chosen of %zu\n", chosen, std::size(commands));
 }
 
-// What the Edit menu's item of the command says as the menu opens.
-std::string MenuText(MenuCommand command) {
-    MenuRef menu = nullptr;
-    MenuItemIndex item = 0;
-    if (GetIndMenuItemWithCommandID(nullptr, command, 1, &menu, &item) != noErr) {
-        return "(no item)";
-    }
-    Carbon::UpdateMenuItemsStatus(menu);
-    CFStringRef text = nullptr;
-    CopyMenuItemTextAsCFString(menu, item, &text);
-    return MacFramework::String::AlreadyRetained(text).to_utf8();
-}
+using TestSupport::MenuText;
 
 // Undo and Redo at every step of a name's edit, left open as committed: the
 // name on view and what the Edit menu offers. Redo gives back the typing

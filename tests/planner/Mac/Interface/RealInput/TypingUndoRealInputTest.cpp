@@ -31,18 +31,15 @@
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"
 #include "STL/AppointmentRecord.h"
-#include "planner/Mac/Interface/RealInput/RealInputFixture.h"
+#include "planner/Mac/Interface/MainWindowTargets.h"
+#include "planner/Mac/Interface/RealInput/ApplicationRealInputFixture.h"
 
 #include <Carbon/Menus.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -55,61 +52,11 @@ using Vantrell::Merrow::Interface::WishList;
 namespace {
 
 using namespace RealInput;
-namespace fs = std::filesystem;
+using TestSupport::MenuText;
 using Appointment = RefcountedReference<AppointmentRecord>;
 
-class TypingUndoRealInput : public RealInputFixture {
+class TypingUndoRealInput : public ApplicationRealInput {
 protected:
-    void SetUp() override {
-        RealInputFixture::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        const char* manager = std::getenv("MERROW_WINDOW_MANAGER");
-        if (manager == nullptr || *manager == '\0') {
-            GTEST_SKIP() << "needs a window manager: run under with-window-manager";
-        }
-        // A home of its own for each case: preferences and recent files
-        // start empty, and nothing of it stays.
-        std::string home = (fs::temp_directory_path() / "merrow-typing-undo-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(home.data()), nullptr) << home;
-        mHome = home;
-        for (const char* folder : {"config", "data"}) {
-            fs::create_directories(mHome / folder);
-        }
-        Remember("XDG_CONFIG_HOME", (mHome / "config").string());
-        Remember("XDG_DATA_HOME", (mHome / "data").string());
-        Carbon::ShowMenuBar(true);
-        mApplication = std::make_unique<MerrowApplication>();
-        ASSERT_TRUE(mApplication->Initialize());
-    }
-    void TearDown() override {
-        KeepFailedRun(mHome);
-        if (mApplication) {
-            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
-            mApplication.reset();
-            Carbon::ShowMenuBar(false);
-        }
-        for (const auto& [name, value] : mEnvironment) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-        if (!mHome.empty()) {
-            std::error_code ignored;
-            fs::remove_all(mHome, ignored);
-        }
-        RealInputFixture::TearDown();
-    }
-    void Remember(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        mEnvironment.emplace_back(name,
-                                  old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-
     // The sample document in a window in front, its history empty.
     MerrowWindow& OpenSample() {
         MerrowDocument* document = mApplication->GetDocumentOpener().MakeNewDocument(true);
@@ -139,55 +86,23 @@ protected:
                                       CGPointMake(name.origin.x + 4, MidY(name)));
     }
     static HIPoint Tab(MacFramework::TabsControl& tabs, int page) {
-        HIRect bounds{};
-        HIViewGetBounds(tabs.GetControlRef(), &bounds);
-        for (float y = 0; y < 40; y += 2) {
-            for (float x = 0; x < bounds.size.width; x += 4) {
-                const HIPoint point = CGPointMake(x, y);
-                ControlPartCode part = kControlNoPart;
-                if (HIViewGetPartHit(tabs.GetControlRef(), &point, &part) == noErr &&
-                    part == page + 1) {
-                    return CarbonDriver::ToGlobal(tabs.GetControlRef(), point);
-                }
-            }
-        }
-        ADD_FAILURE() << "no tab " << page;
-        return CGPointMake(0, 0);
+        const std::optional<HIPoint> point = TestSupport::TabPoint(tabs, page);
+        EXPECT_TRUE(point) << "no tab " << page;
+        return CarbonDriver::ToGlobal(tabs.GetControlRef(), point.value_or(CGPointMake(0, 0)));
     }
     // A box of the event in the month on view.
     static HIPoint EventBox(MerrowWindow& window, const Appointment& event) {
-        auto& month = window.GetMonthPanel().GetMonthView();
-        for (int day = 1; day <= 28; ++day) {
-            auto& list = month.GetDayList(day);
-            HIRect bounds{};
-            HIViewGetBounds(list.GetControlRef(), &bounds);
-            list.PerformLayout(bounds);
-            for (const auto& info : list.GetLayoutInfos()) {
-                if (info.mAppointment.Get() == event.Get() && !CGRectIsEmpty(info.mFrame) &&
-                    CGRectContainsRect(bounds, info.mFrame)) {
-                    return CarbonDriver::ToGlobal(
-                        list.GetControlRef(), CGPointMake(MidX(info.mFrame), MidY(info.mFrame)));
-                }
-            }
+        const auto boxes = TestSupport::EventBoxes(window, event.Get());
+        EXPECT_FALSE(boxes.empty()) << "the event shows in no day of the month";
+        if (boxes.empty()) {
+            return CGPointMake(0, 0);
         }
-        ADD_FAILURE() << "the event shows in no day of the month";
-        return CGPointMake(0, 0);
+        const auto& [list, box] = boxes.front();
+        return CarbonDriver::ToGlobal(list, CGPointMake(MidX(box), MidY(box)));
     }
     // The month's title: a click there selects nothing.
     static HIPoint Elsewhere(MerrowWindow& window) {
         return Inside(window.GetMonthPanel().GetLabel(), 4, 4);
-    }
-    // What the Edit menu's item says as the menu opens.
-    static std::string MenuText(MenuCommand command) {
-        MenuRef menu = nullptr;
-        MenuItemIndex item = 0;
-        if (GetIndMenuItemWithCommandID(nullptr, command, 1, &menu, &item) != noErr) {
-            return "(no item)";
-        }
-        Carbon::UpdateMenuItemsStatus(menu);
-        CFStringRef text = nullptr;
-        CopyMenuItemTextAsCFString(menu, item, &text);
-        return MacFramework::String::AlreadyRetained(text).to_utf8();
     }
     // The field has the keys and shows the text.
     template <typename Field>
@@ -196,10 +111,6 @@ protected:
             return field.HasKeyboardFocus() && field.GetText().to_utf8() == expected;
         };
     }
-
-    std::unique_ptr<MerrowApplication> mApplication;
-    std::vector<std::pair<std::string, std::optional<std::string>>> mEnvironment;
-    fs::path mHome;
 };
 
 } // namespace
