@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -673,20 +674,39 @@ TEST_F(FieldEditTable, ASliceOfTheTableKeepsWhatEachFieldShows) {
                 mRows, rows.size(), mSavedAsShown, mChangedWithoutTyping);
 }
 
-// The whole table, in an entry of its own (label slow).
-class FieldEditTableSlow : public FieldEditTable {};
+// The whole table, two fields in each entry of its own (label slow): each
+// stays short on a busy machine.
+class FieldEditTableSlow : public FieldEditTable {
+protected:
+    void RunFields(std::initializer_list<Field> fields) {
+        std::vector<std::string> findings;
+        for (const Row& row : AllRows()) {
+            if (std::find(fields.begin(), fields.end(), row.field) != fields.end()) {
+                Run(row, findings);
+            }
+        }
+        for (const std::string& finding : findings) {
+            ADD_FAILURE() << finding;
+        }
+        std::printf("%d rows, %d saved as shown, %d with records changed without typing\n", mRows,
+                    mSavedAsShown, mChangedWithoutTyping);
+    }
+};
 
-TEST_F(FieldEditTableSlow, TheWholeTableKeepsWhatEachFieldShows) {
-    const std::vector<Row> rows = AllRows();
-    std::vector<std::string> findings;
-    for (const Row& row : rows) {
-        Run(row, findings);
-    }
-    for (const std::string& finding : findings) {
-        ADD_FAILURE() << finding;
-    }
-    std::printf("%d rows, %d saved as shown, %d with records changed without typing\n", mRows,
-                mSavedAsShown, mChangedWithoutTyping);
+TEST_F(FieldEditTableSlow, TheOutlineNamesKeepWhatTheyShow) {
+    RunFields({Field::kOutlineName, Field::kNewTaskName});
+}
+
+TEST_F(FieldEditTableSlow, TheDetailsFieldsKeepWhatTheyShow) {
+    RunFields({Field::kTaskName, Field::kTaskNotes});
+}
+
+TEST_F(FieldEditTableSlow, ThePlaceFieldsKeepWhatTheyShow) {
+    RunFields({Field::kPlaceName, Field::kPlaceNotes});
+}
+
+TEST_F(FieldEditTableSlow, TheEventNotesAndTheFindFieldKeepWhatTheyShow) {
+    RunFields({Field::kEventNotes, Field::kFindText});
 }
 
 } // namespace
