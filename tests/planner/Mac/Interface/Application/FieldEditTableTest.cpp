@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -216,6 +217,12 @@ class FieldEditTable : public ScratchFolder {
 protected:
     void SetUp() override {
         ScratchFolder::SetUp();
+        // A session folder of its own: the find string and the clipboard
+        // are this test's, not those of tests running beside it.
+        std::filesystem::create_directory(PathOf("runtime"));
+        std::filesystem::permissions(PathOf("runtime"), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        mRuntime.emplace("XDG_RUNTIME_DIR", PathOf("runtime").c_str());
         Carbon::EnsureGuiApplication();
         mApplication = std::make_unique<MerrowApplication>();
         ASSERT_TRUE(mApplication->Initialize());
@@ -224,6 +231,7 @@ protected:
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
         mDriver.Pump();
         mApplication.reset();
+        mRuntime.reset();
         ScratchFolder::TearDown();
     }
 
@@ -286,6 +294,7 @@ protected:
     void RunRow(const Row& row, std::vector<std::string>& findings);
 
     CarbonDriver mDriver;
+    std::optional<ScopedEnvironment> mRuntime;
     std::unique_ptr<MerrowApplication> mApplication;
     int mRows = 0;
     int mSavedAsShown = 0;

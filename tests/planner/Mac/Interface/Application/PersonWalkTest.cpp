@@ -64,9 +64,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -272,6 +274,12 @@ class PersonWalk : public ScratchFolder {
 protected:
     void SetUp() override {
         ScratchFolder::SetUp();
+        // A session folder of its own: the find string and the clipboard
+        // are this test's, not those of tests running beside it.
+        std::filesystem::create_directory(PathOf("runtime"));
+        std::filesystem::permissions(PathOf("runtime"), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        mRuntime.emplace("XDG_RUNTIME_DIR", PathOf("runtime").c_str());
         Carbon::EnsureGuiApplication();
         mApplication = std::make_unique<MerrowApplication>();
         ASSERT_TRUE(mApplication->Initialize());
@@ -287,6 +295,7 @@ protected:
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
         mDriver.Pump();
         mApplication.reset();
+        mRuntime.reset();
         ScratchFolder::TearDown();
     }
 
@@ -1005,6 +1014,7 @@ protected:
     }
 
     CarbonDriver mDriver;
+    std::optional<ScopedEnvironment> mRuntime;
     std::unique_ptr<MerrowApplication> mApplication;
     std::string mImport;
     std::map<MerrowDocument*, Known> mKnown;
