@@ -2,7 +2,7 @@
 
 #include "Platform/Action.h"
 #include "Platform/ActionFilter.h"
-#include "Platform/RedoPlace.h"
+#include "Platform/OpenEdit.h"
 
 #include <algorithm>
 #include <cassert>
@@ -19,6 +19,9 @@ ActionQueue::ActionQueue(int32_t maximumQueueSize)
     : mMaximumQueueSize(std::max(maximumQueueSize, int32_t{1})) {}
 
 ActionQueue::~ActionQueue() {
+    if (OpenEdit* edit = std::exchange(mOpenEdit, nullptr)) {
+        edit->HistoryGone();
+    }
     while (!mEntries.empty()) {
         mEntries.pop_front();
     }
@@ -32,6 +35,9 @@ void ActionQueue::Perform(std::unique_ptr<Action> action) {
 
 void ActionQueue::Perform(String name, std::unique_ptr<Action> action) {
     assert(action);
+    // A field's edit under way ends first: its text becomes the step it
+    // makes, before this action.
+    EndOpenEditUnlessOwned(action.get());
     if (mUndoneCount > 0) {
         ExecuteRollbacks(mUndoneCount);
     }
@@ -65,6 +71,15 @@ void ActionQueue::Undo() {
     if (!CanUndo()) {
         return;
     }
+    if (mOpenEdit != nullptr && !mOpenEdit->Owns(mEntries[mUndoneCount].mAction.get())) {
+        // The field's typing, all undone, stays to be redone; the field no
+        // longer shows what this undo changes.
+        OpenEdit* edit = std::exchange(mOpenEdit, nullptr);
+        edit->EndEditBeforeUndoingPast();
+        if (!CanUndo()) {
+            return;
+        }
+    }
     // The action counts as undone once its Undo is over: a program that
     // ends in the middle of it (at a signal, which the action answers with
     // its data put back) saves aside the document with the action still
@@ -81,6 +96,10 @@ void ActionQueue::Undo() {
 }
 
 void ActionQueue::Redo() {
+    if (!CanRedo()) {
+        return;
+    }
+    EndOpenEditUnlessOwned(mEntries[mUndoneCount - 1].mAction.get());
     if (!CanRedo()) {
         return;
     }
@@ -153,13 +172,7 @@ bool ActionQueue::CanUndo() const {
 }
 
 bool ActionQueue::CanRedo() const {
-    if (mUndoneCount <= 0) {
-        return false;
-    }
-    // An edit whose place is gone (a field now open on another record) is
-    // not redone: it would act on what the place shows now.
-    const auto* placed = dynamic_cast<const RedoPlace*>(mEntries[mUndoneCount - 1].mAction.get());
-    return placed == nullptr || placed->CanRedoHere();
+    return mUndoneCount > 0;
 }
 
 uint32_t ActionQueue::GetCurrentSerialNumber() const {
@@ -174,6 +187,9 @@ Action* ActionQueue::GetPendingAction() const {
 }
 
 void ActionQueue::FinishPendingAction(Action* next) {
+    // Whatever finishes the pending action ends a field's edit, also one
+    // whose steps are undone (no pending action then).
+    EndOpenEditUnlessOwned(next);
     if (Action* pending = GetPendingAction()) {
         pending->mFinished = true;
         // Marked first, so that a finish cannot start again from inside;
@@ -239,6 +255,82 @@ void ActionQueue::FoldRun(const ActionFilter& filter) {
         mFinishingAction = mEntries.front().mAction.get();
     }
     BroadcastSerialNumberChanged();
+}
+
+void ActionQueue::OpenFieldEdit(OpenEdit& edit) {
+    if (mOpenEdit == &edit) {
+        return;
+    }
+    if (OpenEdit* before = std::exchange(mOpenEdit, nullptr)) {
+        before->EndEdit();
+    }
+    mOpenEdit = &edit;
+}
+
+void ActionQueue::CloseFieldEdit(OpenEdit& edit) {
+    if (mOpenEdit == &edit) {
+        mOpenEdit = nullptr;
+    }
+}
+
+void ActionQueue::EndOpenEditUnlessOwned(const Action* action) {
+    if (mOpenEdit != nullptr && !mOpenEdit->Owns(action)) {
+        // Closed first: the edit's own step goes through this queue.
+        std::exchange(mOpenEdit, nullptr)->EndEdit();
+    }
+}
+
+int32_t ActionQueue::RemoveRun(const ActionFilter& filter) {
+    const uint32_t before = GetCurrentSerialNumber();
+    int32_t removed = 0;
+    while (!mEntries.empty() && filter(mEntries.front().mAction.get())) {
+        // Owned here, so that a throwing Rollback still deletes it.
+        std::unique_ptr<Action> action = std::move(mEntries.front().mAction);
+        if (action.get() == mFinishingAction) {
+            mFinishingAction = nullptr;
+        }
+        mEntries.pop_front();
+        ++removed;
+        if (mUndoneCount > 0) {
+            --mUndoneCount;
+            action->Rollback();
+        }
+    }
+    if (GetCurrentSerialNumber() != before) {
+        BroadcastSerialNumberChanged();
+    }
+    return removed;
+}
+
+void ActionQueue::FoldUndoneRun(const ActionFilter& filter) {
+    std::size_t run = 0;
+    while (run < mEntries.size() && static_cast<int32_t>(run) < mUndoneCount &&
+           filter(mEntries[run].mAction.get())) {
+        ++run;
+    }
+    if (run < 2) {
+        return;
+    }
+    // The newest holds the text after the whole run; redone, it puts that
+    // back, and undone again it puts back the text before the run.
+    mEntries.erase(mEntries.begin() + 1, mEntries.begin() + static_cast<std::ptrdiff_t>(run));
+    mUndoneCount -= static_cast<int32_t>(run - 1);
+}
+
+void ActionQueue::PerformUndone(String name, std::unique_ptr<Action> action) {
+    assert(action);
+    Action* performed = action.get();
+    PerformAction(std::move(name), std::move(action));
+    // Undone as an Undo undoes, mementos and all, so that its redo and any
+    // later undo act as on an action done and undone.
+    performed->Undo();
+    performed->RestoreMementos();
+    ++mUndoneCount;
+    BroadcastSerialNumberChanged();
+}
+
+Action* ActionQueue::GetNewestAction() const {
+    return mEntries.empty() ? nullptr : mEntries.front().mAction.get();
 }
 
 void ActionQueue::ReplacePendingAction(String name, std::unique_ptr<Action> action) {

@@ -15,6 +15,7 @@
 
 class Action;
 class ActionFilter;
+class OpenEdit;
 
 class ActionQueue : public UIChannel<ActionQueueMonitor> {
 public:
@@ -103,6 +104,29 @@ public:
     // For an edit that has no undo: the same as CantUndo.
     void Unimplemented();
 
+    // The edit of a text field under way, whose typing steps are the newest
+    // entries: before the history performs, finishes or redoes anything that
+    // is not one of its steps, or undoes past them, the edit ends. One at a
+    // time: opening an edit ends the one open before.
+    void OpenFieldEdit(OpenEdit& edit);
+    // The edit has ended (no effect when another one is open).
+    void CloseFieldEdit(OpenEdit& edit);
+    OpenEdit* GetOpenFieldEdit() const { return mOpenEdit; }
+    // Removes the newest entries that the filter accepts, done or undone (an
+    // undone one is rolled back): the typing steps of an edit that ended.
+    // Returns how many went.
+    int32_t RemoveRun(const ActionFilter& filter);
+    // Keeps, of the newest entries that the filter accepts, all of them
+    // undone, only the newest: redone, it gives back the whole run.
+    void FoldUndoneRun(const ActionFilter& filter);
+    // Performs the action and undoes it at once: a new entry in front of the
+    // history that only Redo does. The current state stays as it was.
+    void PerformUndone(MacFramework::String name, std::unique_ptr<Action> action);
+    // The newest entry's action, done or undone; null when there is none.
+    Action* GetNewestAction() const;
+    // How many of the newest entries are undone.
+    int32_t GetUndoneCount() const { return mUndoneCount; }
+
     // Rolls back undone entries, as far as the surplus reaches, and commits
     // the oldest entries down to the new size. A size below 1 is taken as 1.
     void SetMaximumQueueSize(int32_t size);
@@ -127,6 +151,8 @@ private:
     void ExecuteRollbacks(int32_t count);
     void ExecuteCommits(int32_t count);
     void BroadcastSerialNumberChanged();
+    // Ends the open field edit, unless the action is one of its steps.
+    void EndOpenEditUnlessOwned(const Action* action);
     // Tells the monitors of an undo or redo of the action (null when the
     // history no longer holds it).
     void BroadcastUndidOrRedid(Action* action);
@@ -140,6 +166,7 @@ private:
     // The action whose Finish is running, while it is still the newest
     // entry.
     Action* mFinishingAction = nullptr;
+    OpenEdit* mOpenEdit = nullptr;
     uint32_t mNextSerialNumber = 1;
     uint32_t mBaseSerialNumber = 0;
 };

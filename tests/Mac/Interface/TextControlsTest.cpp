@@ -5,6 +5,7 @@
 #include "ControlFixture.h"
 #include "Interface/Controls/ClockControl.h"
 #include "Interface/Controls/EditText.h"
+#include "Interface/Controls/FieldEdit.h"
 #include "Interface/Controls/NumericEditText.h"
 #include "Interface/Controls/PushButton.h"
 #include "Interface/Controls/TextView.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 using MacFramework::ClockControl;
@@ -546,6 +548,139 @@ TEST_F(TextControlsTest, TextViewUndoAfterTheViewIsGoneDoesNothing) {
     mQueue.Undo();
     mQueue.Redo();
     EXPECT_EQ(UndoName(mQueue), "Typing");
+}
+
+// Fields on records.
+
+// A record with one text, and the step that stores a text in it.
+struct Note {
+    std::string text;
+    int changes = 0;
+};
+class StoreNoteAction : public Action {
+public:
+    StoreNoteAction(Note& note, std::string text)
+        : mNote(note)
+        , mOld(note.text)
+        , mNew(std::move(text)) {}
+    void Do() override { Set(mNew); }
+    void Redo() override { Set(mNew); }
+    void Undo() override { Set(mOld); }
+
+private:
+    void Set(const std::string& text) {
+        mNote.text = text;
+        ++mNote.changes;
+    }
+    Note& mNote;
+    std::string mOld;
+    std::string mNew;
+};
+
+MacFramework::FieldEdit::Record RecordOf(std::uint64_t id, Note& note) {
+    return {id, [&note] { return std::optional<String>(String::UTF8(note.text)); },
+            [&note](const String& text) -> std::unique_ptr<Action> {
+                if (text.to_utf8().empty()) {
+                    return nullptr; // a note keeps a text
+                }
+                return std::make_unique<StoreNoteAction>(note, text.to_utf8());
+            },
+            String::UTF8("Change Note")};
+}
+
+// Every way an edit of a field on a record ends keeps what the field shows,
+// as one step on that record in place of the typing steps, also with the
+// last word undone; a field and a text view alike.
+TEST_F(TextControlsTest, AnEditOnARecordKeepsWhatTheFieldShowsAsOneStepOnIt) {
+    struct Kind {
+        const char* name;
+        std::function<MacFramework::TypedField&()> make;
+    };
+    std::unique_ptr<EditText> field;
+    std::unique_ptr<TextView> view;
+    const Kind kinds[] = {
+        {"field", [&]() -> MacFramework::TypedField& { return *(field = NewField(10)); }},
+        {"text view", [&]() -> MacFramework::TypedField& { return *(view = NewTextView(0)); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        MacFramework::TypedField& typed = kind.make();
+        Control& control = typed.GetFieldControl();
+        Note oak{"Oak"};
+        Note elm{"Elm"};
+        typed.GetEdit().Show(RecordOf(1, oak));
+        EXPECT_EQ(typed.GetText().to_utf8(), "Oak");
+        control.GrabKeyboardFocus();
+        ASSERT_TRUE(Choose('sall'));
+        Driver().Type("red apples");
+        ASSERT_TRUE(Choose('undo'));
+        EXPECT_EQ(typed.GetText().to_utf8(), "red ");
+        EXPECT_TRUE(typed.GetEdit().IsOpen());
+        // A refresh of the stored text leaves what is typed.
+        typed.GetEdit().Refresh();
+        EXPECT_EQ(typed.GetText().to_utf8(), "red ");
+        // Another record shown: the text goes to the first.
+        typed.GetEdit().Show(RecordOf(2, elm));
+        EXPECT_EQ(oak.text, "red ");
+        EXPECT_EQ(typed.GetText().to_utf8(), "Elm");
+        EXPECT_EQ(UndoName(mQueue), "Change Note");
+        String redo;
+        EXPECT_FALSE(mQueue.CurrentRedoActionName(redo));
+
+        // The keys leaving end it too; Undo then undoes the record's step.
+        Driver().Type("s");
+        auto after = NewField(200);
+        after->GrabKeyboardFocus();
+        EXPECT_EQ(elm.text, "Elms");
+        EXPECT_FALSE(typed.GetEdit().IsOpen());
+        mQueue.Undo();
+        EXPECT_EQ(elm.text, "Elm");
+        after.reset();
+
+        // An empty text refused: the field shows the stored text again, and
+        // nothing of the edit stays.
+        control.GrabKeyboardFocus();
+        ASSERT_TRUE(Choose('sall'));
+        ASSERT_TRUE(Choose('clea'));
+        const int changes = elm.changes;
+        typed.GetEdit().End();
+        EXPECT_EQ(typed.GetText().to_utf8(), "Elm");
+        EXPECT_EQ(elm.changes, changes);
+        EXPECT_NE(UndoName(mQueue), "Clear");
+        // Not typed into, nothing to keep: a refresh shows the stored text.
+        elm.text = "Ash";
+        typed.GetEdit().Refresh();
+        EXPECT_EQ(typed.GetText().to_utf8(), "Ash");
+        typed.GetEdit().End();
+        EXPECT_EQ(elm.text, "Ash");
+        field.reset();
+        view.reset();
+    }
+}
+
+// Undo past a field's typing, all undone, leaves it as one step on its
+// record to redo after the step before it; Redo of everything comes back to
+// the end.
+TEST_F(TextControlsTest, UndoPastTheTypingLeavesItToRedoOnTheRecord) {
+    auto view = NewTextView(0);
+    Note note{"Oak"};
+    mQueue.Perform(String::UTF8("Other"), std::make_unique<OtherAction>());
+    view->GetEdit().Show(RecordOf(1, note));
+    view->GrabKeyboardFocus();
+    ASSERT_TRUE(Choose('sall'));
+    Driver().Type("red apples");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Choose('undo'));
+    }
+    EXPECT_EQ(UndoName(mQueue), "(none)");
+    EXPECT_FALSE(view->GetEdit().IsOpen());
+    EXPECT_EQ(note.text, "Oak");
+    EXPECT_EQ(MenuText('redo'), "Redo Other");
+    ASSERT_TRUE(Choose('redo'));
+    EXPECT_EQ(MenuText('redo'), "Redo Change Note");
+    ASSERT_TRUE(Choose('redo'));
+    EXPECT_EQ(note.text, "red apples");
+    EXPECT_EQ(MenuText('redo'), "Can't Redo");
 }
 
 // Clocks.

@@ -4,6 +4,7 @@
 #include "Platform/Action.h"
 #include "Platform/ActionFilter.h"
 #include "Platform/ActionQueueMonitor.h"
+#include "Platform/OpenEdit.h"
 #include "Platform/SequentialAction.h"
 #include "Platform/String.h"
 #include "Platform/WrapperAction.h"
@@ -360,6 +361,129 @@ TEST_F(ActionQueueTest, AnEditsStepsGoTogetherAndFoldIntoTheirOldest) {
     EXPECT_EQ(UndoName(), "a");
     mQueue.FoldRun(NameFilter("a")); // another undone entry: nothing changes
     EXPECT_EQ(RedoName(), "typing");
+}
+
+// A field's edit open on the queue: its steps are the actions named
+// "typing"; it notes how it was ended.
+class TypingEdit : public OpenEdit {
+public:
+    explicit TypingEdit(Journal& journal)
+        : mJournal(journal) {}
+    bool Owns(const Action* action) const override {
+        const auto* test = dynamic_cast<const TestAction*>(action);
+        return test != nullptr && test->mName == "typing";
+    }
+    void EndEdit() override { mJournal.push_back("edit:end"); }
+    void EndEditBeforeUndoingPast() override { mJournal.push_back("edit:end before undo"); }
+    void HistoryGone() override { mJournal.push_back("edit:history gone"); }
+
+private:
+    Journal& mJournal;
+};
+
+// The edit under way ends before anything but its own steps is performed,
+// finished, redone, or undone past its steps; then the queue forgets it.
+TEST_F(ActionQueueTest, AFieldsOpenEditEndsBeforeAnythingElseTouchesTheHistory) {
+    TypingEdit edit(mJournal);
+    const auto open = [&] {
+        mQueue.OpenFieldEdit(edit);
+        mJournal.clear();
+    };
+    Perform("a");
+    Perform("typing");
+    open();
+    Perform("typing"); // its own step: the edit goes on
+    EXPECT_EQ(mQueue.GetOpenFieldEdit(), &edit);
+    mJournal.clear();
+    Perform("b");
+    EXPECT_EQ(mJournal.front(), "edit:end");
+    EXPECT_EQ(mQueue.GetOpenFieldEdit(), nullptr);
+
+    open();
+    mQueue.FinishPendingAction(nullptr);
+    EXPECT_EQ(mJournal.front(), "edit:end");
+
+    Perform("typing");
+    open();
+    mQueue.Undo(); // its own step
+    EXPECT_EQ(mQueue.GetOpenFieldEdit(), &edit);
+    mQueue.Undo(); // past it
+    EXPECT_EQ(mJournal, (Journal{"typing:undo", "edit:end before undo", "b:undo"}));
+
+    mQueue.Redo();
+    open();
+    mQueue.Redo(); // its own step
+    EXPECT_TRUE(mJournal == Journal{"typing:redo"});
+    Perform("typing");
+    mQueue.Undo();
+    Perform("c"); // another edit ends it and drops its undone step
+    open();
+    mQueue.CloseFieldEdit(edit);
+    Perform("d");
+    EXPECT_EQ(mJournal.front(), "c:finish>d");
+
+    // Opening another edit ends the one open.
+    TypingEdit other(mJournal);
+    open();
+    mQueue.OpenFieldEdit(other);
+    EXPECT_EQ(mJournal, (Journal{"edit:end"}));
+    mQueue.CloseFieldEdit(other);
+    {
+        ActionQueue gone(10);
+        gone.OpenFieldEdit(edit);
+        mJournal.clear();
+    }
+    EXPECT_EQ(mJournal, (Journal{"edit:history gone"}));
+}
+
+// An edit's steps, done and undone, go together; undone, the newest alone
+// can stay, and redone it gives back the whole run. An action performed
+// undone is there only for Redo.
+TEST_F(ActionQueueTest, AnEditsStepsGoOrFoldAndAnActionCanBePerformedUndone) {
+    Perform("a");
+    Perform("typing");
+    mQueue.FinishPendingAction(nullptr);
+    Perform("typing");
+    Perform("typing");
+    mQueue.Undo();
+    mJournal.clear();
+    const int calls = mMonitor.mCalls;
+    EXPECT_EQ(mQueue.RemoveRun(NameFilter("typing")), 3);
+    EXPECT_EQ(mJournal,
+              (Journal{"typing:rollback", "typing:delete", "typing:delete", "typing:delete"}));
+    EXPECT_EQ(UndoName(), "a");
+    EXPECT_EQ(RedoName(), "none");
+    EXPECT_EQ(Serial(), 1u);
+    EXPECT_EQ(mMonitor.mCalls, calls + 1);
+    EXPECT_EQ(mQueue.RemoveRun(NameFilter("typing")), 0);
+
+    Perform("typing");
+    mQueue.FinishPendingAction(nullptr);
+    Perform("typing");
+    mQueue.Undo();
+    mQueue.Undo();
+    mJournal.clear();
+    mQueue.FoldUndoneRun(NameFilter("typing"));
+    EXPECT_EQ(mJournal, (Journal{"typing:delete"}));
+    EXPECT_EQ(mQueue.GetUndoneCount(), 1);
+    EXPECT_EQ(UndoName(), "a");
+    mQueue.Redo();
+    EXPECT_EQ(UndoName(), "typing");
+    mQueue.Undo();
+    EXPECT_EQ(UndoName(), "a");
+
+    mQueue.RemoveRun(NameFilter("typing"));
+    const uint32_t serial = Serial();
+    mJournal.clear();
+    mQueue.PerformUndone(String::UTF8("name"), Make("name"));
+    EXPECT_EQ(mJournal, (Journal{"name:do", "name:undo"}));
+    EXPECT_EQ(Serial(), serial);
+    EXPECT_EQ(UndoName(), "a");
+    EXPECT_EQ(RedoName(), "name");
+    EXPECT_EQ(static_cast<TestAction*>(mQueue.GetNewestAction())->mName, "name");
+    mQueue.Redo();
+    EXPECT_EQ(UndoName(), "name");
+    EXPECT_EQ(mJournal.back(), "name:redo");
 }
 
 TEST_F(ActionQueueTest, ReplacePendingActionSwapsTheNewestEntry) {

@@ -81,14 +81,13 @@ OSStatus SendToView(ControlRef view, UInt32 kind, const HICommand& command, UInt
 // Typing actions.
 
 EditText::TypingAction::TypingAction(EditText& field)
-    : mField(field.mLifetime)
+    : Step(field)
     , mText(field.GetText()) {
     field.GetSelection(mSelectionStart, mSelectionEnd);
 }
 
 EditText* EditText::TypingAction::GetField() const {
-    std::shared_ptr<EditText*> field = mField.lock();
-    return field ? *field : nullptr;
+    return dynamic_cast<EditText*>(GetTypedField());
 }
 
 void EditText::TypingAction::Swap() {
@@ -105,20 +104,6 @@ void EditText::TypingAction::Swap() {
     mText = text;
     mSelectionStart = start;
     mSelectionEnd = end;
-}
-
-void EditText::TypingAction::Finish(ActionQueue& queue, Action* next) {
-    EditText* field = GetField();
-    if (!field) {
-        return;
-    }
-    const TypingActionFilter filter(*field);
-    if (!filter(next)) {
-        // The burst is over: its steps become one, which may take this
-        // action with it; only the locals are used from here on.
-        queue.FoldRun(filter);
-        field->FinishAction(queue, *field, filter);
-    }
 }
 
 bool EditText::TypingActionFilter::operator()(Action* action) const {
@@ -144,10 +129,10 @@ ControlRef EditText::MakeEditText(Control& parent, const TextFontStyle& style, E
 EditText::EditText(Control& parent, ActionQueue& undoQueue, const TextFontStyle& style,
                    short widthInCharacters, Entry entry)
     : Control(parent, MakeEditText(parent, style, entry))
+    , TypedField(*this, undoQueue)
     , mStyle(style)
     , mWidthInCharacters(widthInCharacters)
-    , mUndoQueue(undoQueue)
-    , mLifetime(std::make_shared<EditText*>(this)) {
+    , mUndoQueue(undoQueue) {
     ControlRef view = GetControlRef();
     ControlFontStyleRec font{};
     font.flags = kControlUseFontMask | kControlUseFaceMask | kControlUseSizeMask;
@@ -222,10 +207,13 @@ bool EditText::IsSelectionEmpty() {
 
 void EditText::PerformTyping(const char* name, const char* comment) {
     mUndoQueue.Perform(String::Localized(name, comment), std::make_unique<TypingAction>(*this));
+    GetEdit().Typed();
 }
 
 void EditText::StartTyping() {
-    if (!IsCurrentTypingAction()) {
+    // Typing pending in another field is that field's edit, which this
+    // step ends.
+    if (!TypingActionFilter(*this)(mUndoQueue.GetPendingAction())) {
         PerformTyping("Typing", "Typing action name for Undo/Redo");
     }
 }
@@ -478,9 +466,7 @@ OSStatus EditText::UpdateMenuCommandStatus(const HICommand& command) {
 
 void EditText::CommitFieldChanges(Control* field) {
     if (field == this) {
-        mUndoQueue.FinishPendingAction(nullptr);
-        // The burst's steps are one, also when its last was undone.
-        mUndoQueue.FoldRun(TypingActionFilter(*this));
+        GetEdit().End();
     }
     Control::CommitFieldChanges(field);
 }

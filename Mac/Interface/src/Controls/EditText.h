@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Interface/Controls/Control.h"
+#include "Interface/Controls/FieldEdit.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Platform/Action.h"
 #include "Platform/ActionFilter.h"
@@ -21,19 +22,19 @@ namespace MacFramework {
 
 class NumericFormat;
 
-class EditText : public Control {
+class EditText : public Control, public TypedField {
 public:
-    // The field's text and selection before an edit. Undo and redo swap them
-    // with the field's. The action holds the field weakly: once the field is
+    // The field's text and selection before an edit, a step of its field
+    // edit. Undo and redo swap them with the field's. Once the field is
     // gone, undo and redo do nothing.
-    class TypingAction : public Action {
+    class TypingAction : public FieldEdit::Step {
     public:
         explicit TypingAction(EditText& field);
 
         void Do() override {}
-        void Finish(ActionQueue& queue, Action* next) override;
         void Redo() override { Swap(); }
         void Undo() override { Swap(); }
+        String GetSavedText() const override { return mText; }
 
         // Null once the field is destroyed.
         EditText* GetField() const;
@@ -41,7 +42,6 @@ public:
     private:
         void Swap();
 
-        std::weak_ptr<EditText*> mField;
         String mText;
         short mSelectionStart = 0;
         short mSelectionEnd = 0;
@@ -78,8 +78,9 @@ public:
     // limit). Pasted text is not cut: whoever reads the field checks it.
     void SetMaximumLength(short characters) { mMaximumLength = characters; }
 
-    virtual String GetText();
+    String GetText() override;
     void SetText(const String& text);
+    void ShowText(const String& text) override { SetText(text); }
     void GetSelection(short& start, short& end);
     void SetSelection(short start, short end);
     void SelectAll() { SetSelection(0, 32767); }
@@ -149,8 +150,6 @@ private:
     EventTime mLastKeyTime = 0;
     ActionQueue& mUndoQueue;
     String mLastText;
-    // What the field's actions hold on to; it goes with the field.
-    std::shared_ptr<EditText*> mLifetime;
 };
 
 } // namespace MacFramework

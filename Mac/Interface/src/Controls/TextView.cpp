@@ -51,47 +51,21 @@ void TextView::State::Save(TextView* view) {
 }
 
 TextView::TextViewAction::TextViewAction(TextView& view, const State& state)
-    : mView(view.mLifetime)
-    , mState(state)
-    , mSubject(view.mSubject) {}
-
-bool TextView::TextViewAction::CanRedoHere() const {
-    // The view now laid over another record would take the text into what
-    // it shows now. Closed (on no record), it shows nothing the redo could
-    // change.
-    const TextView* view = GetView();
-    return view == nullptr || view->mSubject == 0 || view->mSubject == mSubject;
-}
+    : Step(view)
+    , mState(state) {}
 
 TextView* TextView::TextViewAction::GetView() const {
-    std::shared_ptr<TextView*> view = mView.lock();
-    return view ? *view : nullptr;
+    return dynamic_cast<TextView*>(GetTypedField());
 }
 
 void TextView::TextViewAction::Swap() {
     TextView* view = GetView();
-    // Laid over another record since, the view keeps that record's text:
-    // the edit's own text has no place there.
-    if (!view || (view->mSubject != 0 && view->mSubject != mSubject)) {
+    if (!view) {
         return;
     }
     State current(view);
     view->Restore(mState);
     mState = current;
-}
-
-void TextView::TextViewAction::Finish(ActionQueue&, Action* next) {
-    if (TextView* view = GetView()) {
-        EndEdit(*view, next);
-    }
-}
-
-void TextView::TextViewAction::EndEdit(TextView& view, Action* next) {
-    auto* following = dynamic_cast<TextViewAction*>(next);
-    if (following && following->GetView() == &view) {
-        return;
-    }
-    view.CommitFieldChanges(&view);
 }
 
 TextView::CutAction::CutAction(TextView& view)
@@ -131,28 +105,6 @@ TextView::TypingAction::TypingAction(TextView& view, const State& before, bool s
     : TextViewAction(view, before)
     , mStartsStep(startsStep) {}
 
-bool TextView::TypingFilter::operator()(Action* action) const {
-    auto* typing = dynamic_cast<TypingAction*>(action);
-    return typing && typing->GetView() == mView;
-}
-
-void TextView::TypingAction::Finish(ActionQueue& queue, Action* next) {
-    TextView* view = GetView();
-    if (!view) {
-        return;
-    }
-    // The next burst, or step, starts from the text as it is now, not from
-    // the text before this one.
-    view->RecordInitialStateForUndo();
-    auto* typing = dynamic_cast<TypingAction*>(next);
-    if (!typing || typing->GetView() != view) {
-        // The burst is over: its steps become one, which may take this
-        // action with it; only the locals are used from here on.
-        queue.FoldRun(TypingFilter(*view));
-    }
-    EndEdit(*view, next);
-}
-
 bool TextView::TypingAction::Merge(Action* other) {
     auto* typing = dynamic_cast<TypingAction*>(other);
     return typing && !typing->mStartsStep && GetView() && typing->GetView() == GetView();
@@ -176,14 +128,14 @@ TextView::TextView(Control& parent, ActionQueue& queue, const TextFontStyle& sty
                    short columns)
     : Control(parent, CreateTextView(parent))
     , CheckSpellingMonitor(spelling)
+    , TypedField(*this, queue)
     , mQueue(queue)
     , mOptions(options)
     , mStyle(style)
     , mSpelling(spelling)
     , mLines(lines)
     , mColumns(columns)
-    , mEventTypes(*this, static_cast<UInt32>(std::size(kTextViewEventTypes)), kTextViewEventTypes)
-    , mLifetime(std::make_shared<TextView*>(this)) {
+    , mEventTypes(*this, static_cast<UInt32>(std::size(kTextViewEventTypes)), kTextViewEventTypes) {
     ApplyTextStyle();
     TXNObject object = GetTXNObject();
     TXNControlTag tag = kTXNDisableDragAndDropTag;
@@ -227,27 +179,16 @@ OSStatus TextView::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
 
 void TextView::CommitFieldChanges(Control* field) {
     if (field == this) {
-        // An edit of this view still pending ends here, and its finish
-        // folds the burst's steps and commits the text through the owner,
-        // once, while the owner can still put its own step in the edit's
-        // place. Committed beside it, the owner's step would first finish
-        // the edit, which commits too: two steps for one edit, the later
-        // undoing past the earlier; and steps folded first would be
-        // finished ones the owner could no longer replace.
-        auto* pending = dynamic_cast<TextViewAction*>(mQueue.GetPendingAction());
-        if (pending != nullptr && pending->GetView() == this) {
-            mQueue.FinishPendingAction(nullptr);
-            return;
-        }
-        // The burst's steps are one, also when its last was undone, and the
-        // next burst starts from the text as it is now.
-        const TypingFilter typing(*this);
-        mQueue.FoldRun(typing);
-        if (!typing(mQueue.GetPendingAction())) {
-            RecordInitialStateForUndo();
-        }
+        GetEdit().End();
     }
     Control::CommitFieldChanges(field);
+}
+
+void TextView::LostKeyboardFocus(Control* focused) {
+    if (focused == this) {
+        CommitFieldChanges(this);
+    }
+    Control::LostKeyboardFocus(focused);
 }
 
 OSStatus TextView::HandleKeyDown(EventHandlerCallRef callRef, EventRef event,
@@ -311,28 +252,33 @@ void TextView::CheckTextForChanges(const State* newStep) {
     auto* pending = dynamic_cast<TypingAction*>(mQueue.GetPendingAction());
     if (pending && pending->GetView() == this) {
         if (newStep) {
-            mQueue.Perform(std::make_unique<TypingAction>(*this, *newStep, true));
+            PerformStep(std::make_unique<TypingAction>(*this, *newStep, true));
         }
         return;
     }
-    mQueue.Perform(std::make_unique<TypingAction>(*this, mInitialState));
+    PerformStep(std::make_unique<TypingAction>(*this, mInitialState));
+}
+
+void TextView::PerformStep(std::unique_ptr<TextViewAction> step) {
+    mQueue.Perform(std::move(step));
+    GetEdit().Typed();
 }
 
 OSStatus TextView::ProcessCommand(const HICommand& command, UInt32 modifiers) {
     DebugBlock block('TxVw', "TextView::ProcessCommand");
     switch (command.commandID) {
     case 'cut ':
-        mQueue.Perform(std::make_unique<CutAction>(*this));
+        PerformStep(std::make_unique<CutAction>(*this));
         return noErr;
     case 'copy':
         ThrowIfError(ClearCurrentScrap());
         ThrowIfError(TXNCopy(GetTXNObject()));
         return noErr;
     case 'past':
-        mQueue.Perform(std::make_unique<PasteAction>(*this));
+        PerformStep(std::make_unique<PasteAction>(*this));
         return noErr;
     case 'clea':
-        mQueue.Perform(std::make_unique<ClearAction>(*this));
+        PerformStep(std::make_unique<ClearAction>(*this));
         return noErr;
     case 'sall':
         SelectAll();

@@ -8,11 +8,11 @@
 #pragma once
 
 #include "Interface/Controls/Control.h"
+#include "Interface/Controls/FieldEdit.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Platform/Action.h"
 #include "Platform/ActionFilter.h"
 #include "Platform/CheckSpellingMonitor.h"
-#include "Platform/RedoPlace.h"
 #include "Platform/String.h"
 
 #include <Carbon/HITextView.h>
@@ -28,7 +28,9 @@ class CheckSpellingSetting;
 
 namespace MacFramework {
 
-class TextView : public Control, public Vantrell::Interface::CheckSpellingMonitor {
+class TextView : public Control,
+                 public Vantrell::Interface::CheckSpellingMonitor,
+                 public TypedField {
 public:
     // Tab moves the keyboard focus instead of being typed.
     static constexpr UInt32 kTabMovesFocus = 8;
@@ -45,32 +47,22 @@ public:
         UInt32 mSelectionEnd = 0;
     };
 
-    // An edit of the view's text; undo and redo swap the saved state with
-    // the view's. The action holds the view weakly: once the view is gone,
-    // undo, redo and finishing do nothing. It belongs to what the view
-    // showed when it was made (SetSubject): a redo is offered only while
-    // the view shows that again.
-    class TextViewAction : public Action, public RedoPlace {
+    // An edit of the view's text, a step of its field edit; undo and redo
+    // swap the saved state with the view's. Once the view is gone, undo and
+    // redo do nothing.
+    class TextViewAction : public FieldEdit::Step {
     public:
         TextViewAction(TextView& view, const State& state);
-        void Finish(ActionQueue& queue, Action* next) override;
         void Redo() override { Swap(); }
         void Undo() override { Swap(); }
-        bool CanRedoHere() const override;
+        String GetSavedText() const override { return mState.mText; }
         // Null once the view is destroyed.
         TextView* GetView() const;
-
-    protected:
-        // An action of the view has finished: unless the next one is the
-        // view's too, its edit ends and is committed.
-        static void EndEdit(TextView& view, Action* next);
 
     private:
         void Swap();
 
-        std::weak_ptr<TextView*> mView;
         State mState;
-        std::uint64_t mSubject;
     };
 
     class CutAction : public TextViewAction {
@@ -92,29 +84,17 @@ public:
         String GetName() const override;
     };
     // A burst of typing, in steps: a step that starts a new word, or
-    // follows a pause, is not merged into the one before; when the burst
-    // ends its steps fold into one.
+    // follows a pause, is not merged into the one before; when the edit
+    // ends its steps give way to one (FieldEdit).
     class TypingAction : public TextViewAction {
     public:
         TypingAction(TextView& view, const State& before, bool startsStep = false);
         void Do() override {}
-        void Finish(ActionQueue& queue, Action* next) override;
         bool Merge(Action* other) override;
         String GetName() const override;
 
     private:
         bool mStartsStep;
-    };
-
-    // Accepts the typing actions of one view.
-    class TypingFilter : public ActionFilter {
-    public:
-        explicit TypingFilter(TextView& view)
-            : mView(&view) {}
-        bool operator()(Action* action) const override;
-
-    private:
-        TextView* mView;
     };
 
     static ControlRef CreateTextView(Control& parent);
@@ -129,6 +109,8 @@ public:
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
     bool FilterKey(Control& target, std::u16string& text, UInt32& modifiers) override;
     void CommitFieldChanges(Control* field) override;
+    // The keys leaving end the edit, as they do a field's.
+    void LostKeyboardFocus(Control* focused) override;
     void SetHorizontalFrame(float min, float max) override;
     void SetVerticalFrame(float min, float max) override;
     void ComputeGeometry() override;
@@ -136,14 +118,12 @@ public:
                            UInt32 modifiers) override;
     bool GetMouseTrackingBounds(CGRect& bounds) override;
     void MouseEntered(const CGPoint& where, UInt32 modifiers) override;
-    virtual String GetText();
+    String GetText() override;
+    void ShowText(const String& text) override { SetText(text.Get()); }
+    void EditEnded() override { RecordInitialStateForUndo(); }
     void CheckSpellingAsYouTypeChanged(bool checkSpelling) override;
 
     void SetText(CFStringRef text);
-    // What the view's text is of, for a view laid over one record after
-    // another (a list's field editor): a number its owner chooses, 0 for
-    // none. The view's undo steps redo only while it is the same.
-    void SetSubject(std::uint64_t subject) { mSubject = subject; }
     void PasteText(CFStringRef text);
     void Restore(State& state);
     void Select(UInt32 start, UInt32 length);
@@ -178,6 +158,8 @@ private:
     // Records the typing as an undo step; with a state, the typing going
     // on takes a new step that starts from it.
     void CheckTextForChanges(const State* newStep = nullptr);
+    // Performs a step of the view's edit.
+    void PerformStep(std::unique_ptr<TextViewAction> step);
     void SetSpellChecking(bool checkSpelling);
 
     ActionQueue& mQueue;
@@ -191,10 +173,7 @@ private:
     // When the view last took a key.
     EventTime mLastKeyTime = 0;
     ItemCount mTextChangeCount = 0;
-    std::uint64_t mSubject = 0;
     CGRect mLastTextRect = CGRectMake(0, 0, 0, 0);
-    // What the view's actions hold on to; it goes with the view.
-    std::shared_ptr<TextView*> mLifetime;
 };
 
 } // namespace MacFramework

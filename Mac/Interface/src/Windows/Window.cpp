@@ -5,6 +5,7 @@
 #include "Interface/AppleEvents/AEObjectCodes.h"
 #include "Interface/AppleEvents/ObjectReference.h"
 #include "Interface/Controls/Control.h"
+#include "Interface/Controls/FieldEdit.h"
 #include "Interface/Controls/RootControl.h"
 #include "Interface/Events/CarbonEvent.h"
 #include "Interface/Events/EventParameter.h"
@@ -14,6 +15,7 @@
 #include "Platform/AEDescWrapper.h"
 #include "Platform/AEParameter.h"
 #include "Platform/AEStreamWrapper.h"
+#include "Platform/ActionQueue.h"
 #include "Platform/RetainedCFTypeRef.h"
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
@@ -204,6 +206,8 @@ OSStatus Window::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
         WindowActivated();
         return eventNotHandledErr;
     case kEventWindowDeactivated:
+        // The keys go to another window: what was typed here is kept.
+        EndFieldEdit();
         WindowDeactivated();
         return eventNotHandledErr;
     case kEventWindowSheetOpening:
@@ -259,6 +263,14 @@ OSStatus Window::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
 }
 
 OSStatus Window::UpdateMenuCommandStatus(const HICommand& command) {
+    if (mTypingQueue != nullptr && (command.commandID == 'undo' || command.commandID == 'redo')) {
+        String text;
+        const bool enabled = command.commandID == 'undo' ? mTypingQueue->GetUndoMenuText(text)
+                                                         : mTypingQueue->GetRedoMenuText(text);
+        SetCommandItemText(command, text.Get());
+        EnableCommandItem(command, enabled);
+        return noErr;
+    }
     if (command.commandID != kCloseCommand) {
         return eventNotHandledErr;
     }
@@ -267,6 +279,14 @@ OSStatus Window::UpdateMenuCommandStatus(const HICommand& command) {
 }
 
 OSStatus Window::ProcessCommand(const HICommand& command, UInt32) {
+    if (mTypingQueue != nullptr && (command.commandID == 'undo' || command.commandID == 'redo')) {
+        if (command.commandID == 'undo') {
+            mTypingQueue->Undo();
+        } else {
+            mTypingQueue->Redo();
+        }
+        return noErr;
+    }
     if (command.commandID != kCloseCommand) {
         return eventNotHandledErr;
     }
@@ -733,6 +753,12 @@ void Window::CheckForChangedFocus() {
         // it (Tab, a click, a tab of the window switched).
         last->CommitFieldChanges(last);
         last->CommitControlChanges();
+    }
+}
+
+void Window::EndFieldEdit() {
+    if (auto* field = dynamic_cast<TypedField*>(GetControlWithKeyboardFocus())) {
+        field->GetEdit().End();
     }
 }
 

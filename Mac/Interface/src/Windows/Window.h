@@ -25,6 +25,8 @@
 typedef struct OpaqueDragRef* DragRef;
 typedef struct OpaqueHIToolbarItemRef* HIToolbarItemRef;
 
+class ActionQueue;
+
 namespace MacFramework {
 
 class Control;
@@ -135,6 +137,12 @@ public:
     void CheckForChangedFocus();
     // The same, then the focused control commits too.
     void CommitFocusedControl();
+    // Ends the edit of the text field with the keyboard focus: what it shows
+    // is kept (another window comes forward, a command is given).
+    void EndFieldEdit();
+    // A window whose text fields type into an undo queue of its own (a
+    // sheet's) answers their Undo and Redo with that queue; null for none.
+    void SetTypingQueue(ActionQueue* queue) { mTypingQueue = queue; }
 
     // The size as a QuickDraw point, each value held to 0...16384 and
     // truncated toward zero; NaN gives 0.
@@ -176,6 +184,7 @@ private:
     // The view that had the keyboard focus when the window last looked,
     // held so that it outlives a framework object destroyed meanwhile.
     ControlRef mLastFocusedView = nullptr;
+    ActionQueue* mTypingQueue = nullptr;
     UInt32 mApplescriptID;
     bool mCreatorReferenceHeld = true;
     std::vector<SheetWindow*> mSheets;

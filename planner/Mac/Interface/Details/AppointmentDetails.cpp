@@ -377,9 +377,24 @@ void AppointmentDetails::SetRepeatDetailsFromAppointment() {
 }
 
 void AppointmentDetails::SetNotesFromAppointment() {
-    if (Appointment appointment = GetSelectedAppointment()) {
-        mNotes->SetText(appointment->GetNotes().Get());
+    Appointment appointment = GetSelectedAppointment();
+    if (!appointment) {
+        return;
     }
+    // Another event shown ends the edit of the one before; the event shown
+    // again keeps what is being typed for it.
+    mNotes->GetEdit().Show({appointment->GetAppointmentID(),
+                            [appointment]() -> std::optional<String> {
+                                if (appointment->GetExistence() != kRecordExists) {
+                                    return std::nullopt;
+                                }
+                                return appointment->GetNotes();
+                            },
+                            [this, appointment](const String& text) -> std::unique_ptr<Action> {
+                                return std::make_unique<SetAppointmentNotesAction>(
+                                    mDocument, appointment, text);
+                            },
+                            String::Localized("Change Event Notes", "")});
 }
 
 Time AppointmentDetails::GetStartDate() {
@@ -569,12 +584,7 @@ void AppointmentDetails::FinishAction(ActionQueue& queue, MacFramework::Control&
         VerticalLayout::FinishAction(queue, origin, filter);
         return;
     }
-    if (&origin == mNotes.get()) {
-        queue.ReplacePendingAction(
-            String::Localized("Change Event Notes", ""),
-            std::make_unique<SetAppointmentNotesAction>(mDocument, appointment, mNotes->GetText()),
-            filter);
-    } else if (&origin == mDuration.get()) {
+    if (&origin == mDuration.get()) {
         std::int32_t minutes = 0;
         if (ReadChangedDuration(appointment, minutes)) {
             CheckModification(
@@ -601,18 +611,6 @@ void AppointmentDetails::FinishAction(ActionQueue& queue, MacFramework::Control&
     }
 }
 
-void AppointmentDetails::CommitNotes(const Appointment& appointment) {
-    if (IsTyping(*mNotes)) {
-        FinishTyping(*mNotes);
-        return;
-    }
-    const String text = mNotes->GetText();
-    if (!(text == appointment->GetNotes())) {
-        mDocument.Perform(
-            std::make_unique<SetAppointmentNotesAction>(mDocument, appointment, text));
-    }
-}
-
 void AppointmentDetails::CommitFrequency(const Appointment& appointment) {
     if (IsTyping(*mFrequency)) {
         FinishTyping(*mFrequency);
@@ -629,9 +627,7 @@ void AppointmentDetails::CommitFrequency(const Appointment& appointment) {
 
 void AppointmentDetails::CommitFieldChanges(MacFramework::Control* field) {
     if (Appointment appointment = GetSelectedAppointment()) {
-        if (field == mNotes.get()) {
-            CommitNotes(appointment);
-        } else if (field == mFrequency.get()) {
+        if (field == mFrequency.get()) {
             CommitFrequency(appointment);
         }
     }
@@ -692,6 +688,18 @@ void AppointmentDetails::ChangedWishes() {
 }
 
 void AppointmentDetails::DeletingAppointment(Appointment) {}
+
+void AppointmentDetails::DeselectingAppointment(Appointment appointment, Time) {
+    if (appointment && appointment == GetSelectedAppointment()) {
+        // What was typed is the deselected event's, still selected now.
+        for (MacFramework::TypedField* field :
+             {static_cast<MacFramework::TypedField*>(mNotes.get()),
+              static_cast<MacFramework::TypedField*>(&mDuration->GetNumberField()),
+              static_cast<MacFramework::TypedField*>(mFrequency.get())}) {
+            field->GetEdit().End();
+        }
+    }
+}
 
 void AppointmentDetails::AppointmentStartTimeChanged(Appointment appointment) {
     if (IsSelected(appointment)) {

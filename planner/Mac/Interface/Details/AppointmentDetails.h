@@ -132,6 +132,7 @@ public:
 private:
     // ContextMonitor
     void SelectedAppointment(Appointment appointment, Time time, bool keep) override;
+    void DeselectingAppointment(Appointment appointment, Time time) override;
     void SelectionChanged() override;
     // WishMonitor
     void ChangedWishName(Wish wish) override;
@@ -161,7 +162,6 @@ private:
     // Typing still pending in the field ends through its own finish first.
     void FinishTyping(MacFramework::Control& field);
     bool IsTyping(MacFramework::Control& field) const;
-    void CommitNotes(const Appointment& appointment);
     void CommitFrequency(const Appointment& appointment);
 
     MerrowDocument& mDocument;

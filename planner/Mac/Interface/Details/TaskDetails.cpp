@@ -7,6 +7,7 @@
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/CheckBox.h"
 #include "Interface/Controls/ClockControl.h"
+#include "Interface/Controls/EditText.h"
 #include "Interface/Controls/PictureControl.h"
 #include "Interface/Controls/PopupButton.h"
 #include "Interface/Controls/PushButton.h"
@@ -122,20 +123,6 @@ std::unique_ptr<MacFramework::ScrollView> TextScroller(MacFramework::Control& fr
     scroll->SetAutoHide(true);
     return scroll;
 }
-
-// Accepts the pending typing steps of one view.
-class TextViewFilter : public ActionFilter {
-public:
-    explicit TextViewFilter(MacFramework::TextView& view)
-        : mView(&view) {}
-    bool operator()(Action* action) const override {
-        auto* edit = dynamic_cast<MacFramework::TextView::TextViewAction*>(action);
-        return edit && edit->GetView() == mView;
-    }
-
-private:
-    MacFramework::TextView* mView;
-};
 
 template <typename T>
 T* Pending(ActionQueue& queue) {
@@ -322,11 +309,30 @@ MenuRef TaskDetails::GetHappensMenu() {
 
 // ---- Showing the task ----
 
+namespace {
+
+// A text of the task as a field of the page edits it.
+template <const String& (WishRecord::*Get)() const, typename SetAction>
+MacFramework::FieldEdit::Record TaskText(const Wish& wish, const char* changeName) {
+    return {wish.GetWishID(),
+            [wish]() -> std::optional<String> {
+                if (wish->GetGoverningExistence() != kRecordExists) {
+                    return std::nullopt;
+                }
+                return (wish.Get()->*Get)();
+            },
+            [wish](const String& text) -> std::unique_ptr<Action> {
+                return std::make_unique<SetAction>(wish, text);
+            },
+            String::Localized(changeName, "")};
+}
+
+} // namespace
+
 void TaskDetails::SetNameFromWish() {
     if (const Wish wish = mShownWish) {
-        // What was typed here and undone redoes only on this task.
-        mName->SetSubject(wish.GetWishID());
-        mName->SetText(wish->GetName().Get());
+        mName->GetEdit().Show(
+            TaskText<&WishRecord::GetName, SetWishNameAction>(wish, "Change Task Name"));
         mOfName->SetText(wish->GetName());
     }
 }
@@ -345,8 +351,8 @@ void TaskDetails::SetPlaceFromWish() {
 
 void TaskDetails::SetNotesFromWish() {
     if (const Wish wish = mShownWish) {
-        mNotes->SetSubject(wish.GetWishID());
-        mNotes->SetText(wish->GetNotes().Get());
+        mNotes->GetEdit().Show(
+            TaskText<&WishRecord::GetNotes, SetWishNotesAction>(wish, "Change Task Notes"));
     }
 }
 
@@ -628,25 +634,6 @@ Wish TaskDetails::GetEditedWish() const {
     return mDocument.GetLastDeselectedWish();
 }
 
-void TaskDetails::CommitText(MacFramework::TextView& view, const Wish& wish) {
-    if (!wish || wish->GetGoverningExistence() != kRecordExists) {
-        return;
-    }
-    const String text = view.GetText();
-    if (&view == mName.get() && !(text == wish->GetName())) {
-        mDocument.Perform(std::make_unique<SetWishNameAction>(wish, text));
-    } else if (&view == mNotes.get() && !(text == wish->GetNotes())) {
-        mDocument.Perform(std::make_unique<SetWishNotesAction>(wish, text));
-    }
-}
-
-void TaskDetails::CommitFieldChanges(MacFramework::Control* field) {
-    if (field == mName.get() || field == mNotes.get()) {
-        CommitText(*static_cast<MacFramework::TextView*>(field), GetEditedWish());
-    }
-    VerticalLayout::CommitFieldChanges(field);
-}
-
 std::function<void()> TaskDetails::StoreFieldEditForCopy(MacFramework::Control* field) {
     const Wish wish = GetEditedWish();
     if (wish && wish->GetGoverningExistence() == kRecordExists) {
@@ -661,22 +648,6 @@ std::function<void()> TaskDetails::StoreFieldEditForCopy(MacFramework::Control* 
         }
     }
     return VerticalLayout::StoreFieldEditForCopy(field);
-}
-
-void TaskDetails::CommitTextBeforeLeaving(const Wish& next) {
-    if (!mShownWish || mShownWish == next) {
-        return;
-    }
-    // A typing step still pending commits through its own finish, to the
-    // task it was typed for; what remains is committed here.
-    ActionQueue& queue = mDocument.GetActionQueue();
-    if (TextViewFilter(*mName)(queue.GetPendingAction()) ||
-        TextViewFilter(*mNotes)(queue.GetPendingAction())) {
-        queue.FinishPendingAction(nullptr);
-    }
-    const Wish shown = mShownWish;
-    CommitText(*mName, shown);
-    CommitText(*mNotes, shown);
 }
 
 bool TaskDetails::ReadChangedDuration(DurationPicker& picker, Minutes stored, Minutes& duration) {
@@ -700,15 +671,7 @@ void TaskDetails::FinishAction(ActionQueue& queue, MacFramework::Control& origin
     if (!wish) {
         return;
     }
-    if (&origin == mName.get()) {
-        queue.ReplacePendingAction(String::Localized("Change Task Name", ""),
-                                   std::make_unique<SetWishNameAction>(wish, mName->GetText()),
-                                   filter);
-    } else if (&origin == mNotes.get()) {
-        queue.ReplacePendingAction(String::Localized("Change Task Notes", ""),
-                                   std::make_unique<SetWishNotesAction>(wish, mNotes->GetText()),
-                                   filter);
-    } else if (&origin == mPeriod.get()) {
+    if (&origin == mPeriod.get()) {
         Minutes period;
         if (ReadChangedDuration(*mPeriod, wish->GetPeriod(), period)) {
             queue.ReplacePendingAction(String::Localized("Change Routinely Period", ""),
@@ -744,8 +707,8 @@ void TaskDetails::ShowStoredValues() {
         ShowSelectedWish();
         return;
     }
-    // Hidden, the page still holds the texts of the task it showed last,
-    // which leaving it commits: they follow what the task now holds.
+    // Hidden, the page still holds the texts of the task it showed last:
+    // they follow what the task now holds.
     SetNameFromWish();
     SetNotesFromWish();
 }
@@ -768,18 +731,24 @@ void TaskDetails::ShowSelectedWish() {
 }
 
 void TaskDetails::SelectionChanged() {
-    CommitTextBeforeLeaving(mDocument.GetSelectedWish());
+    // Another task shown ends the edits of the one shown before (FieldEdit).
     ShowSelectedWish();
 }
 
 void TaskDetails::DeselectingWish(Wish wish) {
     if (wish == mShownWish) {
-        CommitTextBeforeLeaving(Wish());
+        // What was typed is the deselected task's, still selected now.
+        for (MacFramework::TypedField* field :
+             {static_cast<MacFramework::TypedField*>(mName.get()),
+              static_cast<MacFramework::TypedField*>(mNotes.get()),
+              static_cast<MacFramework::TypedField*>(&mPeriod->GetNumberField()),
+              static_cast<MacFramework::TypedField*>(&mLeadTime->GetNumberField())}) {
+            field->GetEdit().End();
+        }
     }
 }
 
-void TaskDetails::SelectedWish(Wish wish) {
-    CommitTextBeforeLeaving(wish);
+void TaskDetails::SelectedWish(Wish) {
     ShowSelectedWish();
     const Selection& selection = mDocument.GetSelection();
     const std::uint32_t field = selection.GetField();

@@ -61,7 +61,8 @@ public:
 
     // Each shows the selected task's field; without a selected task they do
     // nothing. The name and the notes are those of the task the page shows,
-    // which it keeps showing, hidden, once nothing is selected.
+    // which it keeps showing, hidden, once nothing is selected; while one
+    // of them is being typed, it keeps what was typed.
     void SetNameFromWish();
     void SetImportanceFromWish();
     void SetPlaceFromWish();
@@ -71,8 +72,8 @@ public:
     void SetScheduleFromWish();
     void SetIsStagedFromWish();
 
-    // Every field shows what the task holds again, dropping what was typed
-    // and not committed (after an undo or a redo).
+    // Every field shows what the task holds again (after an undo or a
+    // redo), but for a text being typed.
     void ShowStoredValues();
 
     // Shows the Time page's controls of the Happens popup's item.
@@ -89,7 +90,6 @@ public:
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
     void FinishAction(ActionQueue& queue, MacFramework::Control& origin,
                       const ActionFilter& filter) override;
-    void CommitFieldChanges(MacFramework::Control* field) override;
     std::function<void()> StoreFieldEditForCopy(MacFramework::Control* field) override;
     void TabChanged(MacFramework::TabsControl& tabs, short index) override;
 
@@ -137,10 +137,6 @@ private:
     // The task whose text the name and notes views hold: the one the page
     // shows, else the one deselected last.
     Wish GetEditedWish() const;
-    // Text half typed for the task the page shows becomes that task's before
-    // the page shows another one; a task that is gone takes nothing.
-    void CommitTextBeforeLeaving(const Wish& next);
-    void CommitText(MacFramework::TextView& view, const Wish& wish);
     void DateOrTimeChanged();
     void ImportanceDragged(const Wish& wish);
     // The picker's duration when it differs from the stored one. A number

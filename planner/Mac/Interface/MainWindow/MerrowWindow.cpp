@@ -13,6 +13,7 @@
 #include "Engine/SanityChecker.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Interface/Application/Application.h"
+#include "Interface/Controls/FieldEdit.h"
 #include "Interface/Controls/RootControl.h"
 #include "Interface/Documents/NavigationDialog.h"
 #include "Interface/Drawing/Icon.h"
@@ -89,6 +90,24 @@ constexpr unsigned short kContentGrey = 240 * 257;
 
 FindString* sFindString = nullptr;
 MerrowWindow::Reopener sReopener;
+
+// The commands a text field answers itself, or through the window on its
+// way to the document (Undo and Redo of its typing).
+bool IsFieldCommand(UInt32 command) {
+    switch (command) {
+    case 'undo':
+    case 'redo':
+    case 'cut ':
+    case 'copy':
+    case 'past':
+    case 'clea':
+    case 'sall':
+    case 'aspc':
+        return true;
+    default:
+        return false;
+    }
+}
 
 // A tab's icon from the bundle's Icons folder; a missing file gives a tab
 // without one rather than no window.
@@ -560,20 +579,17 @@ void MerrowWindow::MovedWishSection(Wish) {}
 void MerrowWindow::ChangedWishes() {}
 
 void MerrowWindow::ActionQueueUndidOrRedid() {
+    // Fields whose edit is open keep what was typed.
     mDetailsPanel.ShowStoredValues();
-    // The undo or redo of what was typed into a task's name still open
-    // leaves the keys there: the edit goes on, and the next Redo or Undo
-    // finds it as this one left it. Moved to the list, the keys would end
-    // the edit and drop what Redo is to give back.
-    auto* typing = dynamic_cast<MacFramework::TextView::TextViewAction*>(
+    // The undo or redo of a step typed into a field leaves the keys there:
+    // the edit goes on, and the next Redo or Undo finds it as this one left
+    // it. Moved to the list, the keys would end the edit.
+    auto* typing = dynamic_cast<MacFramework::FieldEdit::Step*>(
         mDocument->GetActionQueue().GetUndoneOrRedoneAction());
-    for (WishList* list : {static_cast<WishList*>(&mOutlinePanel.GetOutline()),
-                           &mToDoListPanel.GetWishList(), &mBalancePanel.GetWishList()}) {
-        const Wish& editing = list->GetEditingWish();
-        if (typing != nullptr && typing->GetView() == &list->GetTextField() &&
-            list->GetTextField().HasKeyboardFocus() && editing && editing->Exists()) {
-            return;
-        }
+    if (MacFramework::TypedField* field = typing != nullptr ? typing->GetTypedField() : nullptr;
+        field != nullptr && field->GetFieldControl().HasKeyboardFocus() &&
+        field->GetEdit().IsOpen()) {
+        return;
     }
     FocusShownList();
 }
@@ -695,6 +711,13 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
     for (WishList* list : {static_cast<WishList*>(&mOutlinePanel.GetOutline()),
                            &mToDoListPanel.GetWishList(), &mBalancePanel.GetWishList()}) {
         list->EndNewTaskClaim();
+    }
+    // A command ends the edit of the field with the keys, as any step it
+    // performs would: a search, a print or an export sees what the field
+    // shows. The field's own commands (Undo, Redo, the clipboard's) that
+    // come this way act on the edit instead.
+    if (!IsFieldCommand(command.commandID)) {
+        EndFieldEdit();
     }
     switch (command.commandID) {
     case kPrintCommand:

@@ -98,6 +98,8 @@ WebDAVSyncSheet::WebDAVSyncSheet(MerrowWindow& window)
     , mSynchronize(mButtons, Text("Synchronize", "button that starts a WebDAV sync").Get(),
                    kHICommandOK, true)
     , mLifetime(std::make_shared<WebDAVSyncSheet*>(this)) {
+    // Undo and Redo in the fields act on their own typing.
+    SetTypingQueue(&mTypingQueue);
     mLayout.SetMinimumMargins(20, 14, 20, 20);
     mIntroduction.SetIdealWrappingWidth(kTextWidth);
     mStatus.SetIdealWrappingWidth(kTextWidth);

@@ -13,6 +13,9 @@
 #include <Carbon/HIScrollView.h>
 #include <Carbon/Sound.h>
 
+#include <memory>
+#include <optional>
+
 using MacFramework::String;
 
 namespace Vantrell::Merrow::Interface {
@@ -84,13 +87,40 @@ void PlaceDetails::ShowStoredValues() {
     }
 }
 
+namespace {
+
+std::optional<String> Stored(const Place& place, const String& (PlaceRecord::*get)() const) {
+    if (place->GetRecordExistence() != kRecordExists) {
+        return std::nullopt;
+    }
+    return (place.Get()->*get)();
+}
+
+} // namespace
+
 void PlaceDetails::ShowPlace(const Place& place) {
-    mName.SetText(place->GetName());
+    // Another place shown ends the edits of the one before; the place
+    // shown again keeps what is being typed for it.
+    mName.GetEdit().Show({place.GetPlaceID(),
+                          [place] { return Stored(place, &PlaceRecord::GetName); },
+                          [place](const String& text) -> std::unique_ptr<Action> {
+                              // A place keeps a name: an empty one is refused,
+                              // and the field shows the name again.
+                              if (text.empty()) {
+                                  SysBeep(30);
+                                  return nullptr;
+                              }
+                              return std::make_unique<SetPlaceNameAction>(place, text);
+                          },
+                          String::Localized("Change Place Name", "")});
     mHours.SetHours(place->GetHours());
     mIncludes.SetPlace(place);
-    // What was typed here and undone redoes only on this place.
-    mNotes.SetSubject(place.GetPlaceID());
-    mNotes.SetText(place->GetNotes().Get());
+    mNotes.GetEdit().Show({place.GetPlaceID(),
+                           [place] { return Stored(place, &PlaceRecord::GetNotes); },
+                           [place](const String& text) -> std::unique_ptr<Action> {
+                               return std::make_unique<SetPlaceNotesAction>(place, text);
+                           },
+                           String::Localized("Change Place Notes", "")});
 }
 
 // ---- Commands ----
@@ -144,61 +174,6 @@ void PlaceDetails::TabChanged(MacFramework::TabsControl& tabs, short index) {
 
 // ---- Edits ----
 
-void PlaceDetails::FinishAction(ActionQueue& queue, Control& origin, const ActionFilter& filter) {
-    if (&origin != &mNotes && &origin != &mName) {
-        VerticalLayout::FinishAction(queue, origin, filter);
-        return;
-    }
-    const Place place = EditedPlace();
-    if (!place) {
-        return;
-    }
-    if (&origin == &mNotes) {
-        queue.ReplacePendingAction(String::Localized("Change Place Notes", ""),
-                                   std::make_unique<SetPlaceNotesAction>(place, mNotes.GetText()),
-                                   filter);
-        return;
-    }
-    const String text = mName.GetText();
-    if (text.empty() || text == place->GetName()) {
-        // A place keeps a name: the typing goes without a trace, so that
-        // Undo cannot bring the empty text back.
-        if (text.empty()) {
-            SysBeep(30);
-            mName.SetText(place->GetName());
-        }
-        queue.RemovePendingAction(filter);
-        return;
-    }
-    queue.ReplacePendingAction(String::Localized("Change Place Name", ""),
-                               std::make_unique<SetPlaceNameAction>(place, text), filter);
-}
-
-void PlaceDetails::CommitFieldChanges(Control* field) {
-    const Place place = EditedPlace();
-    if (!place) {
-        return;
-    }
-    if (field == &mNotes) {
-        const String text = mNotes.GetText();
-        if (text != place->GetNotes()) {
-            mDocument.Perform(String::Localized("Change Place Notes", ""),
-                              std::make_unique<SetPlaceNotesAction>(place, text));
-        }
-    } else if (field == &mName) {
-        const String text = mName.GetText();
-        if (text.empty()) {
-            SysBeep(30);
-            mName.SetText(place->GetName());
-            mDocument.GetActionQueue().RemovePendingAction(
-                MacFramework::EditText::TypingActionFilter(mName));
-        } else if (text != place->GetName()) {
-            mDocument.Perform(String::Localized("Change Place Name", ""),
-                              std::make_unique<SetPlaceNameAction>(place, text));
-        }
-    }
-}
-
 std::function<void()> PlaceDetails::StoreFieldEditForCopy(Control* field) {
     const Place place = EditedPlace();
     if (place) {
@@ -236,13 +211,25 @@ void PlaceDetails::SelectionChanged() {
     }
 }
 
+void PlaceDetails::DeselectingPlace(Place place) {
+    if (place && place.GetPlaceID() == mNotes.GetEdit().GetRecordID()) {
+        // What was typed is the deselected place's.
+        mName.GetEdit().End();
+        mNotes.GetEdit().End();
+    }
+}
+
 void PlaceDetails::CreatedPlace(PlaceRecord*) {
     mFocusNameWhenShown = true;
 }
 
+bool PlaceDetails::Shows(const PlaceRecord* place) const {
+    return place != nullptr && place->GetPlaceID() == mNotes.GetEdit().GetRecordID();
+}
+
 void PlaceDetails::RenamedPlace(PlaceRecord* place) {
-    if (mDocument.GetSelectedPlace() == place) {
-        mName.SetText(place->GetName());
+    if (Shows(place)) {
+        mName.GetEdit().Refresh();
     }
 }
 
@@ -253,16 +240,14 @@ void PlaceDetails::ChangedPlaceHours(PlaceRecord* place) {
 }
 
 void PlaceDetails::ChangedPlaceNotes(PlaceRecord* place) {
-    if (mDocument.GetSelectedPlace() == place) {
-        mNotes.SetText(place->GetNotes().Get());
+    if (Shows(place)) {
+        mNotes.GetEdit().Refresh();
     }
 }
 
 void PlaceDetails::ChangedPlaces() {
     if (const Place place = mDocument.GetSelectedPlace()) {
-        mName.SetText(place->GetName());
-        mHours.SetHours(place->GetHours());
-        mNotes.SetText(place->GetNotes().Get());
+        ShowPlace(place);
     }
 }
 

@@ -34,8 +34,6 @@ public:
     OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
     void Shown() override;
-    void FinishAction(ActionQueue& queue, Control& origin, const ActionFilter& filter) override;
-    void CommitFieldChanges(Control* field) override;
     std::function<void()> StoreFieldEditForCopy(Control* field) override;
     void TabChanged(MacFramework::TabsControl& tabs, short index) override;
 
@@ -45,8 +43,8 @@ public:
     HoursPanel& GetHoursPanel() { return mHours; }
     IncludedPlaceList& GetIncludedPlaceList() { return mIncludes; }
 
-    // Every field shows what the edited place holds again, dropping text
-    // typed and not committed (after an undo or a redo).
+    // Every field shows what the edited place holds again (after an undo or
+    // a redo), but for a text being typed.
     void ShowStoredValues();
 
 private:
@@ -54,9 +52,12 @@ private:
     // empty when neither exists any more.
     Place EditedPlace() const;
     void ShowPlace(const Place& place);
+    // Whether the page shows the place.
+    bool Shows(const PlaceRecord* place) const;
 
     void SelectedPlace(Place place) override;
     void SelectionChanged() override;
+    void DeselectingPlace(Place place) override;
     void CreatedPlace(PlaceRecord* place) override;
     void RenamedPlace(PlaceRecord* place) override;
     void ChangedPlaceHours(PlaceRecord* place) override;

@@ -102,6 +102,8 @@ AlarmSettingsSheet::AlarmSettingsSheet(MerrowDocument& document)
     , mButtons(mLayout)
     , mCancel(mButtons, Text("Cancel", "Cancel button").Get(), kHICommandCancel, false)
     , mOK(mButtons, Text("OK", "OK button").Get(), kHICommandOK, true) {
+    // Undo and Redo in the fields act on their own typing.
+    SetTypingQueue(&mTypingQueue);
     mLayout.SetMinimumMargins(20, 14, 20, 20);
     for (const char* name : {"none", "not very", "somewhat", "rather", "essential"}) {
         mPriority.AddRangeName(Text(name, "range of the reminder priority filter"));

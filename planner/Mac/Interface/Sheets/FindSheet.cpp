@@ -12,6 +12,7 @@
 #include <Carbon/Sound.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace Vantrell::Merrow::Interface {
 
@@ -45,6 +46,8 @@ FindSheet::FindSheet(MerrowDocument& document, FindString& findString)
     , mButtons(mLayout)
     , mCancel(mButtons, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, false)
     , mFind(mButtons, String::Localized("Find", "Find button").Get(), kHICommandOK, true) {
+    // Undo and Redo in the fields act on their own typing.
+    SetTypingQueue(&mTypingQueue);
     mLayout.SetMinimumMargins(20, 14, 20, 20);
     mMessage.SetIdealWrappingWidth(kMessageWidth);
     SetWindowTitleWithCFString(GetWindowRef(),
@@ -56,7 +59,11 @@ FindSheet::~FindSheet() = default;
 
 void FindSheet::ShowSheet(MacFramework::Window& parent) {
     Say(String());
-    mField.SetText(mFindString.Get());
+    // Each showing is a search of its own: what was typed into the field
+    // before is no longer there to undo. The text typed is the field's own
+    // until Find takes it.
+    const String shown = mFindString.Get();
+    mField.GetEdit().Show({++mShowings, [shown] { return std::optional<String>(shown); }, {}, {}});
     mField.SelectAll();
     mField.GrabKeyboardFocus();
     SheetWindow::ShowSheet(parent);

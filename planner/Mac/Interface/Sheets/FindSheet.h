@@ -12,6 +12,8 @@
 #include "Interface/Windows/SheetWindow.h"
 #include "Platform/ActionQueue.h"
 
+#include <cstdint>
+
 class MerrowDocument;
 
 namespace Vantrell::Merrow::Interface {
@@ -54,6 +56,8 @@ private:
     MerrowDocument& mDocument;
     FindString& mFindString;
     ActionQueue mTypingQueue{1};
+    // How many times the sheet was shown: the field's record.
+    std::uint64_t mShowings = 0;
     MacFramework::VerticalLayout mLayout;
     MacFramework::StaticText mLabel;
     MacFramework::EditText mField;

@@ -46,6 +46,8 @@ PreferencesSheet::PreferencesSheet(MerrowDocument& document)
     , mButtons(mLayout)
     , mCancel(mButtons, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, false)
     , mOK(mButtons, String::Localized("OK", "OK button").Get(), kHICommandOK, true) {
+    // Undo and Redo in the fields act on their own typing.
+    SetTypingQueue(&mTypingQueue);
     mLayout.SetMinimumMargins(20, 14, 20, 20);
     // Labels measured without a wrapping width ask too little room for
     // their text and wrap its end out of sight.

@@ -47,6 +47,8 @@ PurgeSheet::PurgeSheet(MacFramework::Window& parent, MerrowDocument& document)
     , mButtons(mLayout)
     , mCancel(mButtons, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, true)
     , mPurge(mButtons, String::Localized("Purge", "Purge button").Get(), kHICommandOK, false) {
+    // Undo and Redo in the fields act on their own typing.
+    SetTypingQueue(&mTypingQueue);
     mLayout.SetMinimumMargins(20, 14, 20, 20);
     // The message has room for one line: the sheet is made as wide as its
     // text (a point more for rounding), within reason, so that it does not

@@ -71,6 +71,8 @@ PhoneSyncWindow::PhoneSyncWindow(Merrow::PhoneSyncControl& control)
                  kWindowStandardHandlerAttribute,
              &kInitialBounds)
     , mControl(control) {
+    // Undo and Redo in the fields act on their own typing.
+    SetTypingQueue(&mTypingQueue);
     using namespace MacFramework;
     try {
         SetWindowTitleWithCFString(

@@ -16,7 +16,6 @@
 #include "Mac/Interface/WishList/MyPaginator.h"
 #include "Mac/Interface/WishList/UICheckBoxAction.h"
 #include "Mac/Sources/MerrowDocument.h"
-#include "Platform/ActionFilter.h"
 #include "Platform/ActionQueue.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/DesktopContext.h"
@@ -608,6 +607,8 @@ void WishList::SelectedWish(Wish wish) {
 }
 
 void WishList::DeselectingWish(Wish wish) {
+    // A name being typed is the deselected task's.
+    mNameEditor.CommitTyping();
     mNameEditor.TakeFocus();
     GetTextField().Hide();
     InvalidateRow(wish);
@@ -617,6 +618,7 @@ void WishList::SelectionChanged() {
     if (const Wish selected = GetContext().GetSelectedWish()) {
         SelectedWish(selected);
     } else {
+        mNameEditor.CommitTyping();
         mNameEditor.TakeFocus();
         GetTextField().Hide();
     }
@@ -935,18 +937,6 @@ void WishList::PositionTextField() {
         // while it was a line short shows its first line again.
         HIViewSetBoundsOrigin(GetTextField().GetControlRef(), 0, 0);
     }
-}
-
-void WishList::FinishAction(ActionQueue& queue, MacFramework::Control& control,
-                            const ActionFilter& filter) {
-    if (!mNameEditor.FinishAction(queue, control, filter)) {
-        CustomHIView::FinishAction(queue, control, filter);
-    }
-}
-
-void WishList::CommitFieldChanges(MacFramework::Control* control) {
-    mNameEditor.CommitFieldChanges(control);
-    CustomHIView::CommitFieldChanges(control);
 }
 
 std::function<void()> WishList::StoreFieldEditForCopy(MacFramework::Control* control) {

@@ -114,11 +114,8 @@ public:
     void Shown() override;
     void Hiding() override;
     bool FilterKey(MacFramework::Control& target, std::u16string& keys, UInt32& modifiers) override;
-    void FinishAction(ActionQueue& queue, MacFramework::Control& control,
-                      const ActionFilter& filter) override;
     void SetHorizontalFrame(float left, float right) override;
     void SetVerticalFrame(float top, float bottom) override;
-    void CommitFieldChanges(MacFramework::Control* control) override;
     std::function<void()> StoreFieldEditForCopy(MacFramework::Control* control) override;
     void ComputeGeometry() override;
     void LostKeyboardFocus(MacFramework::Control* control) override;

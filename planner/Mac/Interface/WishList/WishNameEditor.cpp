@@ -8,7 +8,6 @@
 #include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowDocument.h"
-#include "Platform/ActionFilter.h"
 #include "Platform/ActionQueue.h"
 #include "storage/DesktopContext.h"
 #include "storage/MWUserPrefs.h"
@@ -18,6 +17,7 @@
 #include <Carbon/TextEditing.h>
 
 #include <memory>
+#include <optional>
 
 using MacFramework::String;
 
@@ -33,20 +33,6 @@ constexpr UInt32 kAnyShift = shiftKey | rightShiftKey;
 constexpr UInt32 kLineBreakModifiers = optionKey | controlKey | rightOptionKey | rightControlKey;
 
 } // namespace
-
-// The pending actions of the name field: its typing, cut, paste and clear.
-class WishNameEditor::EditFilter : public ActionFilter {
-public:
-    explicit EditFilter(MacFramework::TextView& field)
-        : mField(field) {}
-    bool operator()(Action* action) const override {
-        auto* edit = dynamic_cast<MacFramework::TextView::TextViewAction*>(action);
-        return edit != nullptr && edit->GetView() == &mField;
-    }
-
-private:
-    MacFramework::TextView& mField;
-};
 
 WishNameEditor::Field::Field(WishNameEditor& editor, WishList& list, MerrowDocument& document)
     : TextView(list, document.GetDataSet().GetActionQueue(),
@@ -75,23 +61,30 @@ String WishNameEditor::GetWishName(const Wish& wish) {
 }
 
 void WishNameEditor::Show(const Wish& wish, bool made) {
+    MacFramework::FieldEdit& edit = mField.GetEdit();
+    // Open on this very task with a name being typed (a click into it), the
+    // field keeps what was typed; an edit open on another task ends, its
+    // text going to that task.
+    const bool typing = edit.IsOpen() && edit.GetRecordID() == wish.GetWishID();
+    edit.Show(NameRecord(wish));
     mEditingWish = wish;
     mMadeAt = made ? mList.GetContext().GetActionQueue().GetCurrentSerialNumber() : 0;
     mTextHeight = 0;
     mField.Hide();
-    // The typing undone in this field redoes only on this very task.
-    mField.SetSubject(wish.GetWishID());
     mField.SetBackgroundColor(Vantrell::Graphics::Color(255, 255, 255));
-    mField.SetText(wish->GetName().Get());
     mList.PositionTextField();
-    mField.SelectAll();
+    if (!typing) {
+        mField.SelectAll();
+    }
     mField.Show();
     if (mList.HasKeyboardFocus()) {
         mField.GrabKeyboardFocus();
     }
     mList.InvalidateRow(wish);
     mList.UpdateNow();
-    mField.RecordInitialStateForUndo();
+    if (!typing) {
+        mField.RecordInitialStateForUndo();
+    }
 }
 
 void WishNameEditor::SelectAndShow(const Wish& wish) {
@@ -100,13 +93,26 @@ void WishNameEditor::SelectAndShow(const Wish& wish) {
     Show(wish);
 }
 
+MacFramework::FieldEdit::Record WishNameEditor::NameRecord(const Wish& wish) {
+    return {wish.GetWishID(),
+            [wish]() -> std::optional<String> {
+                if (!wish->Exists()) {
+                    return std::nullopt;
+                }
+                return wish->GetName();
+            },
+            [wish](const String& text) -> std::unique_ptr<Action> {
+                return std::make_unique<SetWishNameAction>(wish, text);
+            },
+            String::Localized("Change Name", "undo name of a task's name typed in a list")};
+}
+
 void WishNameEditor::Hide() {
     if (!mEditingWish) {
         return;
     }
+    CommitTyping();
     if (HasFocus()) {
-        CommitTyping();
-        mList.GetContext().GetActionQueue().FinishPendingAction(nullptr);
         TakeFocus();
     }
     mField.Hide();
@@ -117,8 +123,6 @@ void WishNameEditor::Hide() {
 void WishNameEditor::EndEdit() {
     mEditingWish = Wish();
     mMadeAt = 0;
-    // Closed, the field is on no task: nothing typed into it redoes now.
-    mField.SetSubject(0);
 }
 
 void WishNameEditor::CancelEdit() {
@@ -126,14 +130,13 @@ void WishNameEditor::CancelEdit() {
         return;
     }
     ActionQueue& queue = mList.GetContext().GetActionQueue();
-    // The typing goes: the name was never changed, and the field shows it
-    // again, so that the keys leaving the field change nothing either.
-    queue.RemovePendingAction(EditFilter(mField));
+    // The typing goes, done or undone: the name was never changed, and the
+    // field shows it again, so that the keys leaving the field change
+    // nothing either.
+    mField.GetEdit().GiveUp();
     const Wish editing = mEditingWish;
     const bool made = mMadeAt != 0 && queue.GetCurrentSerialNumber() == mMadeAt &&
                       editing == mList.GetContext().GetSelectedWish();
-    mField.SetText(editing->GetName().Get());
-    mField.RecordInitialStateForUndo();
     TakeFocus();
     mField.Hide();
     mList.InvalidateRow(editing);
@@ -159,57 +162,7 @@ void WishNameEditor::TakeFocus() {
 }
 
 void WishNameEditor::CommitTyping() {
-    ActionQueue& queue = mList.GetContext().GetActionQueue();
-    const EditFilter filter(mField);
-    if (filter(queue.GetPendingAction())) {
-        // Through the list, which may finish the field's actions its own way.
-        mList.FinishAction(queue, mField, filter);
-    }
-}
-
-bool WishNameEditor::FinishAction(ActionQueue& queue, MacFramework::Control& control,
-                                  const ActionFilter& filter) {
-    const Wish selected = mList.GetContext().GetSelectedWish();
-    if (&control != &mField || !selected) {
-        return false;
-    }
-    // The field shows the task's own name until typed into: nothing to
-    // change then, and the typing simply goes.
-    if (CFEqual(mField.GetText().Get(), selected->GetName().Get())) {
-        queue.RemovePendingAction(filter);
-        return true;
-    }
-    queue.ReplacePendingAction(
-        String::Localized("Change Name", "undo name of a task's name typed in a list"),
-        std::make_unique<SetWishNameAction>(selected, mField.GetText()), filter);
-    return true;
-}
-
-void WishNameEditor::CommitFieldChanges(MacFramework::Control* control) {
-    const Wish selected = mList.GetContext().GetSelectedWish();
-    if (control == &mField && selected && IsControlVisible(mField.GetControlRef())) {
-        // The field's edit ending here (its typing finished by a save or
-        // another command while the name stays open) gives way to the
-        // renaming, as Return's does: no step of the field's own stays in
-        // the history, to be undone later into whatever task the field is
-        // open on then. The queue removes the edit only while it is the
-        // one being finished.
-        ActionQueue& queue = mList.GetContext().GetActionQueue();
-        const std::uint32_t before = queue.GetCurrentSerialNumber();
-        queue.RemovePendingAction(EditFilter(mField));
-        const bool gaveWay = queue.GetCurrentSerialNumber() != before;
-        const String text = mField.GetText();
-        if (CFEqual(text.Get(), selected->GetName().Get())) {
-            return;
-        }
-        if (gaveWay) {
-            mList.GetContext().Perform(
-                String::Localized("Change Name", "undo name of a task's name typed in a list"),
-                std::make_unique<SetWishNameAction>(selected, text));
-        } else {
-            mList.GetContext().Perform(std::make_unique<SetWishNameAction>(selected, text));
-        }
-    }
+    mField.GetEdit().End();
 }
 
 std::function<void()> WishNameEditor::StoreFieldEditForCopy(MacFramework::Control* control) {
@@ -225,10 +178,8 @@ void WishNameEditor::LostFocus(MacFramework::Control* control) {
     if (control != &mField || mChangingFocus) {
         return;
     }
-    // The edit ends with the focus: what was typed becomes the name, and
-    // what was typed and undone there redoes nowhere else.
+    // The edit ends with the focus: what the field shows becomes the name.
     CommitTyping();
-    mField.SetSubject(0);
     // The field is hidden once the focus change has finished: the main
     // window answers the event by hiding it.
     WindowRef window = mList.GetControlWindowRef();

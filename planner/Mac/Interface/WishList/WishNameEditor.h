@@ -1,7 +1,8 @@
 // WishNameEditor: the text field a task list lays over a row's name to edit
 // it in place. It opens on the selected task and closes again; what was
 // typed becomes one undoable "Change Name" step when the edit ends (Return,
-// Tab, a click elsewhere, the focus leaving). Of the keys typed into the
+// Tab, a click elsewhere, the focus leaving, and every other way the field's
+// edit ends, MacFramework::FieldEdit). Of the keys typed into the
 // field, Return, Enter and Tab end the edit, Shift-Return makes a new task,
 // Option- or Control-Return puts a line break in the name, and Escape gives
 // the edit up: the name stays as it was, and a task made for this very
@@ -9,6 +10,7 @@
 #pragma once
 
 #include "Engine/Wish.h"
+#include "Interface/Controls/FieldEdit.h"
 #include "Interface/Controls/TextView.h"
 #include "Platform/String.h"
 
@@ -55,7 +57,7 @@ public:
     // Takes the focus back to the list without the field's own hiding on
     // focus loss.
     void TakeFocus();
-    // Turns the field's pending typing into one "Change Name" step.
+    // Ends the field's edit: what it shows becomes one "Change Name" step.
     void CommitTyping();
     // Gives the edit up (Escape): the typing goes, the field closes, and a
     // task made for this edit goes too while nothing else was done since it
@@ -68,13 +70,6 @@ public:
 
     // ---- The list's part in the field's events ----
 
-    // Finishes the field's pending typing as the renaming of the selected
-    // task; false when the control is not the field (or nothing is
-    // selected) and the list finishes the action itself.
-    bool FinishAction(ActionQueue& queue, MacFramework::Control& control,
-                      const ActionFilter& filter);
-    // Renames the selected task to the shown field's text at once.
-    void CommitFieldChanges(MacFramework::Control* control);
     // The shown field's text stored quietly as the selected task's name for
     // a copy of the document (Control::StoreFieldEditForCopy); empty when
     // the control is not the field or there is nothing to store.
@@ -87,7 +82,6 @@ public:
     void FilterKeys(std::u16string& keys, UInt32& modifiers);
 
 private:
-    class EditFilter;
     // The field: a command it answers itself (Undo, Redo, Select All, the
     // spelling commands...) ends the claim of a task made for the edit,
     // as every other command does on its way past the list.
@@ -102,6 +96,8 @@ private:
 
     // The field shows no task's name any more.
     void EndEdit();
+    // The task's name as the field edits it.
+    static MacFramework::FieldEdit::Record NameRecord(const Wish& wish);
 
     WishList& mList;
     Field mField;

@@ -11,6 +11,9 @@
 // - after a window was brought forward, the keys typed reach it;
 // - an Undo or Redo of an edit of a name acts in no other task's open name
 //   than the one it was typed into;
+// - no record's text changed that the walk never typed into (a task's
+//   name or notes, a place's, an event's notes), whichever field it was
+//   typed in;
 // - nothing the walk does ends in an alert.
 // Now and then, and at the end, Undo of everything goes back through every
 // state the history holds to its oldest (the document's start while the
@@ -23,9 +26,16 @@
 #include "Mac/Interface/Application/DocumentOpener.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
 #include "Mac/Interface/Balance/BalancePanel.h"
+#include "Mac/Interface/Calendar/AppointmentList.h"
 #include "Mac/Interface/Calendar/MonthPanel.h"
+#include "Mac/Interface/Calendar/MonthView.h"
+#include "Mac/Interface/Details/AppointmentDetails.h"
+#include "Mac/Interface/Details/DetailsPanel.h"
+#include "Mac/Interface/Details/TaskDetails.h"
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 #include "Mac/Interface/Outline/OutlinePanel.h"
+#include "Mac/Interface/Places/PlaceDetails.h"
+#include "Mac/Interface/Places/PlacesPanel.h"
 #include "Mac/Interface/WishList/ToDoListPanel.h"
 #include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/MerrowDocument.h"
@@ -34,6 +44,8 @@
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SweepSize.h"
+#include "planner/Mac/Interface/Application/RecordTexts.h"
+#include "planner/Mac/Interface/MainWindowTargets.h"
 #include "planner/support/DataSetDump.h"
 #include "planner/support/OutlineFixture.h"
 
@@ -52,9 +64,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -99,6 +113,10 @@ enum class Act {
     kImport,       // File > Import Exchange File… of a small file
     kSave,         // Ctrl-S, a new document saved as a file of its own
     kEditMenu,     // Edit > Undo, Redo, Select All or Check Spelling While Typing
+    kClickField,   // a click into a text field of the details pane
+    kDetailsTab,   // a click on a tab of the details pane
+    kClickPlace,   // a click on a place of the places list
+    kClickEvent,   // a click on an event of the month
 };
 
 struct Weighted {
@@ -128,6 +146,10 @@ constexpr Weighted kActs[] = {
     {Act::kImport, 2, "File > Import Exchange File…"},
     {Act::kSave, 2, "Ctrl-S"},
     {Act::kEditMenu, 3, "Edit >"},
+    {Act::kClickField, 7, "click into a field of the details"},
+    {Act::kDetailsTab, 3, "click a tab of the details"},
+    {Act::kClickPlace, 3, "click a place"},
+    {Act::kClickEvent, 3, "click an event"},
 };
 
 const char* const kWords[] = {"Oat milk", "Call Ann", "Dentist", "Pay rent", "Walk", "Read"};
@@ -252,6 +274,12 @@ class PersonWalk : public ScratchFolder {
 protected:
     void SetUp() override {
         ScratchFolder::SetUp();
+        // A session folder of its own: the find string and the clipboard
+        // are this test's, not those of tests running beside it.
+        std::filesystem::create_directory(PathOf("runtime"));
+        std::filesystem::permissions(PathOf("runtime"), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        mRuntime.emplace("XDG_RUNTIME_DIR", PathOf("runtime").c_str());
         Carbon::EnsureGuiApplication();
         mApplication = std::make_unique<MerrowApplication>();
         ASSERT_TRUE(mApplication->Initialize());
@@ -267,6 +295,7 @@ protected:
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
         mDriver.Pump();
         mApplication.reset();
+        mRuntime.reset();
         ScratchFolder::TearDown();
     }
 
@@ -288,34 +317,158 @@ protected:
     // A point of the window's title bar that no other window covers, as
     // the screen shows it; false when there is none.
     static bool TitleBarPoint(MerrowWindow& window, HIPoint& point) {
-        Rect structure{};
-        Rect content{};
-        GetWindowBounds(window.GetWindowRef(), kWindowStructureRgn, &structure);
-        GetWindowBounds(window.GetWindowRef(), kWindowContentRgn, &content);
-        const short y = static_cast<short>((structure.top + content.top) / 2);
-        for (short x = static_cast<short>(structure.left + 1); x < structure.right - 1; x += 3) {
-            WindowRef hit = nullptr;
-            if (FindWindow(Point{y, x}, &hit) == inDrag && hit == window.GetWindowRef()) {
-                point = HIPoint{static_cast<CGFloat>(x), static_cast<CGFloat>(y)};
-                return true;
-            }
-        }
-        return false;
+        const std::optional<HIPoint> found = TestSupport::TitleBarPoint(window.GetWindowRef());
+        point = found.value_or(point);
+        return found.has_value();
     }
 
     // A click on a tab of the left side, as a person switches pages.
-    void ClickTab(MerrowWindow& window, int page) {
-        HIViewRef tabs = window.GetLeftTabs().GetControlRef();
-        HIRect bounds{};
-        HIViewGetBounds(tabs, &bounds);
-        for (float y = 0; y < 40; y += 2) {
-            for (float x = 0; x < bounds.size.width; x += 4) {
-                const HIPoint point = CGPointMake(x, y);
-                ControlPartCode part = kControlNoPart;
-                if (HIViewGetPartHit(tabs, &point, &part) == noErr && part == page + 1) {
-                    mDriver.Click(tabs, point);
-                    return;
-                }
+    void ClickTab(MerrowWindow& window, int page) { ClickTab(window.GetLeftTabs(), page); }
+    void ClickTab(MacFramework::TabsControl& tabs, int page) {
+        if (const std::optional<HIPoint> point = TestSupport::TabPoint(tabs, page)) {
+            mDriver.Click(tabs.GetControlRef(), *point);
+        }
+    }
+
+    // The details page on view, by the document's selection.
+    static int DetailsPage(MerrowWindow& window) {
+        MerrowDocument& document = window.GetMerrowDocument();
+        if (document.GetSelectedWish()) {
+            return Vantrell::Merrow::Interface::DetailsPanel::kTaskPage;
+        }
+        if (document.GetSelectedPlace()) {
+            return Vantrell::Merrow::Interface::DetailsPanel::kPlacePage;
+        }
+        if (document.GetSelection().GetAppointment()) {
+            return Vantrell::Merrow::Interface::DetailsPanel::kEventPage;
+        }
+        return Vantrell::Merrow::Interface::DetailsPanel::kBlankPage;
+    }
+    // A click into a text field of the details page on view, picked at
+    // random; what was clicked, or empty.
+    std::string ClickDetailsField(MerrowWindow& window, std::mt19937& random) {
+        auto& details = window.GetDetailsPanel();
+        std::vector<std::pair<MacFramework::Control*, const char*>> fields;
+        switch (DetailsPage(window)) {
+        case Vantrell::Merrow::Interface::DetailsPanel::kTaskPage:
+            fields = {{&details.GetTaskDetails().GetNameView(), "the task's name"},
+                      {&details.GetTaskDetails().GetNotesView(), "the task's notes"}};
+            break;
+        case Vantrell::Merrow::Interface::DetailsPanel::kPlacePage:
+            fields = {{&details.GetPlaceDetails().GetNameField(), "the place's name"},
+                      {&details.GetPlaceDetails().GetNotesView(), "the place's notes"}};
+            break;
+        case Vantrell::Merrow::Interface::DetailsPanel::kEventPage:
+            fields = {{&details.GetAppointmentDetails().GetNotesView(), "the event's notes"}};
+            break;
+        default:
+            return {};
+        }
+        const auto& [field, name] = fields[random() % fields.size()];
+        if (!IsControlVisible(field->GetControlRef())) {
+            return {};
+        }
+        // Somewhere in its first line.
+        mDriver.Click(field->GetControlRef(),
+                      CGPointMake(4 + static_cast<float>(random() % 60), 5));
+        return name;
+    }
+    // A click on a tab of the details page on view.
+    std::string ClickDetailsTab(MerrowWindow& window, std::mt19937& random) {
+        auto& details = window.GetDetailsPanel();
+        MacFramework::TabsControl* tabs = nullptr;
+        int count = 0;
+        switch (DetailsPage(window)) {
+        case Vantrell::Merrow::Interface::DetailsPanel::kTaskPage:
+            tabs = &details.GetTaskDetails().GetTabs();
+            count = 4;
+            break;
+        case Vantrell::Merrow::Interface::DetailsPanel::kPlacePage:
+            tabs = &details.GetPlaceDetails().GetTabs();
+            count = 3;
+            break;
+        case Vantrell::Merrow::Interface::DetailsPanel::kEventPage:
+            tabs = &details.GetAppointmentDetails().GetTabs();
+            count = 3;
+            break;
+        default:
+            return {};
+        }
+        const int page = static_cast<int>(random() % static_cast<unsigned>(count));
+        ClickTab(*tabs, page);
+        return " " + std::to_string(page);
+    }
+    // A click on a place of the list, when the places are on view.
+    void ClickPlace(MerrowWindow& window, std::mt19937& random) {
+        if (MerrowWindow::GetShownPage(window.GetLeftTabs()) != MerrowWindow::kPlacesPage) {
+            return;
+        }
+        auto& list = window.GetPlacesPanel().GetPlaceList();
+        Context& data = window.GetMerrowDocument().GetDataSet();
+        std::vector<CGRect> rows;
+        for (auto places = data.AllPlaces(); places->IsValid(); places->Next()) {
+            const CGRect row = list.GetPlaceBounds(places->GetPlace()->GetPlaceID());
+            if (!CGRectIsEmpty(row)) {
+                rows.push_back(row);
+            }
+        }
+        if (rows.empty()) {
+            return;
+        }
+        const CGRect row = rows[random() % rows.size()];
+        mDriver.Click(list.GetControlRef(),
+                      CGPointMake(row.origin.x + 30, row.origin.y + row.size.height / 2));
+    }
+    // A click on the box of an event in the month on view.
+    void ClickEvent(MerrowWindow& window, std::mt19937& random) {
+        const std::vector<std::pair<HIViewRef, CGRect>> boxes = TestSupport::EventBoxes(window);
+        if (boxes.empty()) {
+            return;
+        }
+        const auto& [list, box] = boxes[random() % boxes.size()];
+        mDriver.Click(list, CGPointMake(box.origin.x + box.size.width / 2,
+                                        box.origin.y + box.size.height / 2));
+    }
+    // The record whose text the keys typed now change: the one the focused
+    // field of the front window is open on; empty when the keys are in no
+    // text field.
+    static std::string TypedRecord() {
+        MerrowWindow* window = FrontMainWindow();
+        if (window == nullptr || GetUserFocusWindow() != window->GetWindowRef()) {
+            return {};
+        }
+        MacFramework::Control* focused = window->GetControlWithKeyboardFocus();
+        MerrowDocument& document = window->GetMerrowDocument();
+        auto& details = window->GetDetailsPanel();
+        for (WishList* list : {static_cast<WishList*>(&window->GetOutlinePanel().GetOutline()),
+                               &window->GetToDoListPanel().GetWishList(),
+                               &window->GetBalancePanel().GetWishList()}) {
+            if (focused == &list->GetTextField() && list->GetEditingWish()) {
+                return TestSupport::TaskKey(list->GetEditingWish().GetWishID());
+            }
+        }
+        if (focused == &details.GetTaskDetails().GetNameView() ||
+            focused == &details.GetTaskDetails().GetNotesView()) {
+            const Wish wish = document.GetSelectedWish();
+            return wish ? TestSupport::TaskKey(wish.GetWishID()) : std::string();
+        }
+        if (focused == &details.GetPlaceDetails().GetNameField() ||
+            focused == &details.GetPlaceDetails().GetNotesView()) {
+            const ::Place place = document.GetSelectedPlace();
+            return place ? TestSupport::PlaceKey(place.GetPlaceID()) : std::string();
+        }
+        if (focused == &details.GetAppointmentDetails().GetNotesView()) {
+            const auto event = document.GetSelection().GetAppointment();
+            return event ? TestSupport::EventKey(event->GetAppointmentID()) : std::string();
+        }
+        return {};
+    }
+    // Notes the record the keys are typed into.
+    void NoteTypedInto() {
+        if (MerrowWindow* window = FrontMainWindow()) {
+            const std::string record = TypedRecord();
+            if (!record.empty()) {
+                mTypedInto[&window->GetMerrowDocument()].insert(record);
             }
         }
     }
@@ -385,12 +538,14 @@ protected:
     struct Before {
         std::set<WishID> tasks;
         std::set<WishID> section;
+        TestSupport::RecordTexts texts;
     };
     std::map<MerrowDocument*, Before> Look() {
         std::map<MerrowDocument*, Before> before;
         for (MerrowWindow* window : MainWindows()) {
             Context& data = window->GetMerrowDocument().GetDataSet();
-            before[&window->GetMerrowDocument()] = {ExistingTasks(data), SelectedSection(data)};
+            before[&window->GetMerrowDocument()] = {ExistingTasks(data), SelectedSection(data),
+                                                    TestSupport::RecordTextsOf(data)};
         }
         return before;
     }
@@ -500,6 +655,21 @@ protected:
             MerrowDocument* document = &window->GetMerrowDocument();
             Record(*document, findings);
             Context& data = document->GetDataSet();
+            // No record's text changed that the walk never typed into.
+            if (const auto was = before.find(document); was != before.end()) {
+                const TestSupport::RecordTexts now = TestSupport::RecordTextsOf(data);
+                std::set<std::string> changed =
+                    TestSupport::ChangedRecords(was->second.texts, now, false);
+                for (const std::string& typed : mTypedInto[document]) {
+                    changed.erase(typed);
+                }
+                mRecordsChecked += 1;
+                for (const std::string& record : changed) {
+                    findings.push_back("a record changed that was never typed into: " + record +
+                                       " was \"" + was->second.texts.at(record) + "\", is \"" +
+                                       now.at(record) + "\"");
+                }
+            }
             const std::uint32_t serial = data.GetActionQueue().GetCurrentSerialNumber();
             // A state reached before: compared. A new one (the step changed
             // the document) lost no task but to a delete or a cut.
@@ -622,13 +792,19 @@ protected:
             case Act::kType: {
                 const char* word = kWords[random() % std::size(kWords)];
                 said += std::string(" \"") + word + "\"";
+                NoteTypedInto();
                 mDriver.Type(word);
+                // A key may have opened a field on its way (a space on the
+                // New Task button): the rest is typed there.
+                NoteTypedInto();
                 break;
             }
             case Act::kEscape:
                 mDriver.PressKey(kVK_Escape, 27);
                 break;
             case Act::kReturn:
+                // A line in a note, or in a name.
+                NoteTypedInto();
                 mDriver.PressKey(kVK_Return, '\r');
                 break;
             case Act::kTab:
@@ -661,13 +837,30 @@ protected:
                 mDriver.ChooseMenuCommand('Dele');
                 break;
             case Act::kBackspace:
+                NoteTypedInto();
                 mDriver.PressKey(kKeyBackspace, 8);
                 break;
             case Act::kCut:
+                NoteTypedInto();
                 mDriver.PressKey(kKeyX, 'x', cmdKey);
                 break;
             case Act::kPaste:
+                NoteTypedInto();
                 mDriver.PressKey(kKeyV, 'v', cmdKey);
+                break;
+            case Act::kClickField: {
+                const std::string field = ClickDetailsField(*front, random);
+                said += field.empty() ? "" : " (" + field + ")";
+                break;
+            }
+            case Act::kDetailsTab:
+                said += ClickDetailsTab(*front, random);
+                break;
+            case Act::kClickPlace:
+                ClickPlace(*front, random);
+                break;
+            case Act::kClickEvent:
+                ClickEvent(*front, random);
                 break;
             case Act::kSwitchPanel: {
                 const int page = static_cast<int>(random() % 4);
@@ -711,6 +904,7 @@ protected:
                         window->GetMerrowDocument().GetActionQueue().GetCurrentSerialNumber();
                 }
                 mDriver.PressKey(kKeyK, 'k', cmdKey);
+                NoteTypedInto();
                 mDriver.Type("Brought forward");
                 mDriver.PressKey(kVK_Return, '\r');
                 mDriver.Pump();
@@ -795,6 +989,7 @@ protected:
         mKnown.clear();
         mTextPlaces.clear();
         mActed.clear();
+        mTypedInto.clear();
         return findings;
     }
 
@@ -812,11 +1007,14 @@ protected:
             }
         }
         std::printf("walked %u seeds from %u, %d steps in all, %d undone to the start, %d "
-                    "undos and redos of a name's edit checked, %d with findings\n",
-                    count, first, mSteps, mUndoneToStart, mTextEditsChecked, failed);
+                    "undos and redos of a name's edit checked, %d documents' records checked "
+                    "after a step, %d with findings\n",
+                    count, first, mSteps, mUndoneToStart, mTextEditsChecked, mRecordsChecked,
+                    failed);
     }
 
     CarbonDriver mDriver;
+    std::optional<ScopedEnvironment> mRuntime;
     std::unique_ptr<MerrowApplication> mApplication;
     std::string mImport;
     std::map<MerrowDocument*, Known> mKnown;
@@ -830,6 +1028,9 @@ protected:
     };
     std::vector<Acted> mActed;
     int mTextEditsChecked = 0;
+    int mRecordsChecked = 0;
+    // The records whose texts the walk typed into, by document.
+    std::map<MerrowDocument*, std::set<std::string>> mTypedInto;
     // What the watchers found while a step ran, and the step.
     std::vector<std::string> mMidStep;
     int mStep = -1;
@@ -1047,18 +1248,7 @@ TEST_F(PersonWalk, EscapeAfterEveryEditAndTaskCommandTakesNoTask) {
     std::printf("Escape after %d commands chosen of %zu\n", chosen, std::size(commands));
 }
 
-// What the Edit menu's item of the command says as the menu opens.
-std::string MenuText(MenuCommand command) {
-    MenuRef menu = nullptr;
-    MenuItemIndex item = 0;
-    if (GetIndMenuItemWithCommandID(nullptr, command, 1, &menu, &item) != noErr) {
-        return "(no item)";
-    }
-    Carbon::UpdateMenuItemsStatus(menu);
-    CFStringRef text = nullptr;
-    CopyMenuItemTextAsCFString(menu, item, &text);
-    return MacFramework::String::AlreadyRetained(text).to_utf8();
-}
+using TestSupport::MenuText;
 
 // Undo and Redo at every step of a name's edit, left open as committed: the
 // name on view and what the Edit menu offers. Redo gives back the typing
@@ -1103,33 +1293,55 @@ TEST_F(PersonWalk, UndoAndRedoOfANamesTypingOpenOrCommitted) {
           {"Ctrl-Z", "Meditate", "Can't Undo", "Redo Change Name"},
           {"Ctrl-Shift-Z", "LimeMeditate", "Undo Change Name", "Can't Redo"}},
          "LimeMeditate"},
+        // Another window in front ends the edit: what the name shows is
+        // kept, and its typing, undone or not, is no longer there to undo
+        // or redo; the name stays open.
+        {"an open name, another window in front and back",
+         {{"Ctrl-K", "New task", "Undo New task", "Can't Redo"},
+          {"type", "Lime", "Undo Typing", "Can't Redo"},
+          {"Ctrl-N", nullptr, nullptr, nullptr},
+          {"back", "Lime", "Undo Change Name", "Can't Redo"},
+          {"Return", "Lime", "Undo Change Name", "Can't Redo"}},
+         "Lime"},
         {"an open name undone, another window in front and back",
          {{"Ctrl-K", "New task", "Undo New task", "Can't Redo"},
           {"type", "Lime", "Undo Typing", "Can't Redo"},
           {"Ctrl-Z", "New task", "Undo New task", "Redo Typing"},
           {"Ctrl-N", nullptr, nullptr, nullptr},
-          {"back", "New task", "Undo New task", "Redo Typing"},
-          {"Ctrl-Shift-Z", "Lime", "Undo Typing", "Can't Redo"},
-          {"Return", "Lime", "Undo Change Name", "Can't Redo"}},
-         "Lime"},
+          {"back", "New task", "Undo New task", "Can't Redo"},
+          {"Ctrl-Shift-Z", "New task", "Undo New task", "Can't Redo"},
+          {"Return", "New task", "Undo New task", "Can't Redo"}},
+         "New task"},
         {"an open name undone, then given up",
          {{"click", "Meditate", "Can't Undo", "Can't Redo"},
           {"type", "LimeMeditate", "Undo Typing", "Can't Redo"},
           {"Ctrl-Z", "Meditate", "Can't Undo", "Redo Typing"},
           {"Return", "Meditate", "Can't Undo", "Can't Redo"}},
          "Meditate"},
-        // Redo of typing acts only in the name it was undone from: on the
-        // task come back it is offered, in another task's open name it is
-        // not, and its key changes nothing.
+        // Undo past a name's typing, all undone, ends the edit: the typing
+        // stays as the renaming of its task, which Redo gives back after
+        // the task itself, also while another task's name is open (whose
+        // field it leaves alone).
         {"a new task's typing and the task undone, the task redone, another name opened",
          {{"Ctrl-K", "New task", "Undo New task", "Can't Redo"},
           {"type", "Lime", "Undo Typing", "Can't Redo"},
           {"Ctrl-Z", "New task", "Undo New task", "Redo Typing"},
-          {"Ctrl-Z", "New task", "Can't Undo", "Redo New task"},
-          {"Ctrl-Shift-Z", "New task", "Undo New task", "Redo Typing"},
-          {"click", "Meditate", "Undo New task", "Can't Redo"},
-          {"Ctrl-Shift-Z", "Meditate", "Undo New task", "Can't Redo"},
-          {"Return", "Meditate", "Undo New task", "Can't Redo"}},
+          {"Ctrl-Z", "", "Can't Undo", "Redo New task"},
+          {"Ctrl-Shift-Z", "New task", "Undo New task", "Redo Change Name"},
+          {"Ctrl-Shift-Z", "Lime", "Undo Change Name", "Can't Redo"},
+          {"click", "Meditate", "Undo Change Name", "Can't Redo"},
+          {"Return", "Meditate", "Undo Change Name", "Can't Redo"}},
+         "Meditate"},
+        {"a new task's typing and the task undone, the task redone, another name opened "
+         "before the typing is redone",
+         {{"Ctrl-K", "New task", "Undo New task", "Can't Redo"},
+          {"type", "Lime", "Undo Typing", "Can't Redo"},
+          {"Ctrl-Z", "New task", "Undo New task", "Redo Typing"},
+          {"Ctrl-Z", "", "Can't Undo", "Redo New task"},
+          {"Ctrl-Shift-Z", "New task", "Undo New task", "Redo Change Name"},
+          {"click", "Meditate", "Undo New task", "Redo Change Name"},
+          {"Ctrl-Shift-Z", "Meditate", "Undo Change Name", "Can't Redo"},
+          {"Return", "Meditate", "Undo Change Name", "Can't Redo"}},
          "Meditate"},
         {"a task's open name undone, another task's name opened",
          {{"click", "Meditate", "Can't Undo", "Can't Redo"},
@@ -1228,7 +1440,10 @@ TEST_F(PersonWalk, UndoAndRedoOfANamesTypingOpenOrCommitted) {
             ASSERT_TRUE(task);
             const bool open =
                 outline.GetEditingWish() == task && outline.GetTextField().HasKeyboardFocus();
-            EXPECT_EQ(open ? outline.GetTextField().GetText().to_utf8() : task->GetName().to_utf8(),
+            // A task undone shows no name at all.
+            EXPECT_EQ(open             ? outline.GetTextField().GetText().to_utf8()
+                      : task->Exists() ? task->GetName().to_utf8()
+                                       : std::string(),
                       step.name);
             EXPECT_EQ(MenuText('undo'), step.undo);
             EXPECT_EQ(MenuText('redo'), step.redo);

@@ -15,18 +15,14 @@
 #include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"
-#include "planner/Mac/Interface/RealInput/RealInputFixture.h"
+#include "planner/Mac/Interface/RealInput/ApplicationRealInputFixture.h"
 #include "planner/support/OutlineFixture.h"
 
 #include <Carbon/Menus.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -38,62 +34,9 @@ using Vantrell::Merrow::Interface::WishList;
 namespace {
 
 using namespace RealInput;
-namespace fs = std::filesystem;
 
-class NewTaskRealInput : public RealInputFixture {
+class NewTaskRealInput : public ApplicationRealInput {
 protected:
-    void SetUp() override {
-        RealInputFixture::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        const char* manager = std::getenv("MERROW_WINDOW_MANAGER");
-        if (manager == nullptr || *manager == '\0') {
-            GTEST_SKIP() << "needs a window manager: run under with-window-manager";
-        }
-        // A home of its own for each case, which no other run of these
-        // tests shares: preferences and recent files start empty, and
-        // nothing of it stays.
-        std::string home = (fs::temp_directory_path() / "merrow-new-task-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(home.data()), nullptr) << home;
-        mHome = home;
-        for (const char* folder : {"config", "data"}) {
-            fs::create_directories(mHome / folder);
-        }
-        Remember("XDG_CONFIG_HOME", (mHome / "config").string());
-        Remember("XDG_DATA_HOME", (mHome / "data").string());
-        Carbon::ShowMenuBar(true);
-        mApplication = std::make_unique<MerrowApplication>();
-        ASSERT_TRUE(mApplication->Initialize());
-    }
-    void TearDown() override {
-        KeepFailedRun(mHome);
-        if (mApplication) {
-            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
-            mApplication.reset();
-            Carbon::ShowMenuBar(false);
-        }
-        for (const auto& [name, value] : mEnvironment) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-        if (!mHome.empty()) {
-            std::error_code ignored;
-            fs::remove_all(mHome, ignored);
-        }
-        RealInputFixture::TearDown();
-    }
-
-    void Remember(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        mEnvironment.emplace_back(name,
-                                  old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-
     // A new document of the two tasks One and Two, its window in front
     // showing the To Do list, locked or open and worked out.
     MerrowWindow& Open(bool locked) {
@@ -127,10 +70,7 @@ protected:
         return row;
     }
 
-    std::unique_ptr<MerrowApplication> mApplication;
     std::optional<TestSupport::OutlineFixture> mTasks;
-    std::vector<std::pair<std::string, std::optional<std::string>>> mEnvironment;
-    fs::path mHome;
 };
 
 } // namespace
@@ -209,12 +149,12 @@ TEST_F(NewTaskRealInput, RedoGivesBackTheTypingUndoTookFromAnOpenName) {
         << list.GetTextField().GetText().to_utf8();
 }
 
-// Redo of a name's typing only where it was undone, with real keys: the
-// typing and then the new task undone, the task redone, another task's name
-// opened by a click: Redo offers nothing there and its key leaves that name
-// alone. The keys' Undo and Redo are commands: Escape after them keeps the
-// task made.
-TEST_F(NewTaskRealInput, RedoOfANamesTypingActsOnlyInTheNameItWasUndoneFrom) {
+// Redo of a name's typing on the task it was typed for, with real keys:
+// the typing and then the new task undone, the task redone, another task's
+// name opened by a click: Redo then gives the new task its typed name and
+// leaves the open name alone. The keys' Undo and Redo are commands: Escape
+// after them keeps the task made.
+TEST_F(NewTaskRealInput, RedoOfANamesTypingActsOnTheTaskItWasTypedFor) {
     MerrowWindow& window = Open(true);
     MerrowDocument& document = window.GetMerrowDocument();
     WishList& list = window.GetToDoListPanel().GetWishList();
@@ -253,11 +193,11 @@ TEST_F(NewTaskRealInput, RedoOfANamesTypingActsOnlyInTheNameItWasUndoneFrom) {
     const HIPoint click = CarbonDriver::ToGlobal(
         list.GetControlRef(), CGPointMake(name.origin.x + 4, name.origin.y + name.size.height / 2));
     EXPECT_TRUE(Drive({Step(ClickAt(click), open(one, "One"))}));
-    EXPECT_EQ(redo(), "");
+    EXPECT_EQ(redo(), "Change Name");
     EXPECT_TRUE(Drive({Step({"key", "ctrl+shift+z"}), Step({"key", "Return"})},
                       [&] { return !list.GetTextField().HasKeyboardFocus(); }));
     EXPECT_EQ(one->GetName().to_utf8(), "One");
-    EXPECT_EQ(made->GetName().to_utf8(), "New task");
+    EXPECT_EQ(made->GetName().to_utf8(), "Lime");
 
     // Undo and Redo by keys, then Escape: the task made stays.
     Wish second;

@@ -1,10 +1,11 @@
 // The Find sheet: the find string it offers (also one another program put
 // on the find pasteboard), Find and Return searching, an empty text, not
-// found saying so in the sheet.
+// found saying so in the sheet, and Undo and Redo of its field's typing.
 #include "Mac/Interface/Sheets/FindSheet.h"
 
 #include "Engine/Selection.h"
 #include "Engine/WishRecord.h"
+#include "Interface/Events/CarbonEvent.h"
 #include "Mac/Interface/Sheets/FindString.h"
 #include "planner/Mac/Interface/Sheets/SheetsFixture.h"
 
@@ -39,6 +40,15 @@ protected:
     }
     void Type(const char* text) {
         mDriver.Type(text);
+        mDriver.Pump();
+    }
+    // The Edit menu's command, as it reaches the field with the keys.
+    void Command(UInt32 id) {
+        HICommand command{};
+        command.commandID = id;
+        MacFramework::CarbonEvent event(kEventClassCommand, kEventCommandProcess);
+        event.AddParameter(kEventParamDirectObject, command);
+        event.SendTo(mSheet->GetField().GetControlRef());
         mDriver.Pump();
     }
     std::string Selected() {
@@ -138,6 +148,24 @@ TEST_F(FindSheetTest, NotFoundSaysSoAndKeepsTheSheet) {
     EXPECT_EQ(Selected(), "Do laundry");
     Show();
     EXPECT_EQ(mSheet->GetMessage().to_utf8(), "") << "a new search starts without it";
+}
+
+// Undo and Redo in the field act on its own typing; shown again, the sheet
+// holds nothing of the earlier showing to undo.
+TEST_F(FindSheetTest, UndoAndRedoActOnTheTypingOfThisShowing) {
+    mFindString.Set(String::Constant("groceries"));
+    Show();
+    Type("milk");
+    Command('undo');
+    EXPECT_EQ(mSheet->GetField().GetText().to_utf8(), "groceries");
+    Command('redo');
+    EXPECT_EQ(mSheet->GetField().GetText().to_utf8(), "milk");
+    Press(mSheet->GetWindowRef(), "Cancel");
+    Show();
+    EXPECT_EQ(mSheet->GetField().GetText().to_utf8(), "groceries");
+    Command('undo');
+    EXPECT_EQ(mSheet->GetField().GetText().to_utf8(), "groceries");
+    Press(mSheet->GetWindowRef(), "Cancel");
 }
 
 } // namespace
