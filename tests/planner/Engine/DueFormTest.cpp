@@ -1,13 +1,22 @@
 // Whether a task's due date is a day or a time: what a task that says
-// neither reads as, what a person's entry makes of it, undo, and the copies
-// a sync makes.
+// neither reads as, what a person's entry makes of it, undo, the copies a
+// sync makes, and the exchange file's due date in each spelling.
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
+#include "Engine/InsertExchangeFileErrorHandler.h"
+#include "Engine/PlaceRecord.h"
 #include "Engine/PostponeAction.h"
 #include "Engine/SetWishPropertyAction.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
+#include "Support/ScopedTimeZone.h"
+#include "planner/support/ExchangeOutline.h"
 #include "storage/DesktopContext.h"
+
+#include <VantXML/StringInputStream.h>
+#include <VantXML/StringOutputStream.h>
+#include <VantXML/XMLReader.h>
+#include <VantXML/XMLWriter.h>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +167,118 @@ TEST_F(DueFormTest, CopiesTakeTheFormAndMergesSeeIt) {
     day->CopyDataFrom(time);
     day->SetDueForm(kDueFormDay);
     EXPECT_TRUE(time->SyncIfNeeded(day));
+}
+
+struct Reports : InsertExchangeFileErrorHandler {
+    void XCalError(const String& wish, const String& element, const String& /*text*/,
+                   const String& message) override {
+        EXPECT_FALSE(message.to_utf8().empty());
+        said[wish.to_utf8()] += element.to_utf8();
+    }
+    std::map<std::string, std::string> said;
+};
+
+// The exchange file's due date: a day alone is a day (1 January 1601 too),
+// a date and time a time; seconds are dropped and said; a time the
+// planner's clock skips is held at the time it shows then, said; what names
+// no time the planner holds is said and not taken. Written again, a day is
+// a date alone and a time a date and time, each read back the same.
+TEST_F(DueFormTest, TheExchangeFilesDueDateIsADayOrATime) {
+    const ScopedTimeZone newYork("America/New_York");
+    struct Row {
+        const char* name;
+        const char* value;
+        // Local time, or "day" for the date at the usual start; null when
+        // not taken.
+        const char* held;
+        bool said;
+        bool day;
+    };
+    const Row rows[] = {
+        {"Day", "2025-01-17", "2025-01-17 day", false, true},
+        {"BasicDay", "20250117", "2025-01-17 day", false, true},
+        {"FirstDay", "1601-01-01", "1601-01-01 day", false, true},
+        {"Time", "2025-01-17T09:00:00", "2025-01-17 09:00", false, false},
+        {"Seconds", "2025-01-17T14:30:45", "2025-01-17 14:30", true, false},
+        {"Fraction", "2025-01-17T14:30:00.250", "2025-01-17 14:30", true, false},
+        {"BasicSeconds", "20250117T143045", "2025-01-17 14:30", true, false},
+        {"ZeroSeconds", "2025-01-17T14:30:00.000", "2025-01-17 14:30", false, false},
+        {"Skipped", "2025-03-09T02:30:00", "2025-03-09 03:30", true, false},
+        {"FirstMinute", "1601-01-01T00:00:00", nullptr, true, false},
+        {"SecondMinute", "1601-01-01T00:01:00", "1601-01-01 00:01", false, false},
+        {"LastMinute", "5000-12-31T23:59:00", "5000-12-31 23:59", false, false},
+        {"AfterTheLast", "5001-01-01T00:00:00", nullptr, true, false},
+        {"BeforeTheFirst", "1600-12-31", nullptr, true, false},
+    };
+    std::string tasks;
+    for (const Row& row : rows) {
+        tasks += std::string("<task><name>") + row.name + "</name><byDueDate dueDate=\"" +
+                 row.value + "\" leadTime=\"P1D\"/></task>";
+    }
+    Reports reports;
+    const std::vector<Wish> wishes = TestSupport::InsertExchangeOutline(mContext, tasks, reports);
+    ASSERT_EQ(wishes.size(), std::size(rows));
+    auto text = [&](const Wish& wish) {
+        const Date date(wish->GetScheduledTime());
+        char out[32];
+        if (wish->IsDueDay() && wish->GetScheduledTime().TimeOnly() == mUsual) {
+            std::snprintf(out, sizeof out, "%04d-%02d-%02d day", date.mYear, date.mMonth,
+                          date.mDay);
+        } else {
+            std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d", date.mYear, date.mMonth,
+                          date.mDay, date.mHour, date.mMinute);
+        }
+        return std::string(out);
+    };
+    for (std::size_t i = 0; i < wishes.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(reports.said[row.name], row.said ? "dueDate" : "");
+        if (row.held == nullptr) {
+            EXPECT_NE(wishes[i]->GetScheduleType(), kScheduleByDueDate);
+            continue;
+        }
+        ASSERT_EQ(wishes[i]->GetScheduleType(), kScheduleByDueDate);
+        EXPECT_EQ(text(wishes[i]), row.held);
+        EXPECT_EQ(wishes[i]->IsDueDay(), row.day);
+    }
+
+    // Written and read again, into a data set whose usual start is another.
+    VantXML::StringOutputStream output;
+    {
+        VantXML::XMLWriter writer(output, VantXML::TextEncoding::UTF8());
+        mContext.WriteExchangeFile(writer, true);
+    }
+    const std::string written = output.GetText();
+    EXPECT_NE(written.find("dueDate=\"2025-01-17\""), std::string::npos);
+    EXPECT_NE(written.find("dueDate=\"2025-01-17T09:00:00\""), std::string::npos);
+    DesktopContext again(false);
+    again.SetDefaultAppointmentStartTime(mUsual + Minutes(30), 1);
+    Reports none;
+    VantXML::StringInputStream input(written);
+    VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
+    reader.mSkipWhitespace = 1;
+    std::vector<Place> places;
+    std::vector<Wish> read;
+    again.InsertExchangeFile(reader, places, read, none);
+    EXPECT_TRUE(none.said.empty());
+    std::map<std::string, Wish> byName;
+    for (Wish wish = again.FindFirstWish(); wish; wish = wish->Next()) {
+        byName[wish->GetName().to_utf8()] = wish;
+    }
+    for (std::size_t i = 0; i < wishes.size(); ++i) {
+        if (wishes[i]->GetScheduleType() != kScheduleByDueDate) {
+            continue;
+        }
+        SCOPED_TRACE(rows[i].name);
+        const Wish& back = byName[rows[i].name];
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->IsDueDay(), wishes[i]->IsDueDay());
+        EXPECT_EQ(back->GetScheduledTime().DateOnly(), wishes[i]->GetScheduledTime().DateOnly());
+        if (!back->IsDueDay()) {
+            EXPECT_EQ(back->GetScheduledTime(), wishes[i]->GetScheduledTime());
+        }
+    }
 }
 
 } // namespace
