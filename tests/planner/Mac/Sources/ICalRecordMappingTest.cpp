@@ -75,9 +75,13 @@ protected:
     void ReportNotTaken(const String& record, const char* what, const String& why) override {
         mNotTaken.push_back(record.to_utf8() + ": " + what + ": " + why.to_utf8());
     }
+    void ReportRounded(const String& record, const char* what, const String& why) override {
+        mRounded.push_back(record.to_utf8() + ": " + what + ": " + why.to_utf8());
+    }
 
 public:
     std::vector<std::string> mNotTaken;
+    std::vector<std::string> mRounded;
 };
 
 double GMT(Time time) {
@@ -217,8 +221,8 @@ TEST_F(ICalRecordMappingTest, RecordNumberTagLeavesOnTheWayBack) {
     EXPECT_EQ(garden->GetNotes().to_utf8(), "");
 }
 
-// Pulled dates are outside input: seconds are dropped, and the correction
-// goes back to the calendar; a date-only due day is shown at the usual start
+// Pulled dates are outside input: seconds are dropped and said, and the
+// calendar keeps the value as it gave it; a date-only due day is shown at the usual start
 // time and stays the calendar's day, nothing of it sent back; a date outside
 // the planner's range leaves the task's own, is reported, and the calendar
 // keeps it.
@@ -235,7 +239,10 @@ TEST_F(ICalRecordMappingTest, PulledDueDatesAreKeptAsThePlannerCanHoldThem) {
         mMapping.UpdateTask(nullptr, MacFramework::Dictionary(record), task);
         EXPECT_EQ(task->GetScheduleType(), kScheduleByDueDate);
         EXPECT_EQ(task->GetScheduledTime(), halfPastTen);
-        EXPECT_EQ(FormattedDate(mMapping, "due date"), halfPastTen.AsAbsoluteTime());
+        EXPECT_FALSE(task->IsDueDay());
+        EXPECT_EQ(FormattedDate(mMapping, "due date"), -1.0);
+        ASSERT_EQ(mMapping.mRounded.size(), 1u);
+        EXPECT_NE(mMapping.mRounded[0].find("due date"), std::string::npos);
     }
     {
         SCOPED_TRACE("date only");
@@ -250,6 +257,7 @@ TEST_F(ICalRecordMappingTest, PulledDueDatesAreKeptAsThePlannerCanHoldThem) {
         const Time expected =
             Time(Date(2025, 3, 5, 0, 0)) + mDocument.GetDefaultAppointmentStartTime();
         EXPECT_EQ(task->GetScheduledTime(), expected);
+        EXPECT_TRUE(task->IsDueDay());
         EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
     }
     const Time kept = task->GetScheduledTime();
