@@ -1034,10 +1034,11 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
     const std::vector<ICalDate> exceptionsBefore = record->GetCalendarExceptions();
     const MacFramework::String zoneBefore = record->GetStartZone();
     // An event the planner cannot hold at its start is refused whole, as it
-    // is: it comes again, and nothing of it is taken meanwhile.
+    // is: it comes again, and nothing of it is taken meanwhile. A time keeps
+    // its seconds in the calendar, which goes on holding it as it gave it.
     Time start;
     std::optional<ICalDate> keptStart;
-    const Read startRead = ReadDate(dictionary, "start date", allDay, start, keptStart);
+    const Read startRead = ReadDate(dictionary, "start date", allDay, start, keptStart, false);
     if (startRead == Read::kNotHeld) {
         RefuseRecord();
         return;
@@ -1063,7 +1064,7 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
             const double dropped =
                 given ? given->date.GetAbsoluteTime() - start.AsAbsoluteTime() : 0;
             if (dropped > 0 && dropped < kSecondsPerMinute) {
-                ReportNotTaken(name, "start date", StartRoundedReason());
+                ReportRounded(name, "start date", StartRoundedReason());
             }
         }
     } else {
@@ -1072,32 +1073,17 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
     // An end the planner cannot hold, or one before the start, is no length,
     // as an imported file's: the event keeps its start without a length, and
     // the calendar keeps its end.
-    // A timed end keeps the length the calendar gives from the start the
-    // planner keeps (which drops the start's seconds), to the nearest whole
-    // minute; the calendar holds that end, and the planner the time it
-    // shows then.
+    // A timed end stays in the calendar as it gives it, seconds and all; the
+    // planner holds the length to the nearest whole minute from the start it
+    // holds, said where that is not the calendar's.
     Time end;
     std::optional<ICalDate> keptEnd;
     const Read endRead = ReadDate(dictionary, "end date", allDay, end, keptEnd, allDay);
     double givenLength = 0;
     if (endRead == Read::kHeld && !allDay) {
         const std::optional<ICalDate> givenStart = DateUnder(dictionary, "start date");
-        const double endsAt = keptEnd->date.GetAbsoluteTime();
-        const double keptAt = givenStart && keptStart
-                                  ? keptStart->date.GetAbsoluteTime() +
-                                        std::round((endsAt - givenStart->date.GetAbsoluteTime()) /
-                                                   kSecondsPerMinute) *
-                                            kSecondsPerMinute
-                                  : KeptAt(*keptEnd, end);
-        givenLength = givenStart ? endsAt - givenStart->date.GetAbsoluteTime() : 0;
-        if (keptAt != endsAt) {
-            keptEnd->date = Vantrell::CalendarDate(keptAt, keptEnd->date.GetTimeZone());
-            if (keptEnd->zoned) {
-                FormatRecordProperty("end date", keptEnd->date);
-            } else {
-                FormatRecordProperty("end date", DateAt(keptAt).Get());
-            }
-        }
+        givenLength =
+            givenStart ? keptEnd->date.GetAbsoluteTime() - givenStart->date.GetAbsoluteTime() : 0;
     }
     if (endRead == Read::kNotHeld) {
         appointment->SetDuration(0);
@@ -1152,7 +1138,7 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
             const EventLength verdict = CheckEventLength(current, minutes);
             if (verdict == EventLength::kHeld) {
                 if (!exact) {
-                    ReportNotTaken(name, "end date", LengthRoundedReason());
+                    ReportRounded(name, "end date", LengthRoundedReason());
                 }
                 appointment->SetDuration(Minutes(static_cast<std::int32_t>(minutes)));
             } else {
@@ -1240,7 +1226,7 @@ void ICalRecordMapping::AddEventRecord(ICalRecord* record,
     dictionary.Get("all day", allDay);
     Time start;
     std::optional<ICalDate> kept;
-    if (ReadDate(dictionary, "start date", allDay, start, kept) != Read::kHeld) {
+    if (ReadDate(dictionary, "start date", allDay, start, kept, false) != Read::kHeld) {
         // An event of no date, or of one the planner cannot hold, cannot be
         // placed; it comes again.
         RefuseRecord();

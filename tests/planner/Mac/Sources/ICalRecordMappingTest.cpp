@@ -779,9 +779,10 @@ TEST_F(ICalRecordMappingTest, AnOldOffsetsSecondsMoveNoPulledTime) {
     EXPECT_EQ(DateIn(sent, "end date"), ten + 5400);
 }
 
-// A time given with its zone and seconds goes back in whole minutes, with
-// its zone; a day given with its zone is the day it has there (in Tokyo,
-// 5 March begins on 4 March in GMT), and goes back as it came.
+// A time given with its zone and seconds is held at its minute, said, and
+// stays in the calendar as it came; a day given with its zone is the day it
+// has there (in Tokyo, 5 March begins on 4 March in GMT), and goes back as
+// it came.
 TEST_F(ICalRecordMappingTest, DatesWithTheirZoneAreReadOnTheirClock) {
     const ScopedTimeZone berlin("Europe/Berlin");
     const Vantrell::TimeZone tokyo(CFTimeZoneCreateWithName(nullptr, S("Asia/Tokyo").Get(), false));
@@ -793,10 +794,13 @@ TEST_F(ICalRecordMappingTest, DatesWithTheirZoneAreReadOnTheirClock) {
     timed.Set("start date", Vantrell::CalendarDate(2025, 3, 5, 18, 30, 20, tokyo));
     mMapping.UpdateEvent(record, MacFramework::Dictionary(timed), appointment.Get());
     EXPECT_EQ(appointment->GetStartTime(), Time(Date(2025, 3, 5, 10, 30)));
-    Vantrell::CalendarDate formatted;
-    ASSERT_TRUE(MacFramework::Dictionary(mMapping.mFormatted).Get("start date", formatted));
-    EXPECT_EQ(formatted.Description().to_utf8(),
-              Vantrell::CalendarDate(2025, 3, 5, 18, 30, 0, tokyo).Description().to_utf8());
+    EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
+    ASSERT_EQ(mMapping.mRounded.size(), 1u);
+    EXPECT_NE(mMapping.mRounded[0].find("start date"), std::string::npos);
+    // What the calendar holds, and an edit of another field sends back.
+    ASSERT_TRUE(record->GetCalendarStart());
+    EXPECT_EQ(record->GetCalendarStart()->date.Description().to_utf8(),
+              Vantrell::CalendarDate(2025, 3, 5, 18, 30, 20, tokyo).Description().to_utf8());
 
     MacFramework::MutableDictionary day;
     day.Set("all day", true);
