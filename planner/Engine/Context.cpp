@@ -5,6 +5,7 @@
 #include "Engine/PlaceRecord.h"
 #include "Engine/SyncInfoEnumerator.h"
 #include "Engine/SyncInfoRecord.h"
+#include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 #include "Platform/Action.h"
 #include "Platform/ActionQueue.h"
@@ -152,6 +153,19 @@ FocusedChannel<::WishMonitor>& Context::GetWishDataChannel() {
 
 UIChannel<::WishMonitor>& Context::GetWishUIChannel() {
     return GetWishDualChannel().GetUIChannel();
+}
+
+void Context::SetDefaultAppointmentStartTime(Minutes start, std::uint32_t stamp) {
+    if (start != GetDefaultAppointmentStartTime()) {
+        SettleDueForms();
+    }
+    MerrowPrefs::SetDefaultAppointmentStartTime(start, stamp);
+}
+
+void Context::SettleDueForms() {
+    for (auto wishes = AllWishes(); wishes->IsValid(); wishes->Next()) {
+        wishes->GetWish()->SettleDueForm();
+    }
 }
 
 void Context::Perform(std::unique_ptr<Action> action) {

@@ -237,6 +237,11 @@ public:
     void PurgedWishes() override;
     void ImportedWishes() override;
     void MovedWishSection(Wish wish) override;
+    // A task due by date whose file left its form unsaid reads as a day
+    // while its time is the usual start: each such task states its form
+    // first, so that it means after the change what it meant before.
+    void SetDefaultAppointmentStartTime(Minutes start, std::uint32_t stamp) override;
+    void SettleDueForms();
     // Synchronising and copying. Both operations take a checkpoint of each
     // data set first: on an exception (from the storage, a record operation
     // or the progress monitor) both data sets are put back as they were and

@@ -77,6 +77,13 @@ public:
 
     void SanityCheck(SanityChecker&) {}
 
+    // The usual start of an appointment as a file holds it, stored as it is
+    // read: no test, no override runs.
+    void StoreDefaultAppointmentStartTime(Minutes start, std::uint32_t stamp) {
+        mDefaultAppointmentStartTime = start;
+        mStartTimeStamp = stamp;
+    }
+
     // The four stamped settings with their stamps, for a checkpoint to put
     // back as they were, without a store or a broadcast.
     struct StampedSettings {

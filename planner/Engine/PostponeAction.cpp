@@ -15,7 +15,9 @@ PostponeAction::PostponeAction(Wish wish, Time target, bool specificTime)
     , mSavedScheduleType(mWish->GetScheduleType())
     , mSavedLastDone(mWish->GetLastDone())
     , mSavedScheduledTime(mWish->GetScheduledTime())
-    , mSavedDueFlag(mWish->GetDueFlag()) {}
+    , mSavedDueFlag(mWish->GetDueFlag())
+    , mSavedDueForm(mWish->GetDueForm())
+    , mDueDay(!specificTime || mWish->IsEnteredDueDay(mTarget)) {}
 
 bool PostponeAction::CanPostpone(const Wish& wish) {
     return wish && !wish->IsDone();
@@ -45,7 +47,7 @@ Time PostponeAction::InitialTime(const Wish& wish, bool& isCalendar, bool& speci
 }
 
 void PostponeAction::PostponeByDate() {
-    mWish->SetWishScheduledTime(mTarget);
+    mWish->SetWishDueDate(mTarget, mDueDay);
     mWish->SetDueFlag(kDueFlagPostponed);
 }
 
@@ -107,7 +109,7 @@ void PostponeAction::Undo() {
     case kScheduleNone:
     case kScheduleByDueDate:
         mWish->SetWishScheduleType(mSavedScheduleType);
-        mWish->SetWishScheduledTime(mSavedScheduledTime);
+        mWish->SetWishDueValue({mSavedScheduledTime, mSavedDueForm});
         mWish->SetDueFlag(mSavedDueFlag);
         break;
     case kScheduleRoutinely:

@@ -43,6 +43,10 @@ private:
     RefcountedReference<AppointmentRecord> mNewEvent;
     Time mSavedEventStart;
     DueFlag mSavedDueFlag;
+    DueForm mSavedDueForm;
+    // Whether the due date the postpone gives is a day: one without a
+    // specific time, or as a due time a person enters.
+    bool mDueDay;
     // The repeating event's excluded dates before and after the cut.
     std::vector<Time> mSavedExceptions;
     std::vector<Time> mExceptionsAfter;

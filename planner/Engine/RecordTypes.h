@@ -49,3 +49,12 @@ enum DueFlag : std::int32_t {
     kDueFlagSkipped = 5,
     kDueFlagCaughtUp = 6,
 };
+
+// Whether a task's due date is a day or a time of day. A file written before
+// the planner kept it says neither: its due date is a day where its time is
+// the usual start of an appointment, the time the planner gives a day.
+enum DueForm : std::uint8_t {
+    kDueFormUnstated = 0,
+    kDueFormTime = 1,
+    kDueFormDay = 2,
+};

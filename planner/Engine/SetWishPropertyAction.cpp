@@ -64,12 +64,12 @@ void SetWishScheduleTypeAction::Do() {
         mWish->GetContext().ExistingAppointmentsForWish(mWish->GetWishID(), mAppointments);
         mWish->DeleteAppointments();
     }
-    mOldScheduledTime = mWish->GetScheduledTime();
+    mOldDue = mWish->GetDueValue();
     mWish->SetWishScheduleType(mNew);
     if (mGivenScheduledTime.IsSet()) {
-        mWish->SetWishScheduledTime(mGivenScheduledTime);
+        mWish->SetWishDueDate(mGivenScheduledTime, mWish->IsEnteredDueDay(mGivenScheduledTime));
     }
-    mNewScheduledTime = mWish->GetScheduledTime();
+    mNewDue = mWish->GetDueValue();
 }
 
 void SetWishScheduleTypeAction::Redo() {
@@ -79,7 +79,7 @@ void SetWishScheduleTypeAction::Redo() {
         }
     }
     mWish->SetWishScheduleType(mNew);
-    mWish->SetWishScheduledTime(mNewScheduledTime);
+    mWish->SetWishDueValue(mNewDue);
 }
 
 void SetWishScheduleTypeAction::Undo() {
@@ -89,7 +89,7 @@ void SetWishScheduleTypeAction::Undo() {
             appointment->Undelete();
         }
     }
-    mWish->SetWishScheduledTime(mOldScheduledTime);
+    mWish->SetWishDueValue(mOldDue);
 }
 
 // Last done.

@@ -78,8 +78,8 @@ inline double CreditIncrement(const WishRecord& w) {
 inline bool Staged(const WishRecord& w) {
     return w.IsStaged();
 }
-inline Time ScheduledTime(const WishRecord& w) {
-    return w.GetScheduledTime();
+inline WishRecord::DueValue Due(const WishRecord& w) {
+    return w.GetDueValue();
 }
 } // namespace WishProperty
 
@@ -119,14 +119,30 @@ using SetCreditIncrementAction =
     SetWishPropertyAction<double, &WishProperty::CreditIncrement, &WishRecord::SetCreditIncrement>;
 using SetWishStagedAction =
     SetWishPropertyAction<bool, &WishProperty::Staged, &WishRecord::SetWishIsStaged>;
-using SetWishScheduledTimeAction =
-    SetWishPropertyAction<Time, &WishProperty::ScheduledTime, &WishRecord::SetWishScheduledTime>;
+// A due time a person enters: a day or a time as the task reads it
+// (WishRecord::IsEnteredDueDay), or as said. Undo restores the time and its
+// form.
+class SetWishScheduledTimeAction
+    : public SetWishPropertyAction<WishRecord::DueValue, &WishProperty::Due,
+                                   &WishRecord::SetWishDueValue> {
+public:
+    SetWishScheduledTimeAction(const Wish& wish, Time time)
+        : SetWishScheduledTimeAction(wish, time, wish->IsEnteredDueDay(time)) {}
+    SetWishScheduledTimeAction(const Wish& wish, Time time, bool day)
+        : SetWishPropertyAction(wish, {time, day ? kDueFormDay : kDueFormTime}) {}
+
+    bool Update(const Wish& wish, Time time) {
+        return SetWishPropertyAction::Update(
+            wish, {time, wish->IsEnteredDueDay(time) ? kDueFormDay : kDueFormTime});
+    }
+};
 
 // Leaving the by-calendar schedule deletes the task's events; undo brings
 // back exactly those. A new schedule type recomputes the scheduled time (or
 // sets it to now), so the action keeps the times from before and after Do and
-// puts the matching one back. A scheduled time given (one that is set)
-// replaces the one the new type computes, in the same step.
+// puts the matching one back, with the due date's form. A scheduled time
+// given (one that is set) replaces the one the new type computes, in the
+// same step, a day or a time as a due time a person enters.
 class SetWishScheduleTypeAction : public Action {
 public:
     SetWishScheduleTypeAction(Wish wish, ScheduleType type, Time scheduledTime = Time());
@@ -143,8 +159,8 @@ private:
     ScheduleType mOld;
     ScheduleType mNew;
     Time mGivenScheduledTime;
-    Time mOldScheduledTime;
-    Time mNewScheduledTime;
+    WishRecord::DueValue mOldDue;
+    WishRecord::DueValue mNewDue;
     std::vector<RefcountedReference<AppointmentRecord>> mAppointments;
 };
 

@@ -186,6 +186,11 @@ void WishRecord::SetWishScheduleType(ScheduleType type) {
         UpdateScheduledTime();
     } else {
         StoreScheduledTime(Time::Now());
+        // The present is a time of day; a form the task held before
+        // belongs to a due date it no longer has.
+        if (type == kScheduleByDueDate) {
+            StoreDueForm(kDueFormTime);
+        }
     }
     channel.Broadcast(&WishMonitor::ChangedWishSchedule, Wish(this));
 }
@@ -221,6 +226,70 @@ void WishRecord::SetWishScheduledTime(Time time) {
         UpdateModificationStamp();
     }
     channel.Broadcast(&WishMonitor::ChangedWishSchedule, Wish(this));
+}
+
+void WishRecord::SetDueForm(DueForm form) {
+    if (form == mDueForm) {
+        return;
+    }
+    if (mDueForm == kDueFormUnstated && IsDueDayWith(form) == IsDueDay()) {
+        // Says what the task meant already.
+        StoreDueForm(form);
+        return;
+    }
+    auto& channel = mContext.GetWishDualChannel();
+    StoreDueForm(form);
+    if (mScheduleType == kScheduleByDueDate) {
+        UpdateModificationStamp();
+    }
+    channel.Broadcast(&WishMonitor::ChangedWishSchedule, Wish(this));
+}
+
+void WishRecord::SetWishDueValue(DueValue value) {
+    SetWishScheduledTime(value.time);
+    SetDueForm(value.form);
+}
+
+void WishRecord::SetWishDueDate(Time time, bool day) {
+    SetWishDueValue({time, day ? kDueFormDay : kDueFormTime});
+}
+
+void WishRecord::SettleDueForm() {
+    const DueForm settled = GetSettledDueForm();
+    if (settled != mDueForm) {
+        StoreDueForm(settled);
+    }
+}
+
+bool WishRecord::IsDueDay() const {
+    return IsDueDayWith(mDueForm);
+}
+
+bool WishRecord::IsDueDayWith(DueForm form) const {
+    if (mScheduleType != kScheduleByDueDate || !mScheduledTime.IsSet() ||
+        mScheduledTime.IsNever()) {
+        return false;
+    }
+    if (form != kDueFormUnstated) {
+        return form == kDueFormDay;
+    }
+    return mScheduledTime.TimeOnly() == mContext.GetDefaultAppointmentStartTime();
+}
+
+DueForm WishRecord::GetSettledDueForm() const {
+    if (mDueForm != kDueFormUnstated || mScheduleType != kScheduleByDueDate ||
+        !mScheduledTime.IsSet() || mScheduledTime.IsNever()) {
+        return mDueForm;
+    }
+    return IsDueDay() ? kDueFormDay : kDueFormTime;
+}
+
+bool WishRecord::IsEnteredDueDay(Time entered) const {
+    if (mScheduleType == kScheduleByDueDate && mScheduledTime.IsSet() &&
+        !mScheduledTime.IsNever() && entered.TimeOnly() == mScheduledTime.TimeOnly()) {
+        return IsDueDay();
+    }
+    return entered.TimeOnly() == mContext.GetDefaultAppointmentStartTime();
 }
 
 void WishRecord::SetWishLastDone(Time time) {
@@ -504,6 +573,9 @@ void WishRecord::StoreContextID(ContextID owner) {
 void WishRecord::StoreDueFlag(DueFlag flag) {
     mDueFlag = flag;
 }
+void WishRecord::StoreDueForm(DueForm form) {
+    mDueForm = form;
+}
 void WishRecord::StorePriority(double priority, Time time, std::int32_t order) {
     mPriority = priority;
     mPriorityTime = time;
@@ -588,6 +660,7 @@ void WishRecord::CopyDataFrom(Wish source) {
     SetWishScheduleType(source->mScheduleType);
     if (source->mScheduleType == kScheduleByDueDate) {
         SetWishScheduledTime(source->mScheduledTime);
+        SetDueForm(source->GetSettledDueForm());
     }
 }
 
@@ -666,6 +739,16 @@ void WishRecord::ReadDataSlot(DataInputStream& stream, std::uint32_t end) {
     if (SlotBytesLeft(stream, end) >= 4) {
         stream >> mStructuralModificationStamp;
     }
+    // Whether the due date is a day or a time; an older slot says neither,
+    // and so does a value this version does not know.
+    mDueForm = kDueFormUnstated;
+    if (SlotBytesLeft(stream, end) >= 1) {
+        std::uint8_t form = 0;
+        stream >> form;
+        if (form == kDueFormTime || form == kDueFormDay) {
+            mDueForm = static_cast<DueForm>(form);
+        }
+    }
     if (mScheduleType == kScheduleRoutinely) {
         UpdateScheduledTime();
     }
@@ -680,7 +763,7 @@ void WishRecord::WriteSlots(DataOutputStream& stream) {
                << mParent << mNextSection << mCreditIncrement << std::uint16_t(0) << mHue
                << mHueIsUserDefined << mName << mNotes << mModificationStamp
                << std::uint16_t(mExistence) << mCreationStamp << mDeletionStamp << mOwner
-               << mStructuralModificationStamp;
+               << mStructuralModificationStamp << std::uint8_t(GetSettledDueForm());
     }
     {
         SlotWriter slot(stream, kGraphicAliasSlot);

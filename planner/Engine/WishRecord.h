@@ -104,6 +104,29 @@ public:
     // The partner whose annotation this is; 0 for an ordinary record.
     ContextID GetContextID() const { return mOwner; }
     DueFlag GetDueFlag() const { return mDueFlag; }
+    // Whether the due date is a day or a time, as the task holds it; a task
+    // read from an older file may say neither (see IsDueDay).
+    DueForm GetDueForm() const { return mDueForm; }
+    // Whether the task is due on a day rather than at a time: as the task
+    // says, or, where it says neither, while its due time stands at the
+    // usual start of an appointment (the time the planner gives a day).
+    // False for a task not due by date.
+    bool IsDueDay() const;
+    // The form a file is written with: the task's own, or for a task due by
+    // date that says neither, the one IsDueDay gives now.
+    DueForm GetSettledDueForm() const;
+    // The form of a due time a person enters for the task: a day while the
+    // time of day stays that of the task's due date, which keeps its form
+    // (only the date moved), else a day where it stands at the usual start
+    // of an appointment, and a time anywhere else.
+    bool IsEnteredDueDay(Time entered) const;
+    // A due date and its form, as an undoable edit sets and restores them.
+    struct DueValue {
+        Time time;
+        DueForm form = kDueFormUnstated;
+        bool operator==(const DueValue&) const = default;
+    };
+    DueValue GetDueValue() const { return {mScheduledTime, mDueForm}; }
     double GetPriority() const { return mPriority; }
     Time GetPriorityTime() const { return mPriorityTime; }
     std::int32_t GetPriorityOrder() const { return mPriorityOrder; }
@@ -123,8 +146,20 @@ public:
     virtual void SetWishScheduleType(ScheduleType type);
     virtual void SetWishPeriod(Minutes period);
     virtual void SetWishLeadTime(Minutes leadTime);
-    // Stamps only a task scheduled by due date.
+    // Stamps only a task scheduled by due date. The due date keeps its form.
     virtual void SetWishScheduledTime(Time time);
+    // Stamps and broadcasts a change of what the form means for a task due
+    // by date; a form that only states what the task already meant (one an
+    // older file left unsaid) is stored without either.
+    virtual void SetDueForm(DueForm form);
+    // Both, the time first.
+    void SetWishDueValue(DueValue value);
+    // A due date and whether it is a day.
+    void SetWishDueDate(Time time, bool day);
+    // States the form of a task due by date that says none, as it reads
+    // now, before what it is read by (the usual start) changes. No stamp,
+    // no broadcast: the task means what it meant.
+    void SettleDueForm();
     virtual void SetWishLastDone(Time time);
     virtual void SetWishPrevDone(Time time);
     virtual void SetWishCredits(const Credits& credits);
@@ -190,6 +225,7 @@ public:
     virtual void StoreStructuralModificationStamp(std::uint32_t stamp);
     virtual void StoreContextID(ContextID owner);
     virtual void StoreDueFlag(DueFlag flag);
+    virtual void StoreDueForm(DueForm form);
     virtual void StorePriority(double priority, Time time, std::int32_t order);
 
     // Cuts the section out of the outline, takes every record of it out of
@@ -237,7 +273,8 @@ public:
     // place for undo.
     void ReplaceReferencesToPlace(PlaceID oldPlace, PlaceID newPlace);
     // Copies the source's data (not its placement, bullet, due flag,
-    // picture, existence or stamps) through the setters.
+    // picture, existence or stamps) through the setters; a due date comes
+    // with its form as the source reads it.
     void CopyDataFrom(Wish source);
 
     // Merging two copies of one task held by two data sets.
@@ -428,6 +465,8 @@ private:
     }
 
     void ReadDataSlot(DataInputStream& stream, std::uint32_t end);
+    // IsDueDay, were the task's due form this one.
+    bool IsDueDayWith(DueForm form) const;
     // The start of the task's "task" element and all it holds but the
     // tasks nested in it; the element is left open.
     void WriteOwnXML(VantXML::XMLWriter& writer, std::uint32_t flags) const;
@@ -463,6 +502,7 @@ private:
     int mLevel = 1;
     bool mDone = false;
     bool mStaged = false;
+    DueForm mDueForm = kDueFormUnstated;
     mutable std::uint8_t mLinkedKnown = 0;
     mutable WishRecord* mLinked[kOutlineLinkCount] = {};
     MacFramework::String mNotes;

@@ -20,6 +20,7 @@
 #include <VantXML/XMLWriter.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -115,28 +116,95 @@ void ReadLeadTime(const VantXML::XMLReader& reader, WishRecord& wish) {
     }
 }
 
-// A due date as the file gives it: a day alone (2025-01-17, 20250117) is
-// due on that day, at the usual start of an appointment, as the planner
-// holds a day; a date and time (2025-01-17T09:30:00, 20250117T093000, either
-// with "Z" for UTC) is that time. None for a value that names no date the
+// A due date as the import holds it, with what it says of it.
+struct ReadDue {
+    Time time;
+    bool day = false;
+    // Seconds, or a fraction of one, that the planner's minutes drop.
+    bool secondsDropped = false;
+    // A time the planner's clock skips (it is put forward then): held at
+    // the time the clock shows at that instant.
+    bool skipped = false;
+};
+
+// Whether the text of an extended date and time ("YYYY-MM-DDTHH:MM") gives
+// seconds, or a fraction of one, other than 0 after its minutes.
+bool GivesSeconds(const VantXML::UnicodeString& text) {
+    constexpr std::size_t kAfterMinutes = 16;
+    if (text.size() <= kAfterMinutes || text[kAfterMinutes] != ':') {
+        return false;
+    }
+    for (std::size_t i = kAfterMinutes + 1; i < text.size(); ++i) {
+        const unsigned short c = text[i];
+        if (c >= '1' && c <= '9') {
+            return true;
+        }
+        if (c != '0' && c != '.' && c != ',') {
+            break;
+        }
+    }
+    return false;
+}
+
+// "HH:MM" of the time's wall clock.
+MacFramework::String TimeOfDayText(Time time) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", time.Hour(), time.Minute());
+    return MacFramework::String::UTF8(text);
+}
+
+// A due date as the file gives it: a day alone (2025-01-17, 20250117, and
+// 1 January 1601 too) is due on that day, at the usual start of an
+// appointment, as the planner holds a day; a date and time
+// (2025-01-17T09:30:00, 20250117T093000, either with "Z" for UTC) is that
+// time, at its minute. None for a value that names no day or minute the
 // planner holds.
-std::optional<Time> ReadDueDate(const VantXML::UnicodeString& text, Minutes usualStart) {
-    if (const auto date = VantPlatform::XercesParseDateTime(text)) {
-        return Time(*date);
+std::optional<ReadDue> ReadDueDate(const VantXML::UnicodeString& text, Minutes usualStart) {
+    ReadDue due;
+    if (const auto extended = VantPlatform::XercesParseDateTime(text)) {
+        if (!IsCalendarYear(extended->mYear)) {
+            return std::nullopt;
+        }
+        due.time = Time(*extended);
+        due.secondsDropped = GivesSeconds(text);
+    } else {
+        VantXML::UnicodeString basic = text;
+        std::erase_if(basic, [](unsigned short c) { return c == '-' || c == ':'; });
+        xCal::Date date;
+        xCal::Time time;
+        xCal::Position p = basic.c_str();
+        if (!xCal::ScanDateOptionalTime(p, date, time) || *p != 0 || !IsCalendarYear(date.year)) {
+            return std::nullopt;
+        }
+        if (time.hasTime) {
+            const std::optional<Time> held = HeldLocalTime(xCal::TimeZone().For(time), date, time);
+            if (!held) {
+                return std::nullopt;
+            }
+            due.time = *held;
+            due.secondsDropped = time.second != 0;
+        } else {
+            // The day itself, 1 January 1601 too: a day at the usual start
+            // is a minute the planner holds unless the usual start is
+            // midnight of that first day.
+            due.time = Time(::Date(date.year, date.month, date.day, 0, 0)) + usualStart;
+            due.day = true;
+        }
     }
-    VantXML::UnicodeString basic = text;
-    std::erase_if(basic, [](unsigned short c) { return c == '-' || c == ':'; });
-    xCal::Date date;
-    xCal::Time time;
-    xCal::Position p = basic.c_str();
-    if (!xCal::ScanDateOptionalTime(p, date, time) || *p != 0) {
+    if (due.time.GetValue() <= 0 || due.time > kLastCalendarMinute) {
         return std::nullopt;
     }
-    const std::optional<Time> held = HeldLocalTime(xCal::TimeZone().For(time), date, time);
-    if (!held) {
-        return std::nullopt;
+    if (!due.day) {
+        // A wall-clock time the local clock skips stands for no instant of
+        // its own; the task is due when the clock shows the instant it is
+        // read as, which is said.
+        const Time shown = Time::AtAbsoluteTime(due.time.AsAbsoluteTime());
+        if (shown != due.time && shown.IsSet() && shown <= kLastCalendarMinute) {
+            due.time = shown;
+            due.skipped = true;
+        }
     }
-    return time.hasTime ? *held : held->DateOnly() + usualStart;
+    return due;
 }
 
 MacFramework::String DueDateNotRead(const VantXML::UnicodeString& text) {
@@ -305,7 +373,15 @@ void WishRecord::WriteOwnXML(VantXML::XMLWriter& writer, std::uint32_t flags) co
         break;
     case kScheduleByDueDate:
         writer.StartElement("byDueDate");
-        writer.WriteAttribute("dueDate", Date(mScheduledTime));
+        // A day as a date alone, which every version reads as that day.
+        if (IsDueDay()) {
+            const Date day(mScheduledTime);
+            char text[16];
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.mYear, day.mMonth, day.mDay);
+            writer.WriteAttribute("dueDate", text);
+        } else {
+            writer.WriteAttribute("dueDate", Date(mScheduledTime));
+        }
         WriteLeadTime(writer, "leadTime", mLeadTime);
         writer.EndElement();
         break;
@@ -425,11 +501,29 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
         } else if (is("byDueDate")) {
             ReadLeadTime(reader, wish);
             const auto* a = FindAttribute(reader, "dueDate");
-            const std::optional<Time> due =
+            const std::optional<ReadDue> due =
                 a ? ReadDueDate(a->value, mContext.GetDefaultAppointmentStartTime()) : std::nullopt;
             if (due) {
                 wish.SetWishScheduleType(kScheduleByDueDate);
-                wish.SetWishScheduledTime(*due);
+                wish.SetWishDueDate(due->time, due->day);
+                if (due->secondsDropped) {
+                    handler.ValueRounded(
+                        wish.GetName(), MacFramework::String::UTF8("dueDate"), ToString(a->value),
+                        MacFramework::String::Localized(
+                            "DUE_SECONDS_DROPPED",
+                            "import message for a task's due time given with seconds, which "
+                            "Merrow's minutes drop"));
+                }
+                if (due->skipped) {
+                    handler.ValueRounded(
+                        wish.GetName(), MacFramework::String::UTF8("dueDate"), ToString(a->value),
+                        MacFramework::String::Format(
+                            MacFramework::String::Localized(
+                                "DUE_TIME_SKIPPED",
+                                "import message for a task's due time that this computer's clock "
+                                "skips; the time the task is due at instead"),
+                            TimeOfDayText(due->time)));
+                }
             } else {
                 // Said, and the task left without a due date: never one the
                 // file does not give.

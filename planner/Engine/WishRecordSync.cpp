@@ -185,7 +185,7 @@ bool WishRecord::SyncIfNeeded(Wish other) {
              mPeriod != other->mPeriod || mPlace != other->mPlace ||
              mScheduleType != other->mScheduleType ||
              (mScheduleType == kScheduleByDueDate && other->mScheduleType == kScheduleByDueDate &&
-              mScheduledTime != other->mScheduledTime);
+              (mScheduledTime != other->mScheduledTime || IsDueDay() != other->IsDueDay()));
 
     const bool structureDiffers =
         mParent != other->mParent || NextSiblingID(*this) != NextSiblingID(*other);
@@ -205,6 +205,9 @@ void WishRecord::CopyFromBeamedWish(WishRecord* beamed) {
     SetNotes(beamed->mNotes);
     SetWishScheduleType(beamed->mScheduleType);
     SetWishScheduledTime(beamed->mScheduledTime);
+    if (beamed->mScheduleType == kScheduleByDueDate) {
+        SetDueForm(beamed->GetSettledDueForm());
+    }
     SetWishLastDone(beamed->mLastDone);
     SetWishPeriod(beamed->mPeriod);
     SetWishLeadTime(beamed->mLeadTime);

@@ -55,6 +55,7 @@ struct WishFields {
         , mStructuralStamp(wish->GetStructuralModificationStamp())
         , mOwner(wish->GetContextID())
         , mDueFlag(wish->GetDueFlag())
+        , mDueForm(wish->GetDueForm())
         , mPriority(wish->GetPriority())
         , mPriorityTime(wish->GetPriorityTime())
         , mPriorityOrder(wish->GetPriorityOrder()) {}
@@ -92,6 +93,7 @@ struct WishFields {
         w.StoreStructuralModificationStamp(mStructuralStamp);
         w.StoreContextID(mOwner);
         w.StoreDueFlag(mDueFlag);
+        w.StoreDueForm(mDueForm);
         w.StorePriority(mPriority, mPriorityTime, mPriorityOrder);
     }
 
@@ -127,6 +129,7 @@ struct WishFields {
     std::uint32_t mStructuralStamp;
     ContextID mOwner;
     DueFlag mDueFlag;
+    DueForm mDueForm;
     double mPriority;
     Time mPriorityTime;
     std::int32_t mPriorityOrder;

@@ -149,9 +149,13 @@ void SQLiteContext::InitializeDatabase() {
         SetGlobal(kSchemaVersion, kCurrentSchemaVersion);
         SetGlobal(kRepairLevel, 2);
         transaction.Commit();
-    } else if (version == 1) {
+    } else if (version == 1 || version == 2) {
         Vantrell::SQLite::Transaction transaction(mDatabase);
-        SQLiteSchema::UpgradeFromVersion1(mDatabase);
+        if (version == 1) {
+            SQLiteSchema::UpgradeFromVersion1(mDatabase);
+        } else {
+            SQLiteSchema::UpgradeFromVersion2(mDatabase);
+        }
         SetGlobal(kSchemaVersion, kCurrentSchemaVersion);
         transaction.Commit();
     }
@@ -530,7 +534,11 @@ void SQLiteContext::LoadGlobals() {
         MerrowPrefs::SetPurgeHorizon(minutes);
     }
     if (GetGlobalAndModStamp(kDefaultAppointmentStartTime, minutes, stamp)) {
-        MerrowPrefs::SetDefaultAppointmentStartTime(minutes, stamp);
+        // As the setter takes it (an unchanged value keeps its stamp), but
+        // without settling tasks that are not read yet.
+        if (minutes != GetDefaultAppointmentStartTime()) {
+            StoreDefaultAppointmentStartTime(minutes, stamp);
+        }
     }
     if (GetGlobalAndModStamp(kDefaultAppointmentDuration, minutes, stamp)) {
         MerrowPrefs::SetDefaultAppointmentDuration(minutes, stamp);
@@ -579,7 +587,7 @@ void SQLiteContext::SetDefaultAppointmentStartTime(Minutes start, std::uint32_t 
         return;
     }
     SetGlobal(kDefaultAppointmentStartTime, static_cast<double>(start.GetValue()), stamp);
-    MerrowPrefs::SetDefaultAppointmentStartTime(start, stamp);
+    Context::SetDefaultAppointmentStartTime(start, stamp);
 }
 
 void SQLiteContext::SetDefaultAppointmentDuration(Minutes duration, std::uint32_t stamp) {

@@ -66,7 +66,7 @@ public:
         kNewTaskDuration = 33,
         kNewTaskPreviousRepeatType = 34,
     };
-    static constexpr int kCurrentSchemaVersion = 2;
+    static constexpr int kCurrentSchemaVersion = 3;
 
     using Key = std::pair<std::uint64_t, std::uint64_t>;
 

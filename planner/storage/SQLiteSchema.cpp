@@ -5,6 +5,7 @@
 #include "Engine/StorableObject.h"
 #include "Platform/String.h"
 #include "storage/SQLite.h"
+#include "storage/SQLiteContext.h"
 
 #include <VantXML/UTF8.h>
 
@@ -43,7 +44,8 @@ constexpr const char* kCreateStatements[] = {
     "NOT NULL DEFAULT 0, creationStamp INTEGER NOT NULL DEFAULT 0, deletionStamp INTEGER NOT NULL "
     "DEFAULT 0, structuralModificationStamp INTEGER NOT NULL DEFAULT 0, contextID INTEGER NOT "
     "NULL DEFAULT 0, dueFlag INTEGER NOT NULL DEFAULT 0, priority REAL NOT NULL DEFAULT 0.0, "
-    "priorityTime INTEGER NOT NULL DEFAULT 0, priorityOrder INTEGER NOT NULL DEFAULT 0)",
+    "priorityTime INTEGER NOT NULL DEFAULT 0, priorityOrder INTEGER NOT NULL DEFAULT 0, dueIsDay "
+    "INTEGER NOT NULL DEFAULT 0, dueStatedFor INTEGER NOT NULL DEFAULT 0)",
     "CREATE UNIQUE INDEX wishIDs ON wishes (wishID, contextID)",
     "CREATE INDEX toDoList ON wishes (priority DESC, priorityTime, priorityOrder)",
     "CREATE TABLE platforms (platformIndex INTEGER PRIMARY KEY ON CONFLICT REPLACE, creationTime "
@@ -89,6 +91,24 @@ constexpr const char* kUpgradeStatements[] = {
 };
 // The columns version 1's places table lacks, all at its end.
 constexpr std::size_t kVersion1MissingPlaceColumns = std::size(kUpgradeStatements);
+// Whether a task's due date is a day, and the due time that was said of:
+// what versions 1 and 2 lack, at the end of the tasks' table.
+constexpr const char* kUpgradeFromVersion2Statements[] = {
+    "ALTER TABLE wishes ADD COLUMN dueIsDay INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE wishes ADD COLUMN dueStatedFor INTEGER NOT NULL DEFAULT 0",
+};
+constexpr std::size_t kVersion2MissingWishColumns = std::size(kUpgradeFromVersion2Statements);
+
+// The columns of our table that a file of that version lacks, at its end.
+std::size_t MissingColumns(const std::string& name, int version) {
+    if (name == "places" && version == 1) {
+        return kVersion1MissingPlaceColumns;
+    }
+    if (name == "wishes" && (version == 1 || version == 2)) {
+        return kVersion2MissingWishColumns;
+    }
+    return 0;
+}
 
 constexpr char kSelectVersion[] = "SELECT value FROM globals WHERE id = 1";
 constexpr char kSelectObjects[] = "SELECT type, name, tbl_name FROM sqlite_master";
@@ -278,11 +298,12 @@ bool Matches(const Layout& expected, const Layout& actual, const std::string& na
         return false;
     }
     std::vector<std::string> rows = expected.mRows;
-    if (name == "places" && version == 1) {
-        rows.resize(rows.size() - kVersion1MissingPlaceColumns);
+    if (expected.mType == "table") {
+        rows.resize(rows.size() - MissingColumns(name, version));
     }
     // A newer version may have added columns at the end of our tables.
-    if (version > 2 && expected.mType == "table" && actual.mRows.size() > rows.size()) {
+    if (version > SQLiteContext::kCurrentSchemaVersion && expected.mType == "table" &&
+        actual.mRows.size() > rows.size()) {
         return std::equal(rows.begin(), rows.end(), actual.mRows.begin());
     }
     return rows == actual.mRows;
@@ -921,10 +942,7 @@ std::string LayoutCause(const Layout& expected, const Layout& theirs, const std:
                               ShownName(theirs.mName), what)
             .to_utf8();
     }
-    std::size_t columns = expected.mRows.size();
-    if (name == "places" && version == 1) {
-        columns -= kVersion1MissingPlaceColumns;
-    }
+    const std::size_t columns = expected.mRows.size() - MissingColumns(name, version);
     if (theirs.mRows.size() != columns) {
         return String::Format(
                    String::Localized("its table \u201C%@\u201D has %@ columns, where Merrow's "
@@ -1278,6 +1296,13 @@ void CreateTables(Vantrell::SQLite::Database& database) {
 
 void UpgradeFromVersion1(Vantrell::SQLite::Database& database) {
     for (const char* sql : kUpgradeStatements) {
+        database.Execute(sql);
+    }
+    UpgradeFromVersion2(database);
+}
+
+void UpgradeFromVersion2(Vantrell::SQLite::Database& database) {
+    for (const char* sql : kUpgradeFromVersion2Statements) {
         database.Execute(sql);
     }
     database.SchemaChanged();

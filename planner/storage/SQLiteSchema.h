@@ -42,10 +42,11 @@ int Verify(Vantrell::SQLite::Database& database, Reading reading = Reading::kWho
 // "because", naming the definition; empty for any other error.
 std::string UnreadableSchemaCause(const Vantrell::SQLite::Exception& error);
 
-// Creates the tables of a new file (version 0) or adds what version 1
+// Creates the tables of a new file (version 0) or adds what version 1 or 2
 // lacks, in the caller's transaction.
 void CreateTables(Vantrell::SQLite::Database& database);
 void UpgradeFromVersion1(Vantrell::SQLite::Database& database);
+void UpgradeFromVersion2(Vantrell::SQLite::Database& database);
 
 // Makes again, by our own statement, every index of ours that the file lays
 // out as ours, on key columns its table defines as ours (the layouts the

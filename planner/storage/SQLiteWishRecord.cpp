@@ -19,15 +19,16 @@ constexpr char kInsert[] =
     "leadTime, period, credits, creditsBaseTime, prevCredits, prevCreditsBaseTime, "
     "desiredCredits, parentID, nextSectionID, creditIncrement, hue, hueIsUserDefined, "
     "modificationStamp, existence, creationStamp, deletionStamp, structuralModificationStamp, "
-    "dueFlag, priority, priorityTime, priorityOrder) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "dueFlag, priority, priorityTime, priorityOrder, dueIsDay, dueStatedFor) VALUES (?, ?, ?, ?, "
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?, ?, ?, ?)";
 constexpr char kSelect[] =
     "SELECT name, notes, nextID, prevID, importance, level, isDone, isStaged, bulletType, "
     "scheduleType, placeID, scheduledTime, lastDone, prevDone, leadTime, period, credits, "
     "creditsBaseTime, prevCredits, prevCreditsBaseTime, desiredCredits, parentID, nextSectionID, "
     "creditIncrement, hue, hueIsUserDefined, modificationStamp, existence, creationStamp, "
-    "deletionStamp, structuralModificationStamp, dueFlag, priority, priorityTime, priorityOrder "
-    "FROM wishes WHERE (wishID = ?) AND (contextID = ?)";
+    "deletionStamp, structuralModificationStamp, dueFlag, priority, priorityTime, priorityOrder, "
+    "dueIsDay, dueStatedFor FROM wishes WHERE (wishID = ?) AND (contextID = ?)";
 // The columns of kSelect, then the key, of every row: the annotations'
 // rows are walked for their priority columns only.
 constexpr char kSelectAllRows[] =
@@ -36,11 +37,11 @@ constexpr char kSelectAllRows[] =
     "creditsBaseTime, prevCredits, prevCreditsBaseTime, desiredCredits, parentID, nextSectionID, "
     "creditIncrement, hue, hueIsUserDefined, modificationStamp, existence, creationStamp, "
     "deletionStamp, structuralModificationStamp, dueFlag, priority, priorityTime, priorityOrder, "
-    "wishID, contextID, (priority <> 0.0) OR (priorityTime <> 0) OR (priorityOrder <> 0) FROM "
-    "wishes";
-constexpr int kSelectAllRowsID = 35;
-constexpr int kSelectAllRowsContextID = 36;
-constexpr int kSelectAllRowsListed = 37;
+    "dueIsDay, dueStatedFor, wishID, contextID, (priority <> 0.0) OR (priorityTime <> 0) OR "
+    "(priorityOrder <> 0) FROM wishes";
+constexpr int kSelectAllRowsID = 37;
+constexpr int kSelectAllRowsContextID = 38;
+constexpr int kSelectAllRowsListed = 39;
 constexpr char kDelete[] = "DELETE FROM wishes WHERE (wishID = ?) AND (contextID = ?)";
 
 #define MERROW_WISH_UPDATE(column)                                                                 \
@@ -58,7 +59,12 @@ constexpr char kUpdateIsDone[] = MERROW_WISH_UPDATE("isDone");
 constexpr char kUpdateIsStaged[] = MERROW_WISH_UPDATE("isStaged");
 constexpr char kUpdateScheduleType[] = MERROW_WISH_UPDATE("scheduleType");
 constexpr char kUpdatePlaceID[] = MERROW_WISH_UPDATE("placeID");
-constexpr char kUpdateScheduledTime[] = MERROW_WISH_UPDATE("scheduledTime");
+// A due form holds while dueStatedFor is the scheduled time: an older
+// program that changes the time alone leaves the form unsaid.
+constexpr char kUpdateScheduledTime[] = "UPDATE wishes SET scheduledTime = ?, dueStatedFor = ? "
+                                        "WHERE (contextID = ?) AND (wishID = ?)";
+constexpr char kUpdateDueForm[] = "UPDATE wishes SET dueIsDay = ?, dueStatedFor = ? WHERE "
+                                  "(contextID = ?) AND (wishID = ?)";
 constexpr char kUpdateLastDone[] = MERROW_WISH_UPDATE("lastDone");
 constexpr char kUpdatePrevDone[] = MERROW_WISH_UPDATE("prevDone");
 constexpr char kUpdateLeadTime[] = MERROW_WISH_UPDATE("leadTime");
@@ -84,6 +90,12 @@ constexpr char kUpdatePriority[] = "UPDATE wishes SET priority = ?, priorityTime
                                    "priorityOrder = ? WHERE (contextID = ?) AND (wishID = ?)";
 
 #undef MERROW_WISH_UPDATE
+
+// The scheduled time a stated form is said of; 0, which no due time is,
+// for a form left unsaid.
+Time DueStatedFor(DueForm form, Time scheduled) {
+    return form == kDueFormUnstated ? Time() : scheduled;
+}
 
 } // namespace
 
@@ -172,6 +184,11 @@ void SQLiteWishRecord::ReadRow(sqlite3_stmt* row) {
     WishRecord::StoreDueFlag(static_cast<DueFlag>(sqlite3_column_int(row, 31)));
     WishRecord::StorePriority(sqlite3_column_double(row, 32), ReadTime(row, 33),
                               sqlite3_column_int(row, 34));
+    const Time statedFor = ReadTime(row, 36);
+    WishRecord::StoreDueForm(!statedFor.IsSet() || statedFor != GetScheduledTime()
+                                 ? kDueFormUnstated
+                             : sqlite3_column_int(row, 35) != 0 ? kDueFormDay
+                                                                : kDueFormTime);
     mRowRemoved = false;
 }
 
@@ -215,6 +232,8 @@ void SQLiteWishRecord::InsertIntoDatabase() {
     s.Bind(35, GetPriority());
     BindTime(s, 36, GetPriorityTime());
     s.Bind(37, GetPriorityOrder());
+    s.Bind(38, static_cast<std::int32_t>(GetDueForm() == kDueFormDay));
+    BindTime(s, 39, DueStatedFor(GetDueForm(), GetScheduledTime()));
     s.Step();
     mRowRemoved = false;
     mRowHeldBack = false;
@@ -292,7 +311,6 @@ MERROW_STORE(StoreIsStaged, bool, kUpdateIsStaged, s.Bind(1, static_cast<std::in
 MERROW_STORE(StoreScheduleType, ScheduleType, kUpdateScheduleType,
              s.Bind(1, static_cast<std::int32_t>(value)))
 MERROW_STORE(StorePlaceID, PlaceID, kUpdatePlaceID, BindID(s, 1, value))
-MERROW_STORE(StoreScheduledTime, Time, kUpdateScheduledTime, BindTime(s, 1, value))
 MERROW_STORE(StoreLastDone, Time, kUpdateLastDone, BindTime(s, 1, value))
 MERROW_STORE(StorePrevDone, Time, kUpdatePrevDone, BindTime(s, 1, value))
 MERROW_STORE(StoreLeadTime, Minutes, kUpdateLeadTime, s.Bind(1, value.GetValue()))
@@ -314,6 +332,22 @@ MERROW_STORE(StoreStructuralModificationStamp, std::uint32_t, kUpdateStructuralS
 MERROW_STORE(StoreDueFlag, DueFlag, kUpdateDueFlag, s.Bind(1, static_cast<std::int32_t>(value)))
 
 #undef MERROW_STORE
+
+void SQLiteWishRecord::StoreScheduledTime(Time time) {
+    Update(kUpdateScheduledTime, 2, [&](Vantrell::SQLite::Statement& s) {
+        BindTime(s, 1, time);
+        BindTime(s, 2, DueStatedFor(GetDueForm(), time));
+    });
+    WishRecord::StoreScheduledTime(time);
+}
+
+void SQLiteWishRecord::StoreDueForm(DueForm form) {
+    Update(kUpdateDueForm, 2, [&](Vantrell::SQLite::Statement& s) {
+        s.Bind(1, static_cast<std::int32_t>(form == kDueFormDay));
+        BindTime(s, 2, DueStatedFor(form, GetScheduledTime()));
+    });
+    WishRecord::StoreDueForm(form);
+}
 
 void SQLiteWishRecord::StoreCredits(const Credits& credits) {
     Update(kUpdateCredits, 2, [&](Vantrell::SQLite::Statement& s) {

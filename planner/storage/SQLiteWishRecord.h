@@ -79,10 +79,11 @@ public:
     void StoreStructuralModificationStamp(std::uint32_t stamp) override;
     void StoreContextID(ContextID owner) override;
     void StoreDueFlag(DueFlag flag) override;
+    void StoreDueForm(DueForm form) override;
     void StorePriority(double priority, Time time, std::int32_t order) override;
 
 private:
-    // The values of kSelect's 35 columns, from the row's column 0 on.
+    // The values of kSelect's 37 columns, from the row's column 0 on.
     void ReadRow(sqlite3_stmt* row);
     template <typename Bind>
     void Update(const char* sql, int values, Bind bind) {

@@ -19,6 +19,11 @@ constexpr std::uint16_t kStagedBit = 0x0100;
 constexpr std::uint16_t kHandheldBit = 0x0080;
 constexpr int kExistenceShift = 4;
 constexpr std::uint16_t kDueHighBit = 0x0008;
+// The desktop's own field after the notes: whether the task's due date is a
+// day or a time, and the due time that was said of. The handheld keeps the
+// record's bytes; where it changes the due time the field no longer holds.
+constexpr std::uint32_t kDueFormTag = 'MWdf';
+constexpr std::uint32_t kDueFormBytes = 4 + 1 + 4;
 
 // Reads text up to its NUL and moves past the NUL; text without one is the
 // data-format error.
@@ -161,6 +166,16 @@ PalmHotSyncWishRecord::PalmHotSyncWishRecord(PalmHotSyncWishDatabase& database,
     const std::string notes = ReadHandheldText(stream);
     StoreName(MacFramework::String(name, encoding));
     StoreNotes(MacFramework::String(notes, encoding));
+    if (stream.RemainingBytes() >= kDueFormBytes) {
+        std::uint32_t tag = 0;
+        std::uint8_t form = 0;
+        std::int32_t statedFor = 0;
+        stream >> tag >> form >> statedFor;
+        if (tag == kDueFormTag && (form == kDueFormTime || form == kDueFormDay) && statedFor != 0 &&
+            statedFor == GetScheduledTime().GetValue()) {
+            StoreDueForm(static_cast<DueForm>(form));
+        }
+    }
     mNameAtMaximum = name.size() + leadBytes >= kMaxNameBytes;
     mNotesAtMaximum = notes.size() + leadBytes >= kMaxNotesBytes;
 }
@@ -216,6 +231,12 @@ std::uint32_t PalmHotSyncWishRecord::WriteRawRecord(ByteOutputStream& stream,
     if (truncated) {
         VantConduit::ConduitInterface::LogMessage(
             kActivityWarning, "Task notes truncated when exporting to handheld.");
+    }
+    // Only a form the task states: a record read without one goes back as
+    // it came.
+    if (GetDueForm() != kDueFormUnstated && GetScheduledTime().IsSet()) {
+        stream << kDueFormTag << static_cast<std::uint8_t>(GetDueForm())
+               << GetScheduledTime().GetValue();
     }
     return mRecordID;
 }

@@ -450,12 +450,14 @@ std::uint64_t ScheduleDigest(const AppointmentRecord& appointment, bool event) {
     return digest.Value();
 }
 
-// The task's due date, as the planner has it.
+// The task's due date, as the planner has it: its time, and whether it is
+// a day.
 std::uint64_t DueDigest(const WishRecord& task) {
     Digest digest;
     const bool due = task.GetScheduleType() == kScheduleByDueDate;
     digest.Add(due);
     digest.Add(due ? static_cast<std::uint64_t>(task.GetScheduledTime().GetValue()) : 0);
+    digest.Add(task.IsDueDay());
     return digest.Value();
 }
 
@@ -640,28 +642,26 @@ MacFramework::Dictionary ICalRecordMapping::FormatTaskRecord(WishRecord* task,
     record.SetStringOrNull("description", MaybeAttachMWNumber(task->GetNotes(), task->GetWishID()));
     if (task->GetScheduleType() == kScheduleByDueDate) {
         // A due date the planner did not change since the calendar had it,
-        // or that still stands where the calendar has it, goes back as the
-        // calendar holds it, its zone and all: an edit that leaves it alone
-        // never moves it there, whatever clock the planner runs on now.
+        // or that still stands where the calendar has it, in the same form,
+        // goes back as the calendar holds it, its zone and all: an edit that
+        // leaves it alone never moves it there, whatever clock the planner
+        // runs on now. A day goes as a day, a time as its instant.
         const ICalRecord* held = GetDatabase().FindRecord(task->GetWishID());
         const std::optional<ICalDate> kept =
             held != nullptr ? held->GetCalendarStart() : std::nullopt;
-        const bool day = held != nullptr && held->IsDueDay();
-        bool dateOnly = false;
-        if (kept && (held->GetScheduleDigest() == DueDigest(*task) ||
-                     (day ? DueDayOf(*task) && DueDayOf(*task) == HeldDay(*kept)
-                          : HeldTime(*kept) == task->GetScheduledTime()))) {
+        const bool day = task->IsDueDay();
+        const Time due = task->GetScheduledTime();
+        if (kept && held->IsDueDay() == day &&
+            (held->GetScheduleDigest() == DueDigest(*task) ||
+             (day ? HeldDay(*kept) == due.DateOnly() : HeldTime(*kept) == due))) {
             SetDate(record, "due date", *kept);
-            dateOnly = day;
-        } else if (const std::optional<Time> newDay = day ? DueDayOf(*task) : std::nullopt) {
-            // A day moved to another: still a day, as days travel.
-            record.Set("due date", static_cast<CFTypeRef>(DateAt(AsGMT(*newDay)).Get()));
-            dateOnly = true;
+        } else if (day) {
+            // As days travel: the day at 00:00 GMT.
+            record.Set("due date", static_cast<CFTypeRef>(DateAt(AsGMT(due.DateOnly())).Get()));
         } else {
-            record.Set("due date",
-                       static_cast<CFTypeRef>(DateOfTime(task->GetScheduledTime()).Get()));
+            record.Set("due date", static_cast<CFTypeRef>(DateOfTime(due).Get()));
         }
-        record.Set("due date is date only", dateOnly);
+        record.Set("due date is date only", day);
     }
     const bool done = task->IsDone();
     record.Set("status", MacFramework::String::UTF8(done ? "completed" : "none"));
@@ -737,6 +737,14 @@ void ICalRecordMapping::ReportNotTaken(const MacFramework::String& record, const
                  record.to_utf8().c_str(), why.to_utf8().c_str());
 }
 
+void ICalRecordMapping::ReportRounded(const MacFramework::String& record, const char* what,
+                                      const MacFramework::String& why) {
+    std::fprintf(stderr,
+                 "Merrow: the calendar sync took the %s of \"%s\" as near as the planner holds "
+                 "it: %s\n",
+                 what, record.to_utf8().c_str(), why.to_utf8().c_str());
+}
+
 bool ICalRecordMapping::GetFormattedNote(const MacFramework::Dictionary& record, const char* key,
                                          MacFramework::String& notes) {
     MacFramework::String text;
@@ -760,17 +768,25 @@ void ICalRecordMapping::UpdateTask(ICalRecord* record, const MacFramework::Dicti
     dictionary.Get("due date is date only", dateOnly);
     Time due;
     std::optional<ICalDate> kept;
-    // A due date the planner cannot hold leaves the task's own.
-    const Read read = ReadDate(dictionary, "due date", dateOnly, due, kept);
+    // A due date the planner cannot hold leaves the task's own. A time keeps
+    // its seconds in the calendar: the planner holds its minute, said.
+    const Read read = ReadDate(dictionary, "due date", dateOnly, due, kept, false);
     if (read == Read::kHeld) {
         if (dateOnly) {
-            // The planner keeps a time: the day at the usual start of an
-            // appointment. The calendar keeps its day, which goes back as
-            // a day while the task is due on a day (see DueDayOf).
-            due += mDocument.GetDefaultAppointmentStartTime();
+            // A day, which the task holds as one: at the usual start of an
+            // appointment, or where it already stands on that day.
+            due = task->IsDueDay() && task->GetScheduledTime().DateOnly() == due
+                      ? task->GetScheduledTime()
+                      : due + mDocument.GetDefaultAppointmentStartTime();
+        } else if (const double dropped = kept->date.GetAbsoluteTime() - due.AsAbsoluteTime();
+                   dropped > 0 && dropped < kSecondsPerMinute && NamesItsInstant(due, *kept)) {
+            ReportRounded(NameOf(dictionary, record), "due date",
+                          MacFramework::String::Localized(
+                              "DUE_SECONDS_NOT_HELD",
+                              "a task's due time from the calendar given within a minute"));
         }
         task->SetWishScheduleType(kScheduleByDueDate);
-        task->SetWishScheduledTime(due);
+        task->SetWishDueDate(due, dateOnly);
     } else if (read == Read::kAbsent && task->GetScheduleType() == kScheduleByDueDate) {
         task->SetWishScheduleType(kScheduleNone);
     }
@@ -1018,10 +1034,11 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
     const std::vector<ICalDate> exceptionsBefore = record->GetCalendarExceptions();
     const MacFramework::String zoneBefore = record->GetStartZone();
     // An event the planner cannot hold at its start is refused whole, as it
-    // is: it comes again, and nothing of it is taken meanwhile.
+    // is: it comes again, and nothing of it is taken meanwhile. A time keeps
+    // its seconds in the calendar, which goes on holding it as it gave it.
     Time start;
     std::optional<ICalDate> keptStart;
-    const Read startRead = ReadDate(dictionary, "start date", allDay, start, keptStart);
+    const Read startRead = ReadDate(dictionary, "start date", allDay, start, keptStart, false);
     if (startRead == Read::kNotHeld) {
         RefuseRecord();
         return;
@@ -1047,7 +1064,7 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
             const double dropped =
                 given ? given->date.GetAbsoluteTime() - start.AsAbsoluteTime() : 0;
             if (dropped > 0 && dropped < kSecondsPerMinute) {
-                ReportNotTaken(name, "start date", StartRoundedReason());
+                ReportRounded(name, "start date", StartRoundedReason());
             }
         }
     } else {
@@ -1056,32 +1073,17 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
     // An end the planner cannot hold, or one before the start, is no length,
     // as an imported file's: the event keeps its start without a length, and
     // the calendar keeps its end.
-    // A timed end keeps the length the calendar gives from the start the
-    // planner keeps (which drops the start's seconds), to the nearest whole
-    // minute; the calendar holds that end, and the planner the time it
-    // shows then.
+    // A timed end stays in the calendar as it gives it, seconds and all; the
+    // planner holds the length to the nearest whole minute from the start it
+    // holds, said where that is not the calendar's.
     Time end;
     std::optional<ICalDate> keptEnd;
     const Read endRead = ReadDate(dictionary, "end date", allDay, end, keptEnd, allDay);
     double givenLength = 0;
     if (endRead == Read::kHeld && !allDay) {
         const std::optional<ICalDate> givenStart = DateUnder(dictionary, "start date");
-        const double endsAt = keptEnd->date.GetAbsoluteTime();
-        const double keptAt = givenStart && keptStart
-                                  ? keptStart->date.GetAbsoluteTime() +
-                                        std::round((endsAt - givenStart->date.GetAbsoluteTime()) /
-                                                   kSecondsPerMinute) *
-                                            kSecondsPerMinute
-                                  : KeptAt(*keptEnd, end);
-        givenLength = givenStart ? endsAt - givenStart->date.GetAbsoluteTime() : 0;
-        if (keptAt != endsAt) {
-            keptEnd->date = Vantrell::CalendarDate(keptAt, keptEnd->date.GetTimeZone());
-            if (keptEnd->zoned) {
-                FormatRecordProperty("end date", keptEnd->date);
-            } else {
-                FormatRecordProperty("end date", DateAt(keptAt).Get());
-            }
-        }
+        givenLength =
+            givenStart ? keptEnd->date.GetAbsoluteTime() - givenStart->date.GetAbsoluteTime() : 0;
     }
     if (endRead == Read::kNotHeld) {
         appointment->SetDuration(0);
@@ -1136,7 +1138,7 @@ void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dict
             const EventLength verdict = CheckEventLength(current, minutes);
             if (verdict == EventLength::kHeld) {
                 if (!exact) {
-                    ReportNotTaken(name, "end date", LengthRoundedReason());
+                    ReportRounded(name, "end date", LengthRoundedReason());
                 }
                 appointment->SetDuration(Minutes(static_cast<std::int32_t>(minutes)));
             } else {
@@ -1224,7 +1226,7 @@ void ICalRecordMapping::AddEventRecord(ICalRecord* record,
     dictionary.Get("all day", allDay);
     Time start;
     std::optional<ICalDate> kept;
-    if (ReadDate(dictionary, "start date", allDay, start, kept) != Read::kHeld) {
+    if (ReadDate(dictionary, "start date", allDay, start, kept, false) != Read::kHeld) {
         // An event of no date, or of one the planner cannot hold, cannot be
         // placed; it comes again.
         RefuseRecord();
@@ -1609,7 +1611,7 @@ void ICalRecordMapping::PlaceEventsInSystemZone() {
 void ICalRecordMapping::PlaceDueDateInSystemZone(ICalRecord* record, WishRecord* task,
                                                  const std::optional<xCal::TimeZone>& before) {
     const std::optional<ICalDate>& kept = record->GetCalendarStart();
-    if (record->IsDueDay() && DueDayOf(*task)) {
+    if (task->IsDueDay()) {
         // A day has no clock: the task stays due on it, on every clock.
         return;
     }
@@ -1717,24 +1719,6 @@ bool ICalRecordMapping::RuleChangedSinceSynced(const ICalRecord& rule,
 void ICalRecordMapping::NoteSentRule(ICalRecord* rule, const AppointmentRecord& appointment) {
     rule->SetRefusedDigest(0);
     rule->SetScheduleDigest(ScheduleDigest(appointment, false));
-}
-
-std::optional<Time> ICalRecordMapping::DueDayOf(const WishRecord& task) const {
-    const Time due = task.GetScheduledTime();
-    if (task.GetScheduleType() != kScheduleByDueDate || !due.IsSet() || due.IsNever()) {
-        return std::nullopt;
-    }
-    // A day the calendar gave, and that the planner left as it took it, is
-    // that day whatever the usual start of an appointment has become since.
-    const ICalRecord* held = GetDatabase().FindRecord(task.GetWishID());
-    if (held != nullptr && held->IsDueDay() && held->GetScheduleDigest() == DueDigest(task)) {
-        return due.DateOnly();
-    }
-    // Else a due date set here is a day while it stands at the usual start.
-    if (due.TimeOnly() != mDocument.GetDefaultAppointmentStartTime()) {
-        return std::nullopt;
-    }
-    return due.DateOnly();
 }
 
 std::optional<Vantrell::TimeZone>

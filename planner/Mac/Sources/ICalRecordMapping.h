@@ -190,6 +190,10 @@ protected:
     // standard error.
     virtual void ReportNotTaken(const MacFramework::String& record, const char* what,
                                 const MacFramework::String& why);
+    // A value the planner took as near as it holds it (a time to its
+    // minute), with why, in the same place.
+    virtual void ReportRounded(const MacFramework::String& record, const char* what,
+                               const MacFramework::String& why);
 
     // The event record's detached occurrences become exceptions when the
     // sync ends.
@@ -219,13 +223,6 @@ private:
     // session.
     void ApplyCalendarRule(ICalRecord* rule, AppointmentRecord* appointment,
                            const MacFramework::Dictionary& dictionary, bool pulled);
-    // The day a task is due on, where the calendar holds its due date as a
-    // day: the planner shows a day at the usual start of an appointment. A
-    // day the calendar gave stays a day while the planner leaves it as it
-    // took it, whatever the usual start becomes; one the planner changed is
-    // a day while it stands at the usual start. None for a task due at
-    // another time.
-    std::optional<Time> DueDayOf(const WishRecord& task) const;
     // The zone whose clock a timed event's series is sent on: the zone the
     // calendar gave its start in, where every occurrence falls at the
     // instant of the planner's on that clock too. Null otherwise.

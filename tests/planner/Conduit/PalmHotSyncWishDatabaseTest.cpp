@@ -197,6 +197,42 @@ TEST_F(WishHandheld, RecordsOfEachDataVersionWriteBackIdentical) {
     }
 }
 
+// Whether the due date is a day or a time goes after the notes, where the
+// task states it, and comes back with the record; where the handheld
+// changed the due time since, the record states none, and the task reads
+// as one that never said.
+TEST_F(WishHandheld, TheDueDatesFormComesBackWithTheRecord) {
+    constexpr std::size_t kScheduledTimeAt = 40;
+    for (const DueForm form : {kDueFormDay, kDueFormTime}) {
+        SCOPED_TRACE(form);
+        TestHandheld handheld;
+        TestWishDatabase database(handheld);
+        RecordFields fields;
+        fields.mWord = 0x1800; // by due date
+        const Bytes bytes = Record(fields, 8);
+        database.Load(InfoBlock(7, 8), {bytes});
+        const Wish wish = database.Find(1);
+        ASSERT_TRUE(wish);
+        EXPECT_EQ(wish->GetDueForm(), kDueFormUnstated);
+        EXPECT_EQ(database.Write(1), bytes);
+        wish->StoreDueForm(form);
+        Bytes written = database.Write(1);
+        ASSERT_EQ(written.size(), bytes.size() + 9);
+        {
+            TestHandheld again;
+            TestWishDatabase read(again);
+            read.Load(InfoBlock(7, 8), {written});
+            EXPECT_EQ(read.Find(1)->GetDueForm(), form);
+            EXPECT_EQ(read.Write(1), written);
+        }
+        written[kScheduledTimeAt + 3] ^= 1;
+        TestHandheld changed;
+        TestWishDatabase read(changed);
+        read.Load(InfoBlock(7, 8), {written});
+        EXPECT_EQ(read.Find(1)->GetDueForm(), kDueFormUnstated);
+    }
+}
+
 TEST_F(WishHandheld, AttributeWordIsRefreshedOnWriting) {
     struct Row {
         const char* mName;

@@ -275,7 +275,7 @@ TEST_F(WishRecordTest, SlotsKeepEveryField) {
     mWish->SetWishImportance(0.75);
     mWish->SetWishIsStaged(true);
     mWish->SetWishScheduleType(kScheduleByDueDate);
-    mWish->SetWishScheduledTime(Time(220000000));
+    mWish->SetWishDueDate(Time(220000000), true);
     mWish->SetWishLastDone(Time(219000000));
     mWish->SetWishPrevDone(Time(218000000));
     mWish->SetWishLeadTime(120);
@@ -296,10 +296,10 @@ TEST_F(WishRecordTest, SlotsKeepEveryField) {
 
     const std::vector<unsigned char> bytes = WriteRecord(*mWish);
     // 127 fixed bytes, two counts, the UTF-16 units, stamp and existence,
-    // the four trailing fields.
+    // the four trailing fields and the due date's form.
     const std::uint32_t units = mWish->GetName().size() + mWish->GetNotes().size();
     EXPECT_EQ(ReadU32(bytes, 0), std::uint32_t('WIda'));
-    EXPECT_EQ(ReadU32(bytes, 4), 127 + 8 + 2 * units + 6 + 20);
+    EXPECT_EQ(ReadU32(bytes, 4), 127 + 8 + 2 * units + 6 + 20 + 1);
 
     const Wish copy = ReadRecord(mContext, bytes);
     EXPECT_EQ(WriteRecord(*copy), bytes);
@@ -307,6 +307,7 @@ TEST_F(WishRecordTest, SlotsKeepEveryField) {
     EXPECT_EQ(copy->GetCredits(), mWish->GetCredits());
     EXPECT_TRUE(SameRecord(copy->GetGraphicAlias(), mWish->GetGraphicAlias()));
     EXPECT_EQ(copy->GetDueFlag(), kDueFlagPostponed);
+    EXPECT_EQ(copy->GetDueForm(), kDueFormDay);
     EXPECT_EQ(copy->GetContextID(), 99u);
 }
 
@@ -316,6 +317,8 @@ TEST_F(WishRecordTest, ShortDataSlotReadsOptionalFieldsWithDefaults) {
     mWish->StoreContextID(99);
     mWish->StoreStructuralModificationStamp(0);
     mWish->StoreCreationStamp(0);
+    mWish->StoreScheduleType(kScheduleByDueDate);
+    mWish->StoreDueForm(kDueFormTime);
     const std::vector<unsigned char> bytes = WriteRecord(*mWish);
     mContext.IncrementCurrentModificationStamp();
     const std::uint32_t current = mContext.GetCurrentModificationStamp();
@@ -326,15 +329,20 @@ TEST_F(WishRecordTest, ShortDataSlotReadsOptionalFieldsWithDefaults) {
         std::uint32_t deletion;
         ContextID owner;
         std::uint32_t structural;
+        DueForm form;
     };
     for (const Case& c :
-         {Case{0, 0, 7, 99, 0}, Case{4, 0, 7, 99, current}, Case{12, 0, 7, 0, current},
-          Case{16, 0, 0, 0, current}, Case{20, current, 0, 0, current}}) {
+         {Case{0, 0, 7, 99, 0, kDueFormTime}, Case{1, 0, 7, 99, 0, kDueFormUnstated},
+          Case{5, 0, 7, 99, current, kDueFormUnstated},
+          Case{13, 0, 7, 0, current, kDueFormUnstated},
+          Case{17, 0, 0, 0, current, kDueFormUnstated},
+          Case{21, current, 0, 0, current, kDueFormUnstated}}) {
         const Wish read = ReadRecord(mContext, CutFirstSlot(bytes, c.cut));
         EXPECT_EQ(read->GetCreationStamp(), c.creation) << c.cut;
         EXPECT_EQ(read->GetDeletionStamp(), c.deletion) << c.cut;
         EXPECT_EQ(read->GetContextID(), c.owner) << c.cut;
         EXPECT_EQ(read->GetStructuralModificationStamp(), c.structural) << c.cut;
+        EXPECT_EQ(read->GetDueForm(), c.form) << c.cut;
         EXPECT_EQ(read->GetWishID(), mWish->GetWishID());
     }
 }

@@ -6,6 +6,7 @@
 #include "Engine/ByteIOStream.h"
 #include "Engine/CalendarDateStreaming.h"
 #include "Engine/Checkpoint.h"
+#include "Engine/Date.h"
 #include "Engine/FixedClock.h"
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
@@ -364,6 +365,9 @@ TEST_F(ICalCalendarDBTest, CheckpointRestoresDataSetAndBookkeepingTogether) {
     report->SetWishID(outline["Report"].GetWishID());
     ICalRecord* call = mDB.NewRecord(S("rec-call").Get(), kICalTaskRecord);
     call->SetWishID(outline["Call"].GetWishID());
+    outline["Report"]->SetWishScheduleType(kScheduleByDueDate);
+    outline["Report"]->SetWishDueDate(
+        Time(Date(2025, 1, 17, 0, 0)) + mDocument.GetDefaultAppointmentStartTime(), false);
 
     const std::string dataBefore = DumpDataSet(mDocument);
     const Bytes bookkeepingBefore = Body(mDB);
@@ -372,6 +376,7 @@ TEST_F(ICalCalendarDBTest, CheckpointRestoresDataSetAndBookkeepingTogether) {
         SCOPED_TRACE(commit ? "commit" : "rollback");
         std::unique_ptr<Vantrell::Merrow::Checkpoint> checkpoint = mDocument.NewCheckpoint();
         outline["Report"]->SetName(S("Renamed"));
+        outline["Report"]->SetDueForm(kDueFormDay);
         mDocument.CreateWish(S("Added"), outline["Work"], 1);
         report->SetWishID(outline["Call"].GetWishID());
         report->SetCalendarID(S("cal-2"));

@@ -429,7 +429,7 @@ TEST_F(ReceivedReadingTest, RefusalsSayWhatWasFoundInShortWords) {
         // Our task table widened to the most columns SQLite takes, in a
         // file of our own version.
         std::string script = "BEGIN;";
-        for (int i = 0; i < 1963; ++i) {
+        for (int i = 0; i < 1961; ++i) {
             script += "ALTER TABLE wishes ADD COLUMN c" + std::to_string(i) + " INTEGER;";
         }
         script += "COMMIT;";

@@ -32,7 +32,7 @@ TEST_F(SQLiteDocumentTest, ANewFileGetsTheWholeSchema) {
                         "WHERE type = 'index' AND sql IS NOT NULL ORDER BY name)"),
               "appointmentIDs appointmentsByWishID completionsByCompletionTime "
               "completionsByWishID parentAppointmentIDs parentPlaceIDs placeIDs toDoList wishIDs");
-    EXPECT_EQ(One(path, "SELECT value FROM globals WHERE id = 1"), "2");
+    EXPECT_EQ(One(path, "SELECT value FROM globals WHERE id = 1"), "3");
     EXPECT_EQ(One(path, "SELECT value FROM globals WHERE id = 13"), "2");
     EXPECT_NE(One(path, "SELECT value FROM globals WHERE id = 12"), "0");
     EXPECT_NE(One(path, "SELECT value FROM globals WHERE id = 12"), "");
@@ -41,7 +41,9 @@ TEST_F(SQLiteDocumentTest, ANewFileGetsTheWholeSchema) {
 TEST_F(SQLiteDocumentTest, AVersionOneFileGainsTheLocationColumns) {
     const auto path = NewDocument();
     Sql(path, "ALTER TABLE places DROP COLUMN radius; ALTER TABLE places DROP COLUMN longitude;"
-              "ALTER TABLE places DROP COLUMN latitude; UPDATE globals SET value = 1 WHERE id = 1;"
+              "ALTER TABLE places DROP COLUMN latitude; ALTER TABLE wishes DROP COLUMN "
+              "dueStatedFor; ALTER TABLE wishes DROP COLUMN dueIsDay; UPDATE globals SET value = "
+              "1 WHERE id = 1;"
               "DELETE FROM globals WHERE id = 13;"
               "INSERT INTO places (placeID, name, notes, hours) VALUES (5, 'Desk', '', "
               "zeroblob(42));");
@@ -58,8 +60,11 @@ TEST_F(SQLiteDocumentTest, AVersionOneFileGainsTheLocationColumns) {
     EXPECT_EQ(rows[0].at("latitude"), "1000.0");
     EXPECT_EQ(rows[0].at("longitude"), "1000.0");
     EXPECT_EQ(rows[0].at("radius"), "50.0");
-    EXPECT_EQ(One(path, "SELECT value FROM globals WHERE id = 1"), "2");
+    EXPECT_EQ(One(path, "SELECT value FROM globals WHERE id = 1"), "3");
     EXPECT_EQ(One(path, "SELECT count(*) FROM globals WHERE id = 13"), "0");
+    EXPECT_EQ(One(path, "SELECT count(*) FROM pragma_table_info('wishes') WHERE name IN "
+                        "('dueIsDay', 'dueStatedFor')"),
+              "2");
 }
 
 // A file that was never repaired gets the consistency check with its repair;
@@ -88,12 +93,12 @@ TEST_F(SQLiteDocumentTest, TheFirstRepairRunsTheConsistencyCheck) {
 
 TEST_F(SQLiteDocumentTest, ANewerVersionOpensUntouched) {
     const auto path = NewDocument();
-    Sql(path, "UPDATE globals SET value = 3 WHERE id = 1; CREATE TABLE future (x);"
+    Sql(path, "UPDATE globals SET value = 4 WHERE id = 1; CREATE TABLE future (x);"
               "ALTER TABLE wishes ADD COLUMN extra INTEGER;");
     const std::string schema = Sql(path, ".schema\n", "-list");
     { SQLiteContext context(path.c_str(), false); }
     EXPECT_EQ(Sql(path, ".schema\n", "-list"), schema);
-    EXPECT_EQ(One(path, "SELECT value FROM globals WHERE id = 1"), "3");
+    EXPECT_EQ(One(path, "SELECT value FROM globals WHERE id = 1"), "4");
 }
 
 TEST_F(SQLiteDocumentTest, FilesThatAreNotOursAreRefusedUntouched) {

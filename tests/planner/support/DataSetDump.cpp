@@ -108,7 +108,7 @@ void DumpOutline(Context& context, std::ostream& out) {
             << " done=" << w.IsDone() << " staged=" << w.IsStaged()
             << " schedule=" << int(w.GetScheduleType());
         if (w.GetScheduleType() == kScheduleByDueDate) {
-            out << " due=" << w.GetScheduledTime().GetValue();
+            out << " due=" << w.GetScheduledTime().GetValue() << (w.IsDueDay() ? " day" : "");
         }
         out << " place=" << w.GetPlaceID() << " last=" << w.GetLastDone().GetValue()
             << " prev=" << w.GetPrevDone().GetValue() << " lead=" << w.GetLeadTime()

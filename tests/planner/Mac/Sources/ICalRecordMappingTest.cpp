@@ -75,9 +75,13 @@ protected:
     void ReportNotTaken(const String& record, const char* what, const String& why) override {
         mNotTaken.push_back(record.to_utf8() + ": " + what + ": " + why.to_utf8());
     }
+    void ReportRounded(const String& record, const char* what, const String& why) override {
+        mRounded.push_back(record.to_utf8() + ": " + what + ": " + why.to_utf8());
+    }
 
 public:
     std::vector<std::string> mNotTaken;
+    std::vector<std::string> mRounded;
 };
 
 double GMT(Time time) {
@@ -217,8 +221,8 @@ TEST_F(ICalRecordMappingTest, RecordNumberTagLeavesOnTheWayBack) {
     EXPECT_EQ(garden->GetNotes().to_utf8(), "");
 }
 
-// Pulled dates are outside input: seconds are dropped, and the correction
-// goes back to the calendar; a date-only due day is shown at the usual start
+// Pulled dates are outside input: seconds are dropped and said, and the
+// calendar keeps the value as it gave it; a date-only due day is shown at the usual start
 // time and stays the calendar's day, nothing of it sent back; a date outside
 // the planner's range leaves the task's own, is reported, and the calendar
 // keeps it.
@@ -235,7 +239,10 @@ TEST_F(ICalRecordMappingTest, PulledDueDatesAreKeptAsThePlannerCanHoldThem) {
         mMapping.UpdateTask(nullptr, MacFramework::Dictionary(record), task);
         EXPECT_EQ(task->GetScheduleType(), kScheduleByDueDate);
         EXPECT_EQ(task->GetScheduledTime(), halfPastTen);
-        EXPECT_EQ(FormattedDate(mMapping, "due date"), halfPastTen.AsAbsoluteTime());
+        EXPECT_FALSE(task->IsDueDay());
+        EXPECT_EQ(FormattedDate(mMapping, "due date"), -1.0);
+        ASSERT_EQ(mMapping.mRounded.size(), 1u);
+        EXPECT_NE(mMapping.mRounded[0].find("due date"), std::string::npos);
     }
     {
         SCOPED_TRACE("date only");
@@ -250,6 +257,7 @@ TEST_F(ICalRecordMappingTest, PulledDueDatesAreKeptAsThePlannerCanHoldThem) {
         const Time expected =
             Time(Date(2025, 3, 5, 0, 0)) + mDocument.GetDefaultAppointmentStartTime();
         EXPECT_EQ(task->GetScheduledTime(), expected);
+        EXPECT_TRUE(task->IsDueDay());
         EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
     }
     const Time kept = task->GetScheduledTime();
@@ -771,9 +779,10 @@ TEST_F(ICalRecordMappingTest, AnOldOffsetsSecondsMoveNoPulledTime) {
     EXPECT_EQ(DateIn(sent, "end date"), ten + 5400);
 }
 
-// A time given with its zone and seconds goes back in whole minutes, with
-// its zone; a day given with its zone is the day it has there (in Tokyo,
-// 5 March begins on 4 March in GMT), and goes back as it came.
+// A time given with its zone and seconds is held at its minute, said, and
+// stays in the calendar as it came; a day given with its zone is the day it
+// has there (in Tokyo, 5 March begins on 4 March in GMT), and goes back as
+// it came.
 TEST_F(ICalRecordMappingTest, DatesWithTheirZoneAreReadOnTheirClock) {
     const ScopedTimeZone berlin("Europe/Berlin");
     const Vantrell::TimeZone tokyo(CFTimeZoneCreateWithName(nullptr, S("Asia/Tokyo").Get(), false));
@@ -785,10 +794,13 @@ TEST_F(ICalRecordMappingTest, DatesWithTheirZoneAreReadOnTheirClock) {
     timed.Set("start date", Vantrell::CalendarDate(2025, 3, 5, 18, 30, 20, tokyo));
     mMapping.UpdateEvent(record, MacFramework::Dictionary(timed), appointment.Get());
     EXPECT_EQ(appointment->GetStartTime(), Time(Date(2025, 3, 5, 10, 30)));
-    Vantrell::CalendarDate formatted;
-    ASSERT_TRUE(MacFramework::Dictionary(mMapping.mFormatted).Get("start date", formatted));
-    EXPECT_EQ(formatted.Description().to_utf8(),
-              Vantrell::CalendarDate(2025, 3, 5, 18, 30, 0, tokyo).Description().to_utf8());
+    EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
+    ASSERT_EQ(mMapping.mRounded.size(), 1u);
+    EXPECT_NE(mMapping.mRounded[0].find("start date"), std::string::npos);
+    // What the calendar holds, and an edit of another field sends back.
+    ASSERT_TRUE(record->GetCalendarStart());
+    EXPECT_EQ(record->GetCalendarStart()->date.Description().to_utf8(),
+              Vantrell::CalendarDate(2025, 3, 5, 18, 30, 20, tokyo).Description().to_utf8());
 
     MacFramework::MutableDictionary day;
     day.Set("all day", true);

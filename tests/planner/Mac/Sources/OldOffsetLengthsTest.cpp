@@ -236,6 +236,9 @@ TEST_F(OldOffsetLengths, ThroughTheCalendar) {
         void ReportNotTaken(const String&, const char* what, const String&) override {
             said.emplace_back(what);
         }
+        void ReportRounded(const String&, const char* what, const String&) override {
+            said.emplace_back(what);
+        }
         std::vector<std::string> said;
     } mapping(document);
     auto dateAt = [](double at) { return RetainedCFTypeRef<CFDateRef>(CFDateCreate(nullptr, at)); };
@@ -276,12 +279,13 @@ TEST_F(OldOffsetLengths, ThroughTheCalendar) {
         }
         EXPECT_EQ(mapping.said, said);
 
-        // The calendar keeps its instants, to the minute the planner holds.
+        // The calendar keeps its instants as it gave them; a new length
+        // ends at the planner's minute.
         const double kept = std::round(end / 60) * 60;
         const MacFramework::Dictionary sent =
             mapping.FormatEventRecord(pulled.Get(), String::UTF8("cal-work").Get());
         EXPECT_EQ(instantOf(sent, "start date"), start);
-        EXPECT_EQ(instantOf(sent, "end date"), kept);
+        EXPECT_EQ(instantOf(sent, "end date"), end);
         pulled->SetDuration(pulled->GetDuration() - 10);
         const MacFramework::Dictionary shorter =
             mapping.FormatEventRecord(pulled.Get(), String::UTF8("cal-work").Get());

@@ -20,6 +20,7 @@
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
+#include "planner/Mac/Sources/CalendarOnlyFixture.h"
 #include "planner/Mac/Sources/TestDocument.h"
 #include "planner/support/TestAction.h"
 #include "planner/support/WallClockText.h"
@@ -416,49 +417,6 @@ INSTANTIATE_TEST_SUITE_P(Zones, ZoneChangeSync, testing::ValuesIn(kChanges),
                          [](const testing::TestParamInfo<ZoneChange>& info) {
                              return std::string(info.param.name);
                          });
-
-// The calendar alone, with a document in a zone of the test's choosing.
-class CalendarOnly : public ScratchFolder {
-protected:
-    void SetUp() override {
-        ScratchFolder::SetUp();
-        Carbon::SetEventClock(&mClock);
-        mData.emplace("XDG_DATA_HOME", mFolder.c_str());
-        mCalendar.emplace("com.example.calendar", mFolder);
-        mCalendar->Put("cal-work", SyncTest::kCalendar,
-                       {{"title", Value::String("Work")}, {"read only", Value::Bool(false)}});
-    }
-    void TearDown() override {
-        mCalendar.reset();
-        mZone.reset();
-        mData.reset();
-        Carbon::SetEventClock(nullptr);
-        ScratchFolder::TearDown();
-    }
-    void InZone(const char* zone) {
-        mZone.reset();
-        mZone.emplace(zone);
-    }
-    void Sync(MerrowDocument& document) {
-        ICalSyncManager::SyncDocument(document, ICalSyncManager::kFullSync,
-                                      ICalSyncManager::kBlock);
-        mCalendar->Sync();
-    }
-    std::map<std::string, std::string> Properties() const {
-        std::map<std::string, std::string> properties;
-        for (const auto& [id, record] : mCalendar->Records()) {
-            for (const auto& [key, value] : record.properties) {
-                properties[id + " " + key] = value ? value.Describe() : "-";
-            }
-        }
-        return properties;
-    }
-
-    Carbon::ManualEventClock mClock{1000.0};
-    std::optional<ScopedEnvironment> mData;
-    std::optional<ScopedTimeZone> mZone;
-    std::optional<SyncTest::ScriptedCalendarClient> mCalendar;
-};
 
 // New York's clock shows 01:30 twice on 2 November 2025; at the second
 // (06:30 UTC) Tokyo's shows 15:30, once. An event there, 30 minutes long,
