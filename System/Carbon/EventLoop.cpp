@@ -623,6 +623,43 @@ void Carbon::ServeWindowingSystem() {
     }
 }
 
+void Carbon::ServeProgressWindows() {
+    if (GetCurrentEventLoop() != GetMainEventLoop()) {
+        return;
+    }
+    Carbon::EventLoopHooks* hooks = gHooks.load();
+    if (hooks) {
+        hooks->Wait(0.0);
+    }
+    LoopState& state = State();
+    for (;;) {
+        EventRef taken = nullptr;
+        {
+            std::lock_guard lock(state.mutex);
+            for (int priority = kEventPriorityHigh; priority >= kEventPriorityLow && !taken;
+                 --priority) {
+                auto& queue = state.queues[priority];
+                for (auto it = queue.begin(); it != queue.end(); ++it) {
+                    if (Carbon::Internal::IsProgressWindowInput(*it)) {
+                        taken = *it;
+                        queue.erase(it);
+                        taken->inQueue = false;
+                        break;
+                    }
+                }
+            }
+        }
+        if (!taken) {
+            break;
+        }
+        Carbon::Internal::DispatchPostedEvent(taken);
+        ReleaseEvent(taken);
+    }
+    if (hooks) {
+        hooks->Idle();
+    }
+}
+
 int Carbon::CountRunningEventLoops() {
     LoopState& state = State();
     std::lock_guard lock(state.mutex);

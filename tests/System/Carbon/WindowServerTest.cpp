@@ -1202,6 +1202,95 @@ TEST_F(WindowServerTest, KeysTypedWhileBusyReachTheWindowTurnedToWhateverTheWork
     EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 0u);
 }
 
+// Long work that changes what the program's windows show, between two of
+// its steps, serves its progress window alone: the progress window's own
+// input (Escape, a click, the window manager's close) goes to it at once,
+// and everything else (keys and clicks for the document, a timer due, work
+// posted for the main thread) waits, in its order, for the loop. Meanwhile
+// only the progress window draws; the document draws what changed once the
+// hold ends.
+TEST_F(WindowServerTest, ServingTheProgressWindowAloneLeavesTheRestWaiting) {
+    WindowRef document = NewWindow(100, 100, 400, 300);
+    WindowRef progress =
+        NewWindow(300, 300, 300, 120, kMovableModalWindowClass, kWindowCloseBoxAttribute);
+    ASSERT_EQ(SetWindowModality(progress, kWindowModalityAppModal, nullptr), noErr);
+    ASSERT_EQ(Carbon::SetWindowShowsProgress(progress, true), noErr);
+    SelectWindow(progress);
+    mDriver.Pump();
+    int progressKeys = 0;
+    int progressClicks = 0;
+    int progressCloses = 0;
+    int documentClicks = 0;
+    std::u16string documentTyped;
+    CountEvents(progress, kEventClassKeyboard, kEventRawKeyDown, &progressKeys);
+    CountEvents(progress, kEventClassWindow, kEventWindowClickContentRgn, &progressClicks);
+    CountEvents(progress, kEventClassWindow, kEventWindowClose, &progressCloses);
+    CountEvents(document, kEventClassWindow, kEventWindowClickContentRgn, &documentClicks);
+    RecordKeys(document, &documentTyped);
+    int timerFired = 0;
+    EventLoopTimerRef timer = nullptr;
+    ASSERT_EQ(InstallEventLoopTimer(
+                  GetMainEventLoop(), 0, 0,
+                  [](EventLoopTimerRef, void* fired) { ++*static_cast<int*>(fired); }, &timerFired,
+                  &timer),
+              noErr);
+    constexpr UInt32 kPostedClass = 'tPst';
+    int posted = 0;
+    const EventTypeSpec postedType{kPostedClass, 1};
+    EventHandlerRef postedHandler = nullptr;
+    InstallEventHandler(
+        GetApplicationEventTarget(),
+        [](EventHandlerCallRef, EventRef, void* count) {
+            ++*static_cast<int*>(count);
+            return OSStatus{noErr};
+        },
+        1, &postedType, &posted, &postedHandler);
+
+    TypeInto(document, 'a');
+    mDriver.QueueMouse(kEventMouseDown, Centre(Bounds(document, kWindowContentRgn)));
+    mDriver.QueueMouse(kEventMouseUp, Centre(Bounds(document, kWindowContentRgn)));
+    EventRef work = nullptr;
+    CreateEvent(nullptr, kPostedClass, 1, GetCurrentEventTime(), kEventAttributeNone, &work);
+    PostEventToQueue(GetMainEventQueue(), work, kEventPriorityStandard);
+    ReleaseEvent(work);
+    TypeInto(progress, 27);
+    mDriver.QueueMouse(kEventMouseDown, Centre(Bounds(progress, kWindowContentRgn)));
+    mDriver.QueueMouse(kEventMouseUp, Centre(Bounds(progress, kWindowContentRgn)));
+    Carbon::PostWindowManagerClose(progress, Carbon::GetWindowSerial(progress));
+    TypeInto(progress, 'b');
+
+    // The document, shown half changed, draws nothing meanwhile.
+    Carbon::HoldDrawing();
+    HIViewSetNeedsDisplay(HIViewGetRoot(document), true);
+    HIViewSetNeedsDisplay(HIViewGetRoot(progress), true);
+    EXPECT_FALSE(Carbon::WindowNeedsDisplay(document));
+    EXPECT_TRUE(Carbon::WindowNeedsDisplay(progress));
+
+    Carbon::ServeProgressWindows();
+    EXPECT_EQ(progressKeys, 1) << "Escape is the progress window's own";
+    EXPECT_EQ(progressClicks, 1);
+    EXPECT_EQ(progressCloses, 1);
+    EXPECT_EQ(documentClicks, 0);
+    EXPECT_TRUE(documentTyped.empty());
+    EXPECT_EQ(timerFired, 0);
+    EXPECT_EQ(posted, 0);
+    EXPECT_FALSE(Carbon::WindowNeedsDisplay(document));
+
+    // The work done: the rest reaches its windows, in its order, and the
+    // document draws.
+    Carbon::ReleaseDrawing();
+    EXPECT_TRUE(Carbon::WindowNeedsDisplay(document));
+    HideWindow(progress);
+    SelectWindow(document);
+    mDriver.Pump();
+    EXPECT_EQ(documentTyped, u"ab");
+    EXPECT_EQ(documentClicks, 1);
+    EXPECT_EQ(timerFired, 1);
+    EXPECT_EQ(posted, 1);
+    RemoveEventLoopTimer(timer);
+    RemoveEventHandler(postedHandler);
+}
+
 TEST_F(WindowServerTest, CloseWidgetClosesAStandardWindowAndMarksModified) {
     WindowRef window = NewWindow(100, 100, 300, 200);
     EXPECT_FALSE(IsWindowModified(window));
