@@ -286,6 +286,10 @@ void MerrowApplication::EndSavingAside(const char* why) {
     // program again.
     const VantPlatform::EndingNow ending;
     std::fprintf(stderr, "Merrow: %s: saving the changes aside and ending\n", why);
+    // Work half done in a loop this end came in (a phone's merge while its
+    // Stop is held down) goes back first: the changes saved aside are the
+    // documents as the person last saw them.
+    VantPlatform::PutBackUnfinishedWork();
     if (MerrowApplication* application = sApplication) {
         // Each step on its own: a failure of one must not keep the others
         // from their work, nor the program from ending.
@@ -310,6 +314,16 @@ void MerrowApplication::EndSavingAside(const char* why) {
 void MerrowApplication::SaveForSession() {
     MerrowApplication* application = sApplication;
     if (application == nullptr) {
+        return;
+    }
+    if (VantPlatform::IsWorkUnfinished()) {
+        // A document half way through a phone's merge is saved once the
+        // merge has ended, or was put back: asked again from the loop.
+        try {
+            CallDelegateInMainThread(fastdelegate::FastDelegate0<void>(&SaveForSession));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Merrow: saving for the desktop failed: %s\n", e.what());
+        }
         return;
     }
     std::fputs("Merrow: the desktop asks for the work to be saved: saving the changes aside\n",
