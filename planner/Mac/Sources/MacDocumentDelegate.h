@@ -4,12 +4,16 @@
 // thread while the server thread waits.
 #pragma once
 
+#include "Mac/Sources/LiveWindowsProgress.h"
 #include "network/Document.h"
+
+#include "Engine/ProgressMonitor.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace MacFramework {
 class MainThreadHandOff;
@@ -39,6 +43,56 @@ OpenReceivedFile(const std::filesystem::path& path);
 // person to answer it.
 void TellReceivedFileMends(const Vantrell::Merrow::ReceivedFile& file);
 
+// What a phone's request has the main thread do on the documents, for the
+// words its progress says.
+enum class PhoneWork {
+    // A file the phone sent merged into an open document.
+    kMerge,
+    // A file the phone sent copied into a new document.
+    kNewDocument,
+};
+
+// Why such a work stopped before its end.
+enum class PhoneWorkStop {
+    // The person stopped it.
+    kStopped,
+    // The person quit Merrow.
+    kQuit,
+    // The program was asked to end (a logout, a shutdown, a signal).
+    kEnd,
+};
+
+// What the phone is told of a work stopped: that nothing changed, and why.
+std::string PhoneWorkStoppedText(PhoneWork work, PhoneWorkStop why);
+
+// The progress of that work: what the person sees of it, and its stop.
+// Step throws WorkStopped, in words for the phone, when the work is to stop
+// (the work then leaves the documents as they were; for an end of the
+// program asked for, the loop then ends it). This one serves the windowing
+// system now and then, so that the windows stay on the screen, and stops
+// the work for an end of the program asked for meanwhile.
+class PhoneWorkProgress : public ProgressMonitor {
+public:
+    explicit PhoneWorkProgress(PhoneWork work)
+        : mWork(work) {}
+
+    void Step() override;
+    // The work is kept from here on (the document took the merge): no stop
+    // can leave the document as it was any more, and what follows (its
+    // views following the change) goes on to its end.
+    virtual void WorkKept() {}
+
+    PhoneWork GetWork() const { return mWork; }
+
+protected:
+    // Throws WorkStopped when an end of the program was asked for.
+    void StopIfEndRequested() const;
+
+private:
+    PhoneWork mWork;
+    LiveWindowsProgress mLive;
+};
+
 class MacDocumentDelegate : public DocumentDelegate {
 public:
     // Makes a new, empty, untitled open document and keeps it; the main
@@ -58,13 +112,21 @@ public:
 
     // Runs the work on the main thread and waits for it. A failure of the
     // work is shown by the main thread and thrown here, except a file the
-    // phone sent wrong (BadDocument), which only its reply tells; an
-    // abandoned hand-off throws ServerStopping.
+    // phone sent wrong (BadDocument) and a work the person stopped
+    // (WorkStopped), which only the reply tells; an abandoned hand-off
+    // throws ServerStopping.
     void ProcessOnMainThread(const std::function<void()>& work);
+
+    // On the main thread, for each work as it begins, living as long as
+    // it: its progress. The document is the one merged into, or the new
+    // one (empty, and shown nowhere yet).
+    virtual std::unique_ptr<PhoneWorkProgress>
+    NewWorkProgress(PhoneWork work, Vantrell::Merrow::SyncedDocument& document);
 
 protected:
     // On the main thread: the new document for the file NewDocument was
-    // given. A subclass that shows it in a window calls this first.
+    // given. A subclass that shows it in a window calls this first. A file
+    // that cannot be copied whole (refused, stopped) leaves no document.
     virtual Vantrell::Merrow::SyncedDocument&
     NewDocumentInternal(const std::filesystem::path& path);
 

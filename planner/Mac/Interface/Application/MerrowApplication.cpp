@@ -132,7 +132,10 @@ MerrowApplication::MerrowApplication()
                           throw;
                       }
                       return *window;
-                  });
+                  },
+                  // A quit asked for while the phone's work runs stops it,
+                  // and waits for it to end.
+                  [this](bool working) { PhoneWorking(working); });
           },
           &Vantrell::Merrow::PhoneSyncControl::ShowFailureAlert)) {
     sApplication = this;
@@ -339,7 +342,7 @@ void MerrowApplication::SaveForSession() {
 // ---- Quitting ----
 
 void MerrowApplication::Quit(OSType saveOption) {
-    if (mOpening > 0) {
+    if (mOpening > 0 || mPhoneWorking > 0) {
         mHeldQuit = saveOption;
         SetQuitWaiting(true);
         return;
@@ -352,10 +355,24 @@ void MerrowApplication::BeginOpening() {
 }
 
 void MerrowApplication::EndOpening() {
-    if (--mOpening > 0 || !mHeldQuit) {
+    --mOpening;
+    PostHeldQuit();
+}
+
+void MerrowApplication::PhoneWorking(bool working) {
+    if (working) {
+        ++mPhoneWorking;
         return;
     }
-    // Run from the loop, once the open event has returned.
+    --mPhoneWorking;
+    PostHeldQuit();
+}
+
+void MerrowApplication::PostHeldQuit() {
+    if (mOpening > 0 || mPhoneWorking > 0 || !mHeldQuit) {
+        return;
+    }
+    // Run from the loop, once the event that held it has returned.
     try {
         CallDelegateInMainThread(
             fastdelegate::FastDelegate0<void>(this, &MerrowApplication::QuitHeld));
