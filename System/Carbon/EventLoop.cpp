@@ -7,12 +7,15 @@
 #include "AppleEventDelivery.h"
 #include "EventInternal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -623,6 +626,39 @@ void Carbon::ServeWindowingSystem() {
     }
 }
 
+namespace {
+
+// Takes from the queue the first event, by priority, that the test picks.
+EventRef TakeQueued(const std::function<bool(EventRef)>& picks) {
+    LoopState& state = State();
+    std::lock_guard lock(state.mutex);
+    for (int priority = kEventPriorityHigh; priority >= kEventPriorityLow; --priority) {
+        auto& queue = state.queues[priority];
+        for (auto it = queue.begin(); it != queue.end(); ++it) {
+            if (picks(*it)) {
+                EventRef taken = *it;
+                queue.erase(it);
+                taken->inQueue = false;
+                return taken;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The events queued now.
+std::vector<EventRef> Queued() {
+    LoopState& state = State();
+    std::lock_guard lock(state.mutex);
+    std::vector<EventRef> queued;
+    for (const auto& queue : state.queues) {
+        queued.insert(queued.end(), queue.begin(), queue.end());
+    }
+    return queued;
+}
+
+} // namespace
+
 void Carbon::ServeProgressWindows() {
     if (GetCurrentEventLoop() != GetMainEventLoop()) {
         return;
@@ -631,29 +667,20 @@ void Carbon::ServeProgressWindows() {
     if (hooks) {
         hooks->Wait(0.0);
     }
-    LoopState& state = State();
-    for (;;) {
-        EventRef taken = nullptr;
-        {
-            std::lock_guard lock(state.mutex);
-            for (int priority = kEventPriorityHigh; priority >= kEventPriorityLow && !taken;
-                 --priority) {
-                auto& queue = state.queues[priority];
-                for (auto it = queue.begin(); it != queue.end(); ++it) {
-                    if (Carbon::Internal::IsProgressWindowInput(*it)) {
-                        taken = *it;
-                        queue.erase(it);
-                        taken->inQueue = false;
-                        break;
-                    }
-                }
-            }
+    while (EventRef input = TakeQueued(&Carbon::Internal::IsProgressWindowInput)) {
+        const std::vector<EventRef> before = Queued();
+        Carbon::Internal::DispatchPostedEvent(input);
+        ReleaseEvent(input);
+        // The command its key chose (Quit's) goes on too: posted as the
+        // menus post it, it is the progress window's own.
+        while (EventRef command = TakeQueued([&before](EventRef event) {
+                   return GetEventClass(event) == kEventClassCommand &&
+                          GetEventKind(event) == kEventCommandProcess &&
+                          std::find(before.begin(), before.end(), event) == before.end();
+               })) {
+            Carbon::Internal::DispatchPostedEvent(command);
+            ReleaseEvent(command);
         }
-        if (!taken) {
-            break;
-        }
-        Carbon::Internal::DispatchPostedEvent(taken);
-        ReleaseEvent(taken);
     }
     if (hooks) {
         hooks->Idle();

@@ -8,6 +8,7 @@
 #include <Carbon/Compositing.h>
 #include <Carbon/Controls.h>
 #include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
 #include <CoreFoundation/CFString.h>
 
 #include <gtest/gtest.h>
@@ -1211,22 +1212,44 @@ TEST_F(WindowServerTest, KeysTypedWhileBusyReachTheWindowTurnedToWhateverTheWork
 // hold ends.
 TEST_F(WindowServerTest, ServingTheProgressWindowAloneLeavesTheRestWaiting) {
     WindowRef document = NewWindow(100, 100, 400, 300);
-    WindowRef progress =
-        NewWindow(300, 300, 300, 120, kMovableModalWindowClass, kWindowCloseBoxAttribute);
+    WindowRef progress = NewWindow(300, 300, 300, 120, kMovableModalWindowClass,
+                                   kWindowCloseBoxAttribute | kWindowStandardHandlerAttribute);
     ASSERT_EQ(SetWindowModality(progress, kWindowModalityAppModal, nullptr), noErr);
     ASSERT_EQ(Carbon::SetWindowShowsProgress(progress, true), noErr);
     SelectWindow(progress);
     mDriver.Pump();
-    int progressKeys = 0;
+    std::u16string progressTyped;
     int progressClicks = 0;
     int progressCloses = 0;
     int documentClicks = 0;
     std::u16string documentTyped;
-    CountEvents(progress, kEventClassKeyboard, kEventRawKeyDown, &progressKeys);
+    RecordKeys(progress, &progressTyped);
     CountEvents(progress, kEventClassWindow, kEventWindowClickContentRgn, &progressClicks);
     CountEvents(progress, kEventClassWindow, kEventWindowClose, &progressCloses);
     CountEvents(document, kEventClassWindow, kEventWindowClickContentRgn, &documentClicks);
     RecordKeys(document, &documentTyped);
+    // Quit's key typed into the progress window chooses Quit at once.
+    MenuRef menu = nullptr;
+    ASSERT_EQ(CreateNewMenu(128, 0, &menu), noErr);
+    Carbon::AppendMenuItemText(menu, "Quit", 0, kHICommandQuit, nullptr);
+    ASSERT_EQ(SetMenuItemCommandKey(menu, 1, false, 'Q'), noErr);
+    InsertMenu(menu, 0);
+    int quits = 0;
+    const EventTypeSpec processType{kEventClassCommand, kEventCommandProcess};
+    EventHandlerRef quitHandler = nullptr;
+    InstallEventHandler(
+        GetApplicationEventTarget(),
+        [](EventHandlerCallRef, EventRef event, void* count) {
+            HICommand command{};
+            GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr,
+                              sizeof command, nullptr, &command);
+            if (command.commandID != kHICommandQuit) {
+                return OSStatus{eventNotHandledErr};
+            }
+            ++*static_cast<int*>(count);
+            return OSStatus{noErr};
+        },
+        1, &processType, &quits, &quitHandler);
     int timerFired = 0;
     EventLoopTimerRef timer = nullptr;
     ASSERT_EQ(InstallEventLoopTimer(
@@ -1254,6 +1277,7 @@ TEST_F(WindowServerTest, ServingTheProgressWindowAloneLeavesTheRestWaiting) {
     PostEventToQueue(GetMainEventQueue(), work, kEventPriorityStandard);
     ReleaseEvent(work);
     TypeInto(progress, 27);
+    TypeInto(progress, 'q', cmdKey);
     mDriver.QueueMouse(kEventMouseDown, Centre(Bounds(progress, kWindowContentRgn)));
     mDriver.QueueMouse(kEventMouseUp, Centre(Bounds(progress, kWindowContentRgn)));
     Carbon::PostWindowManagerClose(progress, Carbon::GetWindowSerial(progress));
@@ -1267,7 +1291,8 @@ TEST_F(WindowServerTest, ServingTheProgressWindowAloneLeavesTheRestWaiting) {
     EXPECT_TRUE(Carbon::WindowNeedsDisplay(progress));
 
     Carbon::ServeProgressWindows();
-    EXPECT_EQ(progressKeys, 1) << "Escape is the progress window's own";
+    EXPECT_EQ(progressTyped, u"\x1bq") << "Escape and Quit's key are the progress window's own";
+    EXPECT_EQ(quits, 1);
     EXPECT_EQ(progressClicks, 1);
     EXPECT_EQ(progressCloses, 1);
     EXPECT_EQ(documentClicks, 0);
@@ -1287,8 +1312,12 @@ TEST_F(WindowServerTest, ServingTheProgressWindowAloneLeavesTheRestWaiting) {
     EXPECT_EQ(documentClicks, 1);
     EXPECT_EQ(timerFired, 1);
     EXPECT_EQ(posted, 1);
+    EXPECT_EQ(quits, 1);
     RemoveEventLoopTimer(timer);
     RemoveEventHandler(postedHandler);
+    RemoveEventHandler(quitHandler);
+    DeleteMenu(128);
+    ReleaseMenu(menu);
 }
 
 TEST_F(WindowServerTest, CloseWidgetClosesAStandardWindowAndMarksModified) {
