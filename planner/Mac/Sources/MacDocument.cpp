@@ -79,21 +79,24 @@ void MacDocument::SyncWithInternal(const std::filesystem::path& path) {
     Vantrell::Merrow::ReceivedFile file(OpenReceivedFile(path));
     SQLiteContext& received = file.GetData();
     KeptMergeAggregator aggregator(document, *progress);
-    file.MergeInto(local, &aggregator, [&] {
-        // Tells the phone which computer and file it met.
-        local.LookupSyncInfo(local.GetContextID())
-            ->SetRemoteDescription(DesktopContext::GetDocumentDescription(
-                MacFramework::String::UTF8(document.GetListedName())));
-        local.SyncWith(received, *progress, file.GetMovedUpTasks());
-        progress->Step();
-        local.RemapToplevelColors();
-        received.RemapToplevelColors();
-        progress->Step();
-        local.ExchangeSyncInfoDescriptions(received);
-        received.DestroyUnnecessaryRecords(true);
-        progress->Step();
-        received.UpdateToDoList();
-        progress->Step();
+    const LooksDuringStatements looks(received.GetDatabase(), *progress);
+    StopInWords(*progress, [&] {
+        file.MergeInto(local, &aggregator, [&] {
+            // Tells the phone which computer and file it met.
+            local.LookupSyncInfo(local.GetContextID())
+                ->SetRemoteDescription(DesktopContext::GetDocumentDescription(
+                    MacFramework::String::UTF8(document.GetListedName())));
+            local.SyncWith(received, *progress, file.GetMovedUpTasks());
+            progress->Step();
+            local.RemapToplevelColors();
+            received.RemapToplevelColors();
+            progress->Step();
+            local.ExchangeSyncInfoDescriptions(received);
+            received.DestroyUnnecessaryRecords(true);
+            progress->Step();
+            received.UpdateToDoList();
+            progress->Step();
+        });
     });
     // The merge is in the document, and in the file the phone gets back,
     // compacted.

@@ -17,6 +17,7 @@
 #include "storage/ICalSyncAggregator.h"
 #include "storage/ReceivedFile.h"
 #include "storage/SQLite.h"
+#include "storage/SQLiteBudget.h"
 #include "storage/SQLiteContext.h"
 #include "storage/SyncedDocument.h"
 
@@ -142,13 +143,60 @@ std::string PhoneWorkStoppedText(PhoneWork work, PhoneWorkStop why) {
 }
 
 void PhoneWorkProgress::Step() {
-    StopIfEndRequested();
-    mLive.Step();
+    ++mSteps;
+    if (Look()) {
+        throw WorkStopped(mStopText);
+    }
 }
 
-void PhoneWorkProgress::StopIfEndRequested() const {
+bool PhoneWorkProgress::Look() {
+    if (mStopText.empty()) {
+        if (const std::optional<PhoneWorkStop> why = LookAtThePerson()) {
+            mStopText = PhoneWorkStoppedText(mWork, *why);
+        }
+    }
+    return !mStopText.empty();
+}
+
+std::optional<PhoneWorkStop> PhoneWorkProgress::LookAtThePerson() {
+    mLive.Step();
     if (VantPlatform::IsEndRequested()) {
-        throw WorkStopped(PhoneWorkStoppedText(mWork, PhoneWorkStop::kEnd));
+        return PhoneWorkStop::kEnd;
+    }
+    return std::nullopt;
+}
+
+LooksDuringStatements::LooksDuringStatements(Vantrell::SQLite::Database& database,
+                                             PhoneWorkProgress& progress)
+    : mDatabase(database)
+    , mProgress(progress) {
+    sqlite3_progress_handler(mDatabase.GetHandle(), Vantrell::SQLite::Budget::kStepsPerCheck,
+                             &LooksDuringStatements::Progress, this);
+}
+
+LooksDuringStatements::~LooksDuringStatements() {
+    // The budget's own look, or none, as before.
+    mDatabase.SetBudget(mDatabase.GetBudget());
+}
+
+int LooksDuringStatements::Progress(void* argument) {
+    auto* looks = static_cast<LooksDuringStatements*>(argument);
+    if (Vantrell::SQLite::Budget* budget = looks->mDatabase.GetBudget()) {
+        if (Vantrell::SQLite::Budget::Progress(budget) != 0) {
+            return 1;
+        }
+    }
+    return looks->mProgress.Look() ? 1 : 0;
+}
+
+void StopInWords(const PhoneWorkProgress& progress, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const Vantrell::SQLite::Exception& error) {
+        if ((error.GetCode() & 0xff) == SQLITE_INTERRUPT && !progress.GetStopText().empty()) {
+            throw WorkStopped(progress.GetStopText());
+        }
+        throw;
     }
 }
 
@@ -268,11 +316,14 @@ MacDocumentDelegate::NewDocumentInternal(const std::filesystem::path& path) {
         const std::unique_ptr<PhoneWorkProgress> progress =
             NewWorkProgress(PhoneWork::kNewDocument, document);
         Vantrell::Merrow::ICalSyncAggregator aggregator(document);
-        file.MergeInto(context, &aggregator, [&] {
-            context.CopyFrom(received, *progress);
-            progress->Step();
-            context.RemapToplevelColors();
-            context.ExchangeSyncInfoDescriptions(received);
+        const LooksDuringStatements looks(received.GetDatabase(), *progress);
+        StopInWords(*progress, [&] {
+            file.MergeInto(context, &aggregator, [&] {
+                context.CopyFrom(received, *progress);
+                progress->Step();
+                context.RemapToplevelColors();
+                context.ExchangeSyncInfoDescriptions(received);
+            });
         });
     } catch (...) {
         // Half a copy is no document: it goes, and the phone lists none.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace MacFramework {
@@ -26,6 +27,10 @@ class SyncedDocument;
 } // namespace Vantrell::Merrow
 
 class SQLiteContext;
+
+namespace Vantrell::SQLite {
+class Database;
+}
 
 namespace http::server {
 
@@ -66,7 +71,7 @@ enum class PhoneWorkStop {
 std::string PhoneWorkStoppedText(PhoneWork work, PhoneWorkStop why);
 
 // The progress of that work: what the person sees of it, and its stop.
-// Step throws WorkStopped, in words for the phone, when the work is to stop
+// Step throws WorkStopped, in words for the phone, once the work is to stop
 // (the work then leaves the documents as they were; for an end of the
 // program asked for, the loop then ends it). This one serves the windowing
 // system now and then, so that the windows stay on the screen, and stops
@@ -76,22 +81,57 @@ public:
     explicit PhoneWorkProgress(PhoneWork work)
         : mWork(work) {}
 
-    void Step() override;
+    void Step() final;
+    // What Step does but the throw, for where no exception may pass (a
+    // callback of SQLite's): whether the work is to stop.
+    bool Look();
     // The work is kept from here on (the document took the merge): no stop
     // can leave the document as it was any more, and what follows (its
     // views following the change) goes on to its end.
     virtual void WorkKept() {}
 
     PhoneWork GetWork() const { return mWork; }
+    // The steps the work took so far.
+    unsigned long GetSteps() const { return mSteps; }
+    // Why the work is to stop, in words for the phone; empty while it
+    // is not.
+    const std::string& GetStopText() const { return mStopText; }
 
 protected:
-    // Throws WorkStopped when an end of the program was asked for.
-    void StopIfEndRequested() const;
+    // Now and then: what the person sees is brought up to date and what
+    // they ask is heard. Whether they asked the work to stop, and why.
+    virtual std::optional<PhoneWorkStop> LookAtThePerson();
 
 private:
     PhoneWork mWork;
+    unsigned long mSteps = 0;
+    std::string mStopText;
     LiveWindowsProgress mLive;
 };
+
+// While it lives, the SQLite database of a file the phone sent looks at the
+// progress now and then, between steps of its statements: long statements
+// (writing the merged outline into the copy that goes back, its To Do list,
+// its compaction) keep the person heard, and a stop asked for meanwhile
+// stops the statement (SQLITE_INTERRUPT). A budget of the database is still
+// drawn on.
+class LooksDuringStatements {
+public:
+    LooksDuringStatements(Vantrell::SQLite::Database& database, PhoneWorkProgress& progress);
+    ~LooksDuringStatements();
+    LooksDuringStatements(const LooksDuringStatements&) = delete;
+    LooksDuringStatements& operator=(const LooksDuringStatements&) = delete;
+
+private:
+    static int Progress(void* looks);
+
+    Vantrell::SQLite::Database& mDatabase;
+    PhoneWorkProgress& mProgress;
+};
+
+// Runs the work; a statement its progress stopped throws WorkStopped, in
+// the progress's words, rather than SQLite's interruption.
+void StopInWords(const PhoneWorkProgress& progress, const std::function<void()>& work);
 
 class MacDocumentDelegate : public DocumentDelegate {
 public:

@@ -3,11 +3,18 @@
 #include "Interface/Windows/Window.h"
 #include "Mac/Interface/Common/WorkProgress.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/EndRequest.h"
 #include "Platform/String.h"
 
 #include <Carbon/MacWindows.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <execinfo.h>
+#include <optional>
+#include <thread>
 #include <utility>
 
 namespace http::server {
@@ -90,41 +97,75 @@ public:
     ShownWorkProgress(const ShownWorkProgress&) = delete;
     ShownWorkProgress& operator=(const ShownWorkProgress&) = delete;
 
-    void Step() override {
-        ++mSteps;
-        StopIfEndRequested();
+protected:
+    std::optional<PhoneWorkStop> LookAtThePerson() override {
+        if (VantPlatform::IsEndRequested()) {
+            return PhoneWorkStop::kEnd;
+        }
         if (!mWork.LookDue()) {
-            return;
+            return std::nullopt;
         }
-        const bool stop = mWork.Look([this] {
-            return String::Format(GetWork() == PhoneWork::kMerge
-                                      ? String::Localized("%d records merged so far",
-                                                          "how far a phone's long merge is")
-                                      : String::Localized("%d records copied so far",
-                                                          "how far a phone's long new document is"),
-                                  static_cast<int>(mSteps));
-        });
+        bool stop = mWork.Look([this] { return HowFar(); });
+        if (mWork.GetWindow() != nullptr && !mHeldForTest) {
+            mHeldForTest = true;
+            stop = HoldForATestIfAsked() || stop;
+        }
         // An end asked for while the window was served.
-        StopIfEndRequested();
-        if (stop) {
-            const PhoneWorkStop why =
-                mWork.StopIsQuit() ? PhoneWorkStop::kQuit : PhoneWorkStop::kStopped;
-            std::fprintf(stderr, "Merrow: the phone's %s was stopped%s\n",
-                         GetWork() == PhoneWork::kMerge ? "merge" : "new document",
-                         why == PhoneWorkStop::kQuit ? ", to quit" : "");
-            // Putting back what the work changed may take a moment.
-            mWork.CannotStop(StoppingMessage(GetWork()));
-            throw WorkStopped(PhoneWorkStoppedText(GetWork(), why));
+        if (VantPlatform::IsEndRequested()) {
+            return PhoneWorkStop::kEnd;
         }
+        if (!stop) {
+            return std::nullopt;
+        }
+        const PhoneWorkStop why =
+            mWork.StopIsQuit() ? PhoneWorkStop::kQuit : PhoneWorkStop::kStopped;
+        std::fprintf(stderr, "Merrow: the phone's %s was stopped%s\n",
+                     GetWork() == PhoneWork::kMerge ? "merge" : "new document",
+                     why == PhoneWorkStop::kQuit ? ", to quit" : "");
+        // Putting back what the work changed may take a moment.
+        mWork.CannotStop(StoppingMessage(GetWork()));
+        return why;
     }
 
+public:
     void WorkKept() override { mWork.CannotStop(KeptMessage(GetWork())); }
 
 private:
+    String HowFar() const {
+        return String::Format(
+            GetWork() == PhoneWork::kMerge
+                ? String::Localized("%d records merged so far", "how far a phone's long merge is")
+                : String::Localized("%d records copied so far",
+                                    "how far a phone's long new document is"),
+            static_cast<int>(GetSteps()));
+    }
+
+    // For a test of a stop or an end asked for half way through the work,
+    // whatever the speed of the build: when MERROW_HOLD_PHONE_WORK is "1",
+    // the first step with the window up says so on standard error and
+    // waits there, the window served, until a stop or an end is asked for
+    // (a minute at most). Whether a stop was asked for.
+    bool HoldForATestIfAsked() {
+        const char* set = std::getenv("MERROW_HOLD_PHONE_WORK");
+        if (set == nullptr || std::strcmp(set, "1") != 0) {
+            return false;
+        }
+        std::fprintf(stderr, "Merrow: MERROW_HOLD_PHONE_WORK: the phone's work waits\n");
+        std::fflush(stderr);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!VantPlatform::IsEndRequested() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (mWork.LookDue() && mWork.Look([this] { return HowFar(); })) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     Vantrell::Merrow::SyncedDocument& mDocument;
     MacWindowedDocumentDelegate::WorkHold mHold;
     WorkProgress mWork;
-    unsigned long mSteps = 0;
+    bool mHeldForTest = false;
 };
 
 } // namespace
