@@ -315,9 +315,13 @@ void Context::SyncWith(Context& remote, ProgressMonitor& progress,
             Vantrell::Merrow::WishDataSynchronizer data(local, localSince, remote, remoteSince);
             Vantrell::Merrow::WishLocationSynchronizer location(local, localSince, remote,
                                                                 remoteSince);
+            // Each of these goes over every task of both sides.
             data.MakeNewWishesOutside(localNew, remoteNew);
+            progress.Step();
             location.PutInNewWishes(localNew, remoteNew);
+            progress.Step();
             data.Prepare();
+            progress.Step();
             location.Prepare();
             data.Perform(progress, checker);
             location.Perform(progress, checker);
@@ -329,8 +333,11 @@ void Context::SyncWith(Context& remote, ProgressMonitor& progress,
             // shows it. Such tasks move up before the other side takes the
             // outline, and a task only the other side still holds is moved
             // up there too.
+            progress.Step();
             local.MoveUpTasksBelowDeepestLevel(movedUp);
+            progress.Step();
             remote.CopyOutlineStructureFrom(local);
+            progress.Step();
             remote.MoveUpTasksBelowDeepestLevel();
         }
         {
