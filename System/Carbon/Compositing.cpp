@@ -2,6 +2,7 @@
 // root coordinates, then each view that meets it draws its share.
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>
+#include <Carbon/EventClock.h>
 #include <Carbon/HIShape.h>
 #include <Carbon/HITheme.h>
 #include <CoreGraphics/CGContextBackEnd.h>
@@ -15,6 +16,21 @@
 namespace {
 
 using Rects = std::vector<CGRect>;
+
+// How many holds of the drawing are in force (Carbon::HoldDrawing).
+int gDrawingHeld = 0;
+
+// Whether a hold keeps the window from drawing: it is no progress window,
+// nor a sheet on one. Main thread.
+bool DrawingHeld(WindowRef window) {
+    if (gDrawingHeld == 0) {
+        return false;
+    }
+    while (window->sheetParent) {
+        window = window->sheetParent;
+    }
+    return !window->progress;
+}
 
 CGRect Structure(ControlRef view);
 
@@ -244,9 +260,20 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
 
 } // namespace
 
+void Carbon::HoldDrawing() {
+    ++gDrawingHeld;
+}
+
+void Carbon::ReleaseDrawing() {
+    if (gDrawingHeld > 0 && --gDrawingHeld == 0) {
+        // What changed meanwhile is drawn at the loop's next idle.
+        Carbon::WakeEventLoop();
+    }
+}
+
 void Carbon::RenderWindow(WindowRef window, CGContextRef context) {
     ControlRef root = window ? HIViewGetRoot(window) : nullptr;
-    if (!root || !context) {
+    if (!root || !context || DrawingHeld(window)) {
         return;
     }
     Rects dirty;
@@ -282,7 +309,7 @@ void Carbon::RenderWholeWindow(WindowRef window, CGContextRef context) {
 
 bool Carbon::WindowNeedsDisplay(WindowRef window) {
     ControlRef root = window ? HIViewGetRoot(window) : nullptr;
-    if (!root) {
+    if (!root || DrawingHeld(window)) {
         return false;
     }
     Rects dirty;

@@ -61,5 +61,9 @@ std::vector<EventTypeSpec> KindsServedWhileTracking();
 // progress window wait for the window that takes the keys once it goes.
 // Keys held (Carbon::HoldKeys) wait too. Main thread.
 bool InputWaits(EventRef event, bool earlierWaits);
+// Whether the queued event is input the progress window takes now: a key
+// or a press for it (or a sheet on it) that it answers itself, or the
+// window manager's request to close it. Main thread.
+bool IsProgressWindowInput(EventRef event);
 
 } // namespace Carbon::Internal

@@ -7,12 +7,15 @@
 #include "AppleEventDelivery.h"
 #include "EventInternal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -620,6 +623,67 @@ void Carbon::ServeWindowingSystem() {
     Carbon::EventLoopHooks* hooks = gHooks.load();
     if (hooks && GetCurrentEventLoop() == GetMainEventLoop()) {
         hooks->Wait(0.0);
+    }
+}
+
+namespace {
+
+// Takes from the queue the first event, by priority, that the test picks.
+EventRef TakeQueued(const std::function<bool(EventRef)>& picks) {
+    LoopState& state = State();
+    std::lock_guard lock(state.mutex);
+    for (int priority = kEventPriorityHigh; priority >= kEventPriorityLow; --priority) {
+        auto& queue = state.queues[priority];
+        for (auto it = queue.begin(); it != queue.end(); ++it) {
+            if (picks(*it)) {
+                EventRef taken = *it;
+                queue.erase(it);
+                taken->inQueue = false;
+                return taken;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The events queued now.
+std::vector<EventRef> Queued() {
+    LoopState& state = State();
+    std::lock_guard lock(state.mutex);
+    std::vector<EventRef> queued;
+    for (const auto& queue : state.queues) {
+        queued.insert(queued.end(), queue.begin(), queue.end());
+    }
+    return queued;
+}
+
+} // namespace
+
+void Carbon::ServeProgressWindows() {
+    if (GetCurrentEventLoop() != GetMainEventLoop()) {
+        return;
+    }
+    Carbon::EventLoopHooks* hooks = gHooks.load();
+    if (hooks) {
+        hooks->Wait(0.0);
+    }
+    while (EventRef input = TakeQueued(&Carbon::Internal::IsProgressWindowInput)) {
+        const std::vector<EventRef> before = Queued();
+        Carbon::Internal::DispatchPostedEvent(input);
+        ReleaseEvent(input);
+        // The command its key chose (Quit's) goes on too: posted as the
+        // menus post it, it is the progress window's own.
+        while (EventRef command = TakeQueued([&before](EventRef event) {
+                   return GetEventClass(event) == kEventClassCommand &&
+                          GetEventKind(event) == kEventCommandProcess &&
+                          std::find(before.begin(), before.end(), event) == before.end();
+               })) {
+            Carbon::Internal::DispatchPostedEvent(command);
+            ReleaseEvent(command);
+        }
+    }
+    if (hooks) {
+        hooks->Idle();
     }
 }
 

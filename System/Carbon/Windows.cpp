@@ -2007,35 +2007,17 @@ void Carbon::NoteInputWindow(EventRef event, WindowRef window, bool turnedThere)
     }
 }
 
-bool Carbon::Internal::InputWaits(EventRef event, bool earlierWaits) {
-    const UInt32 eventClass = GetEventClass(event);
-    const UInt32 kind = GetEventKind(event);
-    const bool keys =
-        eventClass == kEventClassKeyboard &&
-        (kind == kEventRawKeyDown || kind == kEventRawKeyRepeat || kind == kEventRawKeyUp);
-    const bool presses = eventClass == kEventClassMouse &&
-                         (kind == kEventMouseDown || kind == kEventMouseUp ||
-                          kind == kEventMouseDragged || kind == kEventMouseWheelMoved);
-    if (!keys && !presses) {
-        return false;
-    }
-    const bool progressShows = std::any_of(Windows().begin(), Windows().end(),
-                                           [](WindowRef w) { return w->progress && OnScreen(w); });
-    const bool held = keys && gKeysHeld > 0;
-    if (!progressShows && !held) {
-        return false;
-    }
-    // The window the input is for: the one that takes the keys, or the one
-    // under the mouse. Input for the progress window itself, or for a
-    // question in front of it, is taken as always.
+namespace {
+
+// The window a key or a press is for: for a key, the one it was typed into
+// while that is there, else the one that takes the keys now; for a press,
+// the one under the mouse. givenThere: whether the input was given to that
+// window, as far as is known (a key noted for a window gone since goes to
+// the one that takes the keys now, but was not typed into it).
+WindowRef InputWindow(EventRef event, bool keys, bool& givenThere) {
     WindowRef window = nullptr;
-    // Whether the input was given to the window it is for, as far as is
-    // known: a key noted for a window gone since goes to the one that takes
-    // the keys now, but was not typed into it.
-    bool givenThere = true;
+    givenThere = true;
     if (keys) {
-        // The window it was typed into, while it is there; else the one that
-        // takes the keys now.
         WindowRef typedInto = nullptr;
         SInt64 serial = 0;
         const bool noted = GetParam(event, kEventParamInputWindow, typeWindowRef, typedInto) &&
@@ -2053,6 +2035,49 @@ bool Carbon::Internal::InputWaits(EventRef event, bool earlierWaits) {
             FindWindow(Point{static_cast<short>(global.y), static_cast<short>(global.x)}, &window);
         }
     }
+    return window;
+}
+
+bool IsKeyInput(UInt32 eventClass, UInt32 kind) {
+    return eventClass == kEventClassKeyboard &&
+           (kind == kEventRawKeyDown || kind == kEventRawKeyRepeat || kind == kEventRawKeyUp);
+}
+
+bool IsPressInput(UInt32 eventClass, UInt32 kind) {
+    return eventClass == kEventClassMouse &&
+           (kind == kEventMouseDown || kind == kEventMouseUp || kind == kEventMouseDragged ||
+            kind == kEventMouseWheelMoved);
+}
+
+// The window, or the window a sheet on it belongs to, shows progress.
+bool OwnedByProgressWindow(WindowRef window) {
+    while (window && window->sheetParent) {
+        window = window->sheetParent;
+    }
+    return window && window->progress;
+}
+
+} // namespace
+
+bool Carbon::Internal::InputWaits(EventRef event, bool earlierWaits) {
+    const UInt32 eventClass = GetEventClass(event);
+    const UInt32 kind = GetEventKind(event);
+    const bool keys = IsKeyInput(eventClass, kind);
+    const bool presses = IsPressInput(eventClass, kind);
+    if (!keys && !presses) {
+        return false;
+    }
+    const bool progressShows = std::any_of(Windows().begin(), Windows().end(),
+                                           [](WindowRef w) { return w->progress && OnScreen(w); });
+    const bool held = keys && gKeysHeld > 0;
+    if (!progressShows && !held) {
+        return false;
+    }
+    // The window the input is for: the one that takes the keys, or the one
+    // under the mouse. Input for the progress window itself, or for a
+    // question in front of it, is taken as always.
+    bool givenThere = true;
+    WindowRef window = InputWindow(event, keys, givenThere);
     if (!window) {
         return held;
     }
@@ -2079,6 +2104,23 @@ bool Carbon::Internal::InputWaits(EventRef event, bool earlierWaits) {
         return false;
     }
     return earlierWaits || (!Carbon::WindowAcceptsInput(window) && AcceptsInput(window, true));
+}
+
+bool Carbon::Internal::IsProgressWindowInput(EventRef event) {
+    const UInt32 eventClass = GetEventClass(event);
+    const UInt32 kind = GetEventKind(event);
+    if (eventClass == kEventClassWindowManager && kind == kEventWindowManagerClose) {
+        WindowRef window = nullptr;
+        return GetParam(event, kEventParamDirectObject, typeWindowRef, window) && Listed(window) &&
+               OwnedByProgressWindow(window);
+    }
+    const bool keys = IsKeyInput(eventClass, kind);
+    if (!keys && !IsPressInput(eventClass, kind)) {
+        return false;
+    }
+    bool givenThere = true;
+    WindowRef window = InputWindow(event, keys, givenThere);
+    return window && OwnedByProgressWindow(window) && (!keys || IsProgressWindowKey(event));
 }
 
 bool Carbon::WindowAcceptsInput(WindowRef window) {

@@ -315,9 +315,13 @@ void Context::SyncWith(Context& remote, ProgressMonitor& progress,
             Vantrell::Merrow::WishDataSynchronizer data(local, localSince, remote, remoteSince);
             Vantrell::Merrow::WishLocationSynchronizer location(local, localSince, remote,
                                                                 remoteSince);
+            // Each of these goes over every task of both sides.
             data.MakeNewWishesOutside(localNew, remoteNew);
+            progress.Step();
             location.PutInNewWishes(localNew, remoteNew);
+            progress.Step();
             data.Prepare();
+            progress.Step();
             location.Prepare();
             data.Perform(progress, checker);
             location.Perform(progress, checker);

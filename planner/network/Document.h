@@ -106,6 +106,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The work on the documents was stopped on the computer before it ended
+// (the person stopped it, or quit): the document is as it was. The words
+// say so, never a source file or an error number, and the phone gets them
+// in its reply.
+class WorkStopped : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The work on the documents was given up because the server is stopping.
 class ServerStopping : public std::exception {
 public:

@@ -571,6 +571,8 @@ void request_handler::handle_request(const request& req, reply& rep) {
     } catch (const NoRoom& error) {
         log_no_room(req, error.what());
         rep = reply::no_room(error.what());
+    } catch (const WorkStopped& error) {
+        rep = reply::custom_reply(reply::service_unavailable, error.what());
     } catch (const FailureSaid& error) {
         // The desktop showed why in words; the phone gets the same ones.
         rep = reply::custom_reply(reply::internal_server_error, error.what());

@@ -222,6 +222,9 @@ void ReceivedFile::MergeInto(Context& local, ContextAggregator* aggregator,
                 heldLevels.emplace(id, task->GetLevel());
             }
         }
+        // An end of the program that comes in a loop the merge runs (to
+        // show how far it is) finds `local` as it was.
+        const VantPlatform::PutBackOnEnd putBack([&checkpoint] { checkpoint->Rollback(); });
         merge();
         mTransaction.Commit();
         if (mFile) {

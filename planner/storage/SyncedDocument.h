@@ -47,12 +47,20 @@ public:
     bool IsOpening() const { return mOpening; }
     void SetOpening(bool opening) { mOpening = opening; }
 
+    // Whether a file from outside is being merged or copied into it, in
+    // steps that leave its data set half changed until the work ends: a
+    // window of it that goes inactive meanwhile (the work's progress
+    // window coming up) starts no calendar sync of it.
+    bool IsMerging() const { return mMerging; }
+    void SetMerging(bool merging) { mMerging = merging; }
+
 protected:
     SyncedDocument() = default;
     ~SyncedDocument() override = default;
 
 private:
     bool mOpening = false;
+    bool mMerging = false;
 };
 
 } // namespace Vantrell::Merrow

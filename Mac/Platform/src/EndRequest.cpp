@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -15,9 +17,33 @@ std::thread::id sMainThread;
 // How many EndingNow live; only the main thread counts them.
 int sEnding = 0;
 
+// The put-backs of the work under way, latest last.
+std::vector<std::function<void()>*> sPutBacks;
+
 } // namespace
 
 namespace VantPlatform {
+
+PutBackOnEnd::PutBackOnEnd(std::function<void()> putBack)
+    : mPutBack(std::move(putBack)) {
+    sPutBacks.push_back(&mPutBack);
+}
+
+PutBackOnEnd::~PutBackOnEnd() {
+    std::erase(sPutBacks, &mPutBack);
+}
+
+bool IsWorkUnfinished() {
+    return !sPutBacks.empty();
+}
+
+void PutBackUnfinishedWork() {
+    while (!sPutBacks.empty()) {
+        std::function<void()>* putBack = sPutBacks.back();
+        sPutBacks.pop_back();
+        (*putBack)();
+    }
+}
 
 bool IsEndRequested() {
     bool (*requested)() = sRequested.load();

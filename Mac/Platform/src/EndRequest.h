@@ -8,6 +8,8 @@
 // windows know nothing of signals: the program installs the two calls.
 #pragma once
 
+#include <functional>
+
 namespace VantPlatform {
 
 // Whether an end was asked for and not yet answered, on the main thread;
@@ -36,6 +38,28 @@ void WaitHereForAnEndIfAsked(const char* variable, const char* work);
 // whether a request waits, end saves what must be saved and ends the
 // process. Null for either removes both.
 void SetEndRequestHandling(bool (*requested)(), void (*end)());
+
+// Work that changes the person's data in place, and puts it back when it
+// cannot finish (a merge under a checkpoint), registers how while it runs:
+// an end of the program answered in a loop the work runs meanwhile (a
+// button held down still hears one) puts it back, latest first, before the
+// changes are saved aside, so that what is saved is never half of the
+// work. The put-back must not throw. Main thread.
+class PutBackOnEnd {
+public:
+    explicit PutBackOnEnd(std::function<void()> putBack);
+    ~PutBackOnEnd();
+    PutBackOnEnd(const PutBackOnEnd&) = delete;
+    PutBackOnEnd& operator=(const PutBackOnEnd&) = delete;
+
+private:
+    std::function<void()> mPutBack;
+};
+// Whether such work is under way.
+bool IsWorkUnfinished();
+// Puts back the work under way, each once; what ends the program calls it
+// before it saves.
+void PutBackUnfinishedWork();
 
 // While one lives, the program is ending: safe points do not end it again
 // (ending saves the changes aside, and that saving has safe points too).

@@ -410,5 +410,16 @@ int CountRunningEventLoops();
 // the work is done; none of the program's handlers run here. Nothing off
 // the main thread, or without a windowing system.
 void ServeWindowingSystem();
+// The same, for long work that shows a progress window
+// (SetWindowShowsProgress) while it changes, in steps, what the program's
+// other windows show: the input the progress window takes (a click on it,
+// its own keys and the command Quit's key chooses, the window manager's
+// close) goes to it at once, and the
+// windows that need it are painted, but for those HoldDrawing holds. No
+// timer fires and nothing else queued is handed on: the rest waits for
+// the loop, in its order, once the work is done. Without a windowing
+// system, the input queued for the progress window is handed on alone.
+// Nothing off the main thread.
+void ServeProgressWindows();
 
 } // namespace Carbon

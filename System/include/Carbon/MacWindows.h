@@ -388,6 +388,13 @@ void NoteInputWindow(EventRef event, WindowRef window, bool turnedThere);
 // they type for it meanwhile reaches it, wherever the desktop sent it.
 void HoldKeys();
 void ReleaseKeys();
+// While held (until as many ReleaseDrawing have come), only progress
+// windows (SetWindowShowsProgress) and the sheets on them draw: the
+// program's other windows, the menu bar and menus keep showing what they
+// showed, and draw what changed meanwhile once the hold ends. For long work
+// whose steps leave what those windows draw half changed.
+void HoldDrawing();
+void ReleaseDrawing();
 // Whether a click on the window or its activation by the window manager
 // brings it forward: it takes input, or only its own sheet holds it (the
 // sheet comes forward with it and takes the input).

@@ -1,6 +1,5 @@
 #include "Mac/Sources/MacDocument.h"
 
-#include "Mac/Sources/LiveWindowsProgress.h"
 #include "Mac/Sources/MacDocumentDelegate.h"
 
 #include "Engine/SyncInfoRecord.h"
@@ -50,25 +49,54 @@ Vantrell::Merrow::SyncedDocument& MacDocument::FindDocument() const {
     return *document;
 }
 
+namespace {
+
+// The document's aggregator, which tells the progress when the merge is
+// kept: the views follow it then, and nothing can stop any more.
+class KeptMergeAggregator : public Vantrell::Merrow::ICalSyncAggregator {
+public:
+    KeptMergeAggregator(Vantrell::Merrow::SyncedDocument& document, PhoneWorkProgress& progress)
+        : ICalSyncAggregator(document)
+        , mProgress(progress) {}
+
+    void BroadcastChanges() override {
+        mProgress.WorkKept();
+        ICalSyncAggregator::BroadcastChanges();
+    }
+
+private:
+    PhoneWorkProgress& mProgress;
+};
+
+} // namespace
+
 void MacDocument::SyncWithInternal(const std::filesystem::path& path) {
     Vantrell::Merrow::SyncedDocument& document = FindDocument();
     DesktopContext& local = document.GetDataSet();
+    const std::unique_ptr<PhoneWorkProgress> progress =
+        mDelegate.NewWorkProgress(PhoneWork::kMerge, document);
 
     Vantrell::Merrow::ReceivedFile file(OpenReceivedFile(path));
     SQLiteContext& received = file.GetData();
-    Vantrell::Merrow::ICalSyncAggregator aggregator(document);
-    LiveWindowsProgress progress;
-    file.MergeInto(local, &aggregator, [&] {
-        // Tells the phone which computer and file it met.
-        local.LookupSyncInfo(local.GetContextID())
-            ->SetRemoteDescription(DesktopContext::GetDocumentDescription(
-                MacFramework::String::UTF8(document.GetListedName())));
-        local.SyncWith(received, progress, file.GetMovedUpTasks());
-        local.RemapToplevelColors();
-        received.RemapToplevelColors();
-        local.ExchangeSyncInfoDescriptions(received);
-        received.DestroyUnnecessaryRecords(true);
-        received.UpdateToDoList();
+    KeptMergeAggregator aggregator(document, *progress);
+    const LooksDuringStatements looks(received.GetDatabase(), *progress);
+    StopInWords(*progress, [&] {
+        file.MergeInto(local, &aggregator, [&] {
+            // Tells the phone which computer and file it met.
+            local.LookupSyncInfo(local.GetContextID())
+                ->SetRemoteDescription(DesktopContext::GetDocumentDescription(
+                    MacFramework::String::UTF8(document.GetListedName())));
+            local.SyncWith(received, *progress, file.GetMovedUpTasks());
+            progress->Step();
+            local.RemapToplevelColors();
+            received.RemapToplevelColors();
+            progress->Step();
+            local.ExchangeSyncInfoDescriptions(received);
+            received.DestroyUnnecessaryRecords(true);
+            progress->Step();
+            received.UpdateToDoList();
+            progress->Step();
+        });
     });
     // The merge is in the document, and in the file the phone gets back,
     // compacted.

@@ -7,6 +7,7 @@
 #include "Engine/TasksMovedUp.h"
 #include "Interface/Application/ApplicationBase.h"
 #include "Interface/Application/MainThreadHandOff.h"
+#include "Interface/Documents/Document.h"
 #include "Platform/DebuggingHooks.h"
 #include "Platform/EndRequest.h"
 #include "Platform/ErrorCodeException.h"
@@ -16,6 +17,7 @@
 #include "storage/ICalSyncAggregator.h"
 #include "storage/ReceivedFile.h"
 #include "storage/SQLite.h"
+#include "storage/SQLiteBudget.h"
 #include "storage/SQLiteContext.h"
 #include "storage/SyncedDocument.h"
 
@@ -106,6 +108,98 @@ OpenReceivedFile(const std::filesystem::path& path) {
     }
 }
 
+std::string PhoneWorkStoppedText(PhoneWork work, PhoneWorkStop why) {
+    using MacFramework::String;
+    const String done =
+        work == PhoneWork::kMerge
+            ? String::Localized("the merge was stopped, and the document there was left as it was",
+                                "what a phone is told of a merge stopped on the computer")
+            : String::Localized("the copy was stopped, and no document was made of it",
+                                "what a phone is told of a new document stopped on the computer");
+    String text;
+    switch (why) {
+    case PhoneWorkStop::kStopped:
+        text = String::Format(String::Localized("Someone at the computer stopped it: %@. Sync "
+                                                "again when the computer is free.",
+                                                "a phone's work stopped by the person"),
+                              done);
+        break;
+    case PhoneWorkStop::kQuit:
+        text = String::Format(
+            String::Localized("Merrow is quitting on the computer: %@. Sync again once Merrow "
+                              "is open there.",
+                              "a phone's work stopped to quit"),
+            done);
+        break;
+    case PhoneWorkStop::kEnd:
+        text = String::Format(
+            String::Localized("Merrow is ending on the computer (a logout or a shutdown): %@. "
+                              "Sync again once Merrow is open there.",
+                              "a phone's work stopped for an end of the program"),
+            done);
+        break;
+    }
+    return text.to_utf8();
+}
+
+void PhoneWorkProgress::Step() {
+    ++mSteps;
+    if (Look()) {
+        throw WorkStopped(mStopText);
+    }
+}
+
+bool PhoneWorkProgress::Look() {
+    if (mStopText.empty()) {
+        if (const std::optional<PhoneWorkStop> why = LookAtThePerson()) {
+            mStopText = PhoneWorkStoppedText(mWork, *why);
+        }
+    }
+    return !mStopText.empty();
+}
+
+std::optional<PhoneWorkStop> PhoneWorkProgress::LookAtThePerson() {
+    mLive.Step();
+    if (VantPlatform::IsEndRequested()) {
+        return PhoneWorkStop::kEnd;
+    }
+    return std::nullopt;
+}
+
+LooksDuringStatements::LooksDuringStatements(Vantrell::SQLite::Database& database,
+                                             PhoneWorkProgress& progress)
+    : mDatabase(database)
+    , mProgress(progress) {
+    sqlite3_progress_handler(mDatabase.GetHandle(), Vantrell::SQLite::Budget::kStepsPerCheck,
+                             &LooksDuringStatements::Progress, this);
+}
+
+LooksDuringStatements::~LooksDuringStatements() {
+    // The budget's own look, or none, as before.
+    mDatabase.SetBudget(mDatabase.GetBudget());
+}
+
+int LooksDuringStatements::Progress(void* argument) {
+    auto* looks = static_cast<LooksDuringStatements*>(argument);
+    if (Vantrell::SQLite::Budget* budget = looks->mDatabase.GetBudget()) {
+        if (Vantrell::SQLite::Budget::Progress(budget) != 0) {
+            return 1;
+        }
+    }
+    return looks->mProgress.Look() ? 1 : 0;
+}
+
+void StopInWords(const PhoneWorkProgress& progress, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const Vantrell::SQLite::Exception& error) {
+        if ((error.GetCode() & 0xff) == SQLITE_INTERRUPT && !progress.GetStopText().empty()) {
+            throw WorkStopped(progress.GetStopText());
+        }
+        throw;
+    }
+}
+
 void TellReceivedFileMends(const Vantrell::Merrow::ReceivedFile& file) {
     const std::uint32_t count = file.GetTasksMovedUp();
     const std::vector<std::string>& leftOut = file.GetEventsLeftOut();
@@ -161,6 +255,11 @@ void MacDocumentDelegate::AbandonPendingWork() {
     mHandOff->Abandon();
 }
 
+std::unique_ptr<PhoneWorkProgress>
+MacDocumentDelegate::NewWorkProgress(PhoneWork work, Vantrell::Merrow::SyncedDocument&) {
+    return std::make_unique<PhoneWorkProgress>(work);
+}
+
 void MacDocumentDelegate::ProcessOnMainThread(const std::function<void()>& work) {
     try {
         mHandOff->Run(work);
@@ -169,6 +268,11 @@ void MacDocumentDelegate::ProcessOnMainThread(const std::function<void()>& work)
     } catch (const DocumentClosed&) {
         throw;
     } catch (const DocumentBusy&) {
+        throw;
+    } catch (const WorkStopped&) {
+        // The person stopped it, and saw it stop, or the program ends (the
+        // loop answers the end as soon as the work has put back what it
+        // changed): the phone is told either way.
         throw;
     } catch (const BadDocument&) {
         // The phone's mistake, which its reply tells it: nothing for the
@@ -207,14 +311,27 @@ MacDocumentDelegate::NewDocumentInternal(const std::filesystem::path& path) {
     SQLiteContext& received = file.GetData();
 
     Vantrell::Merrow::SyncedDocument& document = mFactory();
-    DesktopContext& context = document.GetDataSet();
-    Vantrell::Merrow::ICalSyncAggregator aggregator(document);
-    LiveWindowsProgress progress;
-    file.MergeInto(context, &aggregator, [&] {
-        context.CopyFrom(received, progress);
-        context.RemapToplevelColors();
-        context.ExchangeSyncInfoDescriptions(received);
-    });
+    try {
+        DesktopContext& context = document.GetDataSet();
+        const std::unique_ptr<PhoneWorkProgress> progress =
+            NewWorkProgress(PhoneWork::kNewDocument, document);
+        Vantrell::Merrow::ICalSyncAggregator aggregator(document);
+        const LooksDuringStatements looks(received.GetDatabase(), *progress);
+        StopInWords(*progress, [&] {
+            file.MergeInto(context, &aggregator, [&] {
+                context.CopyFrom(received, *progress);
+                progress->Step();
+                context.RemapToplevelColors();
+                context.ExchangeSyncInfoDescriptions(received);
+            });
+        });
+    } catch (...) {
+        // Half a copy is no document: it goes, and the phone lists none.
+        if (auto* made = dynamic_cast<MacFramework::Document*>(&document)) {
+            made->Close();
+        }
+        throw;
+    }
     TellReceivedFileMends(file);
     return document;
 }

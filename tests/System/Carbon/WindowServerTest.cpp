@@ -8,6 +8,7 @@
 #include <Carbon/Compositing.h>
 #include <Carbon/Controls.h>
 #include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
 #include <CoreFoundation/CFString.h>
 
 #include <gtest/gtest.h>
@@ -1200,6 +1201,123 @@ TEST_F(WindowServerTest, KeysTypedWhileBusyReachTheWindowTurnedToWhateverTheWork
     EXPECT_TRUE(importingTyped.empty());
     EXPECT_EQ(FrontNonFloatingWindow(), other);
     EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 0u);
+}
+
+// Long work that changes what the program's windows show, between two of
+// its steps, serves its progress window alone: the progress window's own
+// input (Escape, a click, the window manager's close) goes to it at once,
+// and everything else (keys and clicks for the document, a timer due, work
+// posted for the main thread) waits, in its order, for the loop. Meanwhile
+// only the progress window draws; the document draws what changed once the
+// hold ends.
+TEST_F(WindowServerTest, ServingTheProgressWindowAloneLeavesTheRestWaiting) {
+    WindowRef document = NewWindow(100, 100, 400, 300);
+    WindowRef progress = NewWindow(300, 300, 300, 120, kMovableModalWindowClass,
+                                   kWindowCloseBoxAttribute | kWindowStandardHandlerAttribute);
+    ASSERT_EQ(SetWindowModality(progress, kWindowModalityAppModal, nullptr), noErr);
+    ASSERT_EQ(Carbon::SetWindowShowsProgress(progress, true), noErr);
+    SelectWindow(progress);
+    mDriver.Pump();
+    std::u16string progressTyped;
+    int progressClicks = 0;
+    int progressCloses = 0;
+    int documentClicks = 0;
+    std::u16string documentTyped;
+    RecordKeys(progress, &progressTyped);
+    CountEvents(progress, kEventClassWindow, kEventWindowClickContentRgn, &progressClicks);
+    CountEvents(progress, kEventClassWindow, kEventWindowClose, &progressCloses);
+    CountEvents(document, kEventClassWindow, kEventWindowClickContentRgn, &documentClicks);
+    RecordKeys(document, &documentTyped);
+    // Quit's key typed into the progress window chooses Quit at once.
+    MenuRef menu = nullptr;
+    ASSERT_EQ(CreateNewMenu(128, 0, &menu), noErr);
+    Carbon::AppendMenuItemText(menu, "Quit", 0, kHICommandQuit, nullptr);
+    ASSERT_EQ(SetMenuItemCommandKey(menu, 1, false, 'Q'), noErr);
+    InsertMenu(menu, 0);
+    int quits = 0;
+    const EventTypeSpec processType{kEventClassCommand, kEventCommandProcess};
+    EventHandlerRef quitHandler = nullptr;
+    InstallEventHandler(
+        GetApplicationEventTarget(),
+        [](EventHandlerCallRef, EventRef event, void* count) {
+            HICommand command{};
+            GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr,
+                              sizeof command, nullptr, &command);
+            if (command.commandID != kHICommandQuit) {
+                return OSStatus{eventNotHandledErr};
+            }
+            ++*static_cast<int*>(count);
+            return OSStatus{noErr};
+        },
+        1, &processType, &quits, &quitHandler);
+    int timerFired = 0;
+    EventLoopTimerRef timer = nullptr;
+    ASSERT_EQ(InstallEventLoopTimer(
+                  GetMainEventLoop(), 0, 0,
+                  [](EventLoopTimerRef, void* fired) { ++*static_cast<int*>(fired); }, &timerFired,
+                  &timer),
+              noErr);
+    constexpr UInt32 kPostedClass = 'tPst';
+    int posted = 0;
+    const EventTypeSpec postedType{kPostedClass, 1};
+    EventHandlerRef postedHandler = nullptr;
+    InstallEventHandler(
+        GetApplicationEventTarget(),
+        [](EventHandlerCallRef, EventRef, void* count) {
+            ++*static_cast<int*>(count);
+            return OSStatus{noErr};
+        },
+        1, &postedType, &posted, &postedHandler);
+
+    TypeInto(document, 'a');
+    mDriver.QueueMouse(kEventMouseDown, Centre(Bounds(document, kWindowContentRgn)));
+    mDriver.QueueMouse(kEventMouseUp, Centre(Bounds(document, kWindowContentRgn)));
+    EventRef work = nullptr;
+    CreateEvent(nullptr, kPostedClass, 1, GetCurrentEventTime(), kEventAttributeNone, &work);
+    PostEventToQueue(GetMainEventQueue(), work, kEventPriorityStandard);
+    ReleaseEvent(work);
+    TypeInto(progress, 27);
+    TypeInto(progress, 'q', cmdKey);
+    mDriver.QueueMouse(kEventMouseDown, Centre(Bounds(progress, kWindowContentRgn)));
+    mDriver.QueueMouse(kEventMouseUp, Centre(Bounds(progress, kWindowContentRgn)));
+    Carbon::PostWindowManagerClose(progress, Carbon::GetWindowSerial(progress));
+    TypeInto(progress, 'b');
+
+    // The document, shown half changed, draws nothing meanwhile.
+    Carbon::HoldDrawing();
+    HIViewSetNeedsDisplay(HIViewGetRoot(document), true);
+    HIViewSetNeedsDisplay(HIViewGetRoot(progress), true);
+    EXPECT_FALSE(Carbon::WindowNeedsDisplay(document));
+    EXPECT_TRUE(Carbon::WindowNeedsDisplay(progress));
+
+    Carbon::ServeProgressWindows();
+    EXPECT_EQ(progressTyped, u"\x1bq") << "Escape and Quit's key are the progress window's own";
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(progressClicks, 1);
+    EXPECT_EQ(progressCloses, 1);
+    EXPECT_EQ(documentClicks, 0);
+    EXPECT_TRUE(documentTyped.empty());
+    EXPECT_EQ(timerFired, 0);
+    EXPECT_EQ(posted, 0);
+    EXPECT_FALSE(Carbon::WindowNeedsDisplay(document));
+
+    // The work done: the rest reaches its windows, in its order, and the
+    // document draws.
+    Carbon::ReleaseDrawing();
+    EXPECT_TRUE(Carbon::WindowNeedsDisplay(document));
+    HideWindow(progress);
+    SelectWindow(document);
+    mDriver.Pump();
+    EXPECT_EQ(documentTyped, u"ab");
+    EXPECT_EQ(documentClicks, 1);
+    EXPECT_EQ(timerFired, 1);
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(quits, 1);
+    RemoveEventLoopTimer(timer);
+    RemoveEventHandler(postedHandler);
+    RemoveEventHandler(quitHandler);
+    DeleteMenu(128);
+    ReleaseMenu(menu);
 }
 
 TEST_F(WindowServerTest, CloseWidgetClosesAStandardWindowAndMarksModified) {

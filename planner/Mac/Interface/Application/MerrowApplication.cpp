@@ -132,7 +132,10 @@ MerrowApplication::MerrowApplication()
                           throw;
                       }
                       return *window;
-                  });
+                  },
+                  // A quit asked for while the phone's work runs stops it,
+                  // and waits for it to end.
+                  [this](bool working) { PhoneWorking(working); });
           },
           &Vantrell::Merrow::PhoneSyncControl::ShowFailureAlert)) {
     sApplication = this;
@@ -286,6 +289,10 @@ void MerrowApplication::EndSavingAside(const char* why) {
     // program again.
     const VantPlatform::EndingNow ending;
     std::fprintf(stderr, "Merrow: %s: saving the changes aside and ending\n", why);
+    // Work half done in a loop this end came in (a phone's merge while its
+    // Stop is held down) goes back first: the changes saved aside are the
+    // documents as the person last saw them.
+    VantPlatform::PutBackUnfinishedWork();
     if (MerrowApplication* application = sApplication) {
         // Each step on its own: a failure of one must not keep the others
         // from their work, nor the program from ending.
@@ -312,6 +319,16 @@ void MerrowApplication::SaveForSession() {
     if (application == nullptr) {
         return;
     }
+    if (VantPlatform::IsWorkUnfinished()) {
+        // A document half way through a phone's merge is saved once the
+        // merge has ended, or was put back: asked again from the loop.
+        try {
+            CallDelegateInMainThread(fastdelegate::FastDelegate0<void>(&SaveForSession));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Merrow: saving for the desktop failed: %s\n", e.what());
+        }
+        return;
+    }
     std::fputs("Merrow: the desktop asks for the work to be saved: saving the changes aside\n",
                stderr);
     try {
@@ -325,7 +342,7 @@ void MerrowApplication::SaveForSession() {
 // ---- Quitting ----
 
 void MerrowApplication::Quit(OSType saveOption) {
-    if (mOpening > 0) {
+    if (mOpening > 0 || mPhoneWorking > 0) {
         mHeldQuit = saveOption;
         SetQuitWaiting(true);
         return;
@@ -338,10 +355,24 @@ void MerrowApplication::BeginOpening() {
 }
 
 void MerrowApplication::EndOpening() {
-    if (--mOpening > 0 || !mHeldQuit) {
+    --mOpening;
+    PostHeldQuit();
+}
+
+void MerrowApplication::PhoneWorking(bool working) {
+    if (working) {
+        ++mPhoneWorking;
         return;
     }
-    // Run from the loop, once the open event has returned.
+    --mPhoneWorking;
+    PostHeldQuit();
+}
+
+void MerrowApplication::PostHeldQuit() {
+    if (mOpening > 0 || mPhoneWorking > 0 || !mHeldQuit) {
+        return;
+    }
+    // Run from the loop, once the event that held it has returned.
     try {
         CallDelegateInMainThread(
             fastdelegate::FastDelegate0<void>(this, &MerrowApplication::QuitHeld));

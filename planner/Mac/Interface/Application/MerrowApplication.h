@@ -209,10 +209,13 @@ private:
     // standard error.
     [[noreturn]] static void EndSavingAside(const char* why);
 
-    // An open event begins and ends (nested ones counted); at the end of
-    // the last, a quit held meanwhile is posted to run next.
+    // An open event begins and ends (nested ones counted), or a phone's
+    // work on the documents; at the end of the last, a quit held meanwhile
+    // is posted to run next.
     void BeginOpening();
     void EndOpening();
+    void PhoneWorking(bool working);
+    void PostHeldQuit();
     void QuitHeld();
     // Makes a new document with its window (File > New and the like); a
     // failure at any step is told in an alert and leaves nothing behind.
@@ -230,6 +233,8 @@ private:
     // The open events being handled, and the saving option of a quit that
     // waits for them.
     int mOpening = 0;
+    // The phone's works under way.
+    int mPhoneWorking = 0;
     std::optional<OSType> mHeldQuit;
     MacFramework::AppleEventHandler<MerrowApplication> mReopenApplication{
         *this, 'aevt', 'rapp', &MerrowApplication::ReopenApplication};

@@ -1,24 +1,19 @@
 // ImportProgress: while a file is read into a document, shows that the
-// program is at work and how far it is, and lets the person stop it. After
-// a moment of reading, a small window modal to the program says what is
-// read and how far, with a Stop button; from then on the reading runs the
-// event loop for a moment now and then (some ten times a second, between
-// one task and the next), so that the menu bar and the windows paint and a
-// click, a key, a quit or an end of the session is heard. Stop, Escape, the
-// window's close box or a quit end the reading there, keeping what was read,
-// as Stop in the reading's alerts does (standard error says so); a quit
-// then goes on. Stopped, the window leaves the screen at once, and the keys
-// typed while the program finishes go to the document's window. A window
-// the person turns to meanwhile comes forward and keeps the keys: what is
-// typed there reaches it once the reading is done, and the reading raises
-// no window again. What the file holds that cannot be read goes on to the
-// handler given.
+// program is at work and how far it is, and lets the person stop it, as
+// WorkProgress shows long work. The reading runs the whole event loop at
+// each look (between one task and the next), so that the menu bar and the
+// windows paint and a click, a key, a quit or an end of the session is
+// heard. Stop, Escape, the window's close box or a quit end the reading
+// there, keeping what was read, as Stop in the reading's alerts does
+// (standard error says so); a quit then goes on. Stopped, the window leaves
+// the screen at once, and the keys typed while the program finishes go to
+// the document's window. What the file holds that cannot be read goes on
+// to the handler given.
 #pragma once
 
 #include "Engine/InsertExchangeFileErrorHandler.h"
+#include "Mac/Interface/Common/WorkProgress.h"
 #include "Platform/String.h"
-
-#include <Carbon/CarbonEvents.h>
 
 #include <cstdint>
 
@@ -28,14 +23,12 @@ class Window;
 
 namespace Vantrell::Merrow::Interface {
 
-class ImportProgressWindow;
-
 class ImportProgress : public InsertExchangeFileErrorHandler {
 public:
     // After how long reading the window shows, and how often the reading
     // lets the event loop run.
-    static constexpr double kShownAfter = 0.5;
-    static constexpr double kLooksEvery = 0.1;
+    static constexpr double kShownAfter = WorkProgress::kShownAfter;
+    static constexpr double kLooksEvery = WorkProgress::kLooksEvery;
 
     // title: what is going on, as the window's title says it ("Opening
     // “Week.mwe”").
@@ -70,22 +63,11 @@ public:
     MacFramework::Window* GetWindow() const;
 
 private:
-    friend class ImportProgressWindow;
-    // The window's Stop, Escape or close box.
-    void Stop();
-    // Closes the window and takes it off the screen at once.
-    void TakeDownWindow();
-    // Takes in the keys typed into the window before it goes.
-    static void TakeInTypedKeys();
-
     InsertExchangeFileErrorHandler& mHandler;
     MacFramework::String mTitle;
-    EventTime mStart;
-    EventTime mNextLook;
+    WorkProgress mWork;
     std::uint64_t mFileBytes = 0;
     std::uint32_t mTasks = 0;
-    ImportProgressWindow* mWindow = nullptr;
-    bool mStopAsked = false;
     bool mStopped = false;
     bool mStoppedForQuit = false;
 };

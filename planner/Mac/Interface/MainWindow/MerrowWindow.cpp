@@ -549,8 +549,9 @@ void MerrowWindow::BoundsChanged(UInt32 attributes, const Rect& previous, const 
 void MerrowWindow::WindowDeactivated() {
     DocumentWindow::WindowDeactivated();
     // A sheet opening over the window is no reason to sync: the user is
-    // still working here.
-    if (!mSheetOpening) {
+    // still working here. Nor is the progress of a phone's merge into the
+    // document, which is half done until the merge ends.
+    if (!mSheetOpening && !mDocument->IsMerging()) {
         if (auto* synchronizer = mDocument->GetICalCalendarSynchronizer()) {
             synchronizer->SyncWithICalIfModified();
         }

@@ -456,53 +456,6 @@ TEST_F(InterruptionGuiTest, CancelOnADamagedDocumentLeavesTheProgramAnswering) {
         << shown;
 }
 
-// The processor time the process has taken so far, in clock ticks.
-long long ProcessorTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat{std::istreambuf_iterator<char>(in), {}};
-    // The fields after the name, which ends at the last ')': utime and
-    // stime are the 12th and 13th of them.
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long long ticks = 0;
-    for (int i = 1; i <= 13 && fields >> field; ++i) {
-        if (i >= 12) {
-            ticks += std::atoll(field.c_str());
-        }
-    }
-    return ticks;
-}
-
-// Waits (bounded) until the file holds the text; true when it does.
-bool WaitForLine(const fs::path& file, const std::string& text,
-                 std::chrono::steady_clock::duration bound) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    for (;;) {
-        std::ifstream in(file, std::ios::binary);
-        const std::string contents{std::istreambuf_iterator<char>(in), {}};
-        if (contents.find(text) != std::string::npos) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
-// Waits (bounded) until the process takes next to no processor time for
-// half a second: the work a change queued is done.
-bool Settles(pid_t pid, int attempts = 1200) {
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        const long long before = ProcessorTicks(pid);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        if (ProcessorTicks(pid) - before < sysconf(_SC_CLK_TCK) / 20) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // A saved document takes in many tasks, each with a daily event, by File >
 // Import, then its Undo is chosen; the program is sent SIGTERM while the
 // undo runs: the undo, half done, waits for it there (the program's test

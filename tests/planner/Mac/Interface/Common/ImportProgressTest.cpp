@@ -18,10 +18,10 @@
 #include "Platform/ActionQueue.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
+#include "Support/ReadingClock.h"
 #include "Support/ScratchFolder.h"
 #include "planner/support/TestMainWindow.h"
 
-#include <Carbon/EventClock.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
 
@@ -66,36 +66,6 @@ bool Listed(WindowRef window) {
 HIPoint Middle(const Rect& r) {
     return HIPoint{(r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0};
 }
-
-// A clock that moves on each time it is read, as the clock of a long
-// import does between one task and the next.
-class ReadingClock final : public Carbon::EventClock {
-public:
-    explicit ReadingClock(EventTime start)
-        : mNow(start) {}
-    EventTime Now() const override { return mNow += 0.005; }
-    std::optional<double> RealSecondsUntil(EventTime) const override { return std::nullopt; }
-
-private:
-    mutable EventTime mNow;
-};
-
-// While it lives, the event clock is a ReadingClock.
-class ReadingTime {
-public:
-    ReadingTime()
-        : mClock(GetCurrentEventTime())
-        , mBefore(&Carbon::GetEventClock()) {
-        Carbon::SetEventClock(&mClock);
-    }
-    ~ReadingTime() { Carbon::SetEventClock(mBefore); }
-    ReadingTime(const ReadingTime&) = delete;
-    ReadingTime& operator=(const ReadingTime&) = delete;
-
-private:
-    ReadingClock mClock;
-    Carbon::EventClock* mBefore;
-};
 
 class ImportProgressTest : public ScratchFolder {
 protected:
