@@ -6,6 +6,7 @@
 #include "Engine/ProgressMonitor.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Platform/DebugBlock.h"
+#include "Platform/EndRequest.h"
 #include "Platform/String.h"
 #include "network/WebAddress.h"
 #include "network/WebDAVResponse.h"
@@ -172,6 +173,11 @@ public:
 
     void Stage(unsigned short stage) override { mProgress.Stage(stage); }
     void Step() override {
+        // An end of the program asked for while the merge runs is answered
+        // here, not when the merge is done (minutes into a large document):
+        // the merge is put back before the changes are saved aside, and
+        // the server's copy is left as it was, its lock to run out.
+        VantPlatform::EndIfRequested();
         if (mSync.RenewalDue()) {
             mSync.RenewDuringMerge(mProgress);
         }
@@ -383,6 +389,7 @@ void WebDAVSync::RenewDuringMerge(ProgressMonitor& progress) {
         if (Clock::now() - began < std::chrono::duration<double>(kRenewalWaitSlice / 2)) {
             break; // the waiter has nothing under way: no answer can come
         }
+        VantPlatform::EndIfRequested();
         progress.Step();
     }
     if (const auto reason = Renewed(sent, *answer)) {

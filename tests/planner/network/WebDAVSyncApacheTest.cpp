@@ -7,6 +7,7 @@
 #include "Engine/FixedClock.h"
 #include "Engine/ProgressMonitor.h"
 #include "Engine/WishRecord.h"
+#include "Platform/EndRequest.h"
 #include "Support/ApacheServer.h"
 #include "network/CocoaConnector.h"
 #include "network/WebDAVRequest.h"
@@ -574,6 +575,32 @@ TEST_F(WebDAVSyncApacheTest, AMergeThatOutlastsTheLockKeepsItAndUploads) {
                   "1");
         EXPECT_FALSE(LockListed(path));
     }
+}
+
+// An end of the program asked for while a long merge runs is answered at
+// the merge's next step, while the merge is still registered to be put
+// back, not once the merge is done. The test's end returns: the sync goes
+// on and delivers.
+TEST_F(WebDAVSyncApacheTest, AnEndAskedDuringTheMergeIsAnsweredAtItsNextStep) {
+    ASSERT_TRUE(Sync(mLocal).succeeded);
+    { const TestSupport::OutlineFixture more(mLocal, "Asked1 Ending2"); }
+    static bool asked = false;
+    static std::vector<bool> answered; // whether a merge was under way, per answer
+    asked = false;
+    answered.clear();
+    VantPlatform::SetEndRequestHandling([] { return asked; },
+                                        [] {
+                                            answered.push_back(VantPlatform::IsWorkUnfinished());
+                                            asked = false;
+                                        });
+    const SyncOutcome outcome =
+        SyncWithProgress("/dav/plan.mwsql", "Second-120", [](const WebDAVSync&) {
+            return std::make_unique<SlowMerge>([] { asked = true; }, nullptr, nullptr);
+        });
+    VantPlatform::SetEndRequestHandling(nullptr, nullptr);
+    ASSERT_TRUE(outcome.succeeded) << outcome.message;
+    EXPECT_EQ(answered, std::vector<bool>{true});
+    EXPECT_EQ(One(RemoteFile(), "SELECT count(*) FROM wishes WHERE name = 'Ending'"), "1");
 }
 
 // A lock that ran out where no renewal could reach it (one step of the
